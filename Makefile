@@ -1,0 +1,44 @@
+# The two commands of the project: `make run` and `make test`.
+JOBS ?= 2
+RELEASE := build/release
+TESTBUILD := build/test
+HEADLESS_ENV := SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null
+
+.PHONY: all run test deps release testbuild bench fuzz clean
+
+all: release
+
+deps:
+	@scripts/install-deps
+
+release: deps
+	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DKELVRA_TESTS=OFF
+	cmake --build $(RELEASE) -j$(JOBS)
+
+run: release
+	$(RELEASE)/make-demo $(RELEASE)/demo.kvg
+	$(RELEASE)/kelvra-pack inspect $(RELEASE)/demo.kvg
+	$(HEADLESS_ENV) $(RELEASE)/kelvra-run $(if $(DISPLAY),,--headless) $(RELEASE)/demo.kvg
+
+testbuild: deps
+	cmake -S . -B $(TESTBUILD) -DCMAKE_BUILD_TYPE=Debug -DKELVRA_SANITIZE=ON -DCMAKE_CXX_FLAGS_DEBUG="-g -O1"
+	cmake --build $(TESTBUILD) -j$(JOBS)
+
+test: testbuild
+	cd $(TESTBUILD) && $(HEADLESS_ENV) ctest --output-on-failure -j$(JOBS)
+
+bench: deps
+	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DKELVRA_TESTS=OFF -DKELVRA_BENCH=ON
+	cmake --build build/bench -j$(JOBS)
+	@for b in build/bench/bench/kelvra-bench*; do [ -x "$$b" ] && "$$b"; done; true
+
+# Coverage-guided fuzzing of the game data loader (clang's libFuzzer).
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVRA_TESTS=OFF -DKELVRA_FUZZ=ON
+	cmake --build build/fuzz -j$(JOBS) --target fuzz-loader
+	mkdir -p build/fuzz/corpus
+	build/fuzz/tests/fuzz/fuzz-loader -max_total_time=$(FUZZ_SECONDS) build/fuzz/corpus
+
+clean:
+	rm -rf build

@@ -1,0 +1,168 @@
+// kelvra-pack: builds and inspects game files.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "data/DataNew_Main.h"
+#include "data/Game_Writer.h"
+#include "data/Runner_Form.h"
+#include "data/Support_Stream.h"
+#include "platform/Platform_Dialog.h"
+#include "platform/Platform_File.h"
+#include "run/Run_Global.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: kelvra-pack COMMAND [ARGUMENTS]\n"
+    "\n"
+    "Commands:\n"
+    "  inspect GAMEFILE                  show what a game file or game program holds\n"
+    "  exe GAMEFILE -o OUTPUT [--runner RUNNER]\n"
+    "                                    write a program that runs the game by itself: a copy\n"
+    "                                    of the runner (kelvra-run beside kelvra-pack by default)\n"
+    "                                    with the game data appended\n"
+    "  plain GAMEFILE -o OUTPUT          write a plain game file, started with kelvra-run\n"
+    "  --help, --version\n";
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "kelvra-pack: %s\n", message.c_str());
+    return 1;
+}
+
+int UsageError(const std::string& message) {
+    std::fprintf(stderr, "kelvra-pack: %s\n%s", message.c_str(), kUsage);
+    return 2;
+}
+
+// Writes through a temporary file and a rename, so a failed write leaves nothing half done.
+bool WriteOutput(const std::string& path, const std::vector<uint8_t>& bytes, bool executable) {
+    std::string tmp = path + ".part";
+    if (!Platform::WriteFile(tmp, bytes.data(), bytes.size())) return false;
+    if (executable) chmod(tmp.c_str(), 0755);
+    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+        Platform::DeleteFile(tmp);
+        return false;
+    }
+    return true;
+}
+
+// The game data of a file, from its magic number to the end.
+bool ReadGameData(const std::string& path, std::vector<uint8_t>& data, std::string& error) {
+    std::vector<uint8_t> bytes;
+    if (!Platform::ReadFile(path, bytes)) return error = "cannot read '" + path + "'", false;
+    CStream file(std::move(bytes));
+    int64_t at = -1;
+    try {
+        at = FindGameData(file);
+    } catch (const EStreamError&) {
+    }
+    if (at < 0) return error = "'" + path + "' holds no game data", false;
+    data.assign(file.Bytes().begin() + at, file.Bytes().end());
+    return true;
+}
+
+int CommandConvert(const std::string& input, const std::string& output, bool exe, std::string runner) {
+    std::vector<uint8_t> data;
+    std::string error;
+    if (!ReadGameData(input, data, error)) return Fail(error);
+    std::vector<uint8_t> prefix;
+    if (exe) {
+        if (runner.empty()) runner = Platform::JoinPath(Platform::DirectoryOf(Platform::SelfExecutablePath()), "kelvra-run");
+        if (!Platform::ReadFile(runner, prefix)) return Fail("cannot read the runner '" + runner + "'");
+        if (FileHasGameData(runner)) return Fail("the runner '" + runner + "' already carries a game");
+    } else {
+        prefix = PlainGameFileHeader();
+    }
+    std::vector<uint8_t> out = AttachGameData(prefix, data);
+    // The runner looks at each candidate position in turn: make sure none inside the
+    // prefix passes for the start of the game data.
+    CStream check(out);
+    if (FindGameData(check) != static_cast<int64_t>(out.size() - data.size()))
+        return Fail("the runner holds the game data's magic number; it cannot carry a game");
+    if (!WriteOutput(output, out, true)) return Fail("cannot write '" + output + "'");
+    return 0;
+}
+
+std::string Quote(const std::string& s) { return "\"" + s + "\""; }
+
+void PrintNames(const char* title, const std::vector<std::string>& names) {
+    int present = 0;
+    for (const std::string& n : names) present += !n.empty();
+    std::printf("%s: %zu slots, %d present\n", title, names.size(), present);
+    for (size_t i = 0; i < names.size(); ++i)
+        if (!names[i].empty()) std::printf("  %zu %s\n", i, names[i].c_str());
+}
+
+int CommandInspect(const std::string& path) {
+    RGame game;
+    auto dialogs = CreateDialogs(true, "kelvra-pack");
+    game.dialogs = dialogs.get();
+    CreateTemporaryDirectory(game.tempDir, game.random, Platform::DirectoryOf(Platform::AbsolutePath(path)), *dialogs);
+    bool ok = false;
+    try {
+        ok = LoadGameData(game, path);
+    } catch (...) {
+        game.dialogs->ShowMessage("Failed to load the game data. File seems corrupted.");
+    }
+    RemoveTemporaryDirectory(game.tempDir);
+    if (!ok) return 1;
+
+    static const char* kKinds[kResourceKinds] = {"sounds", "sprites", "backgrounds", "paths", "scripts",
+                                                 "fonts", "time lines", "objects", "rooms"};
+    const RGameSettings& s = game.settings;
+    std::printf("game id: %d\n", game.gameId);
+    std::printf("application id:");
+    for (uint8_t b : game.applicationId) std::printf(" %02X", b);
+    std::printf("\ndebug mode: %s\n", game.debugMode ? "yes" : "no");
+    std::printf("settings: full screen %d, scaling %d, priority %d, show errors %d, log errors %d, "
+                "abort on error %d, uninitialised as zero %d\n",
+                s.fullScreen, s.scaling, s.priority, s.showErrors, s.logErrors, s.abortOnError, s.uninitialisedAsZero);
+    std::printf("extension packages: %zu\n", game.extensionPackages.size());
+    for (const CExtensionPackage& p : game.extensionPackages)
+        std::printf("  %s (%zu files)\n", Quote(p.name).c_str(), p.files.size());
+    PrintNames("triggers", game.triggerNames);
+    std::printf("constants: %zu\n", game.constantNames.size());
+    for (size_t i = 0; i < game.constantNames.size(); ++i)
+        std::printf("  %s = %s\n", game.constantNames[i].c_str(), game.constantValues[i].c_str());
+    for (int k = 0; k < kResourceKinds; ++k) PrintNames(kKinds[k], game.resourceNames[k]);
+    std::printf("last instance id: %d, last tile id: %d\n", game.lastInstanceId, game.lastTileId);
+    std::printf("included files: %zu\n", game.includedFiles.size());
+    for (const CDataFile& f : game.includedFiles)
+        std::printf("  %s (%zu bytes, export kind %d)\n", Quote(f.fileName).c_str(), f.data.size(), f.exportKind);
+    std::printf("library init code: %zu pieces\n", game.libraryInitCode.size());
+    std::printf("room order:");
+    for (int32_t r : game.roomOrder) std::printf(" %d", r);
+    std::printf("\n");
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) return UsageError("no command given");
+    const std::string cmd = args[0];
+    if (cmd == "--help" || cmd == "-h" || cmd == "help") return std::fputs(kUsage, stdout), 0;
+    if (cmd == "--version") return std::printf("kelvra-pack %s\n", KELVRA_VERSION), 0;
+
+    std::string input, output, runner;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if ((a == "-o" || a == "--output") && i + 1 < args.size()) output = args[++i];
+        else if (a == "--runner" && i + 1 < args.size()) runner = args[++i];
+        else if (!a.empty() && a[0] == '-') return UsageError("unknown option '" + a + "'");
+        else if (input.empty()) input = a;
+        else return UsageError("unexpected argument '" + a + "'");
+    }
+    if (input.empty()) return UsageError("no game file given");
+    if (cmd == "inspect") return CommandInspect(input);
+    if (cmd == "exe" || cmd == "plain") {
+        if (output.empty()) return UsageError("no output file given (-o OUTPUT)");
+        return CommandConvert(input, output, cmd == "exe", runner);
+    }
+    return UsageError("unknown command '" + cmd + "'");
+}

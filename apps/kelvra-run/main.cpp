@@ -1,0 +1,84 @@
+// kelvra-run: runs a game file, or the game appended to this program itself.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "data/DataNew_Main.h"
+#include "data/Runner_Form.h"
+#include "platform/Platform_Dialog.h"
+#include "platform/Platform_File.h"
+#include "run/Run_Global.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: kelvra-run [OPTIONS] GAMEFILE [GAME ARGUMENTS...]\n"
+    "Runs a Kelvra game file. Arguments after GAMEFILE belong to the game.\n"
+    "\n"
+    "Options:\n"
+    "  --headless   no window and no sound device; message boxes are written to standard\n"
+    "               error and answered with their default button\n"
+    "  --help       show this help and exit\n"
+    "  --version    show the version and exit\n"
+    "  --           end of options: the next argument is GAMEFILE\n";
+
+int UsageError(const std::string& message) {
+    std::fprintf(stderr, "kelvra-run: %s\n%s", message.c_str(), kUsage);
+    return 2;
+}
+
+// Removes the temporary directory however the run ends.
+struct RTempDirectoryGuard {
+    RTempDirectory& dir;
+    ~RTempDirectoryGuard() { RemoveTemporaryDirectory(dir); }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string gamePath;
+    std::vector<std::string> gameArgs;
+    bool headless = Platform::GetEnv("KELVRA_HEADLESS").value_or("") == "1";
+
+    const std::string self = Platform::SelfExecutablePath();
+    if (!self.empty() && FileHasGameData(self)) {
+        // A program made by kelvra-pack: every argument is the game's.
+        gamePath = self;
+        for (int i = 1; i < argc; ++i) gameArgs.emplace_back(argv[i]);
+    } else {
+        int i = 1;
+        for (; i < argc; ++i) {
+            std::string a = argv[i];
+            if (a == "--") {
+                ++i;
+                break;
+            }
+            if (a.size() < 2 || a[0] != '-') break;
+            if (a == "--headless") headless = true;
+            else if (a == "--help" || a == "-h") return std::fputs(kUsage, stdout), 0;
+            else if (a == "--version") return std::printf("kelvra-run %s\n", KELVRA_VERSION), 0;
+            else return UsageError("unknown option '" + a + "'");
+        }
+        if (i >= argc) return UsageError("no game file given");
+        gamePath = argv[i++];
+        for (; i < argc; ++i) gameArgs.emplace_back(argv[i]);
+        if (!Platform::PathExists(gamePath)) return UsageError("no such file: '" + gamePath + "'");
+    }
+
+    RGame game;
+    game.programPath = gamePath;
+    game.parameters = gameArgs;
+    game.headless = headless;
+    game.applicationTitle = Platform::StripExtension(Platform::FileNameOf(gamePath));
+    auto dialogs = CreateDialogs(headless, game.applicationTitle);
+    game.dialogs = dialogs.get();
+    game.loadWindow.echo = headless || !DisplayPresent();
+
+    CreateTemporaryDirectory(game.tempDir, game.random, Platform::DirectoryOf(Platform::AbsolutePath(gamePath)),
+                             *dialogs);
+    RTempDirectoryGuard guard{game.tempDir};
+    if (!RunGame(game, gamePath)) return 1;
+    Cleanup(game);
+    return 0;
+}

@@ -1,0 +1,173 @@
+#include "data/DataNew_Main.h"
+
+#include <fstream>
+
+#include "code/Code_Error.h"
+#include "data/Support_Stream.h"
+#include "library/Function_Math.h"
+#include "platform/Platform_Dialog.h"
+#include "platform/Platform_File.h"
+#include "run/Run_Global.h"
+
+namespace {
+
+// Makes "<base>/kv_ttt_<n>" with a number no directory has yet. The path is kept even
+// when the directory cannot be made.
+bool MakeUnder(RTempDirectory& t, RRandom& rnd, const std::string& base) {
+    t.base = base;
+    Platform::CreateDirectories(base);
+    for (int tries = 0; tries < 1000; ++tries) {
+        std::string cand = Platform::JoinPath(base, "kv_ttt_" + std::to_string(RandomBelow(rnd, 100000)));
+        if (Platform::PathExists(cand)) continue;
+        t.path = cand;
+        // Created private and never reused: a name that appeared meanwhile is skipped.
+        if (Platform::MakePrivateDirectory(cand)) return true;
+        if (!Platform::PathExists(cand)) return false;
+    }
+    return false;
+}
+
+void RemoveTree(const std::string& dir, const std::string& root) {
+    if (!Platform::DirectoryExists(dir)) return;
+    const bool inside = dir.compare(0, root.size(), root) == 0;
+    for (const Platform::RDirEntry& e : Platform::ListDirectory(dir)) {
+        if (e.name == "." || e.name == "..") continue;
+        std::string full = Platform::JoinPath(dir, e.name);
+        if (e.directory) RemoveTree(full, root);
+        else if (inside) Platform::DeleteFile(full);  // links are removed, never followed
+    }
+    Platform::RemoveDirectory(dir);
+}
+
+bool HasSeparator(const std::string& name) { return name.find_first_of("\\/") != std::string::npos; }
+
+std::string FirstLine(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::string line;
+    std::getline(in, line);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+}  // namespace
+
+void CreateTemporaryDirectory(RTempDirectory& t, RRandom& rnd, const std::string& gameDir, IDialogs& dialogs) {
+    const std::string systemTemp = Platform::SystemTempDirectory();
+    std::string base = systemTemp;
+    std::string tempdirFile = Platform::JoinPath(gameDir.empty() ? "." : gameDir, "tempdir.txt");
+    if (Platform::FileExists(tempdirFile)) {
+        base = Platform::MapPath(FirstLine(tempdirFile));
+    } else {
+        for (const char* var : {"temp", "tmp", "TMPDIR"}) {
+            if (auto v = Platform::GetEnv(var)) {
+                base = Platform::MapPath(*v);
+                break;
+            }
+        }
+    }
+    Reseed(rnd);
+    if (MakeUnder(t, rnd, base)) return;
+    if (MakeUnder(t, rnd, systemTemp)) return;
+    if (MakeUnder(t, rnd, Platform::CurrentDirectory())) return;
+    dialogs.ShowMessage("Failed to create temp dir. This can cause serious problems with sounds, etc.");
+}
+
+void RemoveTemporaryDirectory(RTempDirectory& t) {
+    if (t.path.empty()) return;
+    RemoveTree(t.path, t.path);
+    t.path.clear();
+}
+
+std::string NewTemporaryFileName(const RTempDirectory& t, RRandom& rnd, const std::string& ext) {
+    while (true) {
+        std::string name = Platform::JoinPath(t.path, "a" + std::to_string(RandomBelow(rnd, 100000)) + ext);
+        if (!Platform::PathExists(name)) return name;
+    }
+}
+
+bool LoadIncludedFiles(std::vector<CDataFile>& files, CStream& body) {
+    files.clear();
+    if (body.ReadInt() != 800) return false;
+    int32_t n = body.ReadInt();
+    body.CheckCount(n, 4);
+    files.resize(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+        CStream block = body.ReadCompressedBlock();
+        if (!files[i].LoadRecord(block)) return false;
+    }
+    return true;
+}
+
+int FindIncludedFile(const std::vector<CDataFile>& files, const std::string& name) {
+    for (size_t i = 0; i < files.size(); ++i)
+        if (files[i].fileName == name) return static_cast<int>(i);
+    return -1;
+}
+
+void WriteIncludedFile(const CDataFile& f, const std::string& path) {
+    if (!f.dataPresent) return;
+    if (Platform::PathExists(path) && !f.overwrite) return;
+    Platform::WriteFile(path, f.data.data(), f.data.size());  // failures are silent
+}
+
+void ExportIncludedFile(RGame& game, CDataFile& f) {
+    if (!f.dataPresent || f.exportKind == 0) return;
+    if (game.secureMode && HasSeparator(f.fileName)) {
+        RuntimeError(game, "In secure mode you cannot export a data file to " + f.fileName, false);
+        return;
+    }
+    std::string target;
+    switch (f.exportKind) {
+        case 1: target = Platform::MapPath(game.tempDir.path + "/" + f.fileName); break;
+        case 3:
+            if (game.secureMode) {
+                RuntimeError(game, "In secure mode you cannot export a data file to an indicated directory.", false);
+                return;
+            }
+            Platform::CreateDirectories(Platform::MapPath(f.exportFolder));
+            target = Platform::MapPath(f.exportFolder + "\\" + f.fileName);
+            break;
+        default: target = Platform::MapPath(f.fileName); break;
+    }
+    WriteIncludedFile(f, target);
+    if (f.freeAfterExport) f.ReleaseData();
+}
+
+bool ExportAllIncludedFiles(RGame& game) {
+    for (CDataFile& f : game.includedFiles) ExportIncludedFile(game, f);
+    return true;
+}
+
+void RemoveExportedIncludedFiles(RGame& game) {
+    for (const CDataFile& f : game.includedFiles) {
+        if (!f.removeAtEnd) continue;
+        if (game.secureMode && HasSeparator(f.fileName)) continue;
+        switch (f.exportKind) {
+            case 1: Platform::DeleteFile(Platform::MapPath(game.tempDir.path + "/" + f.fileName)); break;
+            case 2: Platform::DeleteFile(Platform::MapPath(f.fileName)); break;
+            case 3:
+                if (!game.secureMode) Platform::DeleteFile(Platform::MapPath(f.exportFolder + "\\" + f.fileName));
+                break;
+            default: break;
+        }
+    }
+}
+
+void ExportIncludeFileByName(RGame& game, const std::string& fname) {
+    int i = FindIncludedFile(game.includedFiles, fname);
+    if (i < 0) return RuntimeError(game, "Trying to export non-existing file.", false);
+    ExportIncludedFile(game, game.includedFiles[i]);
+}
+
+void ExportIncludeFileToLocation(RGame& game, const std::string& fname, const std::string& location) {
+    int i = FindIncludedFile(game.includedFiles, fname);
+    if (i < 0) return RuntimeError(game, "Trying to export non-existing file.", false);
+    if (game.secureMode) return RuntimeError(game, "In secure mode you cannot export a file to a location.", false);
+    WriteIncludedFile(game.includedFiles[i], Platform::MapPath(location));
+}
+
+void DiscardIncludeFile(RGame& game, const std::string& fname) {
+    int i = FindIncludedFile(game.includedFiles, fname);
+    if (i < 0) return RuntimeError(game, "Trying to discard non-existing file.", false);
+    game.includedFiles[i].ReleaseData();
+}

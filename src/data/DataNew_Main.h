@@ -1,0 +1,41 @@
+// The temporary directory of a run and the list of included files.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "data/DataNew_Class.h"
+
+class CStream;
+class IDialogs;
+struct RRandom;
+struct RGame;
+
+struct RTempDirectory {
+    std::string base;
+    std::string path;  // host path, without a final separator
+};
+
+// Makes the run's directory under "tempdir.txt" (first line, looked for in `gameDir`),
+// else $temp, $tmp, $TMPDIR, else the system's temporary folder; then the system's folder,
+// then the current directory. Reports through `dialogs` when none can be made.
+void CreateTemporaryDirectory(RTempDirectory& t, RRandom& rnd, const std::string& gameDir, IDialogs& dialogs);
+// Removes the directory and what the run left in it; nothing outside it is touched.
+void RemoveTemporaryDirectory(RTempDirectory& t);
+// A name in the temporary directory that no file has yet: "a" + number + ext.
+std::string NewTemporaryFileName(const RTempDirectory& t, RRandom& rnd, const std::string& ext);
+
+// Section reader of the included files.
+bool LoadIncludedFiles(std::vector<CDataFile>& files, CStream& body);
+int FindIncludedFile(const std::vector<CDataFile>& files, const std::string& name);
+// Writes a file to its export place, as at start.
+void ExportIncludedFile(RGame& game, CDataFile& f);
+// Writes a file's bytes to a host path when it has them and overwriting is allowed.
+void WriteIncludedFile(const CDataFile& f, const std::string& path);
+bool ExportAllIncludedFiles(RGame& game);
+void RemoveExportedIncludedFiles(RGame& game);
+
+// The game-code side: each reports its own run-time error.
+void ExportIncludeFileByName(RGame& game, const std::string& fname);
+void ExportIncludeFileToLocation(RGame& game, const std::string& fname, const std::string& location);
+void DiscardIncludeFile(RGame& game, const std::string& fname);

@@ -1,0 +1,357 @@
+#include "data/Runner_Form.h"
+
+#include <fstream>
+
+#include "data/DataNew_Main.h"
+#include "data/Support_Stream.h"
+#include "platform/Platform_File.h"
+#include "platform/Platform_System.h"
+#include "run/Run_Global.h"
+#include "run/Run_Main.h"
+
+void RGameSettings::Read(CStream& s) {
+    *this = RGameSettings();
+    fullScreen = s.ReadBool();
+    interpolate = s.ReadBool();
+    noBorder = s.ReadBool();
+    showCursor = s.ReadBool();
+    scaling = s.ReadInt();
+    resizable = s.ReadBool();
+    stayOnTop = s.ReadBool();
+    outsideColor = s.ReadInt();
+    setResolution = s.ReadBool();
+    colorDepth = s.ReadInt();
+    resolution = s.ReadInt();
+    frequency = s.ReadInt();
+    noCaptionButtons = s.ReadBool();
+    verticalSync = s.ReadBool();
+    blockScreenSaver = s.ReadBool();
+    keyF4 = s.ReadBool();
+    keyF1 = s.ReadBool();
+    keyEsc = s.ReadBool();
+    keyF5F6 = s.ReadBool();
+    keyF9 = s.ReadBool();
+    closeAsEsc = s.ReadBool();
+    priority = s.ReadInt();
+    freezeWhenInactive = s.ReadBool();
+    showProgressBar = s.ReadBool();
+    if (showProgressBar) {
+        barEmpty = s.ReadImage();
+        barFull = s.ReadImage();
+    }
+    loadingImage = s.ReadImage();
+    transparentLoadingImage = s.ReadBool();
+    loadingAlpha = s.ReadInt();
+    stretchBarImage = s.ReadBool();
+    showErrors = s.ReadBool();
+    logErrors = s.ReadBool();
+    abortOnError = s.ReadBool();
+    uninitialisedAsZero = s.ReadBool();
+}
+
+void RGameSettings::Write(CStream& s) const {
+    s.WriteBool(fullScreen);
+    s.WriteBool(interpolate);
+    s.WriteBool(noBorder);
+    s.WriteBool(showCursor);
+    s.WriteInt(scaling);
+    s.WriteBool(resizable);
+    s.WriteBool(stayOnTop);
+    s.WriteInt(outsideColor);
+    s.WriteBool(setResolution);
+    s.WriteInt(colorDepth);
+    s.WriteInt(resolution);
+    s.WriteInt(frequency);
+    s.WriteBool(noCaptionButtons);
+    s.WriteBool(verticalSync);
+    s.WriteBool(blockScreenSaver);
+    s.WriteBool(keyF4);
+    s.WriteBool(keyF1);
+    s.WriteBool(keyEsc);
+    s.WriteBool(keyF5F6);
+    s.WriteBool(keyF9);
+    s.WriteBool(closeAsEsc);
+    s.WriteInt(priority);
+    s.WriteBool(freezeWhenInactive);
+    s.WriteBool(showProgressBar);
+    if (showProgressBar) {
+        s.WriteImage(barEmpty ? &*barEmpty : nullptr);
+        s.WriteImage(barFull ? &*barFull : nullptr);
+    }
+    s.WriteImage(loadingImage ? &*loadingImage : nullptr);
+    s.WriteBool(transparentLoadingImage);
+    s.WriteInt(loadingAlpha);
+    s.WriteBool(stretchBarImage);
+    s.WriteBool(showErrors);
+    s.WriteBool(logErrors);
+    s.WriteBool(abortOnError);
+    s.WriteBool(uninitialisedAsZero);
+}
+
+int64_t FindGameData(CStream& file) {
+    for (int64_t p = kFirstDataPosition;; p += kDataPositionStep) {
+        if (p > file.Size()) return -1;
+        file.Seek(p);
+        if (file.ReadInt() == kGameMagic) return p;
+    }
+}
+
+bool FileHasGameData(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    in.seekg(0, std::ios::end);
+    const int64_t size = in.tellg();
+    for (int64_t p = kFirstDataPosition; p + 8 <= size; p += kDataPositionStep) {
+        uint8_t b[8];
+        in.seekg(p);
+        if (!in.read(reinterpret_cast<char*>(b), 8)) return false;
+        CStream s(std::vector<uint8_t>(b, b + 8));
+        // The format version after the magic keeps a stray constant in the program's own
+        // code from passing for game data.
+        if (s.ReadInt() == kGameMagic && s.ReadInt() == 800) return true;
+    }
+    return false;
+}
+
+bool LoadGameData(RGame& game, const std::string& path) {
+    std::vector<uint8_t> bytes;
+    if (!Platform::ReadFile(path, bytes)) {
+        ShowMessage(game, "Error: Cannot read the game file.");
+        return false;
+    }
+    CStream file(std::move(bytes));
+    if (FindGameData(file) < 0) {
+        ShowMessage(game, "Error: Not a valid game file.");
+        return false;
+    }
+    return ReadHeaderAndSettings(game, file);
+}
+
+bool ReadHeaderAndSettings(RGame& game, CStream& file) {
+    if (file.ReadInt() != 800) {
+        ShowMessage(game, "Error: Wrong version number.");
+        return false;
+    }
+    game.debugMode = file.ReadBool();
+    if (file.ReadInt() != 800) {
+        ShowMessage(game, "Error: Error in resource data.");
+        return false;
+    }
+    {
+        CStream block = file.ReadCompressedBlock();
+        game.settings.Read(block);
+    }
+    game.loadWindow.Progress(1, "Reading data");
+    game.loadWindow.Show(game.settings, game.debugMode);
+    // The graphics extension library of the reference platform travels in the data;
+    // nothing here loads it, so it is read and dropped.
+    file.ReadString();
+    file.ReadCompressedBlock();
+    return LoadResources(game, file);
+}
+
+namespace {
+
+// Standard framing: version 800, count, then one compressed block per slot. The records
+// themselves are read by their resource modules; here each slot keeps its name.
+bool ReadStandardSection(CStream& body, std::vector<std::string>& names) {
+    names.clear();
+    if (body.ReadInt() != 800) return false;
+    int32_t n = body.ReadInt();
+    body.CheckCount(n, 4);
+    names.resize(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+        CStream block = body.ReadCompressedBlock();
+        if (block.ReadBool()) names[i] = block.ReadString();
+    }
+    return true;
+}
+
+bool ReadExtensionPackages(RGame& game, CStream& body) {
+    game.extensionPackages.clear();
+    if (body.ReadInt() != CExtensionPackage::kVersion) return false;
+    int32_t n = body.ReadInt();
+    body.CheckCount(n, 4);
+    game.extensionPackages.resize(static_cast<size_t>(n));
+    for (CExtensionPackage& p : game.extensionPackages)
+        if (!p.LoadRecord(body, game.tempDir.path)) return false;
+    return true;
+}
+
+bool ReadTriggers(RGame& game, CStream& body) {
+    game.triggerNames.clear();
+    if (body.ReadInt() != 800) return false;
+    int32_t n = body.ReadInt();
+    body.CheckCount(n, 4);
+    game.triggerNames.resize(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+        CStream block = body.ReadCompressedBlock();
+        if (!block.ReadBool()) continue;
+        if (block.ReadInt() != 800) return false;
+        game.triggerNames[i] = block.ReadString();
+    }
+    return true;
+}
+
+bool ReadConstants(RGame& game, CStream& body) {
+    game.constantNames.clear();
+    game.constantValues.clear();
+    if (body.ReadInt() != 800) return false;
+    int32_t n = body.ReadInt();
+    body.CheckCount(n, 8);
+    for (int32_t i = 0; i < n; ++i) {
+        game.constantNames.push_back(body.ReadString());
+        game.constantValues.push_back(body.ReadString());
+    }
+    return true;
+}
+
+template <EResourceKind K>
+bool ReadResources(RGame& game, CStream& body) {
+    return ReadStandardSection(body, game.resourceNames[K]);
+}
+
+bool ReadRooms(RGame& game, CStream& body) {
+    if (!ReadStandardSection(body, game.resourceNames[kRooms])) return false;
+    game.lastInstanceId = body.ReadInt();
+    game.lastTileId = body.ReadInt();
+    return true;
+}
+
+bool ReadIncludedFiles(RGame& game, CStream& body) { return LoadIncludedFiles(game.includedFiles, body); }
+
+bool ReadGameInformation(RGame& game, CStream& body) {
+    if (body.ReadInt() != 800) return false;
+    game.gameInformation = body.ReadCompressedBlock().Bytes();
+    return true;
+}
+
+bool ReadLibraryInitCode(RGame& game, CStream& body) {
+    game.libraryInitCode.clear();
+    if (body.ReadInt() != 500) return false;
+    int32_t n = body.ReadInt();
+    body.CheckCount(n, 4);
+    for (int32_t i = 0; i < n; ++i) game.libraryInitCode.push_back(body.ReadString());
+    return true;
+}
+
+bool ReadRoomOrder(RGame& game, CStream& body) {
+    game.roomOrder.clear();
+    if (body.ReadInt() != 700) return false;
+    int32_t n = body.ReadInt();
+    if (n < 1) return false;
+    body.CheckCount(n, 4);
+    for (int32_t i = 0; i < n; ++i) game.roomOrder.push_back(body.ReadInt());
+    return true;
+}
+
+struct RSection {
+    int progress;
+    const char* text;
+    bool (*read)(RGame&, CStream&);
+};
+
+const RSection kSections[] = {
+    {0, "Loading extension packages", ReadExtensionPackages},
+    {5, "Loading triggers", ReadTriggers},
+    {6, "Loading constants", ReadConstants},
+    {7, "Loading sounds", ReadResources<kSounds>},
+    {10, "Loading sprites", ReadResources<kSprites>},
+    {23, "Loading backgrounds", ReadResources<kBackgrounds>},
+    {30, "Loading paths", ReadResources<kPaths>},
+    {32, "Loading scripts", ReadResources<kScripts>},
+    {34, "Loading fonts", ReadResources<kFonts>},
+    {36, "Loading time lines", ReadResources<kTimeLines>},
+    {38, "Loading objects", ReadResources<kObjects>},
+    {40, "Loading rooms", ReadRooms},
+    {43, "Loading included files", ReadIncludedFiles},
+    {45, "Loading help", ReadGameInformation},
+    {47, "Loading library init code", ReadLibraryInitCode},
+    {49, "Loading room order", ReadRoomOrder},
+};
+
+}  // namespace
+
+bool LoadResources(RGame& game, CStream& file) {
+    CStream body = UnscrambleBody(file);
+    int32_t c = body.ReadInt();
+    if (c > 0) body.Skip(int64_t(c) * 4);
+    body.ReadInt();  // reserved
+    game.gameId = body.ReadInt();
+    body.ReadBytes(game.applicationId.data(), 16);
+    for (const RSection& sec : kSections) {
+        game.loadWindow.Progress(sec.progress, sec.text);
+        if (!sec.read(game, body)) {
+            if (sec.read == ReadExtensionPackages) ShowMessage(game, "Error in loading extension packages.");
+            ShowMessage(game, "Error: Error in resource data.");
+            return false;
+        }
+    }
+    return true;
+}
+
+void SetPriority(const RGame& game) { Platform::SetProcessPriority(game.settings.priority); }
+
+bool SetDisplayMode(RGame&) {
+    // The window and the drawing device come with the graphics layer.
+    return true;
+}
+
+namespace {
+
+struct RPrepareStep {
+    int progress;
+    const char* text;
+    const char* failure;
+    bool (*run)(RGame&);
+};
+
+bool Nothing(RGame&) { return true; }
+
+const RPrepareStep kPrepareSteps[] = {
+    {50, "Extracting included files", "Failed to extract the included files.", ExportAllIncludedFiles},
+    {55, "Preparing extension pacakges", "Failed to prepare extension packages.", Nothing},
+    {60, "Preparing constants", "Failed to define the constants.", Nothing},
+    {61, "Preparing triggers", "Failed to prepare triggers.", Nothing},
+    {62, "Compiling scripts", "Failed to compile the scripts.", Nothing},
+    {70, "Compiling time line actions", "Failed to compile the actions in the time lines.", Nothing},
+    {72, "Compiling object actions", "Failed to compile the actions in the objects.", Nothing},
+    {80, "Preparing sounds", "Failed to prepare the sounds.", Nothing},
+};
+
+}  // namespace
+
+bool PrepareGame(RGame& game) {
+    SetPriority(game);
+    for (const RPrepareStep& step : kPrepareSteps) {
+        game.loadWindow.Progress(step.progress, step.text);
+        if (!step.run(game)) {
+            ShowMessage(game, step.failure);
+            return false;
+        }
+    }
+    game.loadWindow.Progress(90, "Preparing graphics");
+    if (!SetDisplayMode(game)) return false;  // reports nothing of its own
+    game.loadWindow.Progress(100, "Ready");
+    game.loadWindow.Close();
+    return true;
+}
+
+bool RunGame(RGame& game, const std::string& path) {
+    try {
+        if (!LoadGameData(game, path)) return false;
+    } catch (...) {
+        ShowMessage(game, "Failed to load the game data. File seems corrupted.");
+        return false;
+    }
+    try {
+        if (!PrepareGame(game)) return false;
+        MainLoop(game);
+        return true;
+    } catch (...) {
+        ShowMessage(game, "Unexpected error occured when running the game.");
+        return false;
+    }
+}
+
+void Cleanup(RGame& game) { RemoveExportedIncludedFiles(game); }

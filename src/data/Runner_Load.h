@@ -1,0 +1,45 @@
+// The loading window: picture, progress bar and loading text. It is laid out here; the
+// graphics layer draws it. Headless, the visible loading text goes to standard error.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "resources/BM32_Bitmap.h"
+
+struct RGameSettings;
+
+struct RProgress {
+    int percent = 0;
+    std::string text;
+};
+
+class CLoadWindow {
+public:
+    // Layout in client coordinates, as the controls are placed.
+    int left = 0, top = 0;
+    int clientWidth = 332, clientHeight = 92;
+    int barLeft = 24, barTop = 72, emptyWidth = 289, fullWidth = 105, barHeight = 16;
+    bool barsVisible = true;
+    bool stretchFullBar = true;
+    bool labelVisible = false;
+    bool transparent = false;
+    uint32_t transparentColor = 0;
+    int alpha = 255;  // below 255 the window is blended
+    bool visible = false;
+    std::optional<TBitmap32> picture, emptyBar, fullBar;  // none: the built-in pictures
+    std::string label;
+
+    int screenWidth = 1024, screenHeight = 768;
+    bool echo = false;                 // write visible loading texts to standard error
+    std::vector<RProgress> history;    // every report, in order
+
+    // Takes the pictures out of the settings (they are released there) and lays out the window.
+    void Show(RGameSettings& settings, bool debugMode);
+    void Progress(int percent, const std::string& text);
+    void Close();
+};
+
+// Rounds to the nearest integer, halves to the even neighbour.
+int RoundHalfEven(double v);

@@ -1,0 +1,95 @@
+// CStream: the in-memory byte stream through which game data, saved games and the
+// text forms of data structures pass. Little-endian primitives, raw and zlib blocks,
+// embedded BMP images, the hex text form and the body scrambling of the game data.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+struct TBitmap32;
+
+// Raised by a read past the end of a stream or a damaged compressed block.
+// The start-up sequence catches it once and reports the game data as corrupted.
+class EStreamError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class CStream {
+public:
+    CStream() = default;
+    explicit CStream(std::vector<uint8_t> bytes) : buf_(std::move(bytes)) {}
+
+    int64_t Size() const { return static_cast<int64_t>(buf_.size()); }
+    int64_t Position() const { return pos_; }
+    int64_t Remaining() const { return pos_ < Size() ? Size() - pos_ : 0; }
+    // Positions beyond the end are allowed; the next read fails, the next write extends.
+    void Seek(int64_t pos) { pos_ = pos < 0 ? 0 : pos; }
+    void Clear() { buf_.clear(); pos_ = 0; }
+
+    const std::vector<uint8_t>& Bytes() const { return buf_; }
+    std::vector<uint8_t>& Bytes() { return buf_; }
+    uint8_t* Data() { return buf_.data(); }
+    const uint8_t* Data() const { return buf_.data(); }
+
+    // Reads; each advances the position or raises EStreamError.
+    int32_t ReadInt();
+    double ReadReal();
+    bool ReadBool();
+    std::string ReadString();
+    uint8_t ReadByte();
+    void ReadBytes(void* dst, int64_t n);
+    void Skip(int64_t n);
+    CStream ReadBlock();
+    CStream ReadCompressedBlock();
+    // A present image whose BMP cannot be decoded gives nothing; its bytes are consumed.
+    std::optional<TBitmap32> ReadImage();
+
+    // Raises EStreamError unless `count` items of at least `minBytes` each can still follow.
+    // Keeps a damaged count from sizing a list the file cannot fill.
+    void CheckCount(int64_t count, int64_t minBytes) const;
+
+    // Writes at the position, overwriting or extending the buffer.
+    void WriteInt(int32_t v);
+    void WriteReal(double v);
+    void WriteBool(bool v) { WriteInt(v ? 1 : 0); }
+    void WriteString(const std::string& s);
+    void WriteByte(uint8_t v) { WriteBytes(&v, 1); }
+    void WriteBytes(const void* src, int64_t n);
+    void WriteBlock(const CStream& block);
+    void WriteCompressedBlock(const CStream& block);
+    void WriteImage(const TBitmap32* image);
+
+private:
+    void Need(int64_t n) const;
+
+    std::vector<uint8_t> buf_;
+    int64_t pos_ = 0;
+};
+
+// Hex text form: two uppercase digits per byte.
+std::string StreamToHex(const CStream& s);
+// Empties `s`, appends one byte per pair of hex digits (an unpaired last character is
+// ignored) and positions it at 0. Returns false when a pair is not valid hexadecimal;
+// the bytes before it are kept.
+bool HexToStream(const std::string& hex, CStream& s);
+
+// Inflates one zlib stream; raises EStreamError when it is damaged.
+std::vector<uint8_t> Inflate(const uint8_t* data, int64_t size);
+std::vector<uint8_t> Deflate(const uint8_t* data, int64_t size);
+
+// Reads the scrambled body (filler counts, table, filler, length, bytes) from the
+// position of `s` and returns the plain body, positioned at 0.
+CStream UnscrambleBody(CStream& s);
+// Writer direction: appends the stored form of `plain` with the permutation `table`
+// and the given filler values.
+void ScrambleBody(CStream& out, const CStream& plain, const std::array<uint8_t, 256>& table,
+                  const std::vector<int32_t>& fillerA, const std::vector<int32_t>& fillerB);
+
+// Keyed byte substitution of extension package files. A count below 1 means up to the
+// end. `inverse` selects the reader's direction (the writer applies the forward table).
+void SubstituteBytes(CStream& s, int32_t seed, int64_t start, int64_t count, bool inverse = true);

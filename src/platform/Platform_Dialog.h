@@ -1,0 +1,22 @@
+// Message boxes. A real dialog when a display is there and the run is not headless;
+// the text always also goes to standard error.
+#pragma once
+
+#include <memory>
+#include <string>
+
+class IDialogs {
+public:
+    virtual ~IDialogs() = default;
+    // A modal box with an OK button.
+    virtual void ShowMessage(const std::string& text) = 0;
+    // A confirmation with Yes and No; true for Yes. Headless, the default button answers.
+    virtual bool AskYesNo(const std::string& text, bool defaultYes) = 0;
+};
+
+// Headless dialogs only write to standard error.
+std::unique_ptr<IDialogs> CreateDialogs(bool headless, const std::string& title);
+// Whether a window system is there to show windows on.
+bool DisplayPresent();
+// Texts use carriage returns between lines; a terminal wants line feeds.
+std::string TerminalText(const std::string& text);

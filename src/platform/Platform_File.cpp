@@ -1,0 +1,242 @@
+#include "platform/Platform_File.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace Platform {
+
+namespace {
+
+bool Exists(const std::string& p) {
+    struct stat st;
+    return lstat(p.c_str(), &st) == 0;
+}
+
+// Finds an entry of `dir` whose name equals `name` without regard to ASCII case.
+std::optional<std::string> FindNoCase(const std::string& dir, const std::string& name) {
+    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return std::nullopt;
+    std::optional<std::string> found;
+    while (dirent* e = readdir(d)) {
+        if (strcasecmp(e->d_name, name.c_str()) == 0) {
+            found = e->d_name;
+            break;
+        }
+    }
+    closedir(d);
+    return found;
+}
+
+std::string DataHome() {
+    if (auto x = GetEnv("XDG_DATA_HOME"); x && !x->empty()) return *x;
+    if (auto h = GetEnv("HOME"); h && !h->empty()) return *h + "/.local/share";
+    return SystemTempDirectory();
+}
+
+}  // namespace
+
+std::string DriveRoot(char letter) {
+    char l = static_cast<char>(letter >= 'A' && letter <= 'Z' ? letter - 'A' + 'a' : letter);
+    std::string root = DataHome() + "/kelvra-runner/drive_" + std::string(1, l);
+    CreateDirectories(root);
+    return root;
+}
+
+std::string MapPath(const std::string& path) {
+    std::string p = path;
+    for (char& c : p)
+        if (c == '\\') c = '/';
+    if (p.size() >= 2 && p[1] == ':' && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'))) {
+        std::string rest = p.substr(2);
+        while (!rest.empty() && rest[0] == '/') rest.erase(0, 1);
+        p = DriveRoot(p[0]) + (rest.empty() ? "" : "/" + rest);
+    }
+    if (p.empty() || Exists(p)) return p;
+
+    // Keep exact names where they exist; match the others without regard to case for as
+    // long as a match is found.
+    std::vector<std::string> comps;
+    for (size_t i = 0, j; i <= p.size(); i = j + 1) {
+        j = p.find('/', i);
+        if (j == std::string::npos) j = p.size();
+        comps.push_back(p.substr(i, j - i));
+    }
+    std::string out = p[0] == '/' ? "/" : "";
+    bool matching = true;
+    for (size_t k = 0; k < comps.size(); ++k) {
+        const std::string& c = comps[k];
+        if (c.empty()) continue;
+        std::string cand = out + c;
+        if (matching && c != "." && c != ".." && !Exists(cand)) {
+            if (auto m = FindNoCase(out.empty() ? "." : out, c)) cand = out + *m;
+            else matching = false;
+        }
+        out = cand;
+        if (k + 1 < comps.size()) out += "/";
+    }
+    return out;
+}
+
+bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return false;
+    }
+    out.clear();
+    out.reserve(static_cast<size_t>(st.st_size));
+    uint8_t buf[1 << 16];
+    while (true) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        out.insert(out.end(), buf, buf + n);
+    }
+    close(fd);
+    return true;
+}
+
+bool WriteFile(const std::string& path, const void* data, size_t size) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    while (size > 0) {
+        ssize_t n = write(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            close(fd);
+            return false;
+        }
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return close(fd) == 0;
+}
+
+bool FileExists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool PathExists(const std::string& path) { return Exists(path); }
+
+bool CreateDirectories(const std::string& path) {
+    if (path.empty()) return false;
+    if (DirectoryExists(path)) return true;
+    std::string parent = DirectoryOf(path);
+    if (!parent.empty() && parent != path) CreateDirectories(parent);
+    mkdir(path.c_str(), 0755);
+    return DirectoryExists(path);
+}
+
+bool MakePrivateDirectory(const std::string& path) { return mkdir(path.c_str(), 0700) == 0; }
+
+bool DeleteFile(const std::string& path) { return unlink(path.c_str()) == 0; }
+
+std::vector<RDirEntry> ListDirectory(const std::string& path) {
+    std::vector<RDirEntry> out;
+    DIR* d = opendir(path.c_str());
+    if (!d) return out;
+    while (dirent* e = readdir(d)) {
+        RDirEntry entry;
+        entry.name = e->d_name;
+        struct stat st;
+        std::string full = JoinPath(path, entry.name);
+        entry.directory = lstat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        out.push_back(std::move(entry));
+    }
+    closedir(d);
+    return out;
+}
+
+bool RemoveDirectory(const std::string& path) { return rmdir(path.c_str()) == 0; }
+
+std::string ConfinedPath(const std::string& name) {
+    std::string out, comp;
+    auto flush = [&] {
+        if (!comp.empty() && comp != "." && comp != "..") out += (out.empty() ? "" : "/") + comp;
+        comp.clear();
+    };
+    for (char c : name) {
+        if (c == '/' || c == '\\') flush();
+        else comp += c;
+    }
+    flush();
+    // A drive letter has no meaning inside the folder.
+    if (out.size() >= 2 && out[1] == ':') out.erase(0, 2);
+    while (!out.empty() && out[0] == '/') out.erase(0, 1);
+    return out;
+}
+
+std::string JoinPath(const std::string& dir, const std::string& name) {
+    if (dir.empty()) return name;
+    if (dir.back() == '/') return dir + name;
+    return dir + "/" + name;
+}
+
+std::string DirectoryOf(const std::string& path) {
+    size_t k = path.find_last_of('/');
+    if (k == std::string::npos) return "";
+    if (k == 0) return "/";
+    return path.substr(0, k);
+}
+
+std::string FileNameOf(const std::string& path) {
+    size_t k = path.find_last_of('/');
+    return k == std::string::npos ? path : path.substr(k + 1);
+}
+
+std::string StripExtension(const std::string& name) {
+    size_t k = name.find_last_of('.');
+    return k == std::string::npos || k == 0 ? name : name.substr(0, k);
+}
+
+std::string CurrentDirectory() {
+    char buf[PATH_MAX];
+    return getcwd(buf, sizeof buf) ? std::string(buf) : std::string(".");
+}
+
+std::string AbsolutePath(const std::string& path) {
+    if (!path.empty() && path[0] == '/') return path;
+    return JoinPath(CurrentDirectory(), path);
+}
+
+std::string SystemTempDirectory() {
+    if (auto t = GetEnv("TMPDIR"); t && !t->empty()) return *t;
+    return "/tmp";
+}
+
+std::string SelfExecutablePath() {
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return "";
+    buf[n] = 0;
+    return buf;
+}
+
+std::optional<std::string> GetEnv(const std::string& name) {
+    const char* v = std::getenv(name.c_str());
+    if (!v) return std::nullopt;
+    return std::string(v);
+}
+
+}  // namespace Platform

@@ -1,0 +1,37 @@
+// libFuzzer target: the game data after its magic number, through the whole loader.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "data/DataNew_Main.h"
+#include "data/Runner_Form.h"
+#include "data/Support_Stream.h"
+#include "platform/Platform_Dialog.h"
+#include "run/Run_Global.h"
+
+namespace {
+class CSilentDialogs : public IDialogs {
+public:
+    void ShowMessage(const std::string&) override {}
+    bool AskYesNo(const std::string&, bool d) override { return d; }
+};
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static CSilentDialogs dialogs;
+    static RTempDirectory temp = [] {
+        RTempDirectory t;
+        RRandom r;
+        CreateTemporaryDirectory(t, r, "", dialogs);
+        return t;
+    }();
+    RGame game;
+    game.dialogs = &dialogs;
+    game.tempDir = temp;
+    CStream s(std::vector<uint8_t>(data, data + size));
+    try {
+        ReadHeaderAndSettings(game, s);
+    } catch (const EStreamError&) {
+    }
+    return 0;
+}
