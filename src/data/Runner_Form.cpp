@@ -337,13 +337,17 @@ bool PrepareGame(RGame& game) {
     return true;
 }
 
-bool RunGame(RGame& game, const std::string& path) {
+bool LoadGame(RGame& game, const std::string& path) {
     try {
-        if (!LoadGameData(game, path)) return false;
+        return LoadGameData(game, path);
     } catch (...) {
         ShowMessage(game, "Failed to load the game data. File seems corrupted.");
         return false;
     }
+}
+
+bool RunGame(RGame& game, const std::string& path) {
+    if (!LoadGame(game, path)) return false;
     try {
         if (!PrepareGame(game)) return false;
         MainLoop(game);

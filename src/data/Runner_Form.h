@@ -69,6 +69,8 @@ bool LoadGameData(RGame& game, const std::string& path);
 bool ReadHeaderAndSettings(RGame& game, CStream& file);
 bool LoadResources(RGame& game, CStream& file);
 
+// LoadGameData with damaged data reported as corrupted: the load step of RunGame.
+bool LoadGame(RGame& game, const std::string& path);
 bool PrepareGame(RGame& game);
 bool SetDisplayMode(RGame& game);
 void SetPriority(const RGame& game);

@@ -215,6 +215,7 @@ CStream UnscrambleBody(CStream& s) {
 
     int32_t len = s.ReadInt();
     if (len < 0) throw EStreamError("Negative body length");
+    if (len > s.Remaining()) throw EStreamError("Read past the end of the stream");
     std::vector<uint8_t> x(static_cast<size_t>(len));
     s.ReadBytes(x.data(), len);
     for (int64_t i = int64_t(len) - 1; i >= 1; --i)

@@ -1,0 +1,128 @@
+#include "TestSupport.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "data/Runner_Form.h"
+#include "data/Support_Stream.h"
+
+CScratchDir::CScratchDir() {
+    std::string tmpl = Platform::SystemTempDirectory() + "/kelvra-test-XXXXXX";
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back(0);
+    const char* p = mkdtemp(buf.data());
+    path_ = p ? p : "";
+}
+
+CScratchDir::~CScratchDir() {
+    if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
+}
+
+void CScratchDir::Write(const std::string& name, const std::string& text) const {
+    Platform::WriteFile(File(name), text.data(), text.size());
+}
+
+void CScratchDir::Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
+    Platform::WriteFile(File(name), bytes.data(), bytes.size());
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+RTestGame::RTestGame() {
+    game.dialogs = &dialogs;
+    CreateTemporaryDirectory(game.tempDir, game.random, "", dialogs);
+}
+
+RTestGame::~RTestGame() { RemoveTemporaryDirectory(game.tempDir); }
+
+RGameFileContent FullGameContent() {
+    RGameFileContent g;
+    g.gameId = 424242;
+    g.debugMode = true;
+    for (int i = 0; i < 16; ++i) g.applicationId[i] = static_cast<uint8_t>(i * 17);
+    g.settings.scaling = -1;
+    g.settings.priority = 0;
+    g.graphicsLibrary = {1, 2, 3};
+
+    RPackedPackage pkg;
+    pkg.package.name = "Tools";
+    pkg.package.folderName = "tools";
+    pkg.seed = 99;
+    CExtensionFile lib;
+    lib.fileName = "tools.so";
+    lib.kind = 1;
+    CExtensionFunction fn;
+    fn.name = " add ";
+    fn.externalName = "";
+    fn.argumentCount = 2;
+    fn.argumentTypes[0] = 1;
+    lib.functions.push_back(fn);
+    lib.constants.push_back({"TOOLS_MAX", "10"});
+    CExtensionFile script;
+    script.fileName = "tools.gml";
+    script.kind = 2;
+    CExtensionFunction sfn;
+    sfn.name = "tools_hello";
+    sfn.externalName = "tools_hello";
+    sfn.argumentCount = 6;
+    sfn.argumentTypes = {1, 1, 2, 2, 2, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    script.functions.push_back(sfn);
+    CExtensionFile actions;
+    actions.fileName = "actions.lib";
+    actions.kind = 3;
+    CExtensionFile other;
+    other.fileName = "data.bin";
+    other.kind = 4;
+    pkg.package.files = {lib, script, actions, other};
+    const std::string code = "ignored\r\n#define tools_hello\r\nreturn 1\r\nreturn 2\r\n#define other\r\nx";
+    pkg.contents = {{'E', 'L', 'F'}, std::vector<uint8_t>(code.begin(), code.end()), {}, {9, 8, 7, 6}};
+    g.packages.push_back(pkg);
+
+    g.triggers = {RPackedTrigger{"on_low", "health < 10", "tr_low", 0}, std::nullopt};
+    g.constants = {{"MAX", "100"}, {"NAME", "\"kelvra\""}};
+    const char* kinds[kResourceKinds] = {"snd", "spr", "bg", "path", "scr", "fnt", "tl", "obj", "rm"};
+    for (int k = 0; k < kResourceKinds; ++k) {
+        g.resources[k].push_back({true, std::string(kinds[k]) + "_a", {1, 2, 3, 4}});
+        g.resources[k].push_back({false, "", {}});
+        g.resources[k].push_back({true, std::string(kinds[k]) + "_c", {}});
+    }
+    g.lastInstanceId = 100123;
+    g.lastTileId = 10000456;
+
+    CDataFile f;
+    f.fileName = "level1.txt";
+    f.sourcePath = "C:\\src\\level1.txt";
+    f.data = {'a', 'b', 'c'};
+    f.dataPresent = f.dataStored = true;
+    f.size = 3;
+    f.exportKind = 1;
+    g.includedFiles.push_back(f);
+    CDataFile notStored = f;
+    notStored.fileName = "empty.txt";
+    notStored.dataStored = false;
+    notStored.data.clear();
+    g.includedFiles.push_back(notStored);
+
+    g.gameInformation = {10, 20, 30};
+    g.libraryInitCode = {"a = 1", "b = 2"};
+    g.roomOrder = {2, 0};
+    return g;
+}
+
+bool LoadAsRunner(RTestGame& t, const CScratchDir& dir, const std::vector<uint8_t>& fileBytes) {
+    dir.Write("game.kvg", fileBytes);
+    return LoadGame(t.game, dir.File("game.kvg"));
+}
+
+std::vector<uint8_t> GameDataBytes(const RGameFileContent& g, uint32_t seed) {
+    std::mt19937 rng(seed);
+    CStream data;
+    WriteGameData(data, g, rng);
+    return data.Bytes();
+}

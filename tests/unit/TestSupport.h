@@ -1,0 +1,58 @@
+// Shared fixtures of the unit tests: recorded message boxes, a scratch folder and a game
+// state ready to load into.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/DataNew_Main.h"
+#include "data/Game_Writer.h"
+#include "platform/Platform_Dialog.h"
+#include "platform/Platform_File.h"
+#include "run/Run_Global.h"
+
+class CRecordingDialogs : public IDialogs {
+public:
+    std::vector<std::string> messages;
+    bool answer = true;
+    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    bool AskYesNo(const std::string& text, bool) override {
+        messages.push_back(text);
+        return answer;
+    }
+};
+
+// A folder of its own for one test, removed afterwards.
+class CScratchDir {
+public:
+    CScratchDir();
+    ~CScratchDir();
+    const std::string& Path() const { return path_; }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+    void Write(const std::string& name, const std::string& text) const;
+    void Write(const std::string& name, const std::vector<uint8_t>& bytes) const;
+
+private:
+    std::string path_;
+};
+
+std::string ReadText(const std::string& path);
+
+// A game state with recorded dialogs and its own temporary directory.
+struct RTestGame {
+    CRecordingDialogs dialogs;
+    RGame game;
+    RTestGame();
+    ~RTestGame();
+};
+
+// A game with something in every section.
+RGameFileContent FullGameContent();
+// Writes the game file into `dir` and runs the load as the runner does; the messages shown
+// end up in the test game's dialogs. Returns what RunGame's load step would.
+bool LoadAsRunner(RTestGame& t, const CScratchDir& dir, const std::vector<uint8_t>& fileBytes);
+// The game data alone, from the magic number on.
+std::vector<uint8_t> GameDataBytes(const RGameFileContent& g, uint32_t seed = 7);

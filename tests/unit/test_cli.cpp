@@ -1,0 +1,120 @@
+// The programs as a user runs them: options, exit statuses, game programs made by the
+// packer, and the temporary directory left behind (none).
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include "TestSupport.h"
+
+namespace {
+
+struct RResult {
+    int status = -1;
+    std::string out, err;
+};
+
+RResult Shell(const CScratchDir& dir, const std::string& command) {
+    const std::string tmp = dir.File("tmp");
+    Platform::CreateDirectories(tmp);
+    std::string full = "cd '" + dir.Path() + "' && env -u temp -u tmp -u DISPLAY -u WAYLAND_DISPLAY TMPDIR='" + tmp +
+                       "' " + command + " >'" + dir.File("out.txt") + "' 2>'" + dir.File("err.txt") + "'";
+    int rc = std::system(full.c_str());
+    RResult r;
+    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    r.out = ReadText(dir.File("out.txt"));
+    r.err = ReadText(dir.File("err.txt"));
+    return r;
+}
+
+bool TempLeftEmpty(const CScratchDir& dir) {
+    for (const auto& e : Platform::ListDirectory(dir.File("tmp")))
+        if (e.name != "." && e.name != "..") return false;
+    return true;
+}
+
+const std::string kRun = KELVRA_RUN_PATH;
+const std::string kPack = KELVRA_PACK_PATH;
+
+// A game whose included file lands in the working directory and stays: proof it ran.
+RGameFileContent MarkerGame() {
+    RGameFileContent g = FullGameContent();
+    CDataFile marker;
+    marker.fileName = "ran.txt";
+    marker.data = {'o', 'k'};
+    marker.dataPresent = marker.dataStored = true;
+    marker.exportKind = 2;
+    marker.removeAtEnd = false;
+    g.includedFiles.push_back(marker);
+    return g;
+}
+
+}  // namespace
+
+TEST(RunnerCommandLine, OptionsAndExitStatuses) {
+    CScratchDir dir;
+    dir.Write("game.kvg", BuildGameFile(MarkerGame(), 5));
+    dir.Write("broken.kvg", std::vector<uint8_t>(1906448, 0));
+
+    RResult help = Shell(dir, kRun + " --help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: kelvra-run", 0), 0u);
+    EXPECT_EQ(Shell(dir, kRun + " --version").status, 0);
+
+    struct Case {
+        std::string args;
+        int status;
+        std::string firstErrorLine;
+    } cases[] = {
+        {"--bogus game.kvg", 2, "kelvra-run: unknown option '--bogus'"},
+        {"", 2, "kelvra-run: no game file given"},
+        {"--headless missing.kvg", 2, "kelvra-run: no such file: 'missing.kvg'"},
+        {"--headless broken.kvg", 1, "Failed to load the game data. File seems corrupted."},
+        {"--headless out.txt", 1, "Error: Not a valid game file."},
+        {"--headless tmp", 1, "Error: Cannot read the game file."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        RResult r = Shell(dir, kRun + " " + c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.firstErrorLine);
+        if (c.status == 2) {
+            EXPECT_NE(r.err.find("usage: kelvra-run"), std::string::npos);
+        }
+        EXPECT_TRUE(TempLeftEmpty(dir));
+    }
+
+    // Options after the game file are the game's own.
+    RResult ok = Shell(dir, kRun + " --headless game.kvg --bogus -x");
+    EXPECT_EQ(ok.status, 0) << ok.err;
+    EXPECT_EQ(ReadText(dir.File("ran.txt")), "ok");
+    EXPECT_NE(ok.err.find("[100%] Ready"), std::string::npos);  // debug mode shows the loading texts
+    EXPECT_TRUE(TempLeftEmpty(dir));
+}
+
+TEST(PackerCommandLine, ProgramsRunTheirOwnGame) {
+    CScratchDir dir;
+    dir.Write("game.kvg", BuildGameFile(MarkerGame(), 6));
+
+    RResult exe = Shell(dir, kPack + " exe game.kvg -o prog --runner " + kRun);
+    ASSERT_EQ(exe.status, 0) << exe.err;
+    // Every argument belongs to the game, so --help does not reach the runner.
+    RResult run = Shell(dir, "KELVRA_HEADLESS=1 ./prog --help");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.find("usage:"), std::string::npos);
+    EXPECT_EQ(ReadText(dir.File("ran.txt")), "ok");
+    EXPECT_TRUE(TempLeftEmpty(dir));
+
+    // A program cannot carry a second game; a plain file can be made back from it.
+    EXPECT_EQ(Shell(dir, kPack + " exe game.kvg -o prog2 --runner prog").status, 1);
+    ASSERT_EQ(Shell(dir, kPack + " plain prog -o back.kvg").status, 0);
+    Platform::DeleteFile(dir.File("ran.txt"));
+    EXPECT_EQ(Shell(dir, kRun + " --headless back.kvg").status, 0);
+    EXPECT_EQ(ReadText(dir.File("ran.txt")), "ok");
+
+    RResult inspect = Shell(dir, kPack + " inspect back.kvg");
+    EXPECT_EQ(inspect.status, 0) << inspect.err;
+    EXPECT_NE(inspect.out.find("game id: 424242"), std::string::npos);
+    EXPECT_NE(inspect.out.find("  2 spr_c"), std::string::npos);
+    EXPECT_EQ(Shell(dir, kPack + " inspect ran.txt").status, 1);
+    EXPECT_EQ(Shell(dir, kPack + " frobnicate game.kvg").status, 2);
+}

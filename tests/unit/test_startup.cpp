@@ -1,0 +1,308 @@
+// Start-up: the settings record, the loading window, preparation, the temporary directory
+// and the included files.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "TestSupport.h"
+#include "data/Runner_Form.h"
+#include "data/Support_Stream.h"
+
+namespace {
+
+TBitmap32 Picture(int w, int h, uint32_t fill) {
+    TBitmap32 b;
+    b.SetSize(w, h);
+    for (uint32_t& p : b.pixels) p = fill;
+    return b;
+}
+
+// Runs the body with the working directory changed, and changes it back.
+struct RWorkingDir {
+    std::string old;
+    explicit RWorkingDir(const std::string& dir) : old(Platform::CurrentDirectory()) { EXPECT_EQ(chdir(dir.c_str()), 0); }
+    ~RWorkingDir() { (void)chdir(old.c_str()); }
+};
+
+}  // namespace
+
+TEST(Settings, DefaultsAndRoundTrip) {
+    RGameSettings d;
+    EXPECT_TRUE(d.showCursor && d.blockScreenSaver && d.keyF4 && d.keyF1 && d.keyEsc && d.keyF5F6 && d.keyF9);
+    EXPECT_TRUE(d.closeAsEsc && d.showProgressBar && d.stretchBarImage && d.showErrors);
+    EXPECT_EQ(d.scaling, 100);
+    EXPECT_EQ(d.outsideColor, 16777215);
+    EXPECT_EQ(d.loadingAlpha, 255);
+
+    RGameSettings s;
+    s.fullScreen = s.interpolate = s.noBorder = true;
+    s.showCursor = false;
+    s.scaling = -1;
+    s.outsideColor = 0x123456;
+    s.setResolution = true;
+    s.colorDepth = 2, s.resolution = 3, s.frequency = 4, s.priority = 2, s.loadingAlpha = 200;
+    s.keyF9 = s.closeAsEsc = s.showErrors = false;
+    s.logErrors = s.abortOnError = s.uninitialisedAsZero = s.transparentLoadingImage = true;
+    s.barEmpty = Picture(4, 2, 0xFF102030);
+    s.barFull = Picture(3, 1, 0x80405060);
+    s.loadingImage = Picture(5, 5, 0xFF00FF00);
+    CStream st;
+    s.Write(st);
+    st.Seek(0);
+    RGameSettings r;
+    r.Read(st);
+    EXPECT_EQ(st.Position(), st.Size());
+    EXPECT_EQ(r.scaling, -1);
+    EXPECT_EQ(r.outsideColor, 0x123456);
+    EXPECT_EQ(r.colorDepth + r.resolution + r.frequency + r.priority, 2 + 3 + 4 + 2);
+    EXPECT_EQ(r.loadingAlpha, 200);
+    EXPECT_FALSE(r.showCursor || r.keyF9 || r.closeAsEsc || r.showErrors);
+    EXPECT_TRUE(r.fullScreen && r.logErrors && r.abortOnError && r.uninitialisedAsZero && r.transparentLoadingImage);
+    EXPECT_EQ(r.barEmpty, s.barEmpty);
+    EXPECT_EQ(r.barFull, s.barFull);
+    EXPECT_EQ(r.loadingImage, s.loadingImage);
+
+    // Without the progress bar the bar images are not stored at all.
+    s.showProgressBar = false;
+    CStream noBar;
+    s.Write(noBar);
+    noBar.Seek(0);
+    r.Read(noBar);
+    EXPECT_EQ(noBar.Position(), noBar.Size());
+    EXPECT_FALSE(r.barEmpty || r.barFull);
+    EXPECT_TRUE(r.loadingImage.has_value());
+}
+
+TEST(LoadWindow, LayoutAndProgress) {
+    RGameSettings s;
+    CLoadWindow w;
+    w.screenWidth = 1000, w.screenHeight = 700;
+    w.Show(s, false);
+    EXPECT_TRUE(w.visible && w.barsVisible);
+    EXPECT_FALSE(w.labelVisible);  // only in debug mode
+    EXPECT_EQ(w.emptyWidth, 332 - 48);
+    EXPECT_EQ(w.barTop, 92 - 32);
+    EXPECT_EQ(w.left, (1000 - 332) / 2);
+    EXPECT_EQ(w.top, (700 - 92) / 2);
+    EXPECT_EQ(w.history.back().text, "Loading");
+    w.Progress(50, "x");
+    EXPECT_EQ(w.fullWidth, 142);
+
+    // A 50-pixel picture leaves a 2-pixel bar: halves round to the even neighbour.
+    RGameSettings p;
+    p.loadingImage = Picture(50, 40, 0xFF000000);
+    p.loadingImage->Pixel(0, 39) = 0xFFABCDEF;
+    p.transparentLoadingImage = true;
+    p.loadingAlpha = 254;
+    CLoadWindow q;
+    q.Show(p, true);
+    EXPECT_FALSE(p.loadingImage.has_value());  // handed over to the window
+    EXPECT_TRUE(q.labelVisible);
+    EXPECT_TRUE(q.transparent);
+    EXPECT_EQ(q.transparentColor, 0xABCDEFu);
+    EXPECT_EQ(q.alpha, 254);
+    EXPECT_EQ(q.clientWidth, 50);
+    for (auto [percent, width] : {std::pair{25, 0}, {75, 2}, {50, 1}, {100, 2}}) {
+        q.Progress(percent, "");
+        EXPECT_EQ(q.fullWidth, width) << percent;
+    }
+
+    RGameSettings off;
+    off.showProgressBar = false;
+    CLoadWindow hidden;
+    hidden.Show(off, true);
+    EXPECT_FALSE(hidden.labelVisible || hidden.barsVisible);
+}
+
+TEST(Prepare, ReportsEveryStepAndClosesTheLoadWindow) {
+    RTestGame t;
+    t.game.loadWindow.Show(t.game.settings, false);
+    t.game.loadWindow.history.clear();
+    ASSERT_TRUE(PrepareGame(t.game));
+    std::vector<std::pair<int, std::string>> got;
+    for (const RProgress& p : t.game.loadWindow.history) got.emplace_back(p.percent, p.text);
+    const std::vector<std::pair<int, std::string>> expected = {
+        {50, "Extracting included files"}, {55, "Preparing extension pacakges"}, {60, "Preparing constants"},
+        {61, "Preparing triggers"}, {62, "Compiling scripts"}, {70, "Compiling time line actions"},
+        {72, "Compiling object actions"}, {80, "Preparing sounds"}, {90, "Preparing graphics"}, {100, "Ready"}};
+    EXPECT_EQ(got, expected);
+    EXPECT_FALSE(t.game.loadWindow.visible);
+}
+
+TEST(TempDirectory, BaseComesFromTempdirTxtThenTheEnvironment) {
+    CScratchDir dir;
+    CRecordingDialogs dialogs;
+    RRandom rnd;
+    const std::string base = dir.File("scratch");
+    dir.Write("tempdir.txt", base + "\r\nsecond line\r\n");
+    RTempDirectory t;
+    CreateTemporaryDirectory(t, rnd, dir.Path(), dialogs);
+    EXPECT_EQ(t.base, base);
+    ASSERT_EQ(t.path.rfind(base + "/kv_ttt_", 0), 0u) << t.path;
+    int n = std::atoi(t.path.c_str() + base.size() + 8);
+    EXPECT_TRUE(n >= 0 && n < 100000);
+    EXPECT_TRUE(Platform::DirectoryExists(t.path));
+    RemoveTemporaryDirectory(t);
+
+    // Without tempdir.txt the variable "temp" comes first.
+    CScratchDir other;
+    setenv("temp", other.Path().c_str(), 1);
+    RTempDirectory e;
+    CreateTemporaryDirectory(e, rnd, dir.File("nowhere"), dialogs);
+    unsetenv("temp");
+    EXPECT_EQ(e.base, other.Path());
+    EXPECT_TRUE(Platform::DirectoryExists(e.path));
+    RemoveTemporaryDirectory(e);
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST(TempDirectory, RemovalTakesEverythingInsideAndNothingOutside) {
+    CScratchDir outside;
+    outside.Write("keep.txt", "keep");
+    CRecordingDialogs dialogs;
+    RRandom rnd;
+    RTempDirectory t;
+    CreateTemporaryDirectory(t, rnd, "", dialogs);
+    const std::string root = t.path;
+    ASSERT_TRUE(Platform::CreateDirectories(root + "/a/b"));
+    Platform::WriteFile(root + "/a/b/f.txt", "x", 1);
+    Platform::WriteFile(root + "/.hidden", "x", 1);
+    ASSERT_EQ(symlink(outside.Path().c_str(), (root + "/link").c_str()), 0);
+    std::string name = NewTemporaryFileName(t, rnd, ".wav");
+    EXPECT_EQ(name.rfind(root + "/a", 0), 0u);
+    EXPECT_EQ(name.substr(name.size() - 4), ".wav");
+    RemoveTemporaryDirectory(t);
+    EXPECT_FALSE(Platform::PathExists(root));
+    EXPECT_EQ(ReadText(outside.File("keep.txt")), "keep");
+}
+
+TEST(IncludedFiles, ExportAtStartAndRemovalAtEnd) {
+    CScratchDir dir;
+    RWorkingDir cwd(dir.Path());
+    RTestGame t;
+    auto file = [](const std::string& name, int kind, const std::string& text) {
+        CDataFile f;
+        f.fileName = name;
+        f.exportKind = kind;
+        f.data.assign(text.begin(), text.end());
+        f.dataPresent = f.dataStored = true;
+        return f;
+    };
+    dir.Write("existing.txt", "old");
+    CDataFile existing = file("existing.txt", 2, "new");         // not overwritten, still removed
+    CDataFile kept = file("kept.txt", 2, "kept");
+    kept.removeAtEnd = false;
+    CDataFile temp = file("Temp.dat", 1, "t");
+    CDataFile folder = file("in_folder.txt", 3, "f");
+    folder.exportFolder = dir.File("out\\deep");
+    CDataFile none = file("none.txt", 0, "n");
+    t.game.includedFiles = {existing, kept, temp, folder, none};
+
+    ASSERT_TRUE(ExportAllIncludedFiles(t.game));
+    EXPECT_EQ(ReadText("existing.txt"), "old");
+    EXPECT_EQ(ReadText("kept.txt"), "kept");
+    EXPECT_EQ(ReadText(t.game.tempDir.path + "/Temp.dat"), "t");
+    EXPECT_EQ(ReadText(dir.File("out/deep/in_folder.txt")), "f");
+    EXPECT_FALSE(Platform::PathExists("none.txt"));
+    EXPECT_FALSE(t.game.includedFiles[0].dataPresent);  // freed after export
+    EXPECT_TRUE(t.game.includedFiles[4].dataPresent);
+
+    RemoveExportedIncludedFiles(t.game);
+    EXPECT_FALSE(Platform::PathExists("existing.txt"));
+    EXPECT_TRUE(Platform::PathExists("kept.txt"));
+    EXPECT_FALSE(Platform::PathExists(t.game.tempDir.path + "/Temp.dat"));
+    EXPECT_FALSE(Platform::PathExists(dir.File("out/deep/in_folder.txt")));
+    EXPECT_TRUE(t.dialogs.messages.empty());
+}
+
+TEST(IncludedFiles, GameCodeFunctions) {
+    CScratchDir dir;
+    RWorkingDir cwd(dir.Path());
+    RTestGame t;
+    CDataFile a;
+    a.fileName = "a.txt";
+    a.data = {'1'};
+    a.dataPresent = a.dataStored = true;
+    a.freeAfterExport = true;
+    CDataFile twin = a;
+    twin.data = {'2'};
+    CDataFile keep = a;
+    keep.fileName = "keep.txt";
+    keep.freeAfterExport = false;
+    t.game.includedFiles = {a, twin, keep};
+
+    ExportIncludeFileByName(t.game, "a.txt");  // the first of two files with the name
+    EXPECT_EQ(ReadText("a.txt"), "1");
+    EXPECT_FALSE(t.game.includedFiles[0].dataPresent);
+    EXPECT_TRUE(t.game.includedFiles[1].dataPresent);
+    Platform::DeleteFile("a.txt");
+    ExportIncludeFileByName(t.game, "a.txt");  // bytes released: nothing, silently
+    EXPECT_FALSE(Platform::PathExists("a.txt"));
+    EXPECT_FALSE(t.game.errorOccurred);
+
+    ExportIncludeFileToLocation(t.game, "keep.txt", dir.File("copy.txt"));
+    EXPECT_EQ(ReadText(dir.File("copy.txt")), "1");
+    EXPECT_TRUE(t.game.includedFiles[2].dataPresent);  // location exports keep the bytes
+    DiscardIncludeFile(t.game, "keep.txt");
+    ExportIncludeFileToLocation(t.game, "keep.txt", dir.File("copy2.txt"));
+    EXPECT_FALSE(Platform::PathExists(dir.File("copy2.txt")));
+    EXPECT_FALSE(t.game.errorOccurred);
+
+    for (auto [call, message] : std::initializer_list<std::pair<int, const char*>>{
+             {0, "Trying to export non-existing file."},
+             {1, "Trying to export non-existing file."},
+             {2, "Trying to discard non-existing file."}}) {
+        t.game.errorOccurred = false;
+        if (call == 0) ExportIncludeFileByName(t.game, "A.TXT");  // names compare with case
+        if (call == 1) ExportIncludeFileToLocation(t.game, "missing", "x");
+        if (call == 2) DiscardIncludeFile(t.game, "missing");
+        EXPECT_TRUE(t.game.errorOccurred);
+        EXPECT_EQ(t.game.errorLast, message);
+    }
+}
+
+TEST(IncludedFiles, SecureModeRefusesPathsAndFolders) {
+    CScratchDir dir;
+    RWorkingDir cwd(dir.Path());
+    ASSERT_TRUE(Platform::CreateDirectories(dir.File("sub")));
+    RTestGame t;
+    t.game.secureMode = true;
+    CDataFile sub;
+    sub.fileName = "sub\\data.txt";
+    sub.data = {'s'};
+    sub.dataPresent = sub.dataStored = true;
+    CDataFile folder = sub;
+    folder.fileName = "f.txt";
+    folder.exportKind = 3;
+    folder.exportFolder = dir.File("out");
+    t.game.includedFiles = {sub, folder};
+
+    ExportIncludedFile(t.game, t.game.includedFiles[0]);
+    EXPECT_EQ(t.game.errorLast, "In secure mode you cannot export a data file to sub\\data.txt");
+    EXPECT_TRUE(t.game.includedFiles[0].dataPresent);
+    EXPECT_FALSE(Platform::PathExists(dir.File("sub/data.txt")));
+    ExportIncludedFile(t.game, t.game.includedFiles[1]);
+    EXPECT_EQ(t.game.errorLast, "In secure mode you cannot export a data file to an indicated directory.");
+    ExportIncludeFileToLocation(t.game, "f.txt", dir.File("x.txt"));
+    EXPECT_EQ(t.game.errorLast, "In secure mode you cannot export a file to a location.");
+
+    // At the end a file with a path is not deleted in secure mode.
+    dir.Write("sub/data.txt", "there");
+    RemoveExportedIncludedFiles(t.game);
+    EXPECT_TRUE(Platform::PathExists(dir.File("sub/data.txt")));
+}
+
+TEST(PlatformPaths, GamePathsMapToHostPaths) {
+    CScratchDir dir;
+    ASSERT_TRUE(Platform::CreateDirectories(dir.File("Data/Levels")));
+    dir.Write("Data/Levels/One.TXT", "1");
+    EXPECT_EQ(Platform::MapPath(dir.Path() + "\\data\\LEVELS\\one.txt"), dir.File("Data/Levels/One.TXT"));
+    EXPECT_EQ(Platform::MapPath(dir.Path() + "/data/new/file.txt"), dir.File("Data/new/file.txt"));
+    setenv("XDG_DATA_HOME", dir.Path().c_str(), 1);
+    EXPECT_EQ(Platform::MapPath("C:\\Games\\save.sav"), dir.Path() + "/kelvra-runner/drive_c/Games/save.sav");
+    unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(Platform::ConfinedPath("..\\..\\etc/./passwd"), "etc/passwd");
+    EXPECT_EQ(Platform::ConfinedPath("/abs/x"), "abs/x");
+    EXPECT_EQ(Platform::ConfinedPath("C:\\x"), "x");
+}
