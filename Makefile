@@ -36,8 +36,10 @@ bench: deps
 FUZZ_SECONDS ?= 60
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVRA_TESTS=OFF -DKELVRA_FUZZ=ON
-	cmake --build build/fuzz -j$(JOBS) --target fuzz-loader
+	cmake --build build/fuzz -j$(JOBS) --target fuzz-loader make-demo
 	mkdir -p build/fuzz/corpus
+	build/fuzz/make-demo build/fuzz/demo.kvg
+	tail -c +1896453 build/fuzz/demo.kvg > build/fuzz/corpus/demo  # the data after the magic number
 	build/fuzz/tests/fuzz/fuzz-loader -max_total_time=$(FUZZ_SECONDS) build/fuzz/corpus
 
 clean:
