@@ -4,7 +4,13 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
+
+#include "code/Code_ConstantTable.h"
+#include "code/Code_Function.h"
+#include "code/Variable_BuiltIn.h"
 #include "data/DataNew_Main.h"
+#include "library/Function_Math.h"
 #include "data/Runner_Form.h"
 #include "platform/Platform_Dialog.h"
 #include "platform/Platform_File.h"
@@ -19,6 +25,7 @@ const char kUsage[] =
     "Options:\n"
     "  --headless   no window and no sound device; message boxes are written to standard\n"
     "               error and answered with their default button\n"
+    "  --builtins   list the built-in functions, variables and constants and exit\n"
     "  --help       show this help and exit\n"
     "  --version    show the version and exit\n"
     "  --           end of options: the next argument is GAMEFILE\n";
@@ -26,6 +33,27 @@ const char kUsage[] =
 int UsageError(const std::string& message) {
     std::fprintf(stderr, "kelvra-run: %s\n%s", message.c_str(), kUsage);
     return 2;
+}
+
+// One line per built-in function, variable and constant, sorted by name.
+int PrintBuiltins() {
+    struct RLine {
+        std::string name, text;
+    };
+    std::vector<RLine> lines;
+    for (int32_t i = 0; i < FunctionCount(); ++i) {
+        const RFunctionEntry& f = FunctionEntry(i);
+        lines.push_back({f.name, "function " + f.name + " " + std::to_string(f.argumentCount)});
+    }
+    for (int32_t i = 0; i < BuiltinVariableCount(); ++i)
+        lines.push_back({VariableEntry(i).name, "variable " + VariableEntry(i).name});
+    for (size_t i = 0; i < kBuiltinConstantCount; ++i) {
+        const RBuiltinConstant& c = kBuiltinConstants[i];
+        lines.push_back({c.name, std::string("constant ") + c.name + " " + RealToString(c.value)});
+    }
+    std::stable_sort(lines.begin(), lines.end(), [](const RLine& a, const RLine& b) { return a.name < b.name; });
+    for (const RLine& l : lines) std::printf("%s\n", l.text.c_str());
+    return 0;
 }
 
 // Removes the temporary directory however the run ends.
@@ -57,6 +85,7 @@ int main(int argc, char** argv) {
             if (a.size() < 2 || a[0] != '-') break;
             if (a == "--headless") headless = true;
             else if (a == "--help" || a == "-h") return std::fputs(kUsage, stdout), 0;
+            else if (a == "--builtins") return PrintBuiltins();
             else if (a == "--version") return std::printf("kelvra-run %s\n", KELVRA_VERSION), 0;
             else return UsageError("unknown option '" + a + "'");
         }

@@ -29,6 +29,14 @@ void WriteStandard(CStream& body, int32_t version, const std::vector<RPackedReso
 
 }  // namespace
 
+RPackedResource PackScript(const std::string& name, const std::string& text) {
+    CScript script;
+    script.text = text;
+    CStream record;
+    script.WriteRecord(record);
+    return {true, name, record.Bytes()};
+}
+
 void WriteGameData(CStream& out, const RGameFileContent& g, std::mt19937& rng) {
     const auto& v = g.sectionVersions;
     out.WriteInt(kGameMagic);

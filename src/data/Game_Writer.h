@@ -63,6 +63,9 @@ struct RGameFileContent {
     std::vector<int32_t> roomOrder{0};
 };
 
+// A script's entry: its record holds the code text.
+RPackedResource PackScript(const std::string& name, const std::string& text);
+
 // The game data from the magic number on.
 void WriteGameData(CStream& out, const RGameFileContent& g, std::mt19937& rng);
 // `prefix` (the runner program, or the header of a plain game file) padded to the next

@@ -2,6 +2,10 @@
 
 #include <fstream>
 
+#include "code/Code_Error.h"
+#include "code/Code_Function.h"
+#include "code/Constant_Main.h"
+#include "code/Script_Main.h"
 #include "data/DataNew_Main.h"
 #include "data/Support_Stream.h"
 #include "platform/Platform_File.h"
@@ -152,9 +156,11 @@ bool ReadHeaderAndSettings(RGame& game, CStream& file) {
 
 namespace {
 
-// Standard framing: version 800, count, then one compressed block per slot. The records
-// themselves are read by their resource modules; here each slot keeps its name.
-bool ReadStandardSection(CStream& body, std::vector<std::string>& names) {
+// Standard framing: version 800, count, then one compressed block per slot. Each slot
+// keeps its name; `record` reads the resource record after it (kinds whose records are
+// not read yet pass none).
+template <typename F>
+bool ReadStandardSection(CStream& body, std::vector<std::string>& names, F record) {
     names.clear();
     if (body.ReadInt() != 800) return false;
     int32_t n = body.ReadInt();
@@ -162,9 +168,15 @@ bool ReadStandardSection(CStream& body, std::vector<std::string>& names) {
     names.resize(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i) {
         CStream block = body.ReadCompressedBlock();
-        if (block.ReadBool()) names[i] = block.ReadString();
+        if (!block.ReadBool()) continue;
+        names[i] = block.ReadString();
+        if (!record(i, block)) return false;
     }
     return true;
+}
+
+bool ReadStandardSection(CStream& body, std::vector<std::string>& names) {
+    return ReadStandardSection(body, names, [](int32_t, CStream&) { return true; });
 }
 
 bool ReadExtensionPackages(RGame& game, CStream& body) {
@@ -180,15 +192,20 @@ bool ReadExtensionPackages(RGame& game, CStream& body) {
 
 bool ReadTriggers(RGame& game, CStream& body) {
     game.triggerNames.clear();
+    game.triggerConstantNames.clear();
     if (body.ReadInt() != 800) return false;
     int32_t n = body.ReadInt();
     body.CheckCount(n, 4);
     game.triggerNames.resize(static_cast<size_t>(n));
+    game.triggerConstantNames.assign(static_cast<size_t>(n), std::string());
     for (int32_t i = 0; i < n; ++i) {
         CStream block = body.ReadCompressedBlock();
         if (!block.ReadBool()) continue;
         if (block.ReadInt() != 800) return false;
         game.triggerNames[i] = block.ReadString();
+        block.ReadString();  // condition, compiled with the triggers
+        block.ReadInt();     // moment
+        game.triggerConstantNames[i] = block.ReadString();
     }
     return true;
 }
@@ -209,6 +226,17 @@ bool ReadConstants(RGame& game, CStream& body) {
 template <EResourceKind K>
 bool ReadResources(RGame& game, CStream& body) {
     return ReadStandardSection(body, game.resourceNames[K]);
+}
+
+bool ReadScripts(RGame& game, CStream& body) {
+    std::vector<std::string>& names = game.resourceNames[kScripts];
+    game.scripts.clear();
+    const bool ok = ReadStandardSection(body, names, [&](int32_t i, CStream& block) {
+        game.scripts.resize(names.size());
+        return game.scripts[i].LoadRecord(block);
+    });
+    game.scripts.resize(names.size());
+    return ok;
 }
 
 bool ReadRooms(RGame& game, CStream& body) {
@@ -259,7 +287,7 @@ const RSection kSections[] = {
     {10, "Loading sprites", ReadResources<kSprites>},
     {23, "Loading backgrounds", ReadResources<kBackgrounds>},
     {30, "Loading paths", ReadResources<kPaths>},
-    {32, "Loading scripts", ReadResources<kScripts>},
+    {32, "Loading scripts", ReadScripts},
     {34, "Loading fonts", ReadResources<kFonts>},
     {36, "Loading time lines", ReadResources<kTimeLines>},
     {38, "Loading objects", ReadResources<kObjects>},
@@ -308,12 +336,17 @@ struct RPrepareStep {
 
 bool Nothing(RGame&) { return true; }
 
+bool DefineConstants(RGame& game) {
+    RegisterBuiltins();
+    return DefineGameConstants(game);
+}
+
 const RPrepareStep kPrepareSteps[] = {
     {50, "Extracting included files", "Failed to extract the included files.", ExportAllIncludedFiles},
     {55, "Preparing extension pacakges", "Failed to prepare extension packages.", Nothing},
-    {60, "Preparing constants", "Failed to define the constants.", Nothing},
+    {60, "Preparing constants", "Failed to define the constants.", DefineConstants},
     {61, "Preparing triggers", "Failed to prepare triggers.", Nothing},
-    {62, "Compiling scripts", "Failed to compile the scripts.", Nothing},
+    {62, "Compiling scripts", "Failed to compile the scripts.", CompileScripts},
     {70, "Compiling time line actions", "Failed to compile the actions in the time lines.", Nothing},
     {72, "Compiling object actions", "Failed to compile the actions in the objects.", Nothing},
     {80, "Preparing sounds", "Failed to prepare the sounds.", Nothing},

@@ -15,3 +15,34 @@ uint32_t RandomBelow(RRandom& r, int32_t n) {
 }
 
 void Reseed(RRandom& r) { r.seed = static_cast<uint32_t>(Platform::PerformanceCounter()); }
+
+#include <cmath>
+#include <cstdio>
+
+#include "code/Code_Function.h"
+#include "code/Variable_Class.h"
+
+std::string RealToString(double x) {
+    if (!(x > -9223372036854775808.0 && x < 9223372036854775808.0)) return "ERROR";
+    const double r = std::nearbyint(x);
+    if (r == x) return std::to_string(static_cast<int64_t>(r));
+    // Round to ten significant digits first, then to two decimals.
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.9e", x);
+    const double ten = std::strtod(buf, nullptr);
+    std::snprintf(buf, sizeof buf, "%.2f", ten);
+    std::string s = buf;
+    if (s == "-0.00") s = "0.00";
+    return s;
+}
+
+namespace {
+
+void F_string(RGame&, CInstance*, CInstance*, int32_t, RValue& result, RValue* args) {
+    if (args[0].IsString()) result = args[0];
+    else result.SetString(RString(RealToString(args[0].real)));
+}
+
+}  // namespace
+
+void RegisterMathFunctions() { RegisterFunction("string", F_string, 1); }

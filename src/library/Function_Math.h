@@ -13,3 +13,11 @@ double RandomReal(RRandom& r);
 uint32_t RandomBelow(RRandom& r, int32_t n);
 // Seeds from the high-resolution counter.
 void Reseed(RRandom& r);
+
+#include <string>
+
+// The text of a number as `string` gives it: integers in full, others with two decimals
+// (at most ten significant digits), "ERROR" beyond the 64-bit range.
+std::string RealToString(double x);
+
+void RegisterMathFunctions();

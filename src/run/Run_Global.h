@@ -3,8 +3,12 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
+
+#include "code/Variable_Class.h"
 
 #include "data/DataNew_Class.h"
 #include "data/DataNew_Main.h"
@@ -12,8 +16,11 @@
 #include "data/Runner_Load.h"
 #include "library/Extension_Class.h"
 #include "library/Function_Math.h"
+#include "resources/Script_Class.h"
+#include "run/Instance_Class.h"
 
 class IDialogs;
+class IErrorWindow;
 
 // The resource kinds read with the standard section framing, in stored order.
 enum EResourceKind { kSounds, kSprites, kBackgrounds, kPaths, kScripts, kFonts, kTimeLines, kObjects, kRooms, kResourceKinds };
@@ -28,9 +35,11 @@ struct RGame {
     int32_t lastTileId = 0;
     std::vector<CExtensionPackage> extensionPackages;
     std::vector<std::string> triggerNames;
+    std::vector<std::string> triggerConstantNames;
     std::vector<std::string> constantNames, constantValues;
     // Names of the resources of each standard section; empty names for empty slots.
     std::array<std::vector<std::string>, kResourceKinds> resourceNames;
+    std::vector<CScript> scripts;  // parallel to the script names
     std::vector<CDataFile> includedFiles;
     std::vector<uint8_t> gameInformation;  // the record, read when the help window needs it
     std::vector<std::string> libraryInitCode;
@@ -49,9 +58,34 @@ struct RGame {
     int32_t roomChangeRequest = -1;
     bool running = false;
 
+    // The language: variable names, globals, arguments, the game's constants
+    std::vector<std::string> variableNames;
+    std::unordered_map<std::string, int32_t> variableIds;
+    CVariableList globals;
+    std::vector<bool> globalFlags;
+    std::array<RValue, 16> arguments;
+    bool argumentRelative = false;
+    std::vector<std::string> gameConstantNames;
+    std::vector<RValue> gameConstantValues;
+    std::unordered_map<std::string, int32_t> gameConstantIndex;  // the newest definition of each name
+    int32_t callDepth = 0;
+
+    // The room's instances, in creation order, and by object and its descendants
+    std::vector<CInstance*> instances;
+    std::vector<std::vector<CInstance*>> instancesByObject;
+    int32_t found1 = 0, found2 = 0;
+
+    // The event whose actions are running
+    int32_t eventType = 0, eventNumber = 0, eventObject = 0, eventAction = 0;
+
     // Errors
+    bool errorRecorded = false;
+    std::string recordedMessage;
     std::string errorLast;
     bool errorOccurred = false;
+    bool aborting = false;
+    bool logUntouched = true;
+    IErrorWindow* errorWindow = nullptr;  // none: the headless form
 };
 
 // Shows a message box (and the text on standard error).

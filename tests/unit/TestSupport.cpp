@@ -92,6 +92,7 @@ RGameFileContent FullGameContent() {
         g.resources[k].push_back({false, "", {}});
         g.resources[k].push_back({true, std::string(kinds[k]) + "_c", {}});
     }
+    g.resources[kScripts] = {PackScript("scr_a", "return argument0 * 2"), {}, PackScript("scr_c", "")};
     g.lastInstanceId = 100123;
     g.lastTileId = 10000456;
 

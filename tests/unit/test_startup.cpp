@@ -258,7 +258,7 @@ TEST(IncludedFiles, GameCodeFunctions) {
         if (call == 1) ExportIncludeFileToLocation(t.game, "missing", "x");
         if (call == 2) DiscardIncludeFile(t.game, "missing");
         EXPECT_TRUE(t.game.errorOccurred);
-        EXPECT_EQ(t.game.errorLast, message);
+        EXPECT_TRUE(t.game.errorLast.ends_with(message)) << t.game.errorLast;
     }
 }
 
@@ -279,13 +279,13 @@ TEST(IncludedFiles, SecureModeRefusesPathsAndFolders) {
     t.game.includedFiles = {sub, folder};
 
     ExportIncludedFile(t.game, t.game.includedFiles[0]);
-    EXPECT_EQ(t.game.errorLast, "In secure mode you cannot export a data file to sub\\data.txt");
+    EXPECT_TRUE(t.game.errorLast.ends_with("In secure mode you cannot export a data file to sub\\data.txt"));
     EXPECT_TRUE(t.game.includedFiles[0].dataPresent);
     EXPECT_FALSE(Platform::PathExists(dir.File("sub/data.txt")));
     ExportIncludedFile(t.game, t.game.includedFiles[1]);
-    EXPECT_EQ(t.game.errorLast, "In secure mode you cannot export a data file to an indicated directory.");
+    EXPECT_TRUE(t.game.errorLast.ends_with("In secure mode you cannot export a data file to an indicated directory."));
     ExportIncludeFileToLocation(t.game, "f.txt", dir.File("x.txt"));
-    EXPECT_EQ(t.game.errorLast, "In secure mode you cannot export a file to a location.");
+    EXPECT_TRUE(t.game.errorLast.ends_with("In secure mode you cannot export a file to a location."));
 
     // At the end a file with a path is not deleted in secure mode.
     dir.Write("sub/data.txt", "there");

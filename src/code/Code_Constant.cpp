@@ -1,0 +1,59 @@
+#include "code/Code_Constant.h"
+
+#include <unordered_map>
+
+#include "code/Code_ConstantTable.h"
+#include "run/Run_Global.h"
+
+namespace {
+
+// Built-in constants by name; the later of two entries with one name wins.
+const std::unordered_map<std::string_view, double>& BuiltinConstants() {
+    static const std::unordered_map<std::string_view, double> map = [] {
+        std::unordered_map<std::string_view, double> m;
+        for (size_t i = 0; i < kBuiltinConstantCount; ++i)
+            m[kBuiltinConstants[i].name] = kBuiltinConstants[i].value;
+        return m;
+    }();
+    return map;
+}
+
+int32_t FindName(const std::vector<std::string>& names, std::string_view name) {
+    for (size_t i = 0; i < names.size(); ++i)
+        if (!names[i].empty() && names[i] == name) return static_cast<int32_t>(i);
+    return -1;
+}
+
+}  // namespace
+
+bool FindConstant(const RGame& game, std::string_view name, RValue& out) {
+    // Resource names, in this order of kinds; then trigger constant names.
+    static const EResourceKind kOrder[] = {kObjects, kSprites, kSounds, kBackgrounds, kPaths,
+                                           kFonts,   kTimeLines, kScripts, kRooms};
+    for (EResourceKind k : kOrder) {
+        int32_t i = FindName(game.resourceNames[k], name);
+        if (i >= 0) {
+            out.SetReal(i);
+            return true;
+        }
+    }
+    if (int32_t i = FindName(game.triggerConstantNames, name); i >= 0) {
+        out.SetReal(i);
+        return true;
+    }
+    auto g = game.gameConstantIndex.find(std::string(name));
+    if (g != game.gameConstantIndex.end()) {
+        out = game.gameConstantValues[g->second];
+        return true;
+    }
+    auto b = BuiltinConstants().find(name);
+    if (b == BuiltinConstants().end()) return false;
+    out.SetReal(b->second);
+    return true;
+}
+
+void AddGameConstant(RGame& game, const std::string& name, const RValue& value) {
+    game.gameConstantNames.push_back(name);
+    game.gameConstantValues.push_back(value);
+    game.gameConstantIndex[name] = static_cast<int32_t>(game.gameConstantNames.size() - 1);
+}

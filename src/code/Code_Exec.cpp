@@ -1,0 +1,534 @@
+#include "code/Code_Exec.h"
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "code/Code_Error.h"
+#include "code/Code_Function.h"
+#include "code/Code_Main.h"
+#include "code/Code_Operator.h"
+#include "code/Code_Phase1.h"
+#include "code/Variable_Main.h"
+#include "platform/Platform_File.h"
+#include "run/Run_Global.h"
+
+namespace {
+
+// Guards the native stack against runaway recursion of scripts and nested code.
+struct RStackGuard {
+    const char* base = nullptr;
+    size_t limit = 0;
+    bool Exhausted() const {
+        char here;
+        return base && static_cast<size_t>(base - &here) > limit;
+    }
+};
+RStackGuard g_stack;
+
+size_t UsableStack() {
+    rlimit rl{};
+    size_t size = 8u << 20;
+    if (getrlimit(RLIMIT_STACK, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY) size = rl.rlim_cur;
+    // Leave room for the frames of one more nested execution and of built-in functions.
+    return size > (2u << 20) ? size - (1u << 20) : size / 2;
+}
+
+class CExecutor {
+public:
+    CExecutor(RGame& game, const CCode& code, CInstance* self, CInstance* other)
+        : g_(game), code_(code) {
+        ctx_.self = self;
+        ctx_.other = other;
+    }
+
+    int32_t RunProgram(const RToken& root, RValue& result) {
+        if (root.kind == kNodeEmptyProgram) return kStatusNormal;
+        if (root.kind != kNodeBlock) return Error(root.position, "This is not a program.");
+        return Run(root, result);
+    }
+    int32_t EvalRoot(const RToken& root, RValue& result) { return Eval(root, result); }
+
+private:
+    int32_t Error(int32_t position, const std::string& message) {
+        RecordCodeError(g_, code_, position, message);
+        return kStatusError;
+    }
+
+    // ---- variables -------------------------------------------------------------------
+
+    struct RRef {
+        int32_t designator = 0;
+        int32_t flat = 0;
+    };
+
+    int32_t Index(const RToken& n, int32_t& out) {
+        RValue v;
+        if (int32_t s = Eval(n, v)) return s;
+        if (!v.IsReal()) return Error(n.position, "Wrong type of array index");
+        const int64_t i = RoundToInt64(v.real);
+        if (i < 0) return Error(n.position, "Negative array index");
+        if (i >= kArrayDimension) return Error(n.position, "Array index >= 32000");
+        out = static_cast<int32_t>(i);
+        return kStatusNormal;
+    }
+
+    int32_t Reference(const RToken& n, RRef& ref) {
+        if (n.kind == kNodeFixedVariable) {
+            ref.designator = n.designator;
+            ref.flat = 0;
+            return kStatusNormal;
+        }
+        RValue d;
+        if (int32_t s = Eval(n.children[0], d)) return s;
+        if (!d.IsReal()) return Error(n.children[0].position, "Wrong type of variable index");
+        ref.designator = RoundToInt(d.real);
+        ref.flat = 0;
+        if (n.Count() >= 2) {
+            int32_t i = 0;
+            if (int32_t s = Index(n.children[1], i)) return s;
+            ref.flat = i;
+            if (n.Count() >= 3) {
+                int32_t j = 0;
+                if (int32_t s = Index(n.children[2], j)) return s;
+                ref.flat = i * kArrayDimension + j;
+            }
+        }
+        return kStatusNormal;
+    }
+
+    // The list a fixed user variable lives in, when no getter or search over instances is
+    // involved; nullptr otherwise.
+    CVariableList* DirectList(const RToken& n) {
+        if (n.kind != kNodeFixedVariable || n.id < kFirstUserVariable) return nullptr;
+        switch (n.designator) {
+            case kLocal: return ctx_.locals;
+            case kSelf: return &ctx_.self->variables;
+            case kOther: return &ctx_.other->variables;
+            case kGlobal: return &g_.globals;
+            case kNoPrefix: return IsGlobal(g_, n.id) ? &g_.globals : &ctx_.self->variables;
+            default: return nullptr;
+        }
+    }
+
+    // The stored value of a variable that can be read without copying, or nullptr.
+    const RValue* Peek(const RToken& n) {
+        if (n.kind == kNodeConstant) return &n.value;
+        if (CVariableList* list = DirectList(n)) return list->Find(n.id, 0, n.hint);
+        return nullptr;
+    }
+
+    int32_t Missing(const RToken& n, int32_t flat) {
+        std::string message = "Unknown variable " + VariableName(g_, n.id);
+        if (flat != 0) message += " or array index out of bounds";
+        return Error(n.position, message);
+    }
+
+    int32_t ReadVar(const RToken& n, RValue& dst) {
+        if (const RValue* v = Peek(n)) {
+            dst = *v;
+            return kStatusNormal;
+        }
+        RRef ref;
+        if (int32_t s = Reference(n, ref)) return s;
+        if (ReadVariable(g_, ctx_, ref.designator, n.id, ref.flat, dst)) return kStatusNormal;
+        if (g_.settings.uninitialisedAsZero) {
+            dst.SetReal(0);
+            return kStatusNormal;
+        }
+        return Missing(n, ref.flat);
+    }
+
+    // ---- expressions -----------------------------------------------------------------
+
+    int32_t Eval(const RToken& n, RValue& dst) {
+        switch (n.kind) {
+            case kNodeConstant: dst = n.value; return kStatusNormal;
+            case kNodeVariable:
+            case kNodeFixedVariable: return ReadVar(n, dst);
+            case kNodeCall: return Call(n, dst);
+            case kNodeUnary: {
+                if (int32_t s = Eval(n.children[0], dst)) return s;
+                if (n.id == kTokMinus && dst.IsReal()) {
+                    dst.real = -dst.real;
+                    return kStatusNormal;
+                }
+                return UnaryOperation(g_, code_, n.children[0].position, n.id, dst) ? kStatusNormal : kStatusError;
+            }
+            case kNodeBinary: return Binary(n, dst);
+            default: return Error(n.position, "(Sub-)expression expected.");
+        }
+    }
+
+    int32_t Binary(const RToken& n, RValue& dst) {
+        const RToken& l = n.children[0];
+        const RToken& r = n.children[1];
+        RValue rtmp;
+        const RValue* rv;
+        // The left operand may be read in place when nothing on the right can change it.
+        const RValue* lv = r.pure ? Peek(l) : nullptr;
+        if (!lv) {
+            if (int32_t s = Eval(l, dst)) return s;
+        }
+        rv = Peek(r);
+        if (!rv) {
+            if (int32_t s = Eval(r, rtmp)) return s;
+            rv = &rtmp;
+        }
+        const RValue& left = lv ? *lv : dst;
+        if (left.IsReal() && rv->IsReal()) {
+            const double a = left.real, b = rv->real;
+            switch (n.id) {
+                case kTokPlus: dst.SetReal(a + b); return kStatusNormal;
+                case kTokMinus: dst.SetReal(a - b); return kStatusNormal;
+                case kTokTimes: dst.SetReal(a * b); return kStatusNormal;
+                case kTokLess: dst.SetReal(static_cast<long double>(a) - b < -1e-13L ? 1 : 0); return kStatusNormal;
+                case kTokGreater: dst.SetReal(static_cast<long double>(a) - b > 1e-13L ? 1 : 0); return kStatusNormal;
+                default: break;
+            }
+        }
+        if (lv) dst = *lv;
+        return BinaryOperation(g_, code_, r.position, n.id, dst, *rv) ? kStatusNormal : kStatusError;
+    }
+
+    int32_t Call(const RToken& n, RValue& dst) {
+        RValue args[kMaxArguments];
+        const int32_t count = n.Count();
+        for (int32_t i = 0; i < count; ++i)
+            if (int32_t s = Eval(n.children[i], args[i])) return s;
+        if (n.id >= kExtensionFunctionBase) return Error(n.position, "Extension functions are not available.");
+        if (n.id >= kScriptFunctionBase)
+            return CallScript(g_, n.id - kScriptFunctionBase, ctx_.self, ctx_.other, dst, args, count) ? kStatusNormal
+                                                                                                     : kStatusError;
+        RValue result;
+        FunctionEntry(n.id).handler(g_, ctx_.self, ctx_.other, count, result, args);
+        dst = std::move(result);
+        return kStatusNormal;
+    }
+
+    // ---- statements ------------------------------------------------------------------
+
+    int32_t Condition(const RToken& n, bool& truth, const char* message) {
+        RValue v;
+        if (int32_t s = Eval(n, v)) return s;
+        if (!v.IsReal()) return Error(n.position, message);
+        truth = IsTrue(v.real);
+        return kStatusNormal;
+    }
+
+    int32_t Run(const RToken& n, RValue& result) {
+        switch (n.kind) {
+            case kNodeBlock:
+                for (const RToken& c : n.children)
+                    if (int32_t s = Run(c, result)) return s;
+                return kStatusNormal;
+            case kNodeCall: return Call(n, result);
+            case kNodeAssign: return Assign(n, result);
+            case kNodeIf: {
+                bool t = false;
+                if (int32_t s = Condition(n.children[0], t, "Expression expected")) return s;
+                if (t) return Run(n.children[1], result);
+                return n.Count() > 2 ? Run(n.children[2], result) : kStatusNormal;
+            }
+            case kNodeWhile:
+                while (true) {
+                    bool t = false;
+                    if (int32_t s = Condition(n.children[0], t, "Boolean expression expected")) return s;
+                    if (!t) return kStatusNormal;
+                    int32_t s = Run(n.children[1], result);
+                    if (s == kStatusBreak) return kStatusNormal;
+                    if (s != kStatusNormal && s != kStatusContinue) return s;
+                }
+            case kNodeDo:
+                while (true) {
+                    int32_t s = Run(n.children[0], result);
+                    if (s == kStatusBreak) return kStatusNormal;
+                    if (s != kStatusNormal && s != kStatusContinue) return s;
+                    bool t = false;
+                    if (int32_t c = Condition(n.children[1], t, "Boolean expression expected")) return c;
+                    if (t) return kStatusNormal;
+                }
+            case kNodeFor: {
+                RValue own;
+                if (int32_t s = Run(n.children[0], own)) return s;
+                while (true) {
+                    bool t = false;
+                    if (int32_t s = Condition(n.children[1], t, "Expression expected")) return s;
+                    if (!t) return kStatusNormal;
+                    int32_t s = Run(n.children[3], result);
+                    if (s == kStatusBreak) return kStatusNormal;
+                    if (s != kStatusNormal && s != kStatusContinue) return s;
+                    if (int32_t st = Run(n.children[2], own)) return st;
+                }
+            }
+            case kNodeRepeat: {
+                RValue v;
+                if (int32_t s = Eval(n.children[0], v)) return s;
+                if (!v.IsReal()) return Error(n.children[0].position, "Repeat count must be a number");
+                const int64_t count = RoundToInt64(v.real);
+                for (int64_t i = 0; i < count; ++i) {
+                    int32_t s = Run(n.children[1], result);
+                    if (s == kStatusBreak) return kStatusNormal;
+                    if (s != kStatusNormal && s != kStatusContinue) return s;
+                }
+                return kStatusNormal;
+            }
+            case kNodeExit: return kStatusExit;
+            case kNodeBreak: return kStatusBreak;
+            case kNodeContinue: return kStatusContinue;
+            case kNodeWith: return With(n, result);
+            case kNodeReturn: return Eval(n.children[0], result) ? kStatusError : kStatusExit;
+            case kNodeSwitch: return Switch(n, result);
+            case kNodeCase: return Error(n.position, "Case statement only allowed inside switch statement.");
+            case kNodeDefault: return Error(n.position, "Default statement only allowed inside switch statement.");
+            case kNodeVar: return kStatusNormal;
+            case kNodeGlobalVar:
+                for (const RToken& c : n.children) DeclareGlobal(g_, c.id);
+                return kStatusNormal;
+            default: return Error(n.position, "Statement expected.");
+        }
+    }
+
+    static int32_t CompoundOperator(int32_t op) {
+        switch (op) {
+            case kTokAddAssign: return kTokPlus;
+            case kTokSubAssign: return kTokMinus;
+            case kTokMulAssign: return kTokTimes;
+            case kTokDivAssign: return kTokDivide;
+            case kTokOrAssign: return kTokBitOr;
+            case kTokAndAssign: return kTokBitAnd;
+            default: return kTokBitXor;
+        }
+    }
+
+    int32_t Assign(const RToken& n, RValue& result) {
+        const RToken& var = n.children[0];
+        const RToken& expr = n.children[1];
+        RRef ref;
+        if (int32_t s = Reference(var, ref)) return s;
+        RValue value;
+        if (int32_t s = Eval(expr, value)) return s;
+
+        // A user variable in a list of its own: update it in place.
+        CVariableList* list = DirectList(var);
+        if (!list && var.kind == kNodeFixedVariable && var.id >= kFirstUserVariable && var.designator == kLocal)
+            list = ctx_.locals = &ctx_.localStorage;
+        if (list) {
+            if (n.id == kTokAssign) {
+                list->Slot(var.id, 0, var.hint) = value;
+                result = std::move(value);
+                return kStatusNormal;
+            }
+            const RValue* current = list->Find(var.id, 0, var.hint);
+            if (current) {
+                result = *current;
+            } else if (g_.settings.uninitialisedAsZero) {
+                result.SetReal(0);
+            } else {
+                return Missing(var, 0);
+            }
+            if (!BinaryOperation(g_, code_, expr.position, CompoundOperator(n.id), result, value)) return kStatusError;
+            list->Slot(var.id, 0, var.hint) = result;
+            return kStatusNormal;
+        }
+
+        if (n.id == kTokAssign) {
+            result = std::move(value);
+        } else {
+            if (!ReadVariable(g_, ctx_, ref.designator, var.id, ref.flat, result)) {
+                if (!g_.settings.uninitialisedAsZero) return Missing(var, ref.flat);
+                result.SetReal(0);
+            }
+            if (!BinaryOperation(g_, code_, expr.position, CompoundOperator(n.id), result, value)) return kStatusError;
+        }
+        if (!WriteVariable(g_, ctx_, ref.designator, var.id, ref.flat, result))
+            return Error(var.position, "Cannot assign to the variable");
+        return kStatusNormal;
+    }
+
+    int32_t RunAs(CInstance* inst, const RToken& body, RValue& result) {
+        CInstance* savedSelf = ctx_.self;
+        CInstance* savedOther = ctx_.other;
+        ctx_.other = savedSelf;
+        ctx_.self = inst;
+        int32_t s = Run(body, result);
+        ctx_.self = savedSelf;
+        ctx_.other = savedOther;
+        return s;
+    }
+
+    int32_t WithList(const std::vector<CInstance*>& list, const RToken& body, RValue& result) {
+        const size_t length = list.size();
+        for (size_t i = 0; i < length && i < list.size(); ++i) {
+            CInstance* inst = list[i];
+            if (inst->marked) continue;
+            int32_t s = RunAs(inst, body, result);
+            if (s == kStatusBreak) return kStatusNormal;
+            if (s != kStatusNormal && s != kStatusContinue) return s;
+        }
+        return kStatusNormal;
+    }
+
+    int32_t With(const RToken& n, RValue& result) {
+        RValue v;
+        if (int32_t s = Eval(n.children[0], v)) return s;
+        if (!v.IsReal()) return Error(n.children[0].position, "Object id expected");
+        const int32_t d = RoundToInt(v.real);
+        const RToken& body = n.children[1];
+        auto single = [](int32_t s) { return s == kStatusContinue ? kStatusNormal : s; };
+        switch (d) {
+            case kLocal: return Error(n.position, "Cannot use local in with statement.");
+            case kGlobal: return Error(n.position, "Cannot use global in with statement.");
+            case kSelf:
+            case kNoPrefix: return single(RunAs(ctx_.self, body, result));
+            case kOther: return single(RunAs(ctx_.other, body, result));
+            case kAll: return WithList(g_.instances, body, result);
+            default: break;
+        }
+        if (d < 0) return kStatusNormal;
+        if (d < kFirstUserVariable) {
+            if (d >= static_cast<int32_t>(g_.instancesByObject.size())) return kStatusNormal;
+            return WithList(g_.instancesByObject[d], body, result);
+        }
+        for (CInstance* inst : g_.instances)
+            if (inst->id == d) return inst->marked ? kStatusNormal : single(RunAs(inst, body, result));
+        return kStatusNormal;
+    }
+
+    int32_t Switch(const RToken& n, RValue& result) {
+        RValue v;
+        if (int32_t s = Eval(n.children[0], v)) return s;
+        const int32_t count = n.Count();
+        int32_t i = 1;
+        bool matched = false;
+        for (; i < count && n.children[i].kind != kNodeDefault; ++i) {
+            const RToken& c = n.children[i];
+            if (c.kind != kNodeCase) continue;
+            RValue w;
+            if (int32_t s = Eval(c.children[0], w)) return s;
+            if (v.kind == w.kind && (v.IsReal() ? v.real == w.real : v.str == w.str)) {
+                matched = true;
+                break;
+            }
+        }
+        if (!matched && i >= count) return kStatusNormal;
+        for (++i; i < count; ++i) {
+            const RToken& c = n.children[i];
+            if (c.kind == kNodeCase || c.kind == kNodeDefault) continue;
+            int32_t s = Run(c, result);
+            if (s == kStatusBreak) return kStatusNormal;
+            if (s != kStatusNormal) return s;
+        }
+        return kStatusNormal;
+    }
+
+    RGame& g_;
+    const CCode& code_;
+    RContext ctx_;
+};
+
+// Saves the 16 arguments and installs new ones; restores them when it goes.
+struct RArgumentFrame {
+    RGame& game;
+    std::array<RValue, 16> saved;
+    RArgumentFrame(RGame& g, const RValue* args, int32_t argc) : game(g), saved(g.arguments) {
+        for (int32_t i = 0; i < 16; ++i) {
+            if (i < argc) game.arguments[i] = args[i];
+            else game.arguments[i].SetReal(0);
+        }
+    }
+    ~RArgumentFrame() { game.arguments = std::move(saved); }
+};
+
+}  // namespace
+
+bool Execute(RGame& game, CInstance* self, CInstance* other, const CCode& code, RValue& result) {
+    ClearRecordedError(game);
+    if (!code.compiled) {
+        RecordCodeError(game, code, 1, "Internal Error: Executing non-compiled code.");
+        return false;
+    }
+    if (code.kind == kCodeConstant) {
+        result = code.constant;
+        return true;
+    }
+    if (!self || !other) {
+        RecordCodeError(game, code, 1, "Internal Error: Executing code for nil instance.");
+        return false;
+    }
+    char here;
+    const bool outermost = g_stack.base == nullptr;
+    if (outermost) {
+        g_stack.base = &here;
+        g_stack.limit = UsableStack();
+    }
+    int32_t status;
+    if (g_stack.Exhausted()) {
+        RecordCodeError(game, code, 1, "Stack overflow: code nested or recursing too deeply.");
+        status = kStatusError;
+    } else {
+        CExecutor ex(game, code, self, other);
+        status = code.kind == kCodeProgram ? ex.RunProgram(code.root, result) : ex.EvalRoot(code.root, result);
+    }
+    if (outermost) g_stack.base = nullptr;
+    return status != kStatusError;
+}
+
+bool ExecuteReported(RGame& game, CInstance* self, CInstance* other, const CCode& code, RValue& result) {
+    if (Execute(game, self, other, code, result)) return true;
+    RuntimeError(game, game.recordedMessage, false);
+    ClearRecordedError(game);
+    return false;
+}
+
+bool Evaluate(RGame& game, CInstance* self, CInstance* other, const CCode& code, RValue& result) {
+    if (Execute(game, self, other, code, result)) return true;
+    result.SetString(RString("ERROR"));
+    return false;
+}
+
+bool CallScript(RGame& game, int32_t index, CInstance* self, CInstance* other, RValue& result, const RValue* args,
+                int32_t argc) {
+    if (index < 0 || index >= static_cast<int32_t>(game.scripts.size()) || !game.scripts[index].code) return false;
+    RArgumentFrame frame(game, args, argc);
+    result.SetReal(0);
+    const bool ok = Evaluate(game, self, other, *game.scripts[index].code, result);
+    if (!ok) game.recordedMessage = "In script " + game.resourceNames[kScripts][index] + ":\r" + game.recordedMessage;
+    return ok;
+}
+
+void ExecuteString(RGame& game, CInstance* self, CInstance* other, const std::string& text, const RValue* args,
+                   int32_t argc, RValue& result, const char* what) {
+    RArgumentFrame frame(game, args, argc);
+    CCode code(text, false);
+    if (code.Compile(game)) ExecuteReported(game, self, other, code, result);
+    else ShowError(game, std::string("COMPILATION ERROR in ") + what + "\r" + game.recordedMessage, false);
+}
+
+namespace {
+
+void F_execute_string(RGame& game, CInstance* self, CInstance* other, int32_t argc, RValue& result, RValue* args) {
+    if (argc < 1) return;
+    ExecuteString(game, self, other, args[0].str.str(), args + 1, argc - 1, result, "string to be executed");
+}
+
+void F_execute_file(RGame& game, CInstance* self, CInstance* other, int32_t argc, RValue& result, RValue* args) {
+    if (argc < 1) return;
+    std::ifstream in(Platform::MapPath(args[0].str.str()), std::ios::binary);
+    if (!in) return RuntimeError(game, "Trying to execute non-existing file.", false);
+    std::string text, line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        text += line;
+        text += '\r';
+    }
+    ExecuteString(game, self, other, text, args + 1, argc - 1, result, "file to be executed");
+}
+
+}  // namespace
+
+void RegisterExecFunctions() {
+    RegisterFunction("execute_string", F_execute_string, kAnyArguments);
+    RegisterFunction("execute_file", F_execute_file, kAnyArguments);
+}

@@ -1,0 +1,29 @@
+// The executor: runs compiled code for a self and an other instance.
+#pragma once
+
+#include <cstdint>
+
+#include "code/Variable_Class.h"
+
+struct RGame;
+class CCode;
+class CInstance;
+
+// Status of a statement or an evaluation.
+enum EStatus : int32_t { kStatusNormal = 0, kStatusError = -1, kStatusExit = -2, kStatusBreak = -3, kStatusContinue = -4 };
+
+// Runs a program or evaluates an expression into `result`; false when it failed, with the
+// message recorded.
+bool Execute(RGame& game, CInstance* self, CInstance* other, const CCode& code, RValue& result);
+// Execute, showing a failure as a non-fatal run-time error.
+bool ExecuteReported(RGame& game, CInstance* self, CInstance* other, const CCode& code, RValue& result);
+// Execute; on failure `result` becomes the string "ERROR" and nothing is shown.
+bool Evaluate(RGame& game, CInstance* self, CInstance* other, const CCode& code, RValue& result);
+bool CallScript(RGame& game, int32_t index, CInstance* self, CInstance* other, RValue& result, const RValue* args,
+                int32_t argc);
+
+// Compiles and runs a text as game code, as execute_string does.
+void ExecuteString(RGame& game, CInstance* self, CInstance* other, const std::string& text, const RValue* args,
+                   int32_t argc, RValue& result, const char* what);
+
+void RegisterExecFunctions();

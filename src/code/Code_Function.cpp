@@ -1,0 +1,56 @@
+#include "code/Code_Function.h"
+
+#include <unordered_map>
+#include <vector>
+
+#include "code/Code_Error.h"
+#include "code/Code_Exec.h"
+#include "code/Variable_BuiltIn.h"
+#include "library/Function_Math.h"
+#include "library/Function_Misc.h"
+
+namespace {
+
+struct RFunctionTable {
+    std::vector<RFunctionEntry> entries;
+    std::unordered_map<std::string, int32_t> first;  // name -> first entry with it
+};
+
+RFunctionTable& Table() {
+    static RFunctionTable t;
+    return t;
+}
+
+}  // namespace
+
+void RegisterFunction(const char* name, TFunctionHandler handler, int32_t argumentCount) {
+    RFunctionTable& t = Table();
+    const int32_t id = static_cast<int32_t>(t.entries.size());
+    t.entries.push_back({name, handler, argumentCount});
+    t.first.emplace(name, id);
+}
+
+int32_t FindBuiltinFunction(std::string_view name) {
+    RegisterBuiltins();
+    const RFunctionTable& t = Table();
+    auto it = t.first.find(std::string(name));
+    return it == t.first.end() ? -1 : it->second;
+}
+
+const RFunctionEntry& FunctionEntry(int32_t id) { return Table().entries[id]; }
+
+int32_t FunctionCount() {
+    RegisterBuiltins();
+    return static_cast<int32_t>(Table().entries.size());
+}
+
+void RegisterBuiltins() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    RegisterLanguageVariables();
+    RegisterExecFunctions();
+    RegisterErrorFunctions();
+    RegisterMiscFunctions();
+    RegisterMathFunctions();
+}

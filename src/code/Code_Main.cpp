@@ -1,0 +1,82 @@
+#include "code/Code_Main.h"
+
+#include <array>
+
+#include "code/Code_Error.h"
+#include "code/Code_Phase1.h"
+#include "code/Code_Phase2.h"
+#include "code/Code_Phase3.h"
+#include "code/Code_Phase4.h"
+#include "run/Run_Global.h"
+
+namespace {
+
+struct RScrambleTables {
+    std::array<uint8_t, 256> t, u;
+    RScrambleTables() {
+        const int32_t seed = 20261213;  // any fixed value; only this program reads the texts
+        for (int i = 0; i < 256; ++i) t[i] = static_cast<uint8_t>(i);
+        const int32_t c = seed % 250 + 6, d = seed / 250;
+        for (int32_t k = 1; k <= 10000; ++k) {
+            const int32_t f = (d + c * k) % 254;
+            std::swap(t[f + 1], t[f + 2]);
+        }
+        for (int i = 0; i < 256; ++i) u[i] = static_cast<uint8_t>(i);
+        for (int i = 1; i < 256; ++i) u[t[i]] = static_cast<uint8_t>(i);
+    }
+};
+
+const RScrambleTables& Tables() {
+    static const RScrambleTables tables;
+    return tables;
+}
+
+}  // namespace
+
+void ScrambleText(std::string& text) {
+    const auto& t = Tables().t;
+    for (char& c : text) c = static_cast<char>(t[static_cast<uint8_t>(c)]);
+}
+
+std::string UnscrambleText(std::string_view text) {
+    const auto& u = Tables().u;
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(u[static_cast<uint8_t>(c)]);
+    return out;
+}
+
+CCode::CCode(std::string_view text, bool isExpression)
+    : kind(isExpression ? kCodeExpression : kCodeProgram), text_(text) {
+    ScrambleText(text_);
+}
+
+CCode::~CCode() = default;
+
+std::string CCode::SourceText() const { return UnscrambleText(text_); }
+
+bool CCode::Compile(RGame& game) {
+    if (compiled) {
+        RecordCodeError(game, *this, 1, "Internal Error: Recompiling compiled code.");
+        return false;
+    }
+    ClearRecordedError(game);
+    std::vector<RToken1> tokens1;
+    if (!Tokenize(SourceText(), tokens1)) {
+        RecordCodeError(game, *this, tokens1.back().position, "Unexpected symbol.");
+        return false;
+    }
+    std::vector<RToken2> tokens2;
+    if (!ResolveNames(game, *this, tokens1, tokens2)) return false;
+    tokens1.clear();
+    RToken tree;
+    const bool parsed = kind == kCodeProgram ? ParseProgram(game, *this, tokens2, tree)
+                                             : ParseExpression(game, *this, tokens2, tree);
+    if (!parsed || !RewriteTree(game, *this, tree)) return false;
+    root = std::move(tree);
+    if (kind == kCodeExpression && root.kind == kNodeConstant) {
+        constant = root.value;
+        kind = kCodeConstant;
+    }
+    compiled = true;
+    return true;
+}

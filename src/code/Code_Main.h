@@ -1,0 +1,83 @@
+// CCode: one piece of game code, compiled once into a tree and run by the executor.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "code/Variable_Class.h"
+
+struct RGame;
+
+// Node kinds of the code tree.
+enum ENodeKind : int32_t {
+    kNodeEmptyProgram = -2,
+    kNodeEmpty = -1,
+    kNodeConstant = 5,
+    kNodeCall = 6,
+    kNodeVariable = 7,
+    kNodeFixedVariable = 8,
+    kNodeIf = 13,
+    kNodeWhile = 16,
+    kNodeDo = 17,
+    kNodeFor = 18,
+    kNodeRepeat = 20,
+    kNodeExit = 21,
+    kNodeBreak = 22,
+    kNodeContinue = 23,
+    kNodeWith = 24,
+    kNodeReturn = 25,
+    kNodeSwitch = 26,
+    kNodeCase = 27,
+    kNodeDefault = 28,
+    kNodeVar = 29,
+    kNodeGlobalVar = 30,
+    kNodeAssign = 101,
+    kNodeBlock = 1000,
+    kNodeUnary = 1010,
+    kNodeBinary = 1011,
+};
+
+struct RToken {
+    int32_t kind = kNodeEmpty;
+    int32_t id = 0;          // operator, function id or variable id
+    int32_t designator = 0;  // fixed designator of kind 8
+    int32_t position = 0;
+    RValue value;            // the constant of kind 5
+    std::vector<RToken> children;
+    bool pure = true;        // no call anywhere below: evaluating it changes nothing
+    mutable int32_t hint = -1;  // last position of the variable in the list it was found in
+
+    int32_t Count() const { return static_cast<int32_t>(children.size()); }
+};
+
+enum ECodeKind : int32_t { kCodeProgram = 1, kCodeExpression = 2, kCodeConstant = 3 };
+
+class CCode {
+public:
+    CCode(std::string_view text, bool isExpression);
+    ~CCode();
+    CCode(const CCode&) = delete;
+    CCode& operator=(const CCode&) = delete;
+
+    // Runs the four phases; false after recording the first error.
+    bool Compile(RGame& game);
+    std::string SourceText() const;
+
+    int32_t kind;
+    bool compiled = false;
+    RToken root;
+    RValue constant;
+
+private:
+    std::string text_;  // scrambled
+};
+
+// Byte tables that keep source texts scrambled in memory.
+void ScrambleText(std::string& text);
+std::string UnscrambleText(std::string_view text);
+
+// Deepest nesting of statements and expressions the compiler accepts.
+constexpr int32_t kMaxNesting = 4000;

@@ -1,0 +1,26 @@
+// Compile phase 2: names become constants, variable ids and function ids.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "code/Code_Phase1.h"
+#include "code/Variable_Class.h"
+
+struct RGame;
+class CCode;
+
+enum : int32_t { kTok2Value = 5, kTok2Function = 6, kTok2Variable = 7 };
+
+struct RToken2 {
+    int32_t kind = kTokEnd;
+    int32_t id = 0;
+    RValue value;
+    int32_t position = 0;
+};
+
+// Scripts by name, then extension functions, then built-in functions: a function id, or -1.
+int32_t FindFunction(const RGame& game, std::string_view name);
+// The number of arguments a function takes, -1 for any.
+int32_t FunctionArgumentCount(const RGame& game, int32_t functionId);
+bool ResolveNames(RGame& game, const CCode& code, const std::vector<RToken1>& in, std::vector<RToken2>& out);

@@ -1,0 +1,10 @@
+// Compile phase 3: the parser, from resolved tokens to the code tree.
+#pragma once
+
+#include <vector>
+
+#include "code/Code_Main.h"
+#include "code/Code_Phase2.h"
+
+bool ParseProgram(RGame& game, const CCode& code, const std::vector<RToken2>& tokens, RToken& root);
+bool ParseExpression(RGame& game, const CCode& code, const std::vector<RToken2>& tokens, RToken& root);

@@ -1,0 +1,6 @@
+// Compile phase 4: local variables, fixed designators and constant folding.
+#pragma once
+
+#include "code/Code_Main.h"
+
+bool RewriteTree(RGame& game, const CCode& code, RToken& root);

@@ -1,0 +1,19 @@
+#include "code/Script_Main.h"
+
+#include "code/Code_Error.h"
+#include "code/Code_Main.h"
+#include "run/Run_Global.h"
+
+bool CompileScripts(RGame& game) {
+    const auto& names = game.resourceNames[kScripts];
+    for (size_t i = 0; i < game.scripts.size(); ++i) {
+        if (i >= names.size() || names[i].empty()) continue;
+        CScript& s = game.scripts[i];
+        s.code = std::make_unique<CCode>(s.text, false);
+        if (!s.code->Compile(game)) {
+            ShowError(game, "COMPILATION ERROR in Script: " + names[i] + "\r" + game.recordedMessage, true);
+            return false;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,200 @@
+#include "code/Variable_Class.h"
+
+#include <new>
+
+#include "data/Support_Stream.h"
+
+void RString::Assign(const char* p, size_t n) {
+    if (n == 0) return;
+    rep_ = static_cast<Rep*>(::operator new(sizeof(Rep) + n));
+    rep_->refs = 1;
+    rep_->len = static_cast<uint32_t>(n);
+    std::memcpy(rep_->data, p, n);
+    rep_->data[n] = 0;
+}
+
+RString RString::Uninitialised(size_t n) {
+    RString s;
+    if (n == 0) return s;
+    s.rep_ = static_cast<Rep*>(::operator new(sizeof(Rep) + n));
+    s.rep_->refs = 1;
+    s.rep_->len = static_cast<uint32_t>(n);
+    s.rep_->data[n] = 0;
+    return s;
+}
+
+RString RString::Concat(std::string_view a, std::string_view b) {
+    RString s = Uninitialised(a.size() + b.size());
+    if (char* d = s.Mutable()) {
+        std::memcpy(d, a.data(), a.size());
+        std::memcpy(d + a.size(), b.data(), b.size());
+    }
+    return s;
+}
+
+void RValue::Save(CStream& s) const {
+    s.WriteInt(kind);
+    s.WriteReal(real);
+    s.WriteString(str.str());
+}
+
+void RValue::Load(CStream& s) {
+    int32_t k = s.ReadInt();
+    double r = s.ReadReal();
+    std::string t = s.ReadString();
+    if (k == kValueString) SetString(RString(t));
+    else SetReal(r);
+}
+
+namespace {
+inline uint32_t HashId(int32_t id) { return static_cast<uint32_t>(id) * 2654435761u; }
+}  // namespace
+
+int32_t CVariableList::IndexOf(int32_t id) const {
+    if (vars_.size() <= kLinearLimit) {
+        for (int32_t i = static_cast<int32_t>(vars_.size()) - 1; i >= 0; --i)
+            if (vars_[i].id == id) return i;
+        return -1;
+    }
+    const uint32_t mask = static_cast<uint32_t>(index_.size() - 1);
+    for (uint32_t h = HashId(id) & mask;; h = (h + 1) & mask) {
+        int32_t slot = index_[h];
+        if (slot == 0) return -1;
+        if (vars_[slot - 1].id == id) return slot - 1;
+    }
+}
+
+int32_t CVariableList::IndexOf(int32_t id, int32_t& hint) const {
+    if (static_cast<uint32_t>(hint) < vars_.size() && vars_[hint].id == id) return hint;
+    int32_t i = IndexOf(id);
+    if (i >= 0) hint = i;
+    return i;
+}
+
+void CVariableList::Reindex() {
+    size_t cap = 16;
+    while (cap < vars_.size() * 2) cap *= 2;
+    index_.assign(cap, 0);
+    const uint32_t mask = static_cast<uint32_t>(cap - 1);
+    for (size_t i = 0; i < vars_.size(); ++i) {
+        uint32_t h = HashId(vars_[i].id) & mask;
+        while (index_[h] != 0) h = (h + 1) & mask;
+        index_[h] = static_cast<int32_t>(i + 1);
+    }
+}
+
+int32_t CVariableList::Append(int32_t id) {
+    vars_.emplace_back();
+    vars_.back().id = id;
+    const int32_t pos = static_cast<int32_t>(vars_.size() - 1);
+    if (vars_.size() > kLinearLimit) {
+        if (vars_.size() * 2 > index_.size()) {
+            Reindex();
+        } else {
+            const uint32_t mask = static_cast<uint32_t>(index_.size() - 1);
+            uint32_t h = HashId(id) & mask;
+            while (index_[h] != 0) h = (h + 1) & mask;
+            index_[h] = pos + 1;
+        }
+    }
+    return pos;
+}
+
+const RValue* CVariableList::Element(const RVariable& v, int32_t flatIndex) {
+    if (flatIndex == 0) return &v.value;
+    const int32_t row = flatIndex / kArrayDimension, col = flatIndex % kArrayDimension;
+    if (row < 0 || col < 0 || row >= static_cast<int32_t>(v.rows.size())) return nullptr;
+    const std::vector<RValue>& r = v.rows[row];
+    if (col >= static_cast<int32_t>(r.size())) return nullptr;
+    return &r[col];
+}
+
+RValue& CVariableList::GrowElement(RVariable& v, int32_t flatIndex) {
+    if (flatIndex == 0) return v.value;
+    const int32_t row = flatIndex / kArrayDimension, col = flatIndex % kArrayDimension;
+    if (row >= static_cast<int32_t>(v.rows.size())) v.rows.resize(static_cast<size_t>(row) + 1);
+    std::vector<RValue>& r = v.rows[row];
+    if (col >= static_cast<int32_t>(r.size())) r.resize(static_cast<size_t>(col) + 1);
+    return r[col];
+}
+
+const RValue* CVariableList::Find(int32_t id, int32_t flatIndex) const {
+    int32_t i = IndexOf(id);
+    return i < 0 ? nullptr : Element(vars_[i], flatIndex);
+}
+
+const RValue* CVariableList::Find(int32_t id, int32_t flatIndex, int32_t& hint) const {
+    int32_t i = IndexOf(id, hint);
+    return i < 0 ? nullptr : Element(vars_[i], flatIndex);
+}
+
+bool CVariableList::Get(int32_t id, int32_t flatIndex, RValue& out, bool uninitialisedAsZero) const {
+    if (const RValue* v = Find(id, flatIndex)) {
+        out = *v;
+        return true;
+    }
+    if (!uninitialisedAsZero) return false;
+    out.SetReal(0);
+    return true;
+}
+
+RValue& CVariableList::Slot(int32_t id, int32_t flatIndex) {
+    int32_t i = IndexOf(id);
+    if (i < 0) i = Append(id);
+    return GrowElement(vars_[i], flatIndex);
+}
+
+RValue& CVariableList::Slot(int32_t id, int32_t flatIndex, int32_t& hint) {
+    int32_t i = IndexOf(id, hint);
+    if (i < 0) hint = i = Append(id);
+    return GrowElement(vars_[i], flatIndex);
+}
+
+void CVariableList::Declare(int32_t id) {
+    if (IndexOf(id) < 0) Append(id);
+}
+
+void CVariableList::Clear() {
+    vars_.clear();
+    index_.clear();
+}
+
+void CVariableList::Assign(const CVariableList& source) {
+    if (&source == this) return;
+    vars_ = source.vars_;
+    index_ = source.index_;
+}
+
+void CVariableList::Save(CStream& s) const {
+    s.WriteInt(kFormatVersion);
+    s.WriteInt(Count());
+    for (const RVariable& v : vars_) {
+        s.WriteInt(v.id);
+        v.value.Save(s);
+        s.WriteInt(static_cast<int32_t>(v.rows.size()));
+        for (const std::vector<RValue>& row : v.rows) {
+            s.WriteInt(static_cast<int32_t>(row.size()));
+            for (const RValue& e : row) e.Save(s);
+        }
+    }
+}
+
+void CVariableList::Load(CStream& s) {
+    Clear();
+    if (s.ReadInt() != kFormatVersion) return;
+    int32_t n = s.ReadInt();
+    s.CheckCount(n, 4 + 20 + 4);
+    for (int32_t i = 0; i < n; ++i) {
+        RVariable& v = vars_[Append(s.ReadInt())];
+        v.value.Load(s);
+        int32_t rows = s.ReadInt();
+        s.CheckCount(rows, 4);
+        v.rows.resize(static_cast<size_t>(rows));
+        for (std::vector<RValue>& row : v.rows) {
+            int32_t cols = s.ReadInt();
+            s.CheckCount(cols, 16);
+            row.resize(static_cast<size_t>(cols));
+            for (RValue& e : row) e.Load(s);
+        }
+    }
+}

@@ -1,0 +1,158 @@
+// Values and variable storage: RString, RValue, RVariable and CVariableList.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CStream;
+
+// An immutable byte string shared by reference count: copying a value never copies text.
+class RString {
+public:
+    RString() = default;
+    RString(std::string_view s) { Assign(s.data(), s.size()); }
+    RString(const char* s) : RString(std::string_view(s)) {}
+    RString(const std::string& s) : RString(std::string_view(s)) {}
+    RString(const RString& o) : rep_(o.rep_) {
+        if (rep_) ++rep_->refs;
+    }
+    RString(RString&& o) noexcept : rep_(o.rep_) { o.rep_ = nullptr; }
+    RString& operator=(const RString& o) {
+        if (o.rep_) ++o.rep_->refs;
+        Release();
+        rep_ = o.rep_;
+        return *this;
+    }
+    RString& operator=(RString&& o) noexcept {
+        if (this != &o) {
+            Release();
+            rep_ = o.rep_;
+            o.rep_ = nullptr;
+        }
+        return *this;
+    }
+    ~RString() { Release(); }
+
+    size_t size() const { return rep_ ? rep_->len : 0; }
+    bool empty() const { return size() == 0; }
+    const char* data() const { return rep_ ? rep_->data : ""; }
+    std::string_view view() const { return {data(), size()}; }
+    std::string str() const { return std::string(view()); }
+    char operator[](size_t i) const { return rep_->data[i]; }
+    void reset() { Release(); }
+    bool operator==(const RString& o) const { return rep_ == o.rep_ || view() == o.view(); }
+
+    static RString Concat(std::string_view a, std::string_view b);
+    // A string of `n` bytes to be filled through Mutable() before it is shared.
+    static RString Uninitialised(size_t n);
+    char* Mutable() { return rep_ ? rep_->data : nullptr; }
+
+private:
+    struct Rep {
+        uint32_t refs;
+        uint32_t len;
+        char data[1];
+    };
+    void Assign(const char* p, size_t n);
+    void Release() {
+        if (rep_ && --rep_->refs == 0) ::operator delete(rep_);
+        rep_ = nullptr;
+    }
+    Rep* rep_ = nullptr;
+};
+
+enum : int32_t { kValueReal = 0, kValueString = 1 };
+
+// Longer strings are refused rather than exhausting memory.
+constexpr size_t kMaxStringLength = 0x7FFFFFFF;
+
+// A value of the language: a real or a string. A real carries an empty string and a
+// string the real 0, so the field of the other kind is always defined.
+struct RValue {
+    int32_t kind = kValueReal;
+    double real = 0.0;
+    RString str;
+
+    RValue() = default;
+    RValue(double v) : real(v) {}
+    RValue(RString s) : kind(kValueString), str(std::move(s)) {}
+    static RValue Str(std::string_view s) { return RValue(RString(s)); }
+
+    bool IsReal() const { return kind == kValueReal; }
+    bool IsString() const { return kind == kValueString; }
+    void SetReal(double v) {
+        kind = kValueReal;
+        real = v;
+        if (!str.empty()) str.reset();
+    }
+    void SetString(RString s) {
+        kind = kValueString;
+        real = 0.0;
+        str = std::move(s);
+    }
+    bool operator==(const RValue& o) const {
+        return kind == o.kind && (kind == kValueReal ? (real == o.real || (std::isnan(real) && std::isnan(o.real))) : str == o.str);
+    }
+
+    void Save(CStream& s) const;
+    void Load(CStream& s);
+};
+
+// A real used as an integer: nearest, ties to even, as a signed 64-bit integer.
+inline int64_t RoundToInt64(double v) {
+    double r = std::nearbyint(v);
+    if (!(r >= -9223372036854775808.0 && r < 9223372036854775808.0)) return INT64_MIN;
+    return static_cast<int64_t>(r);
+}
+inline int32_t RoundToInt(double v) { return static_cast<int32_t>(RoundToInt64(v)); }
+// A real is true when it is at least 0.5.
+inline bool IsTrue(double v) { return v >= 0.5; }
+
+constexpr int32_t kArrayDimension = 32000;
+constexpr int32_t kFirstUserVariable = 100000;
+
+struct RVariable {
+    int32_t id = 0;
+    RValue value;                            // also element 0
+    std::vector<std::vector<RValue>> rows;   // the other elements, row by row
+};
+
+// The variables of an instance, of the game or of one running piece of code. Lookups
+// are by id; a position hint, then an index once the list grows, keep them constant time.
+class CVariableList {
+public:
+    // The stored element, or nullptr when the variable or element is missing.
+    const RValue* Find(int32_t id, int32_t flatIndex) const;
+    const RValue* Find(int32_t id, int32_t flatIndex, int32_t& hint) const;
+    bool Get(int32_t id, int32_t flatIndex, RValue& out, bool uninitialisedAsZero) const;
+    // The element, created with the variable and its arrays as needed.
+    RValue& Slot(int32_t id, int32_t flatIndex);
+    RValue& Slot(int32_t id, int32_t flatIndex, int32_t& hint);
+    void Set(int32_t id, int32_t flatIndex, const RValue& v) { Slot(id, flatIndex) = v; }
+    void Declare(int32_t id);
+    bool Has(int32_t id) const { return IndexOf(id) >= 0; }
+    void Clear();
+    void Assign(const CVariableList& source);
+    int32_t Count() const { return static_cast<int32_t>(vars_.size()); }
+    const RVariable& At(int32_t i) const { return vars_[i]; }
+
+    static constexpr int32_t kFormatVersion = 440;
+    void Save(CStream& s) const;
+    void Load(CStream& s);
+
+private:
+    int32_t IndexOf(int32_t id) const;
+    int32_t IndexOf(int32_t id, int32_t& hint) const;
+    int32_t Append(int32_t id);
+    void Reindex();
+    static const RValue* Element(const RVariable& v, int32_t flatIndex);
+    static RValue& GrowElement(RVariable& v, int32_t flatIndex);
+
+    std::vector<RVariable> vars_;
+    std::vector<int32_t> index_;  // open addressing: position + 1, 0 for empty; used past kLinearLimit
+    static constexpr size_t kLinearLimit = 8;
+};

@@ -1,0 +1,170 @@
+#include "code/Variable_Main.h"
+
+#include "code/Variable_BuiltIn.h"
+#include "data/Support_Stream.h"
+#include "run/Run_Global.h"
+
+int32_t VariableId(RGame& game, std::string_view name) {
+    int32_t builtin = FindVariable(name);
+    if (builtin >= 0) return builtin;
+    std::string key(name);
+    auto it = game.variableIds.find(key);
+    if (it != game.variableIds.end()) return it->second;
+    const int32_t id = kFirstUserVariable + static_cast<int32_t>(game.variableNames.size());
+    game.variableNames.push_back(key);
+    game.variableIds.emplace(std::move(key), id);
+    return id;
+}
+
+std::string VariableName(const RGame& game, int32_t id) {
+    if (id < kFirstUserVariable) {
+        if (id < 0 || id >= BuiltinVariableCount()) return "<unknown built-in variable>";
+        return VariableEntry(id).name;
+    }
+    const int32_t i = id - kFirstUserVariable;
+    if (i >= static_cast<int32_t>(game.variableNames.size())) return "<unknown variable>";
+    return game.variableNames[i];
+}
+
+void StartGlobals(RGame& game) {
+    game.globals.Clear();
+    game.globalFlags.assign(10000, false);
+}
+
+void DeclareGlobal(RGame& game, int32_t id) {
+    if (id < kFirstUserVariable) return;
+    const size_t i = static_cast<size_t>(id - kFirstUserVariable);
+    if (i >= game.globalFlags.size()) game.globalFlags.resize(i + 1000, false);
+    game.globalFlags[i] = true;
+    game.globals.Declare(id);
+}
+
+bool IsGlobal(const RGame& game, int32_t id) {
+    if (id < kFirstUserVariable) return false;
+    const size_t i = static_cast<size_t>(id - kFirstUserVariable);
+    return i < game.globalFlags.size() && game.globalFlags[i];
+}
+
+void SaveGlobals(const RGame& game, CStream& s) {
+    s.WriteInt(700);
+    game.globals.Save(s);
+    s.WriteInt(static_cast<int32_t>(game.globalFlags.size()));
+    for (bool f : game.globalFlags) s.WriteBool(f);
+}
+
+void LoadGlobals(RGame& game, CStream& s) {
+    if (s.ReadInt() != 700) return;
+    game.globals.Load(s);
+    int32_t n = s.ReadInt();
+    s.CheckCount(n, 4);
+    game.globalFlags.assign(static_cast<size_t>(n), false);
+    for (int32_t i = 0; i < n; ++i) game.globalFlags[i] = s.ReadBool();
+}
+
+CInstance* FindInstance(RGame& game, int32_t id) {
+    auto& list = game.instances;
+    const int32_t n = static_cast<int32_t>(list.size());
+    CInstance* found = nullptr;
+    if (game.found1 < n && list[game.found1]->id == id) {
+        found = list[game.found1];
+    } else if (game.found2 < n && list[game.found2]->id == id) {
+        found = list[game.found2];
+    } else {
+        game.found2 = game.found1;
+        for (int32_t i = n - 1; i >= 0; --i)
+            if (list[i]->id == id) {
+                game.found1 = i;
+                found = list[i];
+                break;
+            }
+    }
+    return found && !found->marked ? found : nullptr;
+}
+
+CInstance* FirstOfObject(RGame& game, int32_t object) {
+    if (object < 0 || object >= static_cast<int32_t>(game.instancesByObject.size())) return nullptr;
+    for (CInstance* inst : game.instancesByObject[object])
+        if (!inst->marked) return inst;
+    return nullptr;
+}
+
+bool ReadOfInstance(RGame& game, CInstance* inst, int32_t id, int32_t flatIndex, RValue& out) {
+    if (id >= kFirstUserVariable) return inst->variables.Get(id, flatIndex, out, game.settings.uninitialisedAsZero);
+    if (id < 0 || id >= BuiltinVariableCount()) return false;
+    out.SetReal(0);
+    return VariableEntry(id).getter(game, inst, flatIndex, out);
+}
+
+bool WriteOfInstance(RGame& game, CInstance* inst, int32_t id, int32_t flatIndex, const RValue& v) {
+    if (id >= kFirstUserVariable) {
+        inst->variables.Set(id, flatIndex, v);
+        return true;
+    }
+    if (id < 0 || id >= BuiltinVariableCount()) return false;
+    const RVariableEntry& e = VariableEntry(id);
+    if (!e.writable || !e.setter) return false;
+    return e.setter(game, inst, flatIndex, v);
+}
+
+bool ReadVariable(RGame& game, RContext& ctx, int32_t designator, int32_t id, int32_t flatIndex, RValue& out) {
+    const bool zero = game.settings.uninitialisedAsZero;
+    switch (designator) {
+        case kLocal:
+            if (!ctx.locals) {
+                if (!zero) return false;
+                out.SetReal(0);
+                return true;
+            }
+            return ctx.locals->Get(id, flatIndex, out, zero);
+        case kNoPrefix:
+            if (IsGlobal(game, id)) return game.globals.Get(id, flatIndex, out, zero);
+            return ReadOfInstance(game, ctx.self, id, flatIndex, out);
+        case kGlobal: return game.globals.Get(id, flatIndex, out, zero);
+        case kNoone: return false;
+        case kAll:
+            for (CInstance* inst : game.instances)
+                if (!inst->marked) return ReadOfInstance(game, inst, id, flatIndex, out);
+            return false;
+        case kOther: return ReadOfInstance(game, ctx.other, id, flatIndex, out);
+        case kSelf: return ReadOfInstance(game, ctx.self, id, flatIndex, out);
+        default: break;
+    }
+    if (designator < 0) return false;
+    CInstance* inst = designator < kFirstUserVariable ? FirstOfObject(game, designator) : FindInstance(game, designator);
+    return inst && ReadOfInstance(game, inst, id, flatIndex, out);
+}
+
+bool WriteVariable(RGame& game, RContext& ctx, int32_t designator, int32_t id, int32_t flatIndex, const RValue& v) {
+    switch (designator) {
+        case kLocal:
+            if (!ctx.locals) ctx.locals = &ctx.localStorage;
+            ctx.locals->Set(id, flatIndex, v);
+            return true;
+        case kNoPrefix:
+            if (IsGlobal(game, id)) {
+                game.globals.Set(id, flatIndex, v);
+                return true;
+            }
+            return WriteOfInstance(game, ctx.self, id, flatIndex, v);
+        case kGlobal: game.globals.Set(id, flatIndex, v); return true;
+        case kNoone: return false;
+        case kOther: return WriteOfInstance(game, ctx.other, id, flatIndex, v);
+        case kSelf: return WriteOfInstance(game, ctx.self, id, flatIndex, v);
+        default: break;
+    }
+    if (designator < 0 && designator != kAll) return false;
+    if (designator >= kFirstUserVariable) {
+        CInstance* inst = FindInstance(game, designator);
+        return !inst || WriteOfInstance(game, inst, id, flatIndex, v);
+    }
+    // All instances, or those of an object and its descendants, in list order. The list
+    // may change while a setter runs, so walk it by position.
+    static const std::vector<CInstance*> kNone;
+    const std::vector<CInstance*>& list =
+        designator == kAll ? game.instances
+                           : designator < static_cast<int32_t>(game.instancesByObject.size()) ? game.instancesByObject[designator] : kNone;
+    bool ok = true;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (!list[i]->marked) ok = WriteOfInstance(game, list[i], id, flatIndex, v);
+    return ok;
+}
