@@ -1,7 +1,5 @@
 #include "code/Code_Exec.h"
 
-#include <sys/resource.h>
-
 #include <cstdio>
 #include <fstream>
 
@@ -12,28 +10,8 @@
 #include "code/Code_Phase1.h"
 #include "code/Variable_Main.h"
 #include "platform/Platform_File.h"
+#include "platform/Platform_System.h"
 #include "run/Run_Global.h"
-
-namespace {
-
-// Guards the native stack against runaway recursion of scripts and nested code.
-struct RStackGuard {
-    const char* base = nullptr;
-    size_t limit = 0;
-    bool Exhausted() const {
-        char here;
-        return base && static_cast<size_t>(base - &here) > limit;
-    }
-};
-RStackGuard g_stack;
-
-size_t UsableStack() {
-    rlimit rl{};
-    size_t size = 8u << 20;
-    if (getrlimit(RLIMIT_STACK, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY) size = rl.rlim_cur;
-    // Leave room for the frames of one more nested execution and of built-in functions.
-    return size > (2u << 20) ? size - (1u << 20) : size / 2;
-}
 
 class CExecutor {
 public:
@@ -142,7 +120,10 @@ private:
 
     // ---- expressions -----------------------------------------------------------------
 
-    int32_t Eval(const RToken& n, RValue& dst) {
+    int32_t Eval(const RToken& n, RValue& dst) { return n.eval(*this, n, dst); }
+    int32_t Run(const RToken& n, RValue& result) { return n.run(*this, n, result); }
+
+    int32_t EvalGeneric(const RToken& n, RValue& dst) {
         switch (n.kind) {
             case kNodeConstant: dst = n.value; return kStatusNormal;
             case kNodeVariable:
@@ -177,22 +158,16 @@ private:
             rv = &rtmp;
         }
         const RValue& left = lv ? *lv : dst;
-        if (left.IsReal() && rv->IsReal()) {
-            const double a = left.real, b = rv->real;
-            switch (n.id) {
-                case kTokPlus: dst.SetReal(a + b); return kStatusNormal;
-                case kTokMinus: dst.SetReal(a - b); return kStatusNormal;
-                case kTokTimes: dst.SetReal(a * b); return kStatusNormal;
-                case kTokLess: dst.SetReal(static_cast<long double>(a) - b < -1e-13L ? 1 : 0); return kStatusNormal;
-                case kTokGreater: dst.SetReal(static_cast<long double>(a) - b > 1e-13L ? 1 : 0); return kStatusNormal;
-                default: break;
-            }
+        double out;
+        if (left.IsReal() && rv->IsReal() && RealBinary(n.id, left.real, rv->real, out)) {
+            dst.SetReal(out);
+            return kStatusNormal;
         }
         if (lv) dst = *lv;
         return BinaryOperation(g_, code_, r.position, n.id, dst, *rv) ? kStatusNormal : kStatusError;
     }
 
-    int32_t Call(const RToken& n, RValue& dst) {
+    [[gnu::noinline]] int32_t Call(const RToken& n, RValue& dst) {
         RValue args[kMaxArguments];
         const int32_t count = n.Count();
         for (int32_t i = 0; i < count; ++i)
@@ -210,6 +185,15 @@ private:
     // ---- statements ------------------------------------------------------------------
 
     int32_t Condition(const RToken& n, bool& truth, const char* message) {
+        // A comparison of two reals read in place needs no value of its own.
+        if (n.kind == kNodeBinary && IsComparison(n.id) && n.children[1].pure) {
+            const RValue* l = Peek(n.children[0]);
+            const RValue* r = l ? Peek(n.children[1]) : nullptr;
+            if (r && l->IsReal() && r->IsReal()) {
+                truth = CompareDifference(n.id, static_cast<long double>(l->real) - static_cast<long double>(r->real));
+                return kStatusNormal;
+            }
+        }
         RValue v;
         if (int32_t s = Eval(n, v)) return s;
         if (!v.IsReal()) return Error(n.position, message);
@@ -217,7 +201,7 @@ private:
         return kStatusNormal;
     }
 
-    int32_t Run(const RToken& n, RValue& result) {
+    int32_t RunGeneric(const RToken& n, RValue& result) {
         switch (n.kind) {
             case kNodeBlock:
                 for (const RToken& c : n.children)
@@ -225,55 +209,11 @@ private:
                 return kStatusNormal;
             case kNodeCall: return Call(n, result);
             case kNodeAssign: return Assign(n, result);
-            case kNodeIf: {
-                bool t = false;
-                if (int32_t s = Condition(n.children[0], t, "Expression expected")) return s;
-                if (t) return Run(n.children[1], result);
-                return n.Count() > 2 ? Run(n.children[2], result) : kStatusNormal;
-            }
-            case kNodeWhile:
-                while (true) {
-                    bool t = false;
-                    if (int32_t s = Condition(n.children[0], t, "Boolean expression expected")) return s;
-                    if (!t) return kStatusNormal;
-                    int32_t s = Run(n.children[1], result);
-                    if (s == kStatusBreak) return kStatusNormal;
-                    if (s != kStatusNormal && s != kStatusContinue) return s;
-                }
-            case kNodeDo:
-                while (true) {
-                    int32_t s = Run(n.children[0], result);
-                    if (s == kStatusBreak) return kStatusNormal;
-                    if (s != kStatusNormal && s != kStatusContinue) return s;
-                    bool t = false;
-                    if (int32_t c = Condition(n.children[1], t, "Boolean expression expected")) return c;
-                    if (t) return kStatusNormal;
-                }
-            case kNodeFor: {
-                RValue own;
-                if (int32_t s = Run(n.children[0], own)) return s;
-                while (true) {
-                    bool t = false;
-                    if (int32_t s = Condition(n.children[1], t, "Expression expected")) return s;
-                    if (!t) return kStatusNormal;
-                    int32_t s = Run(n.children[3], result);
-                    if (s == kStatusBreak) return kStatusNormal;
-                    if (s != kStatusNormal && s != kStatusContinue) return s;
-                    if (int32_t st = Run(n.children[2], own)) return st;
-                }
-            }
-            case kNodeRepeat: {
-                RValue v;
-                if (int32_t s = Eval(n.children[0], v)) return s;
-                if (!v.IsReal()) return Error(n.children[0].position, "Repeat count must be a number");
-                const int64_t count = RoundToInt64(v.real);
-                for (int64_t i = 0; i < count; ++i) {
-                    int32_t s = Run(n.children[1], result);
-                    if (s == kStatusBreak) return kStatusNormal;
-                    if (s != kStatusNormal && s != kStatusContinue) return s;
-                }
-                return kStatusNormal;
-            }
+            case kNodeIf: return RunIf(n, result);
+            case kNodeWhile: return RunWhile(n, result);
+            case kNodeDo: return RunDo(n, result);
+            case kNodeFor: return RunFor(n, result);
+            case kNodeRepeat: return RunRepeat(n, result);
             case kNodeExit: return kStatusExit;
             case kNodeBreak: return kStatusBreak;
             case kNodeContinue: return kStatusContinue;
@@ -290,6 +230,67 @@ private:
         }
     }
 
+    // A loop body's status: true to leave the loop with `out`.
+    static bool LeavesLoop(int32_t s, int32_t& out) {
+        if (s == kStatusNormal || s == kStatusContinue) return false;
+        out = s == kStatusBreak ? kStatusNormal : s;
+        return true;
+    }
+
+    [[gnu::noinline]] int32_t RunIf(const RToken& n, RValue& result) {
+        bool t = false;
+        if (int32_t s = Condition(n.children[0], t, "Expression expected")) return s;
+        if (t) return Run(n.children[1], result);
+        return n.Count() > 2 ? Run(n.children[2], result) : kStatusNormal;
+    }
+
+    [[gnu::noinline]] int32_t RunWhile(const RToken& n, RValue& result) {
+        int32_t out;
+        while (true) {
+            bool t = false;
+            if (int32_t s = Condition(n.children[0], t, "Boolean expression expected")) return s;
+            if (!t) return kStatusNormal;
+            if (LeavesLoop(Run(n.children[1], result), out)) return out;
+        }
+    }
+
+    [[gnu::noinline]] int32_t RunDo(const RToken& n, RValue& result) {
+        int32_t out;
+        while (true) {
+            if (LeavesLoop(Run(n.children[0], result), out)) return out;
+            bool t = false;
+            if (int32_t c = Condition(n.children[1], t, "Boolean expression expected")) return c;
+            if (t) return kStatusNormal;
+        }
+    }
+
+    [[gnu::noinline]] int32_t RunFor(const RToken& n, RValue& result) {
+        RValue own;  // init and step keep their values out of the result slot
+        if (int32_t s = Run(n.children[0], own)) return s;
+        const RToken& cond = n.children[1];
+        const RToken& step = n.children[2];
+        const RToken& body = n.children[3];
+        int32_t out;
+        while (true) {
+            bool t = false;
+            if (int32_t s = Condition(cond, t, "Expression expected")) return s;
+            if (!t) return kStatusNormal;
+            if (LeavesLoop(Run(body, result), out)) return out;
+            if (int32_t st = Run(step, own)) return st;
+        }
+    }
+
+    [[gnu::noinline]] int32_t RunRepeat(const RToken& n, RValue& result) {
+        RValue v;
+        if (int32_t s = Eval(n.children[0], v)) return s;
+        if (!v.IsReal()) return Error(n.children[0].position, "Repeat count must be a number");
+        const int64_t count = RoundToInt64(v.real);
+        int32_t out;
+        for (int64_t i = 0; i < count; ++i)
+            if (LeavesLoop(Run(n.children[1], result), out)) return out;
+        return kStatusNormal;
+    }
+
     static int32_t CompoundOperator(int32_t op) {
         switch (op) {
             case kTokAddAssign: return kTokPlus;
@@ -302,7 +303,7 @@ private:
         }
     }
 
-    int32_t Assign(const RToken& n, RValue& result) {
+    [[gnu::noinline]] int32_t Assign(const RToken& n, RValue& result) {
         const RToken& var = n.children[0];
         const RToken& expr = n.children[1];
         RRef ref;
@@ -321,6 +322,13 @@ private:
                 return kStatusNormal;
             }
             const RValue* current = list->Find(var.id, 0, var.hint);
+            double out;
+            if (current && current->IsReal() && value.IsReal() &&
+                RealBinary(CompoundOperator(n.id), current->real, value.real, out)) {
+                const_cast<RValue*>(current)->SetReal(out);
+                result.SetReal(out);
+                return kStatusNormal;
+            }
             if (current) {
                 result = *current;
             } else if (g_.settings.uninitialisedAsZero) {
@@ -370,7 +378,7 @@ private:
         return kStatusNormal;
     }
 
-    int32_t With(const RToken& n, RValue& result) {
+    [[gnu::noinline]] int32_t With(const RToken& n, RValue& result) {
         RValue v;
         if (int32_t s = Eval(n.children[0], v)) return s;
         if (!v.IsReal()) return Error(n.children[0].position, "Object id expected");
@@ -396,7 +404,7 @@ private:
         return kStatusNormal;
     }
 
-    int32_t Switch(const RToken& n, RValue& result) {
+    [[gnu::noinline]] int32_t Switch(const RToken& n, RValue& result) {
         RValue v;
         if (int32_t s = Eval(n.children[0], v)) return s;
         const int32_t count = n.Count();
@@ -426,7 +434,105 @@ private:
     RGame& g_;
     const CCode& code_;
     RContext ctx_;
+
+public:
+    // ---- the short paths -------------------------------------------------------------
+    static int32_t EvalGenericH(CExecutor& ex, const RToken& n, RValue& dst) { return ex.EvalGeneric(n, dst); }
+    static int32_t RunGenericH(CExecutor& ex, const RToken& n, RValue& result) { return ex.RunGeneric(n, result); }
+    static int32_t EvalConstH(CExecutor&, const RToken& n, RValue& dst) {
+        dst = n.value;
+        return kStatusNormal;
+    }
+    static int32_t EvalDirectH(CExecutor& ex, const RToken& n, RValue& dst) {
+        if (CVariableList* list = ex.DirectList(n))
+            if (const RValue* v = list->Find(n.id, 0, n.hint)) {
+                dst = *v;
+                return kStatusNormal;
+            }
+        return ex.EvalGeneric(n, dst);
+    }
+    template <int32_t OP>
+    static int32_t EvalBinaryH(CExecutor& ex, const RToken& n, RValue& dst) {
+        const RToken& l = n.children[0];
+        const RToken& r = n.children[1];
+        if (int32_t s = l.eval(ex, l, dst)) return s;
+        RValue tmp;
+        const RValue* rv = ex.Peek(r);
+        if (!rv) {
+            if (int32_t s = r.eval(ex, r, tmp)) return s;
+            rv = &tmp;
+        }
+        double out;
+        if (dst.kind == kValueReal && rv->kind == kValueReal && RealBinary(OP, dst.real, rv->real, out)) {
+            dst.real = out;
+            return kStatusNormal;
+        }
+        return BinaryOperation(ex.g_, ex.code_, r.position, OP, dst, *rv) ? kStatusNormal : kStatusError;
+    }
+    static int32_t RunAssignH(CExecutor& ex, const RToken& n, RValue& r) { return ex.Assign(n, r); }
+    static int32_t RunForH(CExecutor& ex, const RToken& n, RValue& r) { return ex.RunFor(n, r); }
+    static int32_t RunIfH(CExecutor& ex, const RToken& n, RValue& r) { return ex.RunIf(n, r); }
+    static int32_t RunWhileH(CExecutor& ex, const RToken& n, RValue& r) { return ex.RunWhile(n, r); }
+    static int32_t RunRepeatH(CExecutor& ex, const RToken& n, RValue& r) { return ex.RunRepeat(n, r); }
+    static int32_t RunCallH(CExecutor& ex, const RToken& n, RValue& r) { return ex.Call(n, r); }
+    static int32_t EvalCallH(CExecutor& ex, const RToken& n, RValue& r) { return ex.Call(n, r); }
+    static int32_t RunBlockH(CExecutor& ex, const RToken& n, RValue& result) {
+        for (const RToken& c : n.children)
+            if (int32_t s = c.run(ex, c, result)) return s;
+        return kStatusNormal;
+    }
 };
+
+namespace {
+
+TEvalHandler BinaryHandler(int32_t op) {
+    switch (op) {
+        case kTokPlus: return CExecutor::EvalBinaryH<kTokPlus>;
+        case kTokMinus: return CExecutor::EvalBinaryH<kTokMinus>;
+        case kTokTimes: return CExecutor::EvalBinaryH<kTokTimes>;
+        case kTokDivide: return CExecutor::EvalBinaryH<kTokDivide>;
+        case kTokDiv: return CExecutor::EvalBinaryH<kTokDiv>;
+        case kTokMod: return CExecutor::EvalBinaryH<kTokMod>;
+        case kTokLess: return CExecutor::EvalBinaryH<kTokLess>;
+        case kTokLessEqual: return CExecutor::EvalBinaryH<kTokLessEqual>;
+        case kTokGreater: return CExecutor::EvalBinaryH<kTokGreater>;
+        case kTokGreaterEqual: return CExecutor::EvalBinaryH<kTokGreaterEqual>;
+        case kTokAssign: return CExecutor::EvalBinaryH<kTokAssign>;
+        case kTokEqual: return CExecutor::EvalBinaryH<kTokEqual>;
+        case kTokNotEqual: return CExecutor::EvalBinaryH<kTokNotEqual>;
+        case kTokAnd: return CExecutor::EvalBinaryH<kTokAnd>;
+        case kTokOr: return CExecutor::EvalBinaryH<kTokOr>;
+        default: return CExecutor::EvalGenericH;
+    }
+}
+
+}  // namespace
+
+void PrepareForExecution(RToken& n) {
+    for (RToken& c : n.children) PrepareForExecution(c);
+    n.eval = CExecutor::EvalGenericH;
+    n.run = CExecutor::RunGenericH;
+    switch (n.kind) {
+        case kNodeConstant: n.eval = CExecutor::EvalConstH; break;
+        case kNodeFixedVariable:
+            if (n.id >= kFirstUserVariable) n.eval = CExecutor::EvalDirectH;
+            break;
+        case kNodeBinary: n.eval = BinaryHandler(n.id); break;
+        case kNodeBlock: n.run = CExecutor::RunBlockH; break;
+        case kNodeAssign: n.run = CExecutor::RunAssignH; break;
+        case kNodeFor: n.run = CExecutor::RunForH; break;
+        case kNodeIf: n.run = CExecutor::RunIfH; break;
+        case kNodeWhile: n.run = CExecutor::RunWhileH; break;
+        case kNodeRepeat: n.run = CExecutor::RunRepeatH; break;
+        case kNodeCall:
+            n.run = CExecutor::RunCallH;
+            n.eval = CExecutor::EvalCallH;
+            break;
+        default: break;
+    }
+}
+
+namespace {
 
 // Saves the 16 arguments and installs new ones; restores them when it goes.
 struct RArgumentFrame {
@@ -457,21 +563,14 @@ bool Execute(RGame& game, CInstance* self, CInstance* other, const CCode& code, 
         RecordCodeError(game, code, 1, "Internal Error: Executing code for nil instance.");
         return false;
     }
-    char here;
-    const bool outermost = g_stack.base == nullptr;
-    if (outermost) {
-        g_stack.base = &here;
-        g_stack.limit = UsableStack();
-    }
     int32_t status;
-    if (g_stack.Exhausted()) {
+    if (Platform::StackRemaining() < kStackReserve) {
         RecordCodeError(game, code, 1, "Stack overflow: code nested or recursing too deeply.");
         status = kStatusError;
     } else {
         CExecutor ex(game, code, self, other);
         status = code.kind == kCodeProgram ? ex.RunProgram(code.root, result) : ex.EvalRoot(code.root, result);
     }
-    if (outermost) g_stack.base = nullptr;
     return status != kStatusError;
 }
 
@@ -502,8 +601,12 @@ void ExecuteString(RGame& game, CInstance* self, CInstance* other, const std::st
                    int32_t argc, RValue& result, const char* what) {
     RArgumentFrame frame(game, args, argc);
     CCode code(text, false);
-    if (code.Compile(game)) ExecuteReported(game, self, other, code, result);
-    else ShowError(game, std::string("COMPILATION ERROR in ") + what + "\r" + game.recordedMessage, false);
+    if (code.Compile(game)) {
+        ExecuteReported(game, self, other, code, result);
+    } else {
+        ShowError(game, std::string("COMPILATION ERROR in ") + what + "\r" + game.recordedMessage, false);
+        ClearRecordedError(game);  // shown: the calling code goes on and records its own errors
+    }
 }
 
 namespace {

@@ -8,6 +8,7 @@
 struct RGame;
 class CCode;
 class CInstance;
+struct RToken;
 
 // Status of a statement or an evaluation.
 enum EStatus : int32_t { kStatusNormal = 0, kStatusError = -1, kStatusExit = -2, kStatusBreak = -3, kStatusContinue = -4 };
@@ -25,5 +26,8 @@ bool CallScript(RGame& game, int32_t index, CInstance* self, CInstance* other, R
 // Compiles and runs a text as game code, as execute_string does.
 void ExecuteString(RGame& game, CInstance* self, CInstance* other, const std::string& text, const RValue* args,
                    int32_t argc, RValue& result, const char* what);
+
+// Chooses how each node of a compiled tree is evaluated and run.
+void PrepareForExecution(RToken& root);
 
 void RegisterExecFunctions();

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "code/Code_Error.h"
+#include "code/Code_Exec.h"
 #include "code/Code_Phase1.h"
 #include "code/Code_Phase2.h"
 #include "code/Code_Phase3.h"
@@ -73,6 +74,7 @@ bool CCode::Compile(RGame& game) {
                                              : ParseExpression(game, *this, tokens2, tree);
     if (!parsed || !RewriteTree(game, *this, tree)) return false;
     root = std::move(tree);
+    PrepareForExecution(root);
     if (kind == kCodeExpression && root.kind == kNodeConstant) {
         constant = root.value;
         kind = kCodeConstant;

@@ -10,6 +10,12 @@
 #include "code/Variable_Class.h"
 
 struct RGame;
+struct RToken;
+class CExecutor;
+
+// How the executor evaluates or runs a node: chosen once per node after compiling, so
+// the common shapes take a short path of their own.
+using TEvalHandler = int32_t (*)(CExecutor& ex, const RToken& node, RValue& dst);
 
 // Node kinds of the code tree.
 enum ENodeKind : int32_t {
@@ -49,6 +55,8 @@ struct RToken {
     std::vector<RToken> children;
     bool pure = true;        // no call anywhere below: evaluating it changes nothing
     mutable int32_t hint = -1;  // last position of the variable in the list it was found in
+    TEvalHandler eval = nullptr;  // as an expression
+    TEvalHandler run = nullptr;   // as a statement
 
     int32_t Count() const { return static_cast<int32_t>(children.size()); }
 };
@@ -80,4 +88,7 @@ void ScrambleText(std::string& text);
 std::string UnscrambleText(std::string_view text);
 
 // Deepest nesting of statements and expressions the compiler accepts.
-constexpr int32_t kMaxNesting = 4000;
+constexpr int32_t kMaxNesting = 1000;
+// Stack kept free when compiling or starting code deeper down, for the walks of the tree
+// and the functions it calls.
+constexpr size_t kStackReserve = 1u << 20;

@@ -1,8 +1,10 @@
 // The unary and binary operators of the language.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
+#include "code/Code_Phase1.h"
 #include "code/Variable_Class.h"
 
 struct RGame;
@@ -13,3 +15,68 @@ class CCode;
 bool UnaryOperation(RGame& game, const CCode& code, int32_t position, int32_t op, RValue& value);
 bool BinaryOperation(RGame& game, const CCode& code, int32_t position, int32_t op, RValue& left, const RValue& right);
 
+// The comparison tolerance; it applies to differences of reals and string orderings alike.
+constexpr long double kCompareEpsilon = 1e-13L;
+
+inline bool IsComparison(int32_t op) { return op == kTokAssign || (op >= kTokLess && op <= kTokGreater); }
+
+inline bool CompareDifference(int32_t op, long double d) {
+    switch (op) {
+        case kTokAssign:
+        case kTokEqual: return -kCompareEpsilon < d && d < kCompareEpsilon;
+        case kTokNotEqual: return d < -kCompareEpsilon || d > kCompareEpsilon;
+        case kTokLess: return d < -kCompareEpsilon;
+        case kTokLessEqual: return d <= kCompareEpsilon;
+        case kTokGreater: return d > kCompareEpsilon;
+        default: return d >= -kCompareEpsilon;  // >=
+    }
+}
+
+// The quotient truncated towards zero, as div and mod use it.
+inline int64_t TruncatedQuotient(double q) {
+    // The conversion truncates towards zero: floor above zero, ceiling below.
+    if (q > -9223372036854775808.0 && q < 9223372036854775808.0) return static_cast<int64_t>(q);
+    return 0;
+}
+
+// Shifts of the 64-bit pattern; counts outside 0 to 63 give 0.
+inline double ShiftBits(double l, double r, bool left) {
+    const uint64_t v = static_cast<uint64_t>(RoundToInt64(l));
+    const int64_t n = RoundToInt64(r);
+    if (n < 0 || n >= 64) return 0;
+    return static_cast<double>(static_cast<int64_t>(left ? v << n : v >> n));
+}
+
+// Real operands without an error: the result in `out`. False leaves the case (a zero
+// divisor, an operator that is not for reals) to BinaryOperation.
+[[gnu::always_inline]] inline bool RealBinary(int32_t op, double l, double r, double& out) {
+    switch (op) {
+        case kTokPlus: out = l + r; return true;
+        case kTokMinus: out = l - r; return true;
+        case kTokTimes: out = l * r; return true;
+        case kTokDivide:
+            if (r == 0) return false;
+            out = l / r;
+            return true;
+        case kTokDiv:
+            if (r == 0) return false;
+            out = static_cast<double>(TruncatedQuotient(l / r));
+            return true;
+        case kTokMod:
+            if (r == 0) return false;
+            out = l - static_cast<double>(TruncatedQuotient(l / r)) * r;
+            return true;
+        case kTokAnd: out = IsTrue(l) && IsTrue(r); return true;
+        case kTokOr: out = IsTrue(l) || IsTrue(r); return true;
+        case kTokXor: out = IsTrue(l) != IsTrue(r); return true;
+        case kTokBitOr: out = static_cast<double>(RoundToInt64(l) | RoundToInt64(r)); return true;
+        case kTokBitAnd: out = static_cast<double>(RoundToInt64(l) & RoundToInt64(r)); return true;
+        case kTokBitXor: out = static_cast<double>(RoundToInt64(l) ^ RoundToInt64(r)); return true;
+        case kTokShiftLeft: out = ShiftBits(l, r, true); return true;
+        case kTokShiftRight: out = ShiftBits(l, r, false); return true;
+        default:
+            if (!IsComparison(op)) return false;
+            out = CompareDifference(op, static_cast<long double>(l) - static_cast<long double>(r)) ? 1 : 0;
+            return true;
+    }
+}

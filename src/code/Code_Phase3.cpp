@@ -2,6 +2,7 @@
 
 #include "code/Code_Error.h"
 #include "code/Code_Function.h"
+#include "platform/Platform_System.h"
 #include "run/Run_Global.h"
 
 namespace {
@@ -42,15 +43,18 @@ public:
     }
 
 private:
-    // Keeps the tree shallow enough to walk without exhausting the native stack.
+    // Keeps the tree shallow enough to walk without exhausting the native stack: the
+    // depth counts nested statements, parentheses, prefix operators and the operators of
+    // one chain, which is how deep the tree grows.
     struct RDepth {
         CParser& p;
         int32_t saved;
-        explicit RDepth(CParser& parser) : p(parser), saved(parser.depth_) { ++p.depth_; }
+        RDepth(CParser& parser, int32_t add) : p(parser), saved(parser.depth_) { p.depth_ += add; }
         ~RDepth() { p.depth_ = saved; }
     };
     bool TooDeep() {
-        if (depth_ <= kMaxNesting) return false;
+        // Builds with bigger frames (sanitizers) may reach the end of the stack first.
+        if (depth_ <= kMaxNesting && Platform::StackRemaining() > kStackReserve) return false;
         return !Error("Code is nested too deeply.");
     }
 
@@ -75,7 +79,7 @@ private:
     }
 
     bool Statement(RToken& n) {
-        RDepth d(*this);
+        RDepth d(*this, 1);
         if (TooDeep()) return false;
         if (!StatementBody(n)) return false;
         SkipSemicolons();
@@ -258,8 +262,7 @@ private:
     bool Expression(RToken& n) { return Binary(n, 1); }
 
     bool Binary(RToken& n, int32_t level) {
-        RDepth d(*this);
-        if (TooDeep()) return false;
+        RDepth d(*this, 0);
         if (!(level == 6 ? Unary(n) : Binary(n, level + 1))) return false;
         while (Level(Kind()) == level) {
             ++depth_;
@@ -281,7 +284,7 @@ private:
     }
 
     bool Unary(RToken& n) {
-        RDepth d(*this);
+        RDepth d(*this, 1);
         if (TooDeep()) return false;
         switch (Kind()) {
             case kTokNot:
@@ -298,7 +301,8 @@ private:
     }
 
     bool Postfix(RToken& n) {
-        if (!Primary(n)) return false;
+        RDepth d(*this, 0);
+        if (TooDeep() || !Primary(n)) return false;
         while (Kind() == kTokDot) {
             ++depth_;
             if (TooDeep()) return false;
@@ -318,7 +322,7 @@ private:
         switch (Kind()) {
             case kTokOpen: {
                 Next();
-                RDepth d(*this);
+                RDepth d(*this, 1);
                 if (TooDeep() || !Expression(n)) return false;
                 return Expect(kTokClose, "Symbol ) expected.");
             }

@@ -25,7 +25,7 @@ public:
             case kNodeVariable: {
                 RToken& d = n.children[0];
                 if (d.kind != kNodeConstant) return true;
-                if (d.value.IsReal() && d.value.real == kNoPrefix && locals_.count(n.id)) d.value.SetReal(kLocal);
+                if (d.value.IsReal() && d.value.real == static_cast<double>(kNoPrefix) && locals_.count(n.id)) d.value.SetReal(kLocal);
                 if (n.Count() != 1) return true;
                 if (d.value.IsString()) {
                     RecordCodeError(game_, code_, d.position, "Left hand side must be a real value.");

@@ -123,7 +123,7 @@ const RValue* CVariableList::Find(int32_t id, int32_t flatIndex) const {
     return i < 0 ? nullptr : Element(vars_[i], flatIndex);
 }
 
-const RValue* CVariableList::Find(int32_t id, int32_t flatIndex, int32_t& hint) const {
+const RValue* CVariableList::FindSlow(int32_t id, int32_t flatIndex, int32_t& hint) const {
     int32_t i = IndexOf(id, hint);
     return i < 0 ? nullptr : Element(vars_[i], flatIndex);
 }

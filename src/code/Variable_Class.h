@@ -43,7 +43,9 @@ public:
     std::string_view view() const { return {data(), size()}; }
     std::string str() const { return std::string(view()); }
     char operator[](size_t i) const { return rep_->data[i]; }
-    void reset() { Release(); }
+    void reset() {
+        if (rep_) Release();
+    }
     bool operator==(const RString& o) const { return rep_ == o.rep_ || view() == o.view(); }
 
     static RString Concat(std::string_view a, std::string_view b);
@@ -87,7 +89,7 @@ struct RValue {
     void SetReal(double v) {
         kind = kValueReal;
         real = v;
-        if (!str.empty()) str.reset();
+        str.reset();
     }
     void SetString(RString s) {
         kind = kValueString;
@@ -127,12 +129,20 @@ class CVariableList {
 public:
     // The stored element, or nullptr when the variable or element is missing.
     const RValue* Find(int32_t id, int32_t flatIndex) const;
-    const RValue* Find(int32_t id, int32_t flatIndex, int32_t& hint) const;
+    const RValue* Find(int32_t id, int32_t flatIndex, int32_t& hint) const {
+        // The hint is right almost always: the same code reads the same variable again.
+        if (flatIndex == 0 && static_cast<uint32_t>(hint) < vars_.size() && vars_[hint].id == id)
+            return &vars_[hint].value;
+        return FindSlow(id, flatIndex, hint);
+    }
     bool Get(int32_t id, int32_t flatIndex, RValue& out, bool uninitialisedAsZero) const;
     // The element, created with the variable and its arrays as needed.
     RValue& Slot(int32_t id, int32_t flatIndex);
     RValue& Slot(int32_t id, int32_t flatIndex, int32_t& hint);
-    void Set(int32_t id, int32_t flatIndex, const RValue& v) { Slot(id, flatIndex) = v; }
+    // A negative flat index (only the variable functions can pass one) stores nothing.
+    void Set(int32_t id, int32_t flatIndex, const RValue& v) {
+        if (flatIndex >= 0) Slot(id, flatIndex) = v;
+    }
     void Declare(int32_t id);
     bool Has(int32_t id) const { return IndexOf(id) >= 0; }
     void Clear();
@@ -145,6 +155,7 @@ public:
     void Load(CStream& s);
 
 private:
+    const RValue* FindSlow(int32_t id, int32_t flatIndex, int32_t& hint) const;
     int32_t IndexOf(int32_t id) const;
     int32_t IndexOf(int32_t id, int32_t& hint) const;
     int32_t Append(int32_t id);

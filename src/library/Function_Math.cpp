@@ -43,6 +43,28 @@ void F_string(RGame&, CInstance*, CInstance*, int32_t, RValue& result, RValue* a
     else result.SetString(RString(RealToString(args[0].real)));
 }
 
+void F_abs(RGame&, CInstance*, CInstance*, int32_t, RValue& result, RValue* args) {
+    result.SetReal(std::fabs(args[0].real));
+}
+
+void F_string_length(RGame&, CInstance*, CInstance*, int32_t, RValue& result, RValue* args) {
+    result.SetReal(static_cast<double>(args[0].str.size()));
+}
+
+// The character at a 1-based position; positions below 1 count as 1, past the end give "".
+void F_string_char_at(RGame&, CInstance*, CInstance*, int32_t, RValue& result, RValue* args) {
+    const RString& s = args[0].str;
+    int64_t i = RoundToInt64(args[1].real);
+    if (i < 1) i = 1;
+    if (i > static_cast<int64_t>(s.size())) result.SetString(RString());
+    else result.SetString(RString(std::string_view(s.data() + i - 1, 1)));
+}
+
 }  // namespace
 
-void RegisterMathFunctions() { RegisterFunction("string", F_string, 1); }
+void RegisterMathFunctions() {
+    RegisterFunction("abs", F_abs, 1);
+    RegisterFunction("string", F_string, 1);
+    RegisterFunction("string_length", F_string_length, 1);
+    RegisterFunction("string_char_at", F_string_char_at, 2);
+}

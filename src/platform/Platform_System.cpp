@@ -1,5 +1,6 @@
 #include "platform/Platform_System.h"
 
+#include <pthread.h>
 #include <sys/resource.h>
 #include <time.h>
 
@@ -15,6 +16,23 @@ void SetProcessPriority(int level) {
     int nice = level == 1 ? -5 : level == 2 ? -10 : 0;
     if (level != 1 && level != 2) return;
     setpriority(PRIO_PROCESS, 0, nice);  // fails without the right to raise priority; that is fine
+}
+
+size_t StackRemaining() {
+    thread_local uintptr_t low = [] {
+        pthread_attr_t attr;
+        uintptr_t l = 0;
+        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+            void* addr = nullptr;
+            size_t size = 0;
+            if (pthread_attr_getstack(&attr, &addr, &size) == 0) l = reinterpret_cast<uintptr_t>(addr);
+            pthread_attr_destroy(&attr);
+        }
+        return l;
+    }();
+    const uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    if (low == 0 || here < low) return SIZE_MAX;
+    return here - low;
 }
 
 }  // namespace Platform
