@@ -13,7 +13,6 @@ int main(int argc, char** argv) {
     }
     RGameFileContent g;
     g.gameId = 20261213;
-    g.debugMode = true;  // shows the loading texts
     g.applicationId = {0x4B, 0x65, 0x6C, 0x76, 0x72, 0x61, 0x20, 0x44, 0x65, 0x6D, 0x6F, 0x00, 0x00, 0x00, 0x00, 0x01};
     g.constants = {{"GREETING", "\"Hello from the Kelvra demo\""}, {"LIVES", "3"}};
     CDataFile readme;
@@ -24,7 +23,16 @@ int main(int argc, char** argv) {
     readme.size = static_cast<int32_t>(text.size());
     readme.exportKind = 1;
     g.includedFiles.push_back(readme);
-    g.libraryInitCode = {"// library initialisation"};
+    g.resources[kScripts] = {
+        PackScript("greet", "return \"Hello, \" + argument0 + \"!\";"),
+        PackScript("fib", "if (argument0 < 2) return argument0;\r\nreturn fib(argument0 - 1) + fib(argument0 - 2);"),
+    };
+    g.libraryInitCode = {
+        "show_debug_message(GREETING);\r\n"
+        "show_debug_message(greet(\"player\"));\r\n"
+        "var i;\r\n"
+        "for (i = 10; i <= 20; i += 5) show_debug_message(\"fib(\" + string(i) + \") = \" + string(fib(i)));\r\n"
+        "show_debug_message(\"Lives: \" + string(LIVES) + \", a third: \" + string(1 / 3));"};
     g.roomOrder = {0};
 
     std::vector<uint8_t> bytes = BuildGameFile(g, 12345);

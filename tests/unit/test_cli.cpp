@@ -118,3 +118,26 @@ TEST(PackerCommandLine, ProgramsRunTheirOwnGame) {
     EXPECT_EQ(Shell(dir, kPack + " inspect ran.txt").status, 1);
     EXPECT_EQ(Shell(dir, kPack + " frobnicate game.kvg").status, 2);
 }
+
+TEST(RunnerCommandLine, RunsGameCodeAndListsTheBuiltins) {
+    CScratchDir dir;
+    RGameFileContent g;
+    g.resources[kScripts] = {PackScript("twice", "return argument0 * 2;")};
+    g.constants = {{"START", "20"}};
+    g.libraryInitCode = {"show_debug_message(\"twice: \" + string(twice(START + 1)));\r\nshow_debug_message(1 / 3);",
+                         "x = ;"};
+    dir.Write("game.kvg", BuildGameFile(g, 9));
+    RResult r = Shell(dir, kRun + " --headless game.kvg");
+    EXPECT_EQ(r.out, "twice: 42\n0.33\n");
+    // The second piece does not compile: the error ends the game.
+    EXPECT_NE(r.err.find("COMPILATION ERROR in library initialization code"), std::string::npos) << r.err;
+
+    RResult builtins = Shell(dir, kRun + " --builtins");
+    EXPECT_EQ(builtins.status, 0);
+    int constants = 0;
+    for (size_t at = 0; (at = builtins.out.find("\nconstant ", at)) != std::string::npos; ++at) ++constants;
+    EXPECT_EQ(constants + (builtins.out.rfind("constant ", 0) == 0), 289);
+    EXPECT_NE(builtins.out.find("constant c_red 255\n"), std::string::npos);
+    EXPECT_NE(builtins.out.find("function execute_string -1\n"), std::string::npos);
+    EXPECT_NE(builtins.out.find("variable argument0\n"), std::string::npos);
+}

@@ -1,0 +1,118 @@
+// Reporting run-time errors: headers, the error window's decision, the settings that show,
+// log and abort, and the log file.
+#include <unistd.h>
+
+#include "TestSupport.h"
+#include "code/Code_Error.h"
+#include "code/Code_Exec.h"
+#include "code/Code_Function.h"
+#include "code/Code_Main.h"
+
+namespace {
+
+class CScriptedWindow : public IErrorWindow {
+public:
+    std::vector<std::pair<std::string, bool>> asked;  // message, could ignore
+    bool abort = false;
+    bool AskAbort(const std::string& message, bool canIgnore) override {
+        asked.emplace_back(message, canIgnore);
+        return abort;
+    }
+};
+
+struct RWorkingDir {
+    std::string old;
+    explicit RWorkingDir(const std::string& dir) : old(Platform::CurrentDirectory()) { EXPECT_EQ(chdir(dir.c_str()), 0); }
+    ~RWorkingDir() { (void)chdir(old.c_str()); }
+};
+
+}  // namespace
+
+TEST(ErrorReporting, HeadersNameTheEventAndAction) {
+    RGame game;
+    game.resourceNames[kObjects] = {"obj_player"};
+    game.resourceNames[kTimeLines] = {"", "tl_intro"};
+    game.eventType = 3, game.eventNumber = 2, game.eventObject = 0, game.eventAction = 4;
+    EXPECT_EQ(RuntimeErrorHeader(game, false),
+              "ERROR in\r\naction number 5\r\nof End Step Event\r\nfor object obj_player:\r\n\r\n");
+    game.eventObject = 7;
+    EXPECT_EQ(RuntimeErrorHeader(game, true),
+              "FATAL ERROR in\r\naction number 5\r\nof End Step Event\r\nfor object <undefined>:\r\n\r\n");
+    game.eventType = 100000, game.eventNumber = 30, game.eventObject = 1, game.eventAction = 0;
+    EXPECT_EQ(RuntimeErrorHeader(game, false),
+              "ERROR in\r\naction number 1\r\nat time step 30\r\nof time line tl_intro:\r\n\r\n");
+}
+
+TEST(ErrorReporting, SettingsDecideWhatHappens) {
+    CScratchDir dir;
+    RWorkingDir cwd(dir.Path());
+    struct Case {
+        bool show, log, abortSetting, fatal, answerAbort;
+        size_t dialogs;
+        bool canIgnore, ends;
+    } cases[] = {
+        {true, false, false, false, false, 1, true, false},   // shown, ignored
+        {true, false, false, false, true, 1, true, true},     // shown, aborted by the player
+        {true, false, false, true, false, 1, false, true},    // fatal: no Ignore button
+        {false, false, false, false, false, 0, false, false}, // only error_last
+        {false, true, true, false, false, 0, false, true},    // abort on error without a dialog
+        {true, false, true, false, false, 1, false, true},    // abort on error makes it fatal
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.show << c.log << c.abortSetting << c.fatal << c.answerAbort);
+        RGame game;
+        CScriptedWindow window;
+        window.abort = c.answerAbort;
+        game.errorWindow = &window;
+        game.settings.showErrors = c.show;
+        game.settings.logErrors = c.log;
+        game.settings.abortOnError = c.abortSetting;
+        ShowError(game, "boom", c.fatal);
+        EXPECT_EQ(window.asked.size(), c.dialogs);
+        if (c.dialogs) EXPECT_EQ(window.asked[0].second, c.canIgnore);
+        EXPECT_EQ(game.errorLast, "boom");
+        EXPECT_TRUE(game.errorOccurred);
+        EXPECT_EQ(game.aborting, c.ends);
+        EXPECT_EQ(game.roomChangeRequest, c.ends ? -400 : -1);
+        if (c.ends) {
+            ShowError(game, "later", false);  // dropped once the game is ending
+            EXPECT_EQ(game.errorLast, "boom");
+        }
+    }
+}
+
+TEST(ErrorReporting, LogIsEmptiedByTheFirstErrorOfARun) {
+    CScratchDir dir;
+    RWorkingDir cwd(dir.Path());
+    dir.Write("game_errors.log", "from an earlier run");
+    RGame game;
+    game.settings.showErrors = false;
+    game.settings.logErrors = true;
+    ShowError(game, "one", false);
+    ShowError(game, "two\r\nlines", false);
+    EXPECT_EQ(ReadText("game_errors.log"), "one\r\n\r\n\r\ntwo\r\nlines\r\n\r\n\r\n");
+}
+
+TEST(ErrorReporting, ShowErrorFunctionAndReportedExecution) {
+    RegisterBuiltins();
+    RGame game;
+    CScriptedWindow window;
+    game.errorWindow = &window;
+    game.resourceNames[kObjects] = {"obj"};
+    CInstance self(100001, 0);
+    RValue result;
+    CCode code("show_error(\"x\", 0); y = 1 / zz;", false);
+    ASSERT_TRUE(code.Compile(game));
+    EXPECT_FALSE(ExecuteReported(game, &self, &self, code, result));
+    ASSERT_EQ(window.asked.size(), 2u);
+    EXPECT_EQ(window.asked[0].first, RuntimeErrorHeader(game, false) + "x");
+    EXPECT_TRUE(window.asked[1].first.ends_with("at position 29: Unknown variable zz")) << window.asked[1].first;
+    EXPECT_FALSE(game.errorRecorded);  // reported, then cleared
+
+    CCode fatal("show_error(\"y\", 1);", false);
+    ASSERT_TRUE(fatal.Compile(game));
+    EXPECT_TRUE(Execute(game, &self, &self, fatal, result)) << game.recordedMessage;
+    EXPECT_EQ(window.asked.back().first, RuntimeErrorHeader(game, true) + "y");
+    EXPECT_FALSE(window.asked.back().second);
+    EXPECT_TRUE(game.aborting);
+}
