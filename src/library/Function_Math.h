@@ -1,8 +1,12 @@
-// The game's random generator: one 32-bit linear congruential generator for the whole run.
+// Mathematics, the game's random generator, number and text conversion and the string
+// functions of game code.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
+// The game's random generator: one 32-bit linear congruential generator for the whole run.
 struct RRandom {
     uint32_t seed = 0;
 };
@@ -14,10 +18,10 @@ uint32_t RandomBelow(RRandom& r, int32_t n);
 // Seeds from the high-resolution counter.
 void Reseed(RRandom& r);
 
-#include <string>
-
 // The text of a number as `string` gives it: integers in full, others with two decimals
 // (at most ten significant digits), "ERROR" beyond the 64-bit range.
 std::string RealToString(double x);
+// The number `real` reads from a text; false when the text is not a number.
+bool TextToReal(std::string_view text, double& out);
 
 void RegisterMathFunctions();

@@ -69,7 +69,9 @@ TEST(ErrorReporting, SettingsDecideWhatHappens) {
         game.settings.abortOnError = c.abortSetting;
         ShowError(game, "boom", c.fatal);
         EXPECT_EQ(window.asked.size(), c.dialogs);
-        if (c.dialogs) EXPECT_EQ(window.asked[0].second, c.canIgnore);
+        if (c.dialogs) {
+            EXPECT_EQ(window.asked[0].second, c.canIgnore);
+        }
         EXPECT_EQ(game.errorLast, "boom");
         EXPECT_TRUE(game.errorOccurred);
         EXPECT_EQ(game.aborting, c.ends);
