@@ -124,11 +124,13 @@ TEST(RunnerCommandLine, RunsGameCodeAndListsTheBuiltins) {
     RGameFileContent g;
     g.resources[kScripts] = {PackScript("twice", "return argument0 * 2;")};
     g.constants = {{"START", "20"}};
-    g.libraryInitCode = {"show_debug_message(\"twice: \" + string(twice(START + 1)));\r\nshow_debug_message(1 / 3);",
+    g.libraryInitCode = {"show_debug_message(\"twice: \" + string(twice(START + 1)));\r\nshow_debug_message(1 / 3);\r\n"
+                         "show_debug_message(string(parameter_count()) + \" \" + parameter_string(0) + \" \" + "
+                         "parameter_string(2) + parameter_string(3));",
                          "x = ;"};
     dir.Write("game.kvg", BuildGameFile(g, 9));
-    RResult r = Shell(dir, kRun + " --headless game.kvg");
-    EXPECT_EQ(r.out, "twice: 42\n0.33\n");
+    RResult r = Shell(dir, kRun + " --headless game.kvg one --two");
+    EXPECT_EQ(r.out, "twice: 42\n0.33\n2 game.kvg --two\n");
     // The second piece does not compile: the error ends the game.
     EXPECT_NE(r.err.find("COMPILATION ERROR in library initialization code"), std::string::npos) << r.err;
 
