@@ -8,6 +8,7 @@
 #include "code/Code_Main.h"
 #include "code/Code_Operator.h"
 #include "code/Code_Phase1.h"
+#include "code/Variable_BuiltIn.h"
 #include "code/Variable_Main.h"
 #include "platform/Platform_File.h"
 #include "platform/Platform_System.h"
@@ -168,18 +169,48 @@ private:
     }
 
     [[gnu::noinline]] int32_t Call(const RToken& n, RValue& dst) {
-        RValue args[kMaxArguments];
+        if (n.id >= kScriptFunctionBase && n.id < kExtensionFunctionBase) return CallScriptNode(n, dst);
+        // Built-in functions see all 16 slots, the ones not given holding the real 0. Made
+        // one by one: clearing the whole block at once costs more for the usual few.
+        alignas(RValue) unsigned char room[kMaxArguments * sizeof(RValue)];
+        RValue* args = reinterpret_cast<RValue*>(room);
+#pragma GCC unroll 16
+        for (int32_t i = 0; i < kMaxArguments; ++i) new (&args[i]) RValue();
+        struct RDestroy {
+            RValue* a;
+            ~RDestroy() {
+                for (int32_t i = 0; i < kMaxArguments; ++i) a[i].~RValue();
+            }
+        } destroy{args};
         const int32_t count = n.Count();
         for (int32_t i = 0; i < count; ++i)
             if (int32_t s = Eval(n.children[i], args[i])) return s;
         if (n.id >= kExtensionFunctionBase) return Error(n.position, "Extension functions are not available.");
-        if (n.id >= kScriptFunctionBase)
-            return CallScript(g_, n.id - kScriptFunctionBase, ctx_.self, ctx_.other, dst, args, count) ? kStatusNormal
-                                                                                                     : kStatusError;
         RValue result;
         FunctionEntry(n.id).handler(g_, ctx_.self, ctx_.other, count, result, args);
         dst = std::move(result);
         return kStatusNormal;
+    }
+
+    // A script needs only the arguments given: the values live in uninitialised room
+    // and only as many are made as the call passes.
+    int32_t CallScriptNode(const RToken& n, RValue& dst) {
+        alignas(RValue) unsigned char room[kMaxArguments * sizeof(RValue)];
+        RValue* args = reinterpret_cast<RValue*>(room);
+        const int32_t count = n.Count();
+        int32_t made = 0, status = kStatusNormal;
+        for (; made < count; ++made) {
+            new (&args[made]) RValue();
+            if ((status = Eval(n.children[made], args[made])) != kStatusNormal) {
+                ++made;
+                break;
+            }
+        }
+        if (status == kStatusNormal)
+            status = CallScript(g_, n.id - kScriptFunctionBase, ctx_.self, ctx_.other, dst, args, count) ? kStatusNormal
+                                                                                                        : kStatusError;
+        for (int32_t i = 0; i < made; ++i) args[i].~RValue();
+        return status;
     }
 
     // ---- statements ------------------------------------------------------------------
@@ -469,6 +500,12 @@ public:
         }
         return BinaryOperation(ex.g_, ex.code_, r.position, OP, dst, *rv) ? kStatusNormal : kStatusError;
     }
+    // A built-in variable read through self, as most reads of one are.
+    static int32_t EvalBuiltinH(CExecutor& ex, const RToken& n, RValue& dst) {
+        dst.SetReal(0);
+        VariableEntry(n.id).getter(ex.g_, ex.ctx_.self, 0, dst);
+        return kStatusNormal;
+    }
     static int32_t RunAssignH(CExecutor& ex, const RToken& n, RValue& r) { return ex.Assign(n, r); }
     static int32_t RunForH(CExecutor& ex, const RToken& n, RValue& r) { return ex.RunFor(n, r); }
     static int32_t RunIfH(CExecutor& ex, const RToken& n, RValue& r) { return ex.RunIf(n, r); }
@@ -516,6 +553,8 @@ void PrepareForExecution(RToken& n) {
         case kNodeConstant: n.eval = CExecutor::EvalConstH; break;
         case kNodeFixedVariable:
             if (n.id >= kFirstUserVariable) n.eval = CExecutor::EvalDirectH;
+            else if (n.id >= 0 && n.id < BuiltinVariableCount() && (n.designator == kSelf || n.designator == kNoPrefix))
+                n.eval = CExecutor::EvalBuiltinH;
             break;
         case kNodeBinary: n.eval = BinaryHandler(n.id); break;
         case kNodeBlock: n.run = CExecutor::RunBlockH; break;
@@ -535,16 +574,27 @@ void PrepareForExecution(RToken& n) {
 namespace {
 
 // Saves the 16 arguments and installs new ones; restores them when it goes.
+// Only the arguments in use are saved, installed and restored: the rest are the real 0
+// before, during (unless the called code writes them) and after the call.
 struct RArgumentFrame {
     RGame& game;
-    std::array<RValue, 16> saved;
-    RArgumentFrame(RGame& g, const RValue* args, int32_t argc) : game(g), saved(g.arguments) {
-        for (int32_t i = 0; i < 16; ++i) {
-            if (i < argc) game.arguments[i] = args[i];
-            else game.arguments[i].SetReal(0);
-        }
+    int32_t savedCount;
+    alignas(RValue) unsigned char room[16 * sizeof(RValue)];  // only savedCount values are made
+    RValue* saved = reinterpret_cast<RValue*>(room);
+    RArgumentFrame(RGame& g, const RValue* args, int32_t argc) : game(g), savedCount(g.argumentsInUse) {
+        for (int32_t i = 0; i < savedCount; ++i) new (&saved[i]) RValue(std::move(game.arguments[i]));
+        for (int32_t i = 0; i < argc; ++i) game.arguments[i] = args[i];
+        for (int32_t i = argc; i < savedCount; ++i) game.arguments[i].SetReal(0);
+        game.argumentsInUse = std::max(argc, savedCount);
     }
-    ~RArgumentFrame() { game.arguments = std::move(saved); }
+    ~RArgumentFrame() {
+        for (int32_t i = 0; i < savedCount; ++i) {
+            game.arguments[i] = std::move(saved[i]);
+            saved[i].~RValue();
+        }
+        for (int32_t i = savedCount; i < game.argumentsInUse; ++i) game.arguments[i].SetReal(0);
+        game.argumentsInUse = savedCount;
+    }
 };
 
 }  // namespace

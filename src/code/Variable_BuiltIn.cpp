@@ -23,7 +23,7 @@ RVariableTable& Table() {
 }
 
 // Arguments: argument0..15 and argument[i]; an index outside 0..15 means argument0.
-RValue& Argument(RGame& game, int32_t i) { return game.arguments[i >= 0 && i < 16 ? i : 0]; }
+int32_t ArgumentIndex(int32_t i) { return i >= 0 && i < 16 ? i : 0; }
 
 template <int N>
 bool GetArgumentN(RGame& game, CInstance*, int32_t, RValue& r) {
@@ -32,15 +32,15 @@ bool GetArgumentN(RGame& game, CInstance*, int32_t, RValue& r) {
 }
 template <int N>
 bool SetArgumentN(RGame& game, CInstance*, int32_t, const RValue& v) {
-    game.arguments[N] = v;
+    game.WriteArgument(N, v);
     return true;
 }
 bool GetArgument(RGame& game, CInstance*, int32_t i, RValue& r) {
-    r = Argument(game, i);
+    r = game.arguments[ArgumentIndex(i)];
     return true;
 }
 bool SetArgument(RGame& game, CInstance*, int32_t i, const RValue& v) {
-    Argument(game, i) = v;
+    game.WriteArgument(ArgumentIndex(i), v);
     return true;
 }
 

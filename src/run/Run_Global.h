@@ -64,6 +64,11 @@ struct RGame {
     CVariableList globals;
     std::vector<bool> globalFlags;
     std::array<RValue, 16> arguments;
+    int32_t argumentsInUse = 0;  // arguments from here on are the real 0
+    void WriteArgument(int32_t i, const RValue& v) {
+        arguments[i] = v;
+        if (i >= argumentsInUse) argumentsInUse = i + 1;
+    }
     bool argumentRelative = false;
     std::vector<std::string> gameConstantNames;
     std::vector<RValue> gameConstantValues;

@@ -480,7 +480,7 @@ TEST_F(LanguageOperators, FoldedAndAtRunTime) {
 // ---- executor ---------------------------------------------------------------------------
 
 TEST_F(LanguageExecutor, Values) {
-    game.arguments[0] = RValue(7.0);
+    game.WriteArgument(0, RValue(7.0));
     const struct {
         const char* code;
         const char* variable;
