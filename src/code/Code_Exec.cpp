@@ -81,12 +81,15 @@ private:
     // involved; nullptr otherwise.
     CVariableList* DirectList(const RToken& n) {
         if (n.kind != kNodeFixedVariable || n.id < kFirstUserVariable) return nullptr;
-        switch (n.designator) {
+        return DirectListFor(n.designator, n.id);
+    }
+    CVariableList* DirectListFor(int32_t designator, int32_t id) {
+        switch (designator) {
             case kLocal: return ctx_.locals;
             case kSelf: return &ctx_.self->variables;
             case kOther: return &ctx_.other->variables;
             case kGlobal: return &g_.globals;
-            case kNoPrefix: return IsGlobal(g_, n.id) ? &g_.globals : &ctx_.self->variables;
+            case kNoPrefix: return IsGlobal(g_, id) ? &g_.globals : &ctx_.self->variables;
             default: return nullptr;
         }
     }
@@ -111,6 +114,12 @@ private:
         }
         RRef ref;
         if (int32_t s = Reference(n, ref)) return s;
+        if (n.id >= kFirstUserVariable)
+            if (CVariableList* list = DirectListFor(ref.designator, n.id))
+                if (const RValue* v = list->Find(n.id, ref.flat, n.hint)) {
+                    dst = *v;
+                    return kStatusNormal;
+                }
         if (ReadVariable(g_, ctx_, ref.designator, n.id, ref.flat, dst)) return kStatusNormal;
         if (g_.settings.uninitialisedAsZero) {
             dst.SetReal(0);
@@ -343,16 +352,15 @@ private:
         if (int32_t s = Eval(expr, value)) return s;
 
         // A user variable in a list of its own: update it in place.
-        CVariableList* list = DirectList(var);
-        if (!list && var.kind == kNodeFixedVariable && var.id >= kFirstUserVariable && var.designator == kLocal)
-            list = ctx_.locals = &ctx_.localStorage;
+        CVariableList* list = var.id >= kFirstUserVariable ? DirectListFor(ref.designator, var.id) : nullptr;
+        if (!list && var.id >= kFirstUserVariable && ref.designator == kLocal) list = ctx_.locals = &ctx_.localStorage;
         if (list) {
             if (n.id == kTokAssign) {
-                list->Slot(var.id, 0, var.hint) = value;
+                list->Slot(var.id, ref.flat, var.hint) = value;
                 result = std::move(value);
                 return kStatusNormal;
             }
-            const RValue* current = list->Find(var.id, 0, var.hint);
+            const RValue* current = list->Find(var.id, ref.flat, var.hint);
             double out;
             if (current && current->IsReal() && value.IsReal() &&
                 RealBinary(CompoundOperator(n.id), current->real, value.real, out)) {
@@ -365,10 +373,10 @@ private:
             } else if (g_.settings.uninitialisedAsZero) {
                 result.SetReal(0);
             } else {
-                return Missing(var, 0);
+                return Missing(var, ref.flat);
             }
             if (!BinaryOperation(g_, code_, expr.position, CompoundOperator(n.id), result, value)) return kStatusError;
-            list->Slot(var.id, 0, var.hint) = result;
+            list->Slot(var.id, ref.flat, var.hint) = result;
             return kStatusNormal;
         }
 

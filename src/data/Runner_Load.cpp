@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "code/Variable_Class.h"
 #include "data/Runner_Form.h"
 
-int RoundHalfEven(double v) { return static_cast<int>(std::nearbyint(v)); }
 
 void CLoadWindow::Show(RGameSettings& settings, bool debugMode) {
     if (settings.loadingImage) picture = std::move(settings.loadingImage);
@@ -37,7 +37,7 @@ void CLoadWindow::Show(RGameSettings& settings, bool debugMode) {
 }
 
 void CLoadWindow::Progress(int percent, const std::string& text) {
-    fullWidth = RoundHalfEven(percent * static_cast<double>(emptyWidth) / 100.0);
+    fullWidth = RoundToInt(percent * static_cast<double>(emptyWidth) / 100.0);
     label = text;
     history.push_back({percent, text});
     if (echo && labelVisible) {

@@ -40,6 +40,3 @@ public:
     void Progress(int percent, const std::string& text);
     void Close();
 };
-
-// Rounds to the nearest integer, halves to the even neighbour.
-int RoundHalfEven(double v);
