@@ -318,7 +318,11 @@ bool LoadResources(RGame& game, CStream& file) {
     return true;
 }
 
-void SetPriority(const RGame& game) { Platform::SetProcessPriority(game.settings.priority); }
+void SetPriority(const RGame& game) {
+    // 1: one step above normal; 2: high. Anything else leaves the priority alone.
+    if (game.settings.priority == 1) Platform::SetNiceValue(-5);
+    else if (game.settings.priority == 2) Platform::SetNiceValue(-10);
+}
 
 bool SetDisplayMode(RGame&) {
     // The window and the drawing device come with the graphics layer.

@@ -1,12 +1,141 @@
 #include "library/Function_Misc.h"
 
+#include <langinfo.h>
+#include <locale.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <initializer_list>
 
 #include "code/Code_Error.h"
 #include "code/Code_Function.h"
 #include "code/Variable_Main.h"
 #include "library/Function_Math.h"
+#include "platform/Platform_Clipboard.h"
+#include "platform/Platform_File.h"
+#include "platform/Platform_System.h"
 #include "run/Run_Global.h"
+
+// ---- Calendar arithmetic ----
+
+namespace Dates {
+
+namespace {
+
+// 1 January 1970 is day 25569.
+constexpr int64_t kUnixEpochDay = 25569;
+
+int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+int64_t FloorMod(int64_t a, int64_t b) { return a - FloorDiv(a, b) * b; }
+
+}  // namespace
+
+bool IsLeapYear(int64_t year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+
+int32_t DaysInMonth(int64_t year, int32_t month) {
+    static constexpr int32_t kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+// Years counted from March, so that the leap day ends the year; 400-year eras repeat exactly.
+int64_t DayNumber(int64_t year, int32_t month, int32_t day) {
+    const int64_t y = year - (month <= 2);
+    const int64_t era = FloorDiv(y, 400);
+    const int64_t yearOfEra = y - era * 400;
+    const int64_t dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468 + kUnixEpochDay;
+}
+
+RCivil CivilOf(int64_t dayNumber) {
+    const int64_t z = dayNumber - kUnixEpochDay + 719468;
+    const int64_t era = FloorDiv(z, 146097);
+    const int64_t dayOfEra = z - era * 146097;
+    const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const int64_t mp = (5 * dayOfYear + 2) / 153;
+    RCivil c;
+    c.day = static_cast<int32_t>(dayOfYear - (153 * mp + 2) / 5 + 1);
+    c.month = static_cast<int32_t>(mp < 10 ? mp + 3 : mp - 9);
+    c.year = yearOfEra + era * 400 + (c.month <= 2);
+    return c;
+}
+
+bool Split(double date, int64_t& day, int64_t& msOfDay) {
+    if (!(std::fabs(date) <= kMaxDays)) return false;
+    const int64_t total = static_cast<int64_t>(std::nearbyint(date * static_cast<double>(kMsPerDay)));
+    day = total / kMsPerDay;  // toward zero
+    msOfDay = total % kMsPerDay;
+    if (msOfDay < 0) msOfDay = -msOfDay;
+    return true;
+}
+
+double Join(int64_t day, int64_t msOfDay) {
+    day += msOfDay / kMsPerDay;
+    msOfDay %= kMsPerDay;
+    const double time = static_cast<double>(msOfDay) / static_cast<double>(kMsPerDay);
+    return day < 0 ? static_cast<double>(day) - time : static_cast<double>(day) + time;
+}
+
+int32_t Weekday(int64_t day) { return static_cast<int32_t>(FloorMod(day + 6, 7) + 1); }
+
+int32_t DayOfYear(int64_t day) { return static_cast<int32_t>(day - DayNumber(CivilOf(day).year, 1, 1) + 1); }
+
+int32_t IsoWeek(int64_t day) {
+    const int64_t monday = day - FloorMod(day - 2, 7);  // day 2, 1 January 1900, was a Monday
+    const int64_t thursday = monday + 3;
+    const int64_t year = CivilOf(thursday).year;
+    return static_cast<int32_t>((thursday - DayNumber(year, 1, 1)) / 7 + 1);
+}
+
+bool AddMonths(int64_t day, int64_t months, int64_t& result) {
+    constexpr int64_t kMaxMonths = 10000000000;  // beyond any calendar date; keeps the sums in range
+    if (months > kMaxMonths || months < -kMaxMonths) return false;
+    const RCivil c = CivilOf(day);
+    const int64_t index = c.year * 12 + (c.month - 1) + months;
+    const int64_t year = FloorDiv(index, 12);
+    const int32_t month = static_cast<int32_t>(index - year * 12) + 1;
+    result = DayNumber(year, month, std::min(c.day, DaysInMonth(year, month)));
+    return std::fabs(static_cast<double>(result)) <= kMaxDays;
+}
+
+namespace {
+
+locale_t CLocale() {
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return c;
+}
+
+std::string FormatIn(double date, std::string_view format, locale_t locale) {
+    int64_t day = 0, ms = 0;
+    if (format.empty() || !locale || !Split(date, day, ms)) return "";
+    const RCivil c = CivilOf(day);
+    tm t{};
+    t.tm_year = static_cast<int>(c.year - 1900);
+    t.tm_mon = c.month - 1;
+    t.tm_mday = c.day;
+    t.tm_hour = static_cast<int>(ms / 3600000);
+    t.tm_min = static_cast<int>(ms / 60000 % 60);
+    t.tm_sec = static_cast<int>(ms / 1000 % 60);
+    t.tm_wday = Weekday(day) - 1;
+    t.tm_yday = DayOfYear(day) - 1;
+    const std::string f(format);
+    // strftime gives 0 both for an empty result and for a buffer too small.
+    for (size_t size = 256; size <= 65536; size *= 4) {
+        std::string out(size, '\0');
+        const size_t n = strftime_l(out.data(), size, f.c_str(), &t, locale);
+        if (n > 0) return out.substr(0, n);
+    }
+    return "";
+}
+
+}  // namespace
+
+std::string Format(double date, std::string_view format) { return FormatIn(date, format, CLocale()); }
+
+}  // namespace Dates
 
 namespace {
 
@@ -72,7 +201,280 @@ void F_show_debug_message(RGame&, CInstance*, CInstance*, int32_t, RValue&, Args
     std::fflush(stdout);
 }
 
+// ---- Dates and times ----
+
+using namespace Dates;
+
+// The user's short date and long time formats: those of the locale the environment names
+// for times (LC_ALL, then LC_TIME, then LANG). The plain C locale has no regional
+// conventions, so it, an unknown locale or one without the formats gives ISO 8601 forms.
+struct RSystemFormats {
+    std::string date = "%Y-%m-%d";
+    std::string time = "%H:%M:%S";
+    locale_t locale = nullptr;
+};
+
+const RSystemFormats& SystemFormats() {
+    static const RSystemFormats formats = [] {
+        RSystemFormats f;
+        f.locale = CLocale();
+        std::string name;
+        for (const char* var : {"LC_ALL", "LC_TIME", "LANG"}) {
+            name = Platform::GetEnv(var).value_or("");
+            if (!name.empty()) break;
+        }
+        if (name.empty() || name == "C" || name == "POSIX" || name.rfind("C.", 0) == 0) return f;
+        // A locale object of its own: the process-wide locale stays as it is.
+        const locale_t user = newlocale(LC_TIME_MASK, name.c_str(), static_cast<locale_t>(nullptr));
+        if (!user) return f;
+        const char* d = nl_langinfo_l(D_FMT, user);
+        const char* t = nl_langinfo_l(T_FMT, user);
+        if (d && *d) f.date = d;
+        if (t && *t) f.time = t;
+        f.locale = user;
+        return f;
+    }();
+    return formats;
+}
+
+// Month and day names in the formats follow the user's locale too.
+std::string FormatSystem(double date, const std::string& format) {
+    return FormatIn(date, format, SystemFormats().locale);
+}
+
+// The local date and time now, to the millisecond.
+void Now(int64_t& day, int64_t& ms) {
+    static const bool zoneRead = (tzset(), true);
+    (void)zoneRead;
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    const time_t seconds = ts.tv_sec;
+    tm t{};
+    if (!localtime_r(&seconds, &t)) {
+        day = ms = 0;
+        return;
+    }
+    day = DayNumber(t.tm_year + 1900LL, t.tm_mon + 1, t.tm_mday);
+    ms = ((t.tm_hour * 60LL + t.tm_min) * 60 + std::min(t.tm_sec, 59)) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// A date or time part: rounded, then its low 16 bits as an unsigned number (-1 is 65535).
+uint16_t DatePart(const RValue& v) { return static_cast<uint16_t>(static_cast<uint64_t>(RoundToInt64(v.real))); }
+
+bool ValidDate(const RValue* a) {
+    const uint16_t y = DatePart(a[0]), m = DatePart(a[1]), d = DatePart(a[2]);
+    return y >= 1 && y <= 9999 && m >= 1 && m <= 12 && d >= 1 && d <= DaysInMonth(y, m);
+}
+// 24:00:00 is valid too; created, it is the next day's midnight.
+bool ValidTime(const RValue* a) {
+    const uint16_t h = DatePart(a[0]), m = DatePart(a[1]), s = DatePart(a[2]);
+    return (h < 24 && m < 60 && s < 60) || (h == 24 && m == 0 && s == 0);
+}
+int64_t DateDay(const RValue* a) { return DayNumber(DatePart(a[0]), DatePart(a[1]), DatePart(a[2])); }
+int64_t TimeMs(const RValue* a) { return ((DatePart(a[0]) * 60LL + DatePart(a[1])) * 60 + DatePart(a[2])) * 1000; }
+
+// An amount: the nearest integer, ties to even.
+double Amount(const RValue& v) { return std::nearbyint(v.real); }
+
+void F_date_current_datetime(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args) {
+    int64_t day, ms;
+    Now(day, ms);
+    r.SetReal(Join(day, ms));
+}
+void F_date_current_date(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args) {
+    int64_t day, ms;
+    Now(day, ms);
+    r.SetReal(static_cast<double>(day));
+}
+void F_date_current_time(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args) {
+    int64_t day, ms;
+    Now(day, ms);
+    r.SetReal(Join(0, ms));
+}
+
+void F_date_create_datetime(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
+    if (ValidDate(a) && ValidTime(a + 3)) r.SetReal(Join(DateDay(a), TimeMs(a + 3)));
+}
+void F_date_create_date(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
+    if (ValidDate(a)) r.SetReal(static_cast<double>(DateDay(a)));
+}
+void F_date_create_time(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
+    if (ValidTime(a)) r.SetReal(Join(0, TimeMs(a)));
+}
+void F_date_valid_datetime(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
+    r.SetReal(ValidDate(a) && ValidTime(a + 3) ? 1 : 0);
+}
+void F_date_valid_date(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a) { r.SetReal(ValidDate(a) ? 1 : 0); }
+void F_date_valid_time(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a) { r.SetReal(ValidTime(a) ? 1 : 0); }
+
+// Calendar months on, keeping the time of day; 0 when the result has no calendar date.
+double IncMonths(double date, double months) {
+    int64_t day, ms, moved;
+    if (!Split(date, day, ms) || !(std::fabs(months) <= 1e10)) return 0;
+    if (!AddMonths(day, static_cast<int64_t>(months), moved)) return 0;
+    return Join(moved, ms);
+}
+void F_date_inc_year(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
+    r.SetReal(IncMonths(a[0].real, 12 * Amount(a[1])));
+}
+void F_date_inc_month(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
+    r.SetReal(IncMonths(a[0].real, Amount(a[1])));
+}
+void F_date_inc_week(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a) { r.SetReal(a[0].real + 7 * Amount(a[1])); }
+void F_date_inc_day(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a) { r.SetReal(a[0].real + Amount(a[1])); }
+void F_date_inc_hour(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
+    r.SetReal((a[0].real * 24 + Amount(a[1])) / 24);
+}
+void F_date_inc_minute(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
+    r.SetReal((a[0].real * 1440 + Amount(a[1])) / 1440);
+}
+void F_date_inc_second(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
+    r.SetReal((a[0].real * 86400 + Amount(a[1])) / 86400);
+}
+
+// The parts of a date-time, after rounding to the millisecond.
+struct RParts {
+    int64_t day = 0;
+    RCivil civil;
+    int64_t hour = 0, minute = 0, second = 0;
+    int64_t HourOfYear() const { return hour + 24 * (DayOfYear(day) - 1); }
+    int64_t MinuteOfYear() const { return minute + 60 * HourOfYear(); }
+    int64_t SecondOfYear() const { return second + 60 * MinuteOfYear(); }
+};
+bool PartsOf(double date, RParts& p) {
+    int64_t ms = 0;
+    if (!Split(date, p.day, ms)) return false;
+    p.civil = CivilOf(p.day);
+    p.hour = ms / 3600000;
+    p.minute = ms / 60000 % 60;
+    p.second = ms / 1000 % 60;
+    return true;
+}
+
+// A handler giving one number from the parts of its date; 0 when the value has no date.
+template <double (*Get)(const RParts&)>
+void PartGetter(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
+    RParts p;
+    if (PartsOf(a[0].real, p)) r.SetReal(Get(p));
+}
+double Year(const RParts& p) { return static_cast<double>(p.civil.year); }
+double Month(const RParts& p) { return p.civil.month; }
+double Day(const RParts& p) { return p.civil.day; }
+double Week(const RParts& p) { return IsoWeek(p.day); }
+double Hour(const RParts& p) { return static_cast<double>(p.hour); }
+double Minute(const RParts& p) { return static_cast<double>(p.minute); }
+double Second(const RParts& p) { return static_cast<double>(p.second); }
+double WeekdayOf(const RParts& p) { return Weekday(p.day); }
+double DayOfYearOf(const RParts& p) { return DayOfYear(p.day); }
+double HourOfYear(const RParts& p) { return static_cast<double>(p.HourOfYear()); }
+double MinuteOfYear(const RParts& p) { return static_cast<double>(p.MinuteOfYear()); }
+double SecondOfYear(const RParts& p) { return static_cast<double>(p.SecondOfYear()); }
+double DaysInMonthOf(const RParts& p) { return DaysInMonth(p.civil.year, p.civil.month); }
+double DaysInYearOf(const RParts& p) { return IsLeapYear(p.civil.year) ? 366 : 365; }
+double LeapYearOf(const RParts& p) { return IsLeapYear(p.civil.year) ? 1 : 0; }
+
+void F_date_year_span(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
+    r.SetReal(std::fabs(a[0].real - a[1].real) / 365.25);
+}
+void F_date_month_span(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
+    r.SetReal(std::fabs(a[0].real - a[1].real) / 30.4375);
+}
+void F_date_week_span(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
+    r.SetReal(std::fabs(a[0].real - a[1].real) / 7);
+}
+void F_date_day_span(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
+    r.SetReal(std::fabs(a[0].real - a[1].real));
+}
+void F_date_hour_span(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
+    r.SetReal(std::fabs(a[0].real - a[1].real) * 24);
+}
+void F_date_minute_span(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
+    r.SetReal(std::fabs(a[0].real - a[1].real) * 1440);
+}
+void F_date_second_span(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
+    r.SetReal(std::fabs(a[0].real - a[1].real) * 86400);
+}
+
+constexpr double kOneMs = 1.0 / kMsPerDay;
+double Sign(double a, double b) { return a < b ? -1 : 1; }
+// The fraction as it stands, negative below day 0.
+double FractionOf(double x) { return x - std::trunc(x); }
+
+void F_date_compare_datetime(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
+    const double x = a[0].real, y = a[1].real;
+    r.SetReal(std::fabs(x - y) < kOneMs ? 0 : Sign(x, y));
+}
+void F_date_compare_date(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
+    const double x = std::trunc(a[0].real), y = std::trunc(a[1].real);
+    r.SetReal(x == y ? 0 : Sign(x, y));
+}
+void F_date_compare_time(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
+    const double x = FractionOf(a[0].real), y = FractionOf(a[1].real);
+    r.SetReal(std::fabs(x - y) < kOneMs ? 0 : Sign(x, y));
+}
+void F_date_date_of(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a) { r.SetReal(std::trunc(a[0].real)); }
+void F_date_time_of(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a) { r.SetReal(FractionOf(a[0].real)); }
+
+void F_date_datetime_string(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
+    int64_t day, ms;
+    if (!Split(a[0].real, day, ms)) {
+        r.SetString("");
+        return;
+    }
+    // A midnight shows the date alone.
+    std::string text = FormatSystem(a[0].real, SystemFormats().date);
+    if (ms != 0) text += " " + FormatSystem(a[0].real, SystemFormats().time);
+    r.SetString(text);
+}
+void F_date_date_string(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
+    r.SetString(FormatSystem(a[0].real, SystemFormats().date));
+}
+void F_date_time_string(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
+    r.SetString(FormatSystem(a[0].real, SystemFormats().time));
+}
+
+void F_date_is_today(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
+    int64_t day, ms;
+    Now(day, ms);
+    const double today = static_cast<double>(day);
+    r.SetReal(a[0].real >= today && a[0].real < today + 1 ? 1 : 0);
+}
+
+// ---- System ----
+
+// The clipboard of the window system, except in a headless run, which keeps it to itself.
+void F_clipboard_has_text(RGame& g, CInstance*, CInstance*, int32_t, RValue& r, Args) {
+    r.SetReal(Platform::ClipboardHasText(!g.headless) ? 1 : 0);
+}
+void F_clipboard_get_text(RGame& g, CInstance*, CInstance*, int32_t, RValue& r, Args) {
+    r.SetString(Platform::ClipboardGetText(!g.headless));
+}
+void F_clipboard_set_text(RGame& g, CInstance*, CInstance*, int32_t, RValue&, Args a) {
+    Platform::ClipboardSetText(a[0].str.str(), !g.headless);
+}
+
+// The game window's handle for game code to pass to libraries: one number that stays the
+// same for the whole run.
+constexpr uint32_t kGameWindowHandle = 1;
+void F_window_handle(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args) { r.SetReal(kGameWindowHandle); }
+
+void F_set_application_title(RGame& g, CInstance*, CInstance*, int32_t, RValue&, Args a) {
+    if (a[0].IsString()) g.applicationTitle = a[0].str.str();
+}
+
+// Without the right to change it the priority stays as it is.
+void F_set_program_priority(RGame&, CInstance*, CInstance*, int32_t, RValue&, Args a) {
+    Platform::SetNiceValue(ProgramPriorityNice(a[0].real));
+}
+
 }  // namespace
+
+int32_t ProgramPriorityNice(double priority) {
+    // idle, lowest, below normal, normal, above normal, highest, time critical
+    static constexpr int32_t kNice[7] = {19, 10, 5, 0, -5, -10, -20};
+    const int64_t level = RoundToInt64(priority);
+    return level >= -3 && level <= 3 ? kNice[level + 3] : 0;
+}
 
 void RegisterMiscFunctions() {
     RegisterFunction("show_debug_message", F_show_debug_message, 1);
@@ -90,4 +492,59 @@ void RegisterMiscFunctions() {
     RegisterFunction("variable_local_set", LocalWrite<0>, 2);
     RegisterFunction("variable_local_array_set", LocalWrite<1>, 3);
     RegisterFunction("variable_local_array2_set", LocalWrite<2>, 4);
+
+    RegisterFunction("window_handle", F_window_handle, 0);
+    RegisterFunction("set_program_priority", F_set_program_priority, 1);
+    RegisterFunction("set_application_title", F_set_application_title, 1);
+    RegisterFunction("clipboard_has_text", F_clipboard_has_text, 0);
+    RegisterFunction("clipboard_set_text", F_clipboard_set_text, 1);
+    RegisterFunction("clipboard_get_text", F_clipboard_get_text, 0);
+
+    RegisterFunction("date_current_datetime", F_date_current_datetime, 0);
+    RegisterFunction("date_current_date", F_date_current_date, 0);
+    RegisterFunction("date_current_time", F_date_current_time, 0);
+    RegisterFunction("date_create_datetime", F_date_create_datetime, 6);
+    RegisterFunction("date_create_date", F_date_create_date, 3);
+    RegisterFunction("date_create_time", F_date_create_time, 3);
+    RegisterFunction("date_valid_datetime", F_date_valid_datetime, 6);
+    RegisterFunction("date_valid_date", F_date_valid_date, 3);
+    RegisterFunction("date_valid_time", F_date_valid_time, 3);
+    RegisterFunction("date_inc_year", F_date_inc_year, 2);
+    RegisterFunction("date_inc_month", F_date_inc_month, 2);
+    RegisterFunction("date_inc_week", F_date_inc_week, 2);
+    RegisterFunction("date_inc_day", F_date_inc_day, 2);
+    RegisterFunction("date_inc_hour", F_date_inc_hour, 2);
+    RegisterFunction("date_inc_minute", F_date_inc_minute, 2);
+    RegisterFunction("date_inc_second", F_date_inc_second, 2);
+    RegisterFunction("date_get_year", PartGetter<Year>, 1);
+    RegisterFunction("date_get_month", PartGetter<Month>, 1);
+    RegisterFunction("date_get_week", PartGetter<Week>, 1);
+    RegisterFunction("date_get_day", PartGetter<Day>, 1);
+    RegisterFunction("date_get_hour", PartGetter<Hour>, 1);
+    RegisterFunction("date_get_minute", PartGetter<Minute>, 1);
+    RegisterFunction("date_get_second", PartGetter<Second>, 1);
+    RegisterFunction("date_get_weekday", PartGetter<WeekdayOf>, 1);
+    RegisterFunction("date_get_day_of_year", PartGetter<DayOfYearOf>, 1);
+    RegisterFunction("date_get_hour_of_year", PartGetter<HourOfYear>, 1);
+    RegisterFunction("date_get_minute_of_year", PartGetter<MinuteOfYear>, 1);
+    RegisterFunction("date_get_second_of_year", PartGetter<SecondOfYear>, 1);
+    RegisterFunction("date_year_span", F_date_year_span, 2);
+    RegisterFunction("date_month_span", F_date_month_span, 2);
+    RegisterFunction("date_week_span", F_date_week_span, 2);
+    RegisterFunction("date_day_span", F_date_day_span, 2);
+    RegisterFunction("date_hour_span", F_date_hour_span, 2);
+    RegisterFunction("date_minute_span", F_date_minute_span, 2);
+    RegisterFunction("date_second_span", F_date_second_span, 2);
+    RegisterFunction("date_compare_datetime", F_date_compare_datetime, 2);
+    RegisterFunction("date_compare_date", F_date_compare_date, 2);
+    RegisterFunction("date_compare_time", F_date_compare_time, 2);
+    RegisterFunction("date_date_of", F_date_date_of, 1);
+    RegisterFunction("date_time_of", F_date_time_of, 1);
+    RegisterFunction("date_datetime_string", F_date_datetime_string, 1);
+    RegisterFunction("date_date_string", F_date_date_string, 1);
+    RegisterFunction("date_time_string", F_date_time_string, 1);
+    RegisterFunction("date_days_in_month", PartGetter<DaysInMonthOf>, 1);
+    RegisterFunction("date_days_in_year", PartGetter<DaysInYearOf>, 1);
+    RegisterFunction("date_leap_year", PartGetter<LeapYearOf>, 1);
+    RegisterFunction("date_is_today", F_date_is_today, 1);
 }

@@ -12,9 +12,7 @@ uint64_t PerformanceCounter() {
     return uint64_t(ts.tv_sec) * 1000000000ull + uint64_t(ts.tv_nsec);
 }
 
-void SetProcessPriority(int level) {
-    int nice = level == 1 ? -5 : level == 2 ? -10 : 0;
-    if (level != 1 && level != 2) return;
+void SetNiceValue(int nice) {
     setpriority(PRIO_PROCESS, 0, nice);  // fails without the right to raise priority; that is fine
 }
 

@@ -8,9 +8,9 @@ namespace Platform {
 
 // A high-resolution counter (nanoseconds of the monotonic clock).
 uint64_t PerformanceCounter();
-// Priority: 0 normal, 1 one step above normal, 2 high. Refused silently when the system
-// does not permit it.
-void SetProcessPriority(int level);
+// The process's scheduling priority as a nice value (-20 highest to 19 lowest). Refused
+// silently when the system does not permit it.
+void SetNiceValue(int nice);
 
 // Bytes of the calling thread's stack still free below the caller's frame.
 size_t StackRemaining();
