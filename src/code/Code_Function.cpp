@@ -6,6 +6,7 @@
 #include "code/Code_Error.h"
 #include "code/Code_Exec.h"
 #include "code/Variable_BuiltIn.h"
+#include "library/Function_Data_Structures.h"
 #include "library/Function_File.h"
 #include "library/Function_Math.h"
 #include "library/Function_Misc.h"
@@ -55,4 +56,5 @@ void RegisterBuiltins() {
     RegisterMiscFunctions();
     RegisterMathFunctions();
     RegisterFileFunctions();
+    RegisterDataStructureFunctions();
 }

@@ -22,9 +22,10 @@ public:
     }
     RString(RString&& o) noexcept : rep_(o.rep_) { o.rep_ = nullptr; }
     RString& operator=(const RString& o) {
-        if (o.rep_) ++o.rep_->refs;
+        Rep* r = o.rep_;  // taken first: `o` may be this string itself
+        if (r) ++r->refs;
         Release();
-        rep_ = o.rep_;
+        rep_ = r;
         return *this;
     }
     RString& operator=(RString&& o) noexcept {

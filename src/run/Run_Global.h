@@ -16,6 +16,7 @@
 #include "data/Runner_Load.h"
 #include "library/Extension_Class.h"
 #include "library/Function_Math.h"
+#include "library/Support_Data_Structures.h"
 #include "resources/Script_Class.h"
 #include "run/Instance_Class.h"
 
@@ -74,6 +75,8 @@ struct RGame {
     std::vector<RValue> gameConstantValues;
     std::unordered_map<std::string, int32_t> gameConstantIndex;  // the newest definition of each name
     int32_t callDepth = 0;
+
+    RDataStructures dataStructures;
 
     // The room's instances, in creation order, and by object and its descendants
     std::vector<CInstance*> instances;

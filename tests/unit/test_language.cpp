@@ -957,3 +957,14 @@ TEST_F(LanguageErrors, OnlyTheFirstErrorIsKept) {
 }
 
 }  // namespace
+
+TEST(LanguageValues, AssigningAValueToItselfKeepsIt) {
+    RValue v = RValue::Str("abc");
+    const RValue& same = v;
+    v = same;
+    EXPECT_EQ(v.str.view(), "abc");
+    RString s("xyz");
+    const RString& alias = s;
+    s = alias;
+    EXPECT_EQ(s.view(), "xyz");
+}

@@ -1,0 +1,5 @@
+// The ds_ built-in functions: stacks, queues, lists, maps, priority queues and grids.
+#pragma once
+
+// Registers every ds_ function; later calls do nothing.
+void RegisterDataStructureFunctions();
