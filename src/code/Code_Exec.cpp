@@ -43,10 +43,14 @@ private:
     };
 
     int32_t Index(const RToken& n, int32_t& out) {
-        RValue v;
-        if (int32_t s = Eval(n, v)) return s;
-        if (!v.IsReal()) return Error(n.position, "Wrong type of array index");
-        const int64_t i = RoundToInt64(v.real);
+        RValue own;
+        const RValue* v = Peek(n);
+        if (!v) {
+            if (int32_t s = Eval(n, own)) return s;
+            v = &own;
+        }
+        if (!v->IsReal()) return Error(n.position, "Wrong type of array index");
+        const int64_t i = RoundToInt64(v->real);
         if (i < 0) return Error(n.position, "Negative array index");
         if (i >= kArrayDimension) return Error(n.position, "Array index >= 32000");
         out = static_cast<int32_t>(i);
@@ -59,10 +63,14 @@ private:
             ref.flat = 0;
             return kStatusNormal;
         }
-        RValue d;
-        if (int32_t s = Eval(n.children[0], d)) return s;
-        if (!d.IsReal()) return Error(n.children[0].position, "Wrong type of variable index");
-        ref.designator = RoundToInt(d.real);
+        RValue own;
+        const RValue* d = Peek(n.children[0]);
+        if (!d) {
+            if (int32_t s = Eval(n.children[0], own)) return s;
+            d = &own;
+        }
+        if (!d->IsReal()) return Error(n.children[0].position, "Wrong type of variable index");
+        ref.designator = RoundToInt(d->real);
         ref.flat = 0;
         if (n.Count() >= 2) {
             int32_t i = 0;
@@ -494,7 +502,12 @@ public:
     static int32_t EvalBinaryH(CExecutor& ex, const RToken& n, RValue& dst) {
         const RToken& l = n.children[0];
         const RToken& r = n.children[1];
-        if (int32_t s = l.eval(ex, l, dst)) return s;
+        // The left operand is read in place when nothing on the right can change it.
+        const RValue* lv = r.pure ? ex.Peek(l) : nullptr;
+        if (!lv) {
+            if (int32_t s = l.eval(ex, l, dst)) return s;
+            lv = &dst;
+        }
         RValue tmp;
         const RValue* rv = ex.Peek(r);
         if (!rv) {
@@ -502,10 +515,11 @@ public:
             rv = &tmp;
         }
         double out;
-        if (dst.kind == kValueReal && rv->kind == kValueReal && RealBinary(OP, dst.real, rv->real, out)) {
-            dst.real = out;
+        if (lv->kind == kValueReal && rv->kind == kValueReal && RealBinary(OP, lv->real, rv->real, out)) {
+            dst.SetReal(out);
             return kStatusNormal;
         }
+        if (lv != &dst) dst = *lv;
         return BinaryOperation(ex.g_, ex.code_, r.position, OP, dst, *rv) ? kStatusNormal : kStatusError;
     }
     // A built-in variable read through self, as most reads of one are.
