@@ -42,24 +42,28 @@ EReadResult Guarded(F parse) {
     }
 }
 
-}  // namespace
-
-// ---- Stack ----
-
-void CDS_Stack::Write(CStream& s) const {
-    s.WriteInt(kTextKind);
+// Stacks and lists share their text form: kind, count, the items in order.
+void WriteItems(CStream& s, int32_t kind, const std::vector<RValue>& items) {
+    s.WriteInt(kind);
     s.WriteInt(static_cast<int32_t>(items.size()));
     for (const RValue& v : items) WriteValue(s, v);
 }
 
-EReadResult CDS_Stack::Read(CStream& s) {
+EReadResult ReadItems(CStream& s, int32_t kind, std::vector<RValue>& items) {
     return Guarded([&] {
-        if (s.ReadInt() != kTextKind) return kReadWrongKind;
+        if (s.ReadInt() != kind) return kReadWrongKind;
         const int32_t count = s.ReadInt();
         items = ReadValues(s, count);
         return kReadDone;
     });
 }
+
+}  // namespace
+
+// ---- Stack ----
+
+void CDS_Stack::Write(CStream& s) const { WriteItems(s, kTextKind, items); }
+EReadResult CDS_Stack::Read(CStream& s) { return ReadItems(s, kTextKind, items); }
 
 // ---- Queue ----
 
@@ -209,20 +213,8 @@ void CDS_List::Sort(bool ascending, double precision) {
     items = std::move(out);
 }
 
-void CDS_List::Write(CStream& s) const {
-    s.WriteInt(kTextKind);
-    s.WriteInt(static_cast<int32_t>(items.size()));
-    for (const RValue& v : items) WriteValue(s, v);
-}
-
-EReadResult CDS_List::Read(CStream& s) {
-    return Guarded([&] {
-        if (s.ReadInt() != kTextKind) return kReadWrongKind;
-        const int32_t count = s.ReadInt();
-        items = ReadValues(s, count);
-        return kReadDone;
-    });
-}
+void CDS_List::Write(CStream& s) const { WriteItems(s, kTextKind, items); }
+EReadResult CDS_List::Read(CStream& s) { return ReadItems(s, kTextKind, items); }
 
 // ---- Map ----
 
