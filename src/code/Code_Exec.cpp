@@ -529,6 +529,32 @@ public:
         return kStatusNormal;
     }
     static int32_t RunAssignH(CExecutor& ex, const RToken& n, RValue& r) { return ex.Assign(n, r); }
+    // An assignment to a user variable of a list of its own (local, self, other, global,
+    // or no prefix): no reference to work out, and `x += 1` on a real done in place.
+    static int32_t RunAssignDirectH(CExecutor& ex, const RToken& n, RValue& result) {
+        const RToken& var = n.children[0];
+        const RToken& expr = n.children[1];
+        if (n.id != kTokAssign) {
+            if (expr.kind == kNodeConstant && expr.value.IsReal())
+                if (CVariableList* list = ex.DirectList(var))
+                    if (const RValue* cur = list->Find(var.id, 0, var.hint); cur && cur->IsReal()) {
+                        double out;
+                        if (RealBinary(CompoundOperator(n.id), cur->real, expr.value.real, out)) {
+                            const_cast<RValue*>(cur)->SetReal(out);
+                            result.SetReal(out);
+                            return kStatusNormal;
+                        }
+                    }
+            return ex.Assign(n, result);
+        }
+        RValue value;
+        if (int32_t s = expr.eval(ex, expr, value)) return s;
+        CVariableList* list = ex.DirectList(var);
+        if (!list) list = ex.ctx_.locals = &ex.ctx_.localStorage;  // only a local list can be missing
+        list->Slot(var.id, 0, var.hint) = value;
+        result = std::move(value);
+        return kStatusNormal;
+    }
     static int32_t RunForH(CExecutor& ex, const RToken& n, RValue& r) { return ex.RunFor(n, r); }
     static int32_t RunIfH(CExecutor& ex, const RToken& n, RValue& r) { return ex.RunIf(n, r); }
     static int32_t RunWhileH(CExecutor& ex, const RToken& n, RValue& r) { return ex.RunWhile(n, r); }
@@ -580,7 +606,14 @@ void PrepareForExecution(RToken& n) {
             break;
         case kNodeBinary: n.eval = BinaryHandler(n.id); break;
         case kNodeBlock: n.run = CExecutor::RunBlockH; break;
-        case kNodeAssign: n.run = CExecutor::RunAssignH; break;
+        case kNodeAssign: {
+            const RToken& var = n.children[0];
+            const bool direct = var.kind == kNodeFixedVariable && var.id >= kFirstUserVariable &&
+                                (var.designator == kLocal || var.designator == kSelf || var.designator == kOther ||
+                                 var.designator == kGlobal || var.designator == kNoPrefix);
+            n.run = direct ? CExecutor::RunAssignDirectH : CExecutor::RunAssignH;
+            break;
+        }
         case kNodeFor: n.run = CExecutor::RunForH; break;
         case kNodeIf: n.run = CExecutor::RunIfH; break;
         case kNodeWhile: n.run = CExecutor::RunWhileH; break;
