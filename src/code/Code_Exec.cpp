@@ -155,34 +155,35 @@ private:
                 }
                 return UnaryOperation(g_, code_, n.children[0].position, n.id, dst) ? kStatusNormal : kStatusError;
             }
-            case kNodeBinary: return Binary(n, dst);
+            case kNodeBinary: return Binary(n, dst, n.id);
             default: return Error(n.position, "(Sub-)expression expected.");
         }
     }
 
-    int32_t Binary(const RToken& n, RValue& dst) {
+    // Both operands evaluated, left first; reals take the short path. Inlined into each
+    // operator's handler so that the operator is a constant there.
+    [[gnu::always_inline]] int32_t Binary(const RToken& n, RValue& dst, int32_t op) {
         const RToken& l = n.children[0];
         const RToken& r = n.children[1];
-        RValue rtmp;
-        const RValue* rv;
-        // The left operand may be read in place when nothing on the right can change it.
+        // The left operand is read in place when nothing on the right can change it.
         const RValue* lv = r.pure ? Peek(l) : nullptr;
         if (!lv) {
             if (int32_t s = Eval(l, dst)) return s;
+            lv = &dst;
         }
-        rv = Peek(r);
+        RValue tmp;
+        const RValue* rv = Peek(r);
         if (!rv) {
-            if (int32_t s = Eval(r, rtmp)) return s;
-            rv = &rtmp;
+            if (int32_t s = Eval(r, tmp)) return s;
+            rv = &tmp;
         }
-        const RValue& left = lv ? *lv : dst;
         double out;
-        if (left.IsReal() && rv->IsReal() && RealBinary(n.id, left.real, rv->real, out)) {
+        if (lv->kind == kValueReal && rv->kind == kValueReal && RealBinary(op, lv->real, rv->real, out)) {
             dst.SetReal(out);
             return kStatusNormal;
         }
-        if (lv) dst = *lv;
-        return BinaryOperation(g_, code_, r.position, n.id, dst, *rv) ? kStatusNormal : kStatusError;
+        if (lv != &dst) dst = *lv;
+        return BinaryOperation(g_, code_, r.position, op, dst, *rv) ? kStatusNormal : kStatusError;
     }
 
     [[gnu::noinline]] int32_t Call(const RToken& n, RValue& dst) {
@@ -499,29 +500,7 @@ public:
         return ex.EvalGeneric(n, dst);
     }
     template <int32_t OP>
-    static int32_t EvalBinaryH(CExecutor& ex, const RToken& n, RValue& dst) {
-        const RToken& l = n.children[0];
-        const RToken& r = n.children[1];
-        // The left operand is read in place when nothing on the right can change it.
-        const RValue* lv = r.pure ? ex.Peek(l) : nullptr;
-        if (!lv) {
-            if (int32_t s = l.eval(ex, l, dst)) return s;
-            lv = &dst;
-        }
-        RValue tmp;
-        const RValue* rv = ex.Peek(r);
-        if (!rv) {
-            if (int32_t s = r.eval(ex, r, tmp)) return s;
-            rv = &tmp;
-        }
-        double out;
-        if (lv->kind == kValueReal && rv->kind == kValueReal && RealBinary(OP, lv->real, rv->real, out)) {
-            dst.SetReal(out);
-            return kStatusNormal;
-        }
-        if (lv != &dst) dst = *lv;
-        return BinaryOperation(ex.g_, ex.code_, r.position, OP, dst, *rv) ? kStatusNormal : kStatusError;
-    }
+    static int32_t EvalBinaryH(CExecutor& ex, const RToken& n, RValue& dst) { return ex.Binary(n, dst, OP); }
     // A built-in variable read through self, as most reads of one are.
     static int32_t EvalBuiltinH(CExecutor& ex, const RToken& n, RValue& dst) {
         dst.SetReal(0);
