@@ -37,6 +37,12 @@ RPackedResource PackScript(const std::string& name, const std::string& text) {
     return {true, name, record.Bytes()};
 }
 
+RPackedResource PackPath(const std::string& name, const CPath& path) {
+    CStream record;
+    path.WriteRecord(record);
+    return {true, name, record.Bytes()};
+}
+
 void WriteGameData(CStream& out, const RGameFileContent& g, std::mt19937& rng) {
     const auto& v = g.sectionVersions;
     out.WriteInt(kGameMagic);

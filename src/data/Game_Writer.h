@@ -66,6 +66,9 @@ struct RGameFileContent {
 // A script's entry: its record holds the code text.
 RPackedResource PackScript(const std::string& name, const std::string& text);
 
+// A path's entry.
+RPackedResource PackPath(const std::string& name, const CPath& path);
+
 // The game data from the magic number on.
 void WriteGameData(CStream& out, const RGameFileContent& g, std::mt19937& rng);
 // `prefix` (the runner program, or the header of a plain game file) padded to the next

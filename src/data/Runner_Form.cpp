@@ -228,16 +228,20 @@ bool ReadResources(RGame& game, CStream& body) {
     return ReadStandardSection(body, game.resourceNames[K]);
 }
 
-bool ReadScripts(RGame& game, CStream& body) {
-    std::vector<std::string>& names = game.resourceNames[kScripts];
-    game.scripts.clear();
+// A kind whose records are read into a list parallel to its names.
+template <typename T>
+bool ReadRecords(CStream& body, std::vector<std::string>& names, std::vector<T>& list) {
+    list.clear();
     const bool ok = ReadStandardSection(body, names, [&](int32_t i, CStream& block) {
-        game.scripts.resize(names.size());
-        return game.scripts[i].LoadRecord(block);
+        list.resize(names.size());
+        return list[i].LoadRecord(block);
     });
-    game.scripts.resize(names.size());
+    list.resize(names.size());
     return ok;
 }
+
+bool ReadPaths(RGame& game, CStream& body) { return ReadRecords(body, game.resourceNames[kPaths], game.paths); }
+bool ReadScripts(RGame& game, CStream& body) { return ReadRecords(body, game.resourceNames[kScripts], game.scripts); }
 
 bool ReadRooms(RGame& game, CStream& body) {
     if (!ReadStandardSection(body, game.resourceNames[kRooms])) return false;
@@ -286,7 +290,7 @@ const RSection kSections[] = {
     {7, "Loading sounds", ReadResources<kSounds>},
     {10, "Loading sprites", ReadResources<kSprites>},
     {23, "Loading backgrounds", ReadResources<kBackgrounds>},
-    {30, "Loading paths", ReadResources<kPaths>},
+    {30, "Loading paths", ReadPaths},
     {32, "Loading scripts", ReadScripts},
     {34, "Loading fonts", ReadResources<kFonts>},
     {36, "Loading time lines", ReadResources<kTimeLines>},

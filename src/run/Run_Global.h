@@ -17,6 +17,7 @@
 #include "library/Extension_Class.h"
 #include "library/Function_Math.h"
 #include "library/Support_Data_Structures.h"
+#include "resources/Path_Class.h"
 #include "resources/Script_Class.h"
 #include "run/Instance_Class.h"
 
@@ -40,6 +41,7 @@ struct RGame {
     std::vector<std::string> constantNames, constantValues;
     // Names of the resources of each standard section; empty names for empty slots.
     std::array<std::vector<std::string>, kResourceKinds> resourceNames;
+    std::vector<CPath> paths;      // parallel to the path names
     std::vector<CScript> scripts;  // parallel to the script names
     std::vector<CDataFile> includedFiles;
     std::vector<uint8_t> gameInformation;  // the record, read when the help window needs it

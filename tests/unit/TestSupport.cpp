@@ -93,6 +93,10 @@ RGameFileContent FullGameContent() {
         g.resources[k].push_back({true, std::string(kinds[k]) + "_c", {}});
     }
     g.resources[kScripts] = {PackScript("scr_a", "return argument0 * 2"), {}, PackScript("scr_c", "")};
+    CPath path;
+    path.points = {{0, 0, 100}, {10, 0, 50}};
+    path.closed = false;
+    g.resources[kPaths] = {PackPath("path_a", path), {}, PackPath("path_c", CPath())};
     g.lastInstanceId = 100123;
     g.lastTileId = 10000456;
 

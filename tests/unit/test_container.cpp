@@ -50,6 +50,11 @@ TEST(Container, RoundTripOfEverySection) {
     EXPECT_EQ(g.constantValues, (std::vector<std::string>{"100", "\"kelvra\""}));
     EXPECT_EQ(g.resourceNames[kSprites], (std::vector<std::string>{"spr_a", "", "spr_c"}));
     EXPECT_EQ(g.resourceNames[kRooms], (std::vector<std::string>{"rm_a", "", "rm_c"}));
+    ASSERT_EQ(g.paths.size(), 3u);
+    EXPECT_EQ(g.paths[0].points.size(), 2u);
+    EXPECT_DOUBLE_EQ(g.paths[0].length, 10);
+    ASSERT_EQ(g.scripts.size(), 3u);
+    EXPECT_EQ(g.scripts[0].text, "return argument0 * 2");
     EXPECT_EQ(g.lastInstanceId, 100123);
     EXPECT_EQ(g.lastTileId, 10000456);
     ASSERT_EQ(g.includedFiles.size(), 2u);

@@ -1,0 +1,210 @@
+#include "resources/Path_Class.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "data/Support_Stream.h"
+
+namespace {
+
+RPathPoint Mid(const RPathPoint& a, const RPathPoint& b) {
+    return {(a.x + b.x) / 2, (a.y + b.y) / 2, (a.speed + b.speed) / 2};
+}
+
+}  // namespace
+
+bool CPath::LoadRecord(CStream& s) {
+    if (s.ReadInt() != kVersion) return false;
+    kind = s.ReadInt();
+    closed = s.ReadBool();
+    precision = s.ReadInt();
+    const int32_t n = s.ReadInt();
+    s.CheckCount(n, 24);
+    points.resize(static_cast<size_t>(n));
+    for (RPathPoint& p : points) {
+        p.x = s.ReadReal();
+        p.y = s.ReadReal();
+        p.speed = s.ReadReal();
+    }
+    Recompute();
+    return true;
+}
+
+void CPath::WriteRecord(CStream& s) const {
+    s.WriteInt(kVersion);
+    s.WriteInt(kind);
+    s.WriteBool(closed);
+    s.WriteInt(precision);
+    s.WriteInt(static_cast<int32_t>(points.size()));
+    for (const RPathPoint& p : points) {
+        s.WriteReal(p.x);
+        s.WriteReal(p.y);
+        s.WriteReal(p.speed);
+    }
+}
+
+void CPath::Add(const RPathPoint& p) { computed.push_back({p.x, p.y, p.speed, 0}); }
+
+void CPath::Subdivide(int32_t depth, const RPathPoint& a, const RPathPoint& b, const RPathPoint& c) {
+    if (depth == 0) return;
+    const RPathPoint m{(a.x + 2 * b.x + c.x) / 4, (a.y + 2 * b.y + c.y) / 4, (a.speed + 2 * b.speed + c.speed) / 4};
+    if ((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) > 16) Subdivide(depth - 1, a, Mid(a, b), m);
+    Add(m);
+    if ((b.x - c.x) * (b.x - c.x) + (b.y - c.y) * (b.y - c.y) > 16) Subdivide(depth - 1, m, Mid(b, c), c);
+}
+
+void CPath::Recompute() {
+    computed.clear();
+    const int32_t n = static_cast<int32_t>(points.size());
+    if (kind == 0) {
+        for (const RPathPoint& p : points) Add(p);
+        if (closed && n > 0) Add(points[0]);
+    } else if (n > 0) {
+        if (!closed) Add(points[0]);
+        const int32_t last = closed ? n - 1 : n - 3;
+        for (int32_t i = 0; i <= last; ++i) {
+            const RPathPoint& p0 = points[i % n];
+            const RPathPoint& p1 = points[(i + 1) % n];
+            const RPathPoint& p2 = points[(i + 2) % n];
+            Subdivide(precision, Mid(p0, p1), p1, Mid(p1, p2));
+        }
+        if (closed) {
+            if (!computed.empty()) computed.push_back(computed.front());
+        } else {
+            Add(points[n - 1]);
+        }
+    }
+    length = 0;
+    for (size_t i = 0; i < computed.size(); ++i) {
+        if (i > 0) length += std::hypot(computed[i].x - computed[i - 1].x, computed[i].y - computed[i - 1].y);
+        computed[i].distance = length;
+    }
+}
+
+void CPath::AddPoint(double x, double y, double speed) {
+    points.push_back({x, y, speed});
+    Recompute();
+}
+
+void CPath::InsertPoint(int32_t index, double x, double y, double speed) {
+    if (index < 0 || index > static_cast<int32_t>(points.size())) return;
+    points.insert(points.begin() + index, RPathPoint{x, y, speed});
+    Recompute();
+}
+
+void CPath::ChangePoint(int32_t index, double x, double y, double speed) {
+    if (index < 0 || index >= static_cast<int32_t>(points.size())) return;
+    points[index] = {x, y, speed};
+    Recompute();
+}
+
+void CPath::DeletePoint(int32_t index) {
+    if (index < 0 || index >= static_cast<int32_t>(points.size())) return;
+    points.erase(points.begin() + index);
+    Recompute();
+}
+
+void CPath::Clear() {
+    points.clear();
+    Recompute();
+}
+
+void CPath::SetKind(int32_t k) {
+    kind = k;
+    Recompute();
+}
+
+void CPath::SetClosed(bool c) {
+    closed = c;
+    Recompute();
+}
+
+void CPath::SetPrecision(int32_t p) {
+    precision = std::clamp(p, 0, 8);
+    Recompute();
+}
+
+RPathPoint CPath::PositionAt(double t) const {
+    const size_t n = computed.size();
+    if (n == 0) return {0, 0, 100};
+    const auto at = [&](size_t i) { return RPathPoint{computed[i].x, computed[i].y, computed[i].speed}; };
+    if (n == 1 || length == 0) return at(0);
+    t = std::clamp(t, 0.0, 1.0);
+    if (t == 0) return at(0);
+    if (t == 1) return at(n - 1);
+    const double l = t * length;
+    size_t i = 0;
+    while (i + 2 < n && l >= computed[i + 1].distance) ++i;
+    const RComputedPoint& a = computed[i];
+    const RComputedPoint& b = computed[i + 1];
+    if (b.distance == a.distance) return at(i);
+    const double f = (l - a.distance) / (b.distance - a.distance);
+    return {a.x + f * (b.x - a.x), a.y + f * (b.y - a.y), a.speed + f * (b.speed - a.speed)};
+}
+
+void CPath::Centre(double& cx, double& cy) const {
+    if (points.empty()) {
+        cx = cy = 0;
+        return;
+    }
+    double x0 = points[0].x, x1 = x0, y0 = points[0].y, y1 = y0;
+    for (const RPathPoint& p : points) {
+        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    }
+    cx = (x0 + x1) / 2;
+    cy = (y0 + y1) / 2;
+}
+
+template <typename F>
+void CPath::AroundCentre(F transform) {
+    double cx, cy;
+    Centre(cx, cy);
+    for (RPathPoint& p : points) {
+        double x = p.x - cx, y = p.y - cy;
+        transform(x, y);
+        p.x = x + cx;
+        p.y = y + cy;
+    }
+    Recompute();
+}
+
+void CPath::Reverse() {
+    std::reverse(points.begin(), points.end());
+    Recompute();
+}
+
+void CPath::Mirror() {
+    AroundCentre([](double& x, double&) { x = -x; });
+}
+
+void CPath::Flip() {
+    AroundCentre([](double&, double& y) { y = -y; });
+}
+
+void CPath::Rotate(double degrees) {
+    const double a = degrees * 3.14159265358979323846 / 180, c = std::cos(a), s = std::sin(a);
+    AroundCentre([&](double& x, double& y) {
+        const double nx = x * c + y * s, ny = y * c - x * s;
+        x = nx;
+        y = ny;
+    });
+}
+
+void CPath::Scale(double xs, double ys) {
+    AroundCentre([&](double& x, double& y) {
+        x *= xs;
+        y *= ys;
+    });
+}
+
+void CPath::Shift(double dx, double dy) {
+    for (RPathPoint& p : points) p.x += dx, p.y += dy;
+    Recompute();
+}
+
+void CPath::Append(const CPath& other) {
+    const std::vector<RPathPoint> added = other.points;  // a path may be appended to itself
+    points.insert(points.end(), added.begin(), added.end());
+    Recompute();
+}
