@@ -32,15 +32,7 @@ void WriteStandard(CStream& body, int32_t version, const std::vector<RPackedReso
 RPackedResource PackScript(const std::string& name, const std::string& text) {
     CScript script;
     script.text = text;
-    CStream record;
-    script.WriteRecord(record);
-    return {true, name, record.Bytes()};
-}
-
-RPackedResource PackPath(const std::string& name, const CPath& path) {
-    CStream record;
-    path.WriteRecord(record);
-    return {true, name, record.Bytes()};
+    return PackRecord(name, script);
 }
 
 void WriteGameData(CStream& out, const RGameFileContent& g, std::mt19937& rng) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data/DataNew_Class.h"
+#include "data/Support_Stream.h"
 #include "data/Runner_Form.h"
 #include "library/Extension_Class.h"
 #include "run/Run_Global.h"
@@ -66,8 +67,13 @@ struct RGameFileContent {
 // A script's entry: its record holds the code text.
 RPackedResource PackScript(const std::string& name, const std::string& text);
 
-// A path's entry.
-RPackedResource PackPath(const std::string& name, const CPath& path);
+// Entries of kinds whose records are written from their objects.
+template <typename T>
+RPackedResource PackRecord(const std::string& name, const T& resource) {
+    CStream record;
+    resource.WriteRecord(record);
+    return {true, name, record.Bytes()};
+}
 
 // The game data from the magic number on.
 void WriteGameData(CStream& out, const RGameFileContent& g, std::mt19937& rng);

@@ -240,6 +240,7 @@ bool ReadRecords(CStream& body, std::vector<std::string>& names, std::vector<T>&
     return ok;
 }
 
+bool ReadSounds(RGame& game, CStream& body) { return ReadRecords(body, game.resourceNames[kSounds], game.sounds); }
 bool ReadPaths(RGame& game, CStream& body) { return ReadRecords(body, game.resourceNames[kPaths], game.paths); }
 bool ReadScripts(RGame& game, CStream& body) { return ReadRecords(body, game.resourceNames[kScripts], game.scripts); }
 
@@ -287,7 +288,7 @@ const RSection kSections[] = {
     {0, "Loading extension packages", ReadExtensionPackages},
     {5, "Loading triggers", ReadTriggers},
     {6, "Loading constants", ReadConstants},
-    {7, "Loading sounds", ReadResources<kSounds>},
+    {7, "Loading sounds", ReadSounds},
     {10, "Loading sprites", ReadResources<kSprites>},
     {23, "Loading backgrounds", ReadResources<kBackgrounds>},
     {30, "Loading paths", ReadPaths},

@@ -19,6 +19,7 @@
 #include "library/Support_Data_Structures.h"
 #include "resources/Path_Class.h"
 #include "resources/Script_Class.h"
+#include "resources/Sound_Class.h"
 #include "run/Instance_Class.h"
 
 class IDialogs;
@@ -41,6 +42,7 @@ struct RGame {
     std::vector<std::string> constantNames, constantValues;
     // Names of the resources of each standard section; empty names for empty slots.
     std::array<std::vector<std::string>, kResourceKinds> resourceNames;
+    std::vector<CSound> sounds;    // parallel to the sound names
     std::vector<CPath> paths;      // parallel to the path names
     std::vector<CScript> scripts;  // parallel to the script names
     std::vector<CDataFile> includedFiles;

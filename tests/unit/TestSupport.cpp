@@ -96,7 +96,14 @@ RGameFileContent FullGameContent() {
     CPath path;
     path.points = {{0, 0, 100}, {10, 0, 50}};
     path.closed = false;
-    g.resources[kPaths] = {PackPath("path_a", path), {}, PackPath("path_c", CPath())};
+    g.resources[kPaths] = {PackRecord("path_a", path), {}, PackRecord("path_c", CPath())};
+    CSound sound;
+    sound.kind = 3;
+    sound.fileType = ".mid";
+    sound.fileName = "tune.mid";
+    sound.data = std::vector<uint8_t>{'M', 'T', 'h', 'd'};
+    sound.volume = 0.5;
+    g.resources[kSounds] = {PackRecord("snd_a", sound), {}, PackRecord("snd_c", CSound())};
     g.lastInstanceId = 100123;
     g.lastTileId = 10000456;
 

@@ -50,6 +50,11 @@ TEST(Container, RoundTripOfEverySection) {
     EXPECT_EQ(g.constantValues, (std::vector<std::string>{"100", "\"kelvra\""}));
     EXPECT_EQ(g.resourceNames[kSprites], (std::vector<std::string>{"spr_a", "", "spr_c"}));
     EXPECT_EQ(g.resourceNames[kRooms], (std::vector<std::string>{"rm_a", "", "rm_c"}));
+    ASSERT_EQ(g.sounds.size(), 3u);
+    EXPECT_EQ(g.sounds[0].fileName, "tune.mid");
+    EXPECT_EQ(g.sounds[0].data, (std::vector<uint8_t>{'M', 'T', 'h', 'd'}));
+    EXPECT_EQ(g.sounds[0].volume, 0.5);
+    EXPECT_FALSE(g.sounds[2].data.has_value());
     ASSERT_EQ(g.paths.size(), 3u);
     EXPECT_EQ(g.paths[0].points.size(), 2u);
     EXPECT_DOUBLE_EQ(g.paths[0].length, 10);
