@@ -241,6 +241,11 @@ bool ReadRecords(CStream& body, std::vector<std::string>& names, std::vector<T>&
 }
 
 bool ReadSounds(RGame& game, CStream& body) { return ReadRecords(body, game.resourceNames[kSounds], game.sounds); }
+bool ReadSprites(RGame& game, CStream& body) { return ReadRecords(body, game.resourceNames[kSprites], game.sprites); }
+bool ReadBackgrounds(RGame& game, CStream& body) {
+    return ReadRecords(body, game.resourceNames[kBackgrounds], game.backgrounds);
+}
+bool ReadFonts(RGame& game, CStream& body) { return ReadRecords(body, game.resourceNames[kFonts], game.fonts); }
 bool ReadPaths(RGame& game, CStream& body) { return ReadRecords(body, game.resourceNames[kPaths], game.paths); }
 bool ReadScripts(RGame& game, CStream& body) { return ReadRecords(body, game.resourceNames[kScripts], game.scripts); }
 
@@ -289,11 +294,11 @@ const RSection kSections[] = {
     {5, "Loading triggers", ReadTriggers},
     {6, "Loading constants", ReadConstants},
     {7, "Loading sounds", ReadSounds},
-    {10, "Loading sprites", ReadResources<kSprites>},
-    {23, "Loading backgrounds", ReadResources<kBackgrounds>},
+    {10, "Loading sprites", ReadSprites},
+    {23, "Loading backgrounds", ReadBackgrounds},
     {30, "Loading paths", ReadPaths},
     {32, "Loading scripts", ReadScripts},
-    {34, "Loading fonts", ReadResources<kFonts>},
+    {34, "Loading fonts", ReadFonts},
     {36, "Loading time lines", ReadResources<kTimeLines>},
     {38, "Loading objects", ReadResources<kObjects>},
     {40, "Loading rooms", ReadRooms},

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "data/Support_Stream.h"
+
 void TBitmap32::SetSize(int w, int h) {
     if (w < 1 || h < 1) {
         width = height = 0;
@@ -11,6 +13,30 @@ void TBitmap32::SetSize(int w, int h) {
     width = w;
     height = h;
     pixels.assign(static_cast<size_t>(w) * h, 0);
+}
+
+bool TBitmap32::ReadRecord(CStream& s) {
+    SetSize(0, 0);
+    if (s.ReadInt() != kVersion) return false;
+    const int32_t w = s.ReadInt(), h = s.ReadInt();
+    if (int64_t(w) * h < 1) return true;  // no pixel block follows
+    CStream block = s.ReadBlock();
+    if (w < 1 || h < 1) return true;      // two negative sizes: a block, but no pixels
+    const int64_t bytes = int64_t(w) * h * 4;
+    if (block.Size() < bytes) return false;
+    SetSize(w, h);
+    std::memcpy(pixels.data(), block.Data(), static_cast<size_t>(bytes));
+    return true;
+}
+
+void TBitmap32::WriteRecord(CStream& s) const {
+    s.WriteInt(kVersion);
+    s.WriteInt(width);
+    s.WriteInt(height);
+    if (Empty()) return;
+    CStream block;
+    block.WriteBytes(pixels.data(), static_cast<int64_t>(pixels.size()) * 4);
+    s.WriteBlock(block);
 }
 
 namespace {

@@ -5,12 +5,19 @@
 #include <cstdint>
 #include <vector>
 
+class CStream;
+
 struct TBitmap32 {
     int width = 0;
     int height = 0;
     // Rows top to bottom; each pixel is the bytes blue, green, red, alpha, that is the
     // little-endian value 0xAARRGGBB.
     std::vector<uint32_t> pixels;
+
+    static constexpr int32_t kVersion = 800;
+    // The bitmap record; false on a wrong version (the bitmap is then empty) or a short block.
+    bool ReadRecord(CStream& s);
+    void WriteRecord(CStream& s) const;
 
     void SetSize(int w, int h);
     bool Empty() const { return width < 1 || height < 1; }

@@ -17,9 +17,12 @@
 #include "library/Extension_Class.h"
 #include "library/Function_Math.h"
 #include "library/Support_Data_Structures.h"
+#include "resources/Background_Class.h"
+#include "resources/Font_Class.h"
 #include "resources/Path_Class.h"
 #include "resources/Script_Class.h"
 #include "resources/Sound_Class.h"
+#include "resources/Sprite_Class.h"
 #include "run/Instance_Class.h"
 
 class IDialogs;
@@ -43,6 +46,9 @@ struct RGame {
     // Names of the resources of each standard section; empty names for empty slots.
     std::array<std::vector<std::string>, kResourceKinds> resourceNames;
     std::vector<CSound> sounds;    // parallel to the sound names
+    std::vector<CSprite> sprites;  // parallel to the sprite names
+    std::vector<CBackground> backgrounds;
+    std::vector<CFont> fonts;
     std::vector<CPath> paths;      // parallel to the path names
     std::vector<CScript> scripts;  // parallel to the script names
     std::vector<CDataFile> includedFiles;

@@ -41,6 +41,25 @@ RTestGame::RTestGame() {
 
 RTestGame::~RTestGame() { RemoveTemporaryDirectory(game.tempDir); }
 
+CSprite TwoImageSprite() {
+    CSprite s;
+    s.xOrigin = 1, s.yOrigin = 2;
+    s.images.resize(2);
+    s.images[0].SetSize(4, 3);
+    s.images[1].SetSize(4, 3);
+    s.images[1].Pixel(3, 2) = 0x80FFFFFF;
+    s.separateMasks = true;
+    s.masks.resize(2);
+    for (TMask& m : s.masks) {
+        m.width = 4, m.height = 3;
+        m.bits.assign(12, 0);
+    }
+    s.masks[0].left = 1, s.masks[0].top = 1, s.masks[0].right = 2, s.masks[0].bottom = 1;
+    s.masks[0].bits[1 * 4 + 1] = 1;
+    s.masks[1].left = 0, s.masks[1].top = 2, s.masks[1].right = 3, s.masks[1].bottom = 2;
+    return s;
+}
+
 RGameFileContent FullGameContent() {
     RGameFileContent g;
     g.gameId = 424242;
@@ -104,6 +123,17 @@ RGameFileContent FullGameContent() {
     sound.data = std::vector<uint8_t>{'M', 'T', 'h', 'd'};
     sound.volume = 0.5;
     g.resources[kSounds] = {PackRecord("snd_a", sound), {}, PackRecord("snd_c", CSound())};
+    g.resources[kSprites] = {PackRecord("spr_a", TwoImageSprite()), {}, PackRecord("spr_c", CSprite())};
+    CBackground back;
+    back.image.SetSize(3, 2);
+    back.image.Pixel(2, 1) = 0xFF112233;
+    g.resources[kBackgrounds] = {PackRecord("bg_a", back), {}, PackRecord("bg_c", CBackground())};
+    CFont font;
+    font.fontName = "Arial";
+    font.glyphs['A'] = {1, 2, 3, 4, 5, 6};
+    font.atlasWidth = 2, font.atlasHeight = 2;
+    font.atlas = {0, 64, 128, 255};
+    g.resources[kFonts] = {PackRecord("fnt_a", font), {}, PackRecord("fnt_c", CFont())};
     g.lastInstanceId = 100123;
     g.lastTileId = 10000456;
 

@@ -49,6 +49,8 @@ struct RTestGame {
     ~RTestGame();
 };
 
+// A sprite of two 4 x 3 images with separate masks whose boxes unite to 0,1 - 3,2.
+CSprite TwoImageSprite();
 // A game with something in every section.
 RGameFileContent FullGameContent();
 // Writes the game file into `dir` and runs the load as the runner does; the messages shown

@@ -50,6 +50,17 @@ TEST(Container, RoundTripOfEverySection) {
     EXPECT_EQ(g.constantValues, (std::vector<std::string>{"100", "\"kelvra\""}));
     EXPECT_EQ(g.resourceNames[kSprites], (std::vector<std::string>{"spr_a", "", "spr_c"}));
     EXPECT_EQ(g.resourceNames[kRooms], (std::vector<std::string>{"rm_a", "", "rm_c"}));
+    ASSERT_EQ(g.sprites.size(), 3u);
+    const CSprite& spr = g.sprites[0];
+    EXPECT_EQ(spr.ImageCount(), 2);
+    EXPECT_EQ(spr.images[1].Pixel(3, 2), 0x80FFFFFFu);
+    EXPECT_TRUE(spr.masks[0].Bit(1, 1));
+    EXPECT_EQ(std::vector<int32_t>({spr.left, spr.top, spr.right, spr.bottom}), std::vector<int32_t>({0, 1, 3, 2}));
+    EXPECT_EQ(g.sprites[2].Width(), 1);  // no images
+    EXPECT_EQ(g.backgrounds[0].image.Pixel(2, 1), 0xFF112233u);
+    EXPECT_EQ(g.fonts[0].fontName, "Arial");
+    EXPECT_EQ(g.fonts[0].glyphs['A'].advance, 5);
+    EXPECT_EQ(g.fonts[0].atlas, (std::vector<uint8_t>{0, 64, 128, 255}));
     ASSERT_EQ(g.sounds.size(), 3u);
     EXPECT_EQ(g.sounds[0].fileName, "tune.mid");
     EXPECT_EQ(g.sounds[0].data, (std::vector<uint8_t>{'M', 'T', 'h', 'd'}));
