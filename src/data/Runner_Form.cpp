@@ -7,6 +7,7 @@
 #include "code/Constant_Main.h"
 #include "code/Script_Main.h"
 #include "data/DataNew_Main.h"
+#include "resources/Trigger_Main.h"
 #include "data/Support_Stream.h"
 #include "platform/Platform_File.h"
 #include "platform/Platform_System.h"
@@ -190,22 +191,23 @@ bool ReadExtensionPackages(RGame& game, CStream& body) {
     return true;
 }
 
+// Trigger entries carry no name of their own: the record holds it.
 bool ReadTriggers(RGame& game, CStream& body) {
+    game.triggers.clear();
     game.triggerNames.clear();
     game.triggerConstantNames.clear();
     if (body.ReadInt() != 800) return false;
     int32_t n = body.ReadInt();
     body.CheckCount(n, 4);
+    game.triggers.resize(static_cast<size_t>(n));
     game.triggerNames.resize(static_cast<size_t>(n));
-    game.triggerConstantNames.assign(static_cast<size_t>(n), std::string());
+    game.triggerConstantNames.resize(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i) {
         CStream block = body.ReadCompressedBlock();
         if (!block.ReadBool()) continue;
-        if (block.ReadInt() != 800) return false;
-        game.triggerNames[i] = block.ReadString();
-        block.ReadString();  // condition, compiled with the triggers
-        block.ReadInt();     // moment
-        game.triggerConstantNames[i] = block.ReadString();
+        if (!game.triggers[i].LoadRecord(block)) return false;
+        game.triggerNames[i] = game.triggers[i].name;
+        game.triggerConstantNames[i] = game.triggers[i].constantName;
     }
     return true;
 }
@@ -359,7 +361,7 @@ const RPrepareStep kPrepareSteps[] = {
     {50, "Extracting included files", "Failed to extract the included files.", ExportAllIncludedFiles},
     {55, "Preparing extension pacakges", "Failed to prepare extension packages.", Nothing},
     {60, "Preparing constants", "Failed to define the constants.", DefineConstants},
-    {61, "Preparing triggers", "Failed to prepare triggers.", Nothing},
+    {61, "Preparing triggers", "Failed to prepare triggers.", PrepareTriggers},
     {62, "Compiling scripts", "Failed to compile the scripts.", CompileScripts},
     {70, "Compiling time line actions", "Failed to compile the actions in the time lines.", Nothing},
     {72, "Compiling object actions", "Failed to compile the actions in the objects.", Nothing},

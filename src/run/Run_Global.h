@@ -23,6 +23,7 @@
 #include "resources/Script_Class.h"
 #include "resources/Sound_Class.h"
 #include "resources/Sprite_Class.h"
+#include "resources/Trigger_Class.h"
 #include "run/Instance_Class.h"
 
 class IDialogs;
@@ -40,6 +41,7 @@ struct RGame {
     int32_t lastInstanceId = 0;
     int32_t lastTileId = 0;
     std::vector<CExtensionPackage> extensionPackages;
+    std::vector<CTrigger> triggers;  // empty slots hold a trigger with no name
     std::vector<std::string> triggerNames;
     std::vector<std::string> triggerConstantNames;
     std::vector<std::string> constantNames, constantValues;

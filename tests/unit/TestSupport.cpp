@@ -103,7 +103,7 @@ RGameFileContent FullGameContent() {
     pkg.contents = {{'E', 'L', 'F'}, std::vector<uint8_t>(code.begin(), code.end()), {}, {9, 8, 7, 6}};
     g.packages.push_back(pkg);
 
-    g.triggers = {RPackedTrigger{"on_low", "health < 10", "tr_low", 0}, std::nullopt};
+    g.triggers = {RPackedTrigger{"on_low", "return health < 10;", "tr_low", 0}, std::nullopt};
     g.constants = {{"MAX", "100"}, {"NAME", "\"kelvra\""}};
     const char* kinds[kResourceKinds] = {"snd", "spr", "bg", "path", "scr", "fnt", "tl", "obj", "rm"};
     for (int k = 0; k < kResourceKinds; ++k) {

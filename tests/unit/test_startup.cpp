@@ -7,6 +7,7 @@
 
 #include "TestSupport.h"
 #include "data/Runner_Form.h"
+#include "code/Code_Main.h"
 #include "data/Support_Stream.h"
 
 namespace {
@@ -305,4 +306,28 @@ TEST(PlatformPaths, GamePathsMapToHostPaths) {
     EXPECT_EQ(Platform::ConfinedPath("..\\..\\etc/./passwd"), "etc/passwd");
     EXPECT_EQ(Platform::ConfinedPath("/abs/x"), "abs/x");
     EXPECT_EQ(Platform::ConfinedPath("C:\\x"), "x");
+}
+
+TEST(Prepare, TriggerConditionsCompileOrStopThePreparation) {
+    for (const char* condition : {"return lives < 1;", "return lives < ;"}) {
+        SCOPED_TRACE(condition);
+        RGameFileContent g = FullGameContent();
+        g.triggers = {RPackedTrigger{"no_lives", condition, "tr_none", 1}};
+        CScratchDir dir;
+        RTestGame t;
+        t.game.settings.showErrors = false;
+        ASSERT_TRUE(LoadAsRunner(t, dir, BuildGameFile(g, 4)));
+        const bool bad = std::string(condition).find("< ;") != std::string::npos;
+        t.dialogs.messages.clear();
+        EXPECT_EQ(PrepareGame(t.game), !bad);
+        if (bad) {
+            EXPECT_EQ(t.dialogs.messages, (std::vector<std::string>{"Failed to prepare triggers."}));
+            EXPECT_EQ(t.game.errorLast.rfind("COMPILATION ERROR in condition of trigger no_lives\r", 0), 0u);
+            EXPECT_TRUE(t.game.aborting);
+        } else {
+            ASSERT_EQ(t.game.triggers.size(), 1u);
+            EXPECT_TRUE(t.game.triggers[0].code && t.game.triggers[0].code->compiled);
+            EXPECT_EQ(t.game.triggers[0].moment, 1);
+        }
+    }
 }
