@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -33,6 +35,12 @@ std::string ReadText(const std::string& path) {
     ss << in.rdbuf();
     return ss.str();
 }
+
+RWorkingDir::RWorkingDir(const std::string& dir) : old(Platform::CurrentDirectory()) {
+    EXPECT_EQ(chdir(dir.c_str()), 0);
+}
+
+RWorkingDir::~RWorkingDir() { (void)chdir(old.c_str()); }
 
 RTestGame::RTestGame() {
     game.dialogs = &dialogs;

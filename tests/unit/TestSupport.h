@@ -41,6 +41,13 @@ private:
 
 std::string ReadText(const std::string& path);
 
+// The working directory changed for one test, and changed back afterwards.
+struct RWorkingDir {
+    std::string old;
+    explicit RWorkingDir(const std::string& dir);
+    ~RWorkingDir();
+};
+
 // A game state with recorded dialogs and its own temporary directory.
 struct RTestGame {
     CRecordingDialogs dialogs;

@@ -20,12 +20,6 @@ public:
     }
 };
 
-struct RWorkingDir {
-    std::string old;
-    explicit RWorkingDir(const std::string& dir) : old(Platform::CurrentDirectory()) { EXPECT_EQ(chdir(dir.c_str()), 0); }
-    ~RWorkingDir() { (void)chdir(old.c_str()); }
-};
-
 }  // namespace
 
 TEST(ErrorReporting, HeadersNameTheEventAndAction) {

@@ -19,13 +19,6 @@ TBitmap32 Picture(int w, int h, uint32_t fill) {
     return b;
 }
 
-// Runs the body with the working directory changed, and changes it back.
-struct RWorkingDir {
-    std::string old;
-    explicit RWorkingDir(const std::string& dir) : old(Platform::CurrentDirectory()) { EXPECT_EQ(chdir(dir.c_str()), 0); }
-    ~RWorkingDir() { (void)chdir(old.c_str()); }
-};
-
 }  // namespace
 
 TEST(Settings, DefaultsAndRoundTrip) {
