@@ -161,23 +161,28 @@ namespace {
 // keeps its name; `record` reads the resource record after it (kinds whose records are
 // not read yet pass none).
 template <typename F>
-bool ReadStandardSection(CStream& body, std::vector<std::string>& names, F record) {
+bool ReadStandardSection(RGame& game, EResourceKind kind, CStream& body, F record) {
+    std::vector<std::string>& names = game.resourceNames[kind];
+    std::vector<bool>& exists = game.resourceExists[kind];
     names.clear();
+    exists.clear();
     if (body.ReadInt() != 800) return false;
     int32_t n = body.ReadInt();
     body.CheckCount(n, 4);
     names.resize(static_cast<size_t>(n));
+    exists.resize(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i) {
         CStream block = body.ReadCompressedBlock();
         if (!block.ReadBool()) continue;
+        exists[i] = true;
         names[i] = block.ReadString();
         if (!record(i, block)) return false;
     }
     return true;
 }
 
-bool ReadStandardSection(CStream& body, std::vector<std::string>& names) {
-    return ReadStandardSection(body, names, [](int32_t, CStream&) { return true; });
+bool ReadStandardSection(RGame& game, EResourceKind kind, CStream& body) {
+    return ReadStandardSection(game, kind, body, [](int32_t, CStream&) { return true; });
 }
 
 bool ReadExtensionPackages(RGame& game, CStream& body) {
@@ -227,32 +232,32 @@ bool ReadConstants(RGame& game, CStream& body) {
 
 template <EResourceKind K>
 bool ReadResources(RGame& game, CStream& body) {
-    return ReadStandardSection(body, game.resourceNames[K]);
+    return ReadStandardSection(game, K, body);
 }
 
 // A kind whose records are read into a list parallel to its names.
 template <typename T>
-bool ReadRecords(CStream& body, std::vector<std::string>& names, std::vector<T>& list) {
+bool ReadRecords(RGame& game, EResourceKind kind, CStream& body, std::vector<T>& list) {
     list.clear();
-    const bool ok = ReadStandardSection(body, names, [&](int32_t i, CStream& block) {
-        list.resize(names.size());
+    const bool ok = ReadStandardSection(game, kind, body, [&](int32_t i, CStream& block) {
+        list.resize(game.resourceNames[kind].size());
         return list[i].LoadRecord(block);
     });
-    list.resize(names.size());
+    list.resize(game.resourceNames[kind].size());
     return ok;
 }
 
-bool ReadSounds(RGame& game, CStream& body) { return ReadRecords(body, game.resourceNames[kSounds], game.sounds); }
-bool ReadSprites(RGame& game, CStream& body) { return ReadRecords(body, game.resourceNames[kSprites], game.sprites); }
+bool ReadSounds(RGame& game, CStream& body) { return ReadRecords(game, kSounds, body, game.sounds); }
+bool ReadSprites(RGame& game, CStream& body) { return ReadRecords(game, kSprites, body, game.sprites); }
 bool ReadBackgrounds(RGame& game, CStream& body) {
-    return ReadRecords(body, game.resourceNames[kBackgrounds], game.backgrounds);
+    return ReadRecords(game, kBackgrounds, body, game.backgrounds);
 }
-bool ReadFonts(RGame& game, CStream& body) { return ReadRecords(body, game.resourceNames[kFonts], game.fonts); }
-bool ReadPaths(RGame& game, CStream& body) { return ReadRecords(body, game.resourceNames[kPaths], game.paths); }
-bool ReadScripts(RGame& game, CStream& body) { return ReadRecords(body, game.resourceNames[kScripts], game.scripts); }
+bool ReadFonts(RGame& game, CStream& body) { return ReadRecords(game, kFonts, body, game.fonts); }
+bool ReadPaths(RGame& game, CStream& body) { return ReadRecords(game, kPaths, body, game.paths); }
+bool ReadScripts(RGame& game, CStream& body) { return ReadRecords(game, kScripts, body, game.scripts); }
 
 bool ReadRooms(RGame& game, CStream& body) {
-    if (!ReadStandardSection(body, game.resourceNames[kRooms])) return false;
+    if (!ReadStandardSection(game, kRooms, body)) return false;
     game.lastInstanceId = body.ReadInt();
     game.lastTileId = body.ReadInt();
     return true;

@@ -47,6 +47,7 @@ struct RGame {
     std::vector<std::string> constantNames, constantValues;
     // Names of the resources of each standard section; empty names for empty slots.
     std::array<std::vector<std::string>, kResourceKinds> resourceNames;
+    std::array<std::vector<bool>, kResourceKinds> resourceExists;
     std::vector<CSound> sounds;    // parallel to the sound names
     std::vector<CSprite> sprites;  // parallel to the sprite names
     std::vector<CBackground> backgrounds;
@@ -107,6 +108,12 @@ struct RGame {
     bool logUntouched = true;
     IErrorWindow* errorWindow = nullptr;  // none: the headless form
 };
+
+// Whether slot `index` of a resource kind holds a resource.
+inline bool ResourceExists(const RGame& game, EResourceKind kind, int64_t index) {
+    const auto& e = game.resourceExists[kind];
+    return index >= 0 && index < static_cast<int64_t>(e.size()) && e[index];
+}
 
 // Shows a message box (and the text on standard error).
 void ShowMessage(RGame& game, const std::string& text);
