@@ -96,7 +96,7 @@ void WriteGameData(CStream& out, const RGameFileContent& g, std::mt19937& rng) {
     }
 
     body.WriteInt(v[kSecHelp]);
-    body.WriteCompressedBlock(CStream(g.gameInformation));
+    body.WriteCompressedBlock(g.gameInformation.WriteBlock());
 
     body.WriteInt(v[kSecInitCode]);
     body.WriteInt(static_cast<int32_t>(g.libraryInitCode.size()));

@@ -59,7 +59,7 @@ struct RGameFileContent {
     int32_t lastInstanceId = 100000;
     int32_t lastTileId = 10000000;
     std::vector<CDataFile> includedFiles;
-    std::vector<uint8_t> gameInformation;  // the record inside its block
+    RGameInformation gameInformation;
     std::vector<std::string> libraryInitCode;
     std::vector<int32_t> roomOrder{0};
 };

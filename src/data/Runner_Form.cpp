@@ -230,18 +230,16 @@ bool ReadConstants(RGame& game, CStream& body) {
     return true;
 }
 
-template <EResourceKind K>
-bool ReadResources(RGame& game, CStream& body) {
-    return ReadStandardSection(game, K, body);
-}
-
 // A kind whose records are read into a list parallel to its names.
 template <typename T>
 bool ReadRecords(RGame& game, EResourceKind kind, CStream& body, std::vector<T>& list) {
     list.clear();
     const bool ok = ReadStandardSection(game, kind, body, [&](int32_t i, CStream& block) {
         list.resize(game.resourceNames[kind].size());
-        return list[i].LoadRecord(block);
+        if constexpr (requires { list[i].LoadRecord(block, game); })
+            return list[i].LoadRecord(block, game);
+        else
+            return list[i].LoadRecord(block);
     });
     list.resize(game.resourceNames[kind].size());
     return ok;
@@ -255,9 +253,11 @@ bool ReadBackgrounds(RGame& game, CStream& body) {
 bool ReadFonts(RGame& game, CStream& body) { return ReadRecords(game, kFonts, body, game.fonts); }
 bool ReadPaths(RGame& game, CStream& body) { return ReadRecords(game, kPaths, body, game.paths); }
 bool ReadScripts(RGame& game, CStream& body) { return ReadRecords(game, kScripts, body, game.scripts); }
+bool ReadTimeLines(RGame& game, CStream& body) { return ReadRecords(game, kTimeLines, body, game.timeLines); }
+bool ReadObjects(RGame& game, CStream& body) { return ReadRecords(game, kObjects, body, game.objects); }
 
 bool ReadRooms(RGame& game, CStream& body) {
-    if (!ReadStandardSection(game, kRooms, body)) return false;
+    if (!ReadRecords(game, kRooms, body, game.rooms)) return false;
     game.lastInstanceId = body.ReadInt();
     game.lastTileId = body.ReadInt();
     return true;
@@ -267,7 +267,8 @@ bool ReadIncludedFiles(RGame& game, CStream& body) { return LoadIncludedFiles(ga
 
 bool ReadGameInformation(RGame& game, CStream& body) {
     if (body.ReadInt() != 800) return false;
-    game.gameInformation = body.ReadCompressedBlock().Bytes();
+    CStream block = body.ReadCompressedBlock();
+    game.gameInformation.ReadBlock(block);
     return true;
 }
 
@@ -306,8 +307,8 @@ const RSection kSections[] = {
     {30, "Loading paths", ReadPaths},
     {32, "Loading scripts", ReadScripts},
     {34, "Loading fonts", ReadFonts},
-    {36, "Loading time lines", ReadResources<kTimeLines>},
-    {38, "Loading objects", ReadResources<kObjects>},
+    {36, "Loading time lines", ReadTimeLines},
+    {38, "Loading objects", ReadObjects},
     {40, "Loading rooms", ReadRooms},
     {43, "Loading included files", ReadIncludedFiles},
     {45, "Loading help", ReadGameInformation},

@@ -19,6 +19,10 @@
 #include "library/Support_Data_Structures.h"
 #include "resources/Background_Class.h"
 #include "resources/Font_Class.h"
+#include "resources/Help_Main.h"
+#include "resources/Object_Class.h"
+#include "resources/Room_Class.h"
+#include "resources/TimeLine_Class.h"
 #include "resources/Path_Class.h"
 #include "resources/Script_Class.h"
 #include "resources/Sound_Class.h"
@@ -54,8 +58,12 @@ struct RGame {
     std::vector<CFont> fonts;
     std::vector<CPath> paths;      // parallel to the path names
     std::vector<CScript> scripts;  // parallel to the script names
+    std::vector<CTimeLine> timeLines;
+    std::vector<CObject> objects;
+    std::vector<CRoom> rooms;
+    RObjectList ObjectList() const { return {objects, resourceExists[kObjects]}; }
     std::vector<CDataFile> includedFiles;
-    std::vector<uint8_t> gameInformation;  // the record, read when the help window needs it
+    RGameInformation gameInformation;
     std::vector<std::string> libraryInitCode;
     std::vector<int32_t> roomOrder;
 

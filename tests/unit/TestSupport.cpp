@@ -49,6 +49,55 @@ RTestGame::RTestGame() {
 
 RTestGame::~RTestGame() { RemoveTemporaryDirectory(game.tempDir); }
 
+CObject SampleObject() {
+    CObject o;
+    o.sprite = 0;
+    o.solid = true;
+    o.depth = -5;
+    o.parent = 2;
+    o.Event(kEventCreate, 0).actions.push_back(CAction::CodeAction("x = 1"));
+    CAction call;
+    call.libraryId = 1;
+    call.actionId = 601;
+    call.executionType = 1;
+    call.functionName = "scr_a";
+    call.argumentCount = 2;
+    call.argumentKinds = {0, 0};
+    call.argumentValues = {"3", "4"};
+    call.hasAppliesTo = true;
+    call.appliesTo = -2;
+    o.Event(kEventStep, 2).actions.push_back(call);
+    o.Event(kEventCollision, 2).actions.push_back(CAction::CodeAction("hit = true"));
+    return o;
+}
+
+CTimeLine SampleTimeLine() {
+    CTimeLine t;
+    t.AddAction(30, CAction::CodeAction("b = 2"));
+    t.AddAction(0, CAction::CodeAction("a = 1"));
+    return t;
+}
+
+CRoom SampleRoom() {
+    CRoom r;
+    r.caption = "Level 1";
+    r.width = 90, r.height = 60;
+    r.speed = 60;
+    r.creationCode = "score = 0";
+    r.backgrounds[1].visible = true;
+    r.backgrounds[1].background = 0;
+    r.backgrounds[1].stretch = true;
+    r.viewsEnabled = true;
+    r.views[0].visible = true;
+    r.views[0].follow = 0;
+    r.instances = {{16, 32, 0, 100001, "hp = 3"}, {48, 32, 2, 100002, ""}};
+    RTile tile;
+    tile.x = 8, tile.y = 8, tile.background = 0, tile.width = 2, tile.height = 2, tile.depth = 1000,
+    tile.id = 10000001;
+    r.tiles = {tile};
+    return r;
+}
+
 CSprite TwoImageSprite() {
     CSprite s;
     s.xOrigin = 1, s.yOrigin = 2;
@@ -142,6 +191,9 @@ RGameFileContent FullGameContent() {
     font.atlasWidth = 2, font.atlasHeight = 2;
     font.atlas = {0, 64, 128, 255};
     g.resources[kFonts] = {PackRecord("fnt_a", font), {}, PackRecord("fnt_c", CFont())};
+    g.resources[kTimeLines] = {PackRecord("tl_a", SampleTimeLine()), {}, PackRecord("tl_c", CTimeLine())};
+    g.resources[kObjects] = {PackRecord("obj_a", SampleObject()), {}, PackRecord("obj_c", CObject())};
+    g.resources[kRooms] = {PackRecord("rm_a", SampleRoom()), {}, PackRecord("rm_c", CRoom())};
     g.lastInstanceId = 100123;
     g.lastTileId = 10000456;
 
@@ -159,7 +211,8 @@ RGameFileContent FullGameContent() {
     notStored.data.clear();
     g.includedFiles.push_back(notStored);
 
-    g.gameInformation = {10, 20, 30};
+    g.gameInformation.caption = "About";
+    g.gameInformation.text = {'{', '\\', 'r', 't', 'f', '}'};
     g.libraryInitCode = {"a = 1", "b = 2"};
     g.roomOrder = {2, 0};
     return g;

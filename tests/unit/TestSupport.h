@@ -58,6 +58,12 @@ struct RTestGame {
 
 // A sprite of two 4 x 3 images with separate masks whose boxes unite to 0,1 - 3,2.
 CSprite TwoImageSprite();
+// An object with a code create event, a step event calling a script and a collision event.
+CObject SampleObject();
+// A time line with moments at 0 and 30.
+CTimeLine SampleTimeLine();
+// A room 90 x 60 with a stretched layer of background 0, a view, two instances and a tile.
+CRoom SampleRoom();
 // A game with something in every section.
 RGameFileContent FullGameContent();
 // Writes the game file into `dir` and runs the load as the runner does; the messages shown

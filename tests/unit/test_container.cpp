@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 #include "data/Runner_Form.h"
 #include "data/Support_Stream.h"
+#include "code/Code_Function.h"
 
 namespace {
 
@@ -79,7 +80,15 @@ TEST(Container, RoundTripOfEverySection) {
     EXPECT_EQ(g.includedFiles[0].data, (std::vector<uint8_t>{'a', 'b', 'c'}));
     EXPECT_TRUE(g.includedFiles[1].dataPresent);
     EXPECT_TRUE(g.includedFiles[1].data.empty());
-    EXPECT_EQ(g.gameInformation, (std::vector<uint8_t>{10, 20, 30}));
+    EXPECT_EQ(g.gameInformation.caption, "About");
+    EXPECT_EQ(g.gameInformation.text, (std::vector<uint8_t>{'{', '\\', 'r', 't', 'f', '}'}));
+    ASSERT_EQ(g.objects.size(), 3u);
+    EXPECT_EQ(g.objects[0].PresentEvent(kEventStep, 2)->actions[0].function, kScriptFunctionBase);
+    ASSERT_EQ(g.timeLines.size(), 3u);
+    EXPECT_EQ(g.timeLines[0], SampleTimeLine());
+    ASSERT_EQ(g.rooms.size(), 3u);
+    EXPECT_EQ(g.rooms[0].instances, SampleRoom().instances);
+    EXPECT_EQ(g.rooms[0].backgrounds[1].xscale, 30.0);  // stretched: 90 / 3
     EXPECT_EQ(g.libraryInitCode, (std::vector<std::string>{"a = 1", "b = 2"}));
     EXPECT_EQ(g.roomOrder, (std::vector<int32_t>{2, 0}));
 }

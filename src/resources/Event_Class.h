@@ -1,0 +1,28 @@
+// CEvent: the actions an object, or a moment of a time line, runs for one event.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "resources/Action_Class.h"
+
+class CStream;
+struct RGame;
+
+class CEvent {
+public:
+    std::vector<CAction> actions;  // in execution order
+
+    // An event counts as present only when it has actions.
+    bool Present() const { return !actions.empty(); }
+
+    static constexpr int32_t kVersion = 400;
+    // A wrong version leaves the event empty and reads nothing more.
+    bool LoadRecord(CStream& s, RGame& game);
+    void WriteRecord(CStream& s) const;
+    // Appends a piece-of-code action running `text` (events added by game code).
+    void AddCodeAction(const std::string& text);
+    void Clear() { actions.clear(); }
+    bool operator==(const CEvent&) const = default;
+};

@@ -1,0 +1,98 @@
+#include "resources/Object_Class.h"
+
+#include "data/Support_Stream.h"
+
+bool CObject::LoadRecord(CStream& s, RGame& game) {
+    Clear();
+    if (s.ReadInt() != kVersion) return false;
+    sprite = s.ReadInt();
+    solid = s.ReadBool();
+    visible = s.ReadBool();
+    depth = s.ReadInt();
+    persistent = s.ReadBool();
+    parent = s.ReadInt();
+    mask = s.ReadInt();
+    const int32_t last = s.ReadInt();
+    if (last >= kEventTypes) throw EStreamError("bad event type count");
+    for (int type = 0; type <= last; ++type) {
+        for (;;) {
+            const int32_t number = s.ReadInt();
+            if (number == -1) break;
+            // Event numbers index dense lists: a number no object list could reach is damage.
+            if (number < 0 || number > kMaxEventNumber) throw EStreamError("bad event number");
+            Event(type, number).LoadRecord(s, game);
+        }
+    }
+    return true;
+}
+
+void CObject::WriteRecord(CStream& s) const {
+    s.WriteInt(kVersion);
+    s.WriteInt(sprite);
+    s.WriteBool(solid);
+    s.WriteBool(visible);
+    s.WriteInt(depth);
+    s.WriteBool(persistent);
+    s.WriteInt(parent);
+    s.WriteInt(mask);
+    s.WriteInt(kEventTypes - 1);
+    for (const auto& list : events) {
+        for (size_t n = 0; n < list.size(); ++n) {
+            if (!list[n].Present()) continue;
+            s.WriteInt(static_cast<int32_t>(n));
+            list[n].WriteRecord(s);
+        }
+        s.WriteInt(-1);
+    }
+}
+
+CEvent& CObject::Event(int type, int32_t number) {
+    auto& list = events[type];
+    if (static_cast<size_t>(number) >= list.size()) list.resize(static_cast<size_t>(number) + 1);
+    return list[number];
+}
+
+const CEvent* CObject::PresentEvent(int type, int32_t number) const {
+    if (type < 0 || type >= kEventTypes || number < 0) return nullptr;
+    const auto& list = events[type];
+    if (static_cast<size_t>(number) >= list.size() || !list[number].Present()) return nullptr;
+    return &list[number];
+}
+
+bool CObject::HasEventType(int type) const {
+    for (const CEvent& e : events[type])
+        if (e.Present()) return true;
+    return false;
+}
+
+// Parent chains are walked at most once around the list, so data with a cycle ends.
+const CEvent* RObjectList::FindEvent(int32_t object, int type, int32_t number) const {
+    auto walk = [&](int32_t n) -> const CEvent* {
+        size_t steps = 0;
+        for (const CObject* o = Get(object); o && steps <= objects.size(); o = Get(o->parent), ++steps)
+            if (const CEvent* e = o->PresentEvent(type, n)) return e;
+        return nullptr;
+    };
+    if (const CEvent* e = walk(number)) return e;
+    if (type != kEventCollision || !Get(number)) return nullptr;
+    size_t steps = 0;
+    for (const CObject* p = Get(Get(number)->parent); p && steps <= objects.size(); p = Get(p->parent), ++steps)
+        if (const CEvent* e = walk(static_cast<int32_t>(p - objects.data()))) return e;
+    return nullptr;
+}
+
+bool RObjectList::HasEventType(int32_t object, int type) const {
+    size_t steps = 0;
+    for (const CObject* o = Get(object); o && steps <= objects.size(); o = Get(o->parent), ++steps)
+        if (o->HasEventType(type)) return true;
+    return false;
+}
+
+bool RObjectList::IsAncestor(int32_t ancestor, int32_t object) const {
+    const CObject* o = Get(object);
+    for (size_t steps = 0; o && steps <= objects.size(); ++steps) {
+        if (o->parent == ancestor && Get(ancestor)) return true;
+        o = Get(o->parent);
+    }
+    return false;
+}
