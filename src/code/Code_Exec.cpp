@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <string>
 
 #include "code/Code_Error.h"
 #include "code/Code_Function.h"
@@ -43,6 +44,14 @@ private:
     };
 
     int32_t Index(const RToken& n, int32_t& out) {
+        double d;
+        if (Real(n, d)) {
+            const int64_t i = RoundToInt64(d);
+            if (i >= 0 && i < kArrayDimension) {
+                out = static_cast<int32_t>(i);
+                return kStatusNormal;
+            }
+        }
         RValue own;
         const RValue* v = Peek(n);
         if (!v) {
@@ -92,8 +101,9 @@ private:
         return DirectListFor(n.designator, n.id);
     }
     CVariableList* DirectListFor(int32_t designator, int32_t id) {
+        if (designator == kLocal) return &ctx_.locals;  // the usual case, before the switch
         switch (designator) {
-            case kLocal: return ctx_.locals;
+            case kLocal: return &ctx_.locals;
             case kSelf: return &ctx_.self->variables;
             case kOther: return &ctx_.other->variables;
             case kGlobal: return &g_.globals;
@@ -233,13 +243,23 @@ private:
 
     // ---- statements ------------------------------------------------------------------
 
-    int32_t Condition(const RToken& n, bool& truth, const char* message) {
+    // A condition's truth: as a real when it is one, else the general way.
+    [[gnu::always_inline]] int32_t Condition(const RToken& n, bool& truth, const char* message) {
+        const RReal r = n.real(*this, n);
+        if (r.ok) {
+            truth = IsTrue(r.value);
+            return kStatusNormal;
+        }
+        return ConditionGeneral(n, truth, message);
+    }
+
+    [[gnu::noinline]] int32_t ConditionGeneral(const RToken& n, bool& truth, const char* message) {
         // A comparison of two reals read in place needs no value of its own.
         if (n.kind == kNodeBinary && IsComparison(n.id) && n.children[1].pure) {
             const RValue* l = Peek(n.children[0]);
             const RValue* r = l ? Peek(n.children[1]) : nullptr;
             if (r && l->IsReal() && r->IsReal()) {
-                truth = CompareDifference(n.id, static_cast<long double>(l->real) - static_cast<long double>(r->real));
+                truth = CompareReals(n.id, l->real, r->real);
                 return kStatusNormal;
             }
         }
@@ -340,18 +360,6 @@ private:
         return kStatusNormal;
     }
 
-    static int32_t CompoundOperator(int32_t op) {
-        switch (op) {
-            case kTokAddAssign: return kTokPlus;
-            case kTokSubAssign: return kTokMinus;
-            case kTokMulAssign: return kTokTimes;
-            case kTokDivAssign: return kTokDivide;
-            case kTokOrAssign: return kTokBitOr;
-            case kTokAndAssign: return kTokBitAnd;
-            default: return kTokBitXor;
-        }
-    }
-
     [[gnu::noinline]] int32_t Assign(const RToken& n, RValue& result) {
         const RToken& var = n.children[0];
         const RToken& expr = n.children[1];
@@ -362,7 +370,6 @@ private:
 
         // A user variable in a list of its own: update it in place.
         CVariableList* list = var.id >= kFirstUserVariable ? DirectListFor(ref.designator, var.id) : nullptr;
-        if (!list && var.id >= kFirstUserVariable && ref.designator == kLocal) list = ctx_.locals = &ctx_.localStorage;
         if (list) {
             if (n.id == kTokAssign) {
                 list->Slot(var.id, ref.flat, var.hint) = value;
@@ -510,31 +517,46 @@ public:
     static int32_t RunAssignH(CExecutor& ex, const RToken& n, RValue& r) { return ex.Assign(n, r); }
     // An assignment to a user variable of a list of its own (local, self, other, global,
     // or no prefix): no reference to work out, and `x += 1` on a real done in place.
+    // The list a local or the variable of its own list is in.
+    template <bool kLocalList>
+    CVariableList& ListOf(const RToken& var) {
+        if constexpr (kLocalList) return ctx_.locals;
+        else return *DirectListFor(var.designator, var.id);
+    }
+    template <int32_t OP, bool kLocalList, int32_t R>
+    static int32_t RunCompoundDirectH(CExecutor& ex, const RToken& n, RValue& result) {
+        const RToken& var = n.children[0];
+        const RToken& expr = n.children[1];
+        const RReal b = ex.Operand<R>(expr);
+        const RValue* cur = ex.ListOf<kLocalList>(var).Find(var.id, 0, var.hint);
+        double out;
+        if (b.ok && cur && cur->IsReal() && RealBinary(OP, cur->real, b.value, out)) {
+            const_cast<RValue*>(cur)->real = out;
+            result.SetReal(out);
+            return kStatusNormal;
+        }
+        return ex.Assign(n, result);
+    }
+    template <bool kLocalList>
     static int32_t RunAssignDirectH(CExecutor& ex, const RToken& n, RValue& result) {
         const RToken& var = n.children[0];
         const RToken& expr = n.children[1];
-        if (n.id != kTokAssign) {
-            if (expr.kind == kNodeConstant && expr.value.IsReal())
-                if (CVariableList* list = ex.DirectList(var))
-                    if (const RValue* cur = list->Find(var.id, 0, var.hint); cur && cur->IsReal()) {
-                        double out;
-                        if (RealBinary(CompoundOperator(n.id), cur->real, expr.value.real, out)) {
-                            const_cast<RValue*>(cur)->SetReal(out);
-                            result.SetReal(out);
-                            return kStatusNormal;
-                        }
-                    }
-            return ex.Assign(n, result);
+        const RReal b = expr.real(ex, expr);
+        if (b.ok) {
+            ex.ListOf<kLocalList>(var).Slot(var.id, 0, var.hint).SetReal(b.value);
+            result.SetReal(b.value);
+            return kStatusNormal;
         }
         RValue value;
         if (int32_t s = expr.eval(ex, expr, value)) return s;
-        CVariableList* list = ex.DirectList(var);
-        if (!list) list = ex.ctx_.locals = &ex.ctx_.localStorage;  // only a local list can be missing
-        list->Slot(var.id, 0, var.hint) = value;
+        ex.ListOf<kLocalList>(var).Slot(var.id, 0, var.hint) = value;  // found after: a call may add variables
         result = std::move(value);
         return kStatusNormal;
     }
     static int32_t RunForH(CExecutor& ex, const RToken& n, RValue& r) { return ex.RunFor(n, r); }
+    static int32_t RunReturnH(CExecutor& ex, const RToken& n, RValue& r) {
+        return ex.Eval(n.children[0], r) ? kStatusError : kStatusExit;
+    }
     static int32_t RunIfH(CExecutor& ex, const RToken& n, RValue& r) { return ex.RunIf(n, r); }
     static int32_t RunWhileH(CExecutor& ex, const RToken& n, RValue& r) { return ex.RunWhile(n, r); }
     static int32_t RunRepeatH(CExecutor& ex, const RToken& n, RValue& r) { return ex.RunRepeat(n, r); }
@@ -545,61 +567,357 @@ public:
             if (int32_t s = c.run(ex, c, result)) return s;
         return kStatusNormal;
     }
+
+    // An array element of a list of its own with pure indices: no flat index, no copy.
+    template <int32_t OP>
+    static int32_t RunAssignElementH(CExecutor& ex, const RToken& n, RValue& result) {
+        const RToken& var = n.children[0];
+        const RToken& expr = n.children[1];
+        int32_t row, col;
+        if (!ex.RealIndices(var, row, col)) return ex.Assign(n, result);
+        double b;
+        if constexpr (OP == kTokAssign) {
+            if (ex.Real(expr, b)) {
+                ex.ListOf<false>(var).SlotAt(var.id, row, col, var.hint).SetReal(b);
+                result.SetReal(b);
+                return kStatusNormal;
+            }
+            RValue value;
+            if (int32_t s = expr.eval(ex, expr, value)) return s;
+            ex.ListOf<false>(var).SlotAt(var.id, row, col, var.hint) = value;  // found after: a call may add variables
+            result = std::move(value);
+            return kStatusNormal;
+        } else {
+            if (CVariableList* list = ex.DirectListFor(var.designator, var.id))
+                if (const RVariable* v = list->FindVariable(var.id, var.hint)) {
+                    const RValue* cur = CVariableList::ElementAt(*v, row, col);
+                    double out;
+                    if (cur && cur->IsReal() && ex.Real(expr, b) && RealBinary(OP, cur->real, b, out)) {
+                        const_cast<RValue*>(cur)->real = out;
+                        result.SetReal(out);
+                        return kStatusNormal;
+                    }
+                }
+            return ex.Assign(n, result);
+        }
+    }
+
+    // ---- reals -----------------------------------------------------------------------
+    static RReal RealOf(const RValue* v) {
+        if (!v || v->kind != kValueReal) return {0, false};
+        return {v->real, true};
+    }
+    RReal LocalReal(const RToken& n) { return RealOf(ctx_.locals.Find(n.id, 0, n.hint)); }
+    // An operand read in the binary handler itself when it is a constant or a local.
+    template <int32_t K>
+    [[gnu::always_inline]] RReal Operand(const RToken& n) {
+        if constexpr (K == kOperandConst) return {n.value.real, true};
+        else if constexpr (K == kOperandLocal) return LocalReal(n);
+        else return n.real(*this, n);
+    }
+    // A real through the node's handler; a local is read right here.
+    [[gnu::always_inline]] RReal RealValue(const RToken& n) {
+        if (n.real == RealLocalH) return LocalReal(n);
+        return n.real(*this, n);
+    }
+    bool Real(const RToken& n, double& out) {
+        const RReal r = RealValue(n);
+        out = r.value;
+        return r.ok;
+    }
+
+    static RReal RealFailH(CExecutor&, const RToken&) { return {0, false}; }
+    static RReal RealConstH(CExecutor&, const RToken& n) { return {n.value.real, true}; }
+    static RReal RealLocalH(CExecutor& ex, const RToken& n) { return ex.LocalReal(n); }
+    static RReal RealDirectH(CExecutor& ex, const RToken& n) {
+        const CVariableList* list = ex.DirectListFor(n.designator, n.id);
+        return list ? RealOf(list->Find(n.id, 0, n.hint)) : RReal{0, false};
+    }
+    static RReal RealArgumentH(CExecutor& ex, const RToken& n) { return RealOf(&ex.g_.arguments[n.slot]); }
+    static RReal RealBuiltinH(CExecutor& ex, const RToken& n) {
+        RValue v;
+        VariableEntry(n.id).getter(ex.g_, ex.ctx_.self, 0, v);
+        return RealOf(&v);
+    }
+    static RReal RealElementH(CExecutor& ex, const RToken& n) {
+        int32_t row, col;
+        if (!ex.RealIndices(n, row, col)) return {0, false};
+        const CVariableList* list = ex.DirectListFor(n.designator, n.id);
+        const RVariable* v = list ? list->FindVariable(n.id, n.hint) : nullptr;
+        return v ? RealOf(CVariableList::ElementAt(*v, row, col)) : RReal{0, false};
+    }
+    static RReal RealUnaryH(CExecutor& ex, const RToken& n) {
+        RReal a = n.children[0].real(ex, n.children[0]);
+        switch (n.id) {
+            case kTokNot: a.value = IsTrue(a.value) ? 0 : 1; return a;
+            case kTokMinus: a.value = -a.value; return a;
+            case kTokPlus: return a;
+            case kTokBitNot: a.value = static_cast<double>(~RoundToInt64(a.value)); return a;
+            default: return {0, false};
+        }
+    }
+    // Pure operands may be read in any order: a node operand goes first, so that the
+    // other one is not kept across its call.
+    template <int32_t OP, int32_t L, int32_t R>
+    static RReal RealBinaryH(CExecutor& ex, const RToken& n) {
+        RReal a, b;
+        if constexpr (L != kOperandNode && R == kOperandNode) {
+            b = ex.Operand<R>(n.children[1]);
+            a = ex.Operand<L>(n.children[0]);
+        } else {
+            a = ex.Operand<L>(n.children[0]);
+            b = ex.Operand<R>(n.children[1]);
+        }
+        if (!a.ok || !b.ok) return {0, false};
+        RReal out{0, true};
+        out.ok = RealBinary(OP, a.value, b.value, out.value);
+        return out;
+    }
+    // A pure expression: as a real when it is one, else the general way.
+    static int32_t EvalRealFirstH(CExecutor& ex, const RToken& n, RValue& dst) {
+        const RReal v = n.real(ex, n);
+        if (v.ok) {
+            dst.SetReal(v.value);
+            return kStatusNormal;
+        }
+        return ex.EvalGeneric(n, dst);
+    }
+
+private:
+    // Row and column of an element of a pure node, or false for the general path.
+    bool RealIndices(const RToken& n, int32_t& row, int32_t& col) {
+        double d;
+        const RToken& a = n.children[1];
+        if (!Real(a, d)) return false;
+        const int64_t i = RoundToInt64(d);
+        if (i < 0 || i >= kArrayDimension) return false;
+        if (n.Count() == 2) {
+            row = 0;
+            col = static_cast<int32_t>(i);
+            return true;
+        }
+        const RToken& b = n.children[2];
+        if (!Real(b, d)) return false;
+        const int64_t j = RoundToInt64(d);
+        if (j < 0 || j >= kArrayDimension) return false;
+        row = static_cast<int32_t>(i);
+        col = static_cast<int32_t>(j);
+        return true;
+    }
 };
 
 namespace {
 
+using X = CExecutor;
+
 TEvalHandler BinaryHandler(int32_t op) {
     switch (op) {
-        case kTokPlus: return CExecutor::EvalBinaryH<kTokPlus>;
-        case kTokMinus: return CExecutor::EvalBinaryH<kTokMinus>;
-        case kTokTimes: return CExecutor::EvalBinaryH<kTokTimes>;
-        case kTokDivide: return CExecutor::EvalBinaryH<kTokDivide>;
-        case kTokDiv: return CExecutor::EvalBinaryH<kTokDiv>;
-        case kTokMod: return CExecutor::EvalBinaryH<kTokMod>;
-        case kTokLess: return CExecutor::EvalBinaryH<kTokLess>;
-        case kTokLessEqual: return CExecutor::EvalBinaryH<kTokLessEqual>;
-        case kTokGreater: return CExecutor::EvalBinaryH<kTokGreater>;
-        case kTokGreaterEqual: return CExecutor::EvalBinaryH<kTokGreaterEqual>;
-        case kTokAssign: return CExecutor::EvalBinaryH<kTokAssign>;
-        case kTokEqual: return CExecutor::EvalBinaryH<kTokEqual>;
-        case kTokNotEqual: return CExecutor::EvalBinaryH<kTokNotEqual>;
-        case kTokAnd: return CExecutor::EvalBinaryH<kTokAnd>;
-        case kTokOr: return CExecutor::EvalBinaryH<kTokOr>;
-        default: return CExecutor::EvalGenericH;
+        case kTokPlus: return X::EvalBinaryH<kTokPlus>;
+        case kTokMinus: return X::EvalBinaryH<kTokMinus>;
+        case kTokTimes: return X::EvalBinaryH<kTokTimes>;
+        case kTokDivide: return X::EvalBinaryH<kTokDivide>;
+        case kTokDiv: return X::EvalBinaryH<kTokDiv>;
+        case kTokMod: return X::EvalBinaryH<kTokMod>;
+        case kTokLess: return X::EvalBinaryH<kTokLess>;
+        case kTokLessEqual: return X::EvalBinaryH<kTokLessEqual>;
+        case kTokGreater: return X::EvalBinaryH<kTokGreater>;
+        case kTokGreaterEqual: return X::EvalBinaryH<kTokGreaterEqual>;
+        case kTokAssign: return X::EvalBinaryH<kTokAssign>;
+        case kTokEqual: return X::EvalBinaryH<kTokEqual>;
+        case kTokNotEqual: return X::EvalBinaryH<kTokNotEqual>;
+        case kTokAnd: return X::EvalBinaryH<kTokAnd>;
+        case kTokOr: return X::EvalBinaryH<kTokOr>;
+        default: return X::EvalGenericH;
+    }
+}
+
+template <int32_t L, int32_t R>
+TRealHandler BinaryRealHandler(int32_t op) {
+    switch (op) {
+        case kTokPlus: return X::RealBinaryH<kTokPlus, L, R>;
+        case kTokMinus: return X::RealBinaryH<kTokMinus, L, R>;
+        case kTokTimes: return X::RealBinaryH<kTokTimes, L, R>;
+        case kTokDivide: return X::RealBinaryH<kTokDivide, L, R>;
+        case kTokDiv: return X::RealBinaryH<kTokDiv, L, R>;
+        case kTokMod: return X::RealBinaryH<kTokMod, L, R>;
+        case kTokLess: return X::RealBinaryH<kTokLess, L, R>;
+        case kTokLessEqual: return X::RealBinaryH<kTokLessEqual, L, R>;
+        case kTokGreater: return X::RealBinaryH<kTokGreater, L, R>;
+        case kTokGreaterEqual: return X::RealBinaryH<kTokGreaterEqual, L, R>;
+        case kTokAssign: return X::RealBinaryH<kTokAssign, L, R>;
+        case kTokEqual: return X::RealBinaryH<kTokEqual, L, R>;
+        case kTokNotEqual: return X::RealBinaryH<kTokNotEqual, L, R>;
+        case kTokAnd: return X::RealBinaryH<kTokAnd, L, R>;
+        case kTokOr: return X::RealBinaryH<kTokOr, L, R>;
+        case kTokXor: return X::RealBinaryH<kTokXor, L, R>;
+        case kTokBitOr: return X::RealBinaryH<kTokBitOr, L, R>;
+        case kTokBitAnd: return X::RealBinaryH<kTokBitAnd, L, R>;
+        case kTokBitXor: return X::RealBinaryH<kTokBitXor, L, R>;
+        case kTokShiftLeft: return X::RealBinaryH<kTokShiftLeft, L, R>;
+        case kTokShiftRight: return X::RealBinaryH<kTokShiftRight, L, R>;
+        default: return X::RealFailH;
+    }
+}
+
+int32_t OperandKind(const RToken& n) {
+    if (n.kind == kNodeConstant && n.value.IsReal()) return kOperandConst;
+    if (n.kind == kNodeFixedVariable && n.id >= kFirstUserVariable && n.designator == kLocal) return kOperandLocal;
+    return kOperandNode;
+}
+
+template <int32_t L>
+TRealHandler BinaryRealHandler(int32_t op, const RToken& right) {
+    switch (OperandKind(right)) {
+        case kOperandConst: return BinaryRealHandler<L, kOperandConst>(op);
+        case kOperandLocal: return BinaryRealHandler<L, kOperandLocal>(op);
+        default: return BinaryRealHandler<L, kOperandNode>(op);
+    }
+}
+
+TRealHandler BinaryRealHandler(const RToken& n) {
+    switch (OperandKind(n.children[0])) {
+        case kOperandConst: return BinaryRealHandler<kOperandConst>(n.id, n.children[1]);
+        case kOperandLocal: return BinaryRealHandler<kOperandLocal>(n.id, n.children[1]);
+        default: return BinaryRealHandler<kOperandNode>(n.id, n.children[1]);
+    }
+}
+
+// Assignments: `=` and each compound operator as a constant of its own handler.
+template <template <int32_t> class H>
+TEvalHandler ByAssignOperator(int32_t op) {
+    switch (op) {
+        case kTokAssign: return H<kTokAssign>::run;
+        case kTokAddAssign: return H<kTokPlus>::run;
+        case kTokSubAssign: return H<kTokMinus>::run;
+        case kTokMulAssign: return H<kTokTimes>::run;
+        case kTokDivAssign: return H<kTokDivide>::run;
+        case kTokOrAssign: return H<kTokBitOr>::run;
+        case kTokAndAssign: return H<kTokBitAnd>::run;
+        default: return H<kTokBitXor>::run;
+    }
+}
+template <bool kLocalList, int32_t R>
+struct RAssignDirect {
+    template <int32_t OP>
+    struct H {
+        static constexpr TEvalHandler run =
+            OP == kTokAssign ? X::RunAssignDirectH<kLocalList> : X::RunCompoundDirectH<OP, kLocalList, R>;
+    };
+};
+template <int32_t OP>
+struct RAssignElement {
+    static constexpr TEvalHandler run = X::RunAssignElementH<OP>;
+};
+
+bool IsDirectDesignator(int32_t d) {
+    return d == kLocal || d == kSelf || d == kOther || d == kGlobal || d == kNoPrefix;
+}
+
+// A user variable with a designator of a list of its own.
+bool IsDirectVariable(const RToken& n) {
+    return n.kind == kNodeFixedVariable && n.id >= kFirstUserVariable && IsDirectDesignator(n.designator);
+}
+
+// An array element of a user variable with such a designator and pure indices.
+bool IsDirectElement(const RToken& n) {
+    if (n.kind != kNodeVariable || n.id < kFirstUserVariable || n.Count() < 2 || n.Count() > 3 || !n.pure) return false;
+    const RToken& d = n.children[0];
+    return d.kind == kNodeConstant && d.value.IsReal() && IsDirectDesignator(RoundToInt(d.value.real));
+}
+
+// The argument a built-in variable argument0..argument15 reads, or -1.
+int32_t ArgumentNumber(int32_t id) {
+    for (int32_t k = 0; k < 16; ++k)
+        if (id == FindVariable("argument" + std::to_string(k))) return k;
+    return -1;
+}
+
+TRealHandler RealHandler(RToken& n) {
+    if (!n.pure) return X::RealFailH;
+    switch (n.kind) {
+        case kNodeConstant: return n.value.IsReal() ? X::RealConstH : X::RealFailH;
+        case kNodeFixedVariable:
+            if (n.id >= kFirstUserVariable) {
+                if (n.designator == kLocal) return X::RealLocalH;
+                return IsDirectDesignator(n.designator) ? X::RealDirectH : X::RealFailH;
+            }
+            if (n.id < 0 || n.id >= BuiltinVariableCount() || (n.designator != kSelf && n.designator != kNoPrefix))
+                return X::RealFailH;
+            n.slot = ArgumentNumber(n.id);
+            return n.slot >= 0 ? X::RealArgumentH : X::RealBuiltinH;
+        case kNodeVariable: return IsDirectElement(n) ? X::RealElementH : X::RealFailH;
+        case kNodeUnary: return X::RealUnaryH;
+        case kNodeBinary: return BinaryRealHandler(n);
+        default: return X::RealFailH;
+    }
+}
+
+template <bool kLocalList>
+TEvalHandler DirectAssignHandler(int32_t op, const RToken& expr) {
+    switch (OperandKind(expr)) {
+        case kOperandConst: return ByAssignOperator<RAssignDirect<kLocalList, kOperandConst>::template H>(op);
+        case kOperandLocal: return ByAssignOperator<RAssignDirect<kLocalList, kOperandLocal>::template H>(op);
+        default: return ByAssignOperator<RAssignDirect<kLocalList, kOperandNode>::template H>(op);
+    }
+}
+
+TEvalHandler DirectAssignHandler(int32_t op, const RToken& var, const RToken& expr) {
+    return var.designator == kLocal ? DirectAssignHandler<true>(op, expr) : DirectAssignHandler<false>(op, expr);
+}
+
+// A block of one statement runs as that statement (a case or default label stays in its
+// block, where it is an error, rather than joining a switch).
+void UnwrapBlock(RToken& n) {
+    while (n.kind == kNodeBlock && n.Count() == 1 && n.children[0].kind != kNodeCase &&
+           n.children[0].kind != kNodeDefault) {
+        RToken inner = std::move(n.children[0]);
+        n = std::move(inner);
     }
 }
 
 }  // namespace
 
 void PrepareForExecution(RToken& n) {
-    for (RToken& c : n.children) PrepareForExecution(c);
-    n.eval = CExecutor::EvalGenericH;
-    n.run = CExecutor::RunGenericH;
+    for (RToken& c : n.children) {
+        UnwrapBlock(c);
+        PrepareForExecution(c);
+    }
+    n.eval = X::EvalGenericH;
+    n.run = X::RunGenericH;
+    n.real = RealHandler(n);
     switch (n.kind) {
-        case kNodeConstant: n.eval = CExecutor::EvalConstH; break;
+        case kNodeConstant: n.eval = X::EvalConstH; break;
         case kNodeFixedVariable:
-            if (n.id >= kFirstUserVariable) n.eval = CExecutor::EvalDirectH;
+            if (n.id >= kFirstUserVariable) n.eval = X::EvalDirectH;
             else if (n.id >= 0 && n.id < BuiltinVariableCount() && (n.designator == kSelf || n.designator == kNoPrefix))
-                n.eval = CExecutor::EvalBuiltinH;
+                n.eval = X::EvalBuiltinH;
             break;
-        case kNodeBinary: n.eval = BinaryHandler(n.id); break;
-        case kNodeBlock: n.run = CExecutor::RunBlockH; break;
+        case kNodeVariable:
+            if (IsDirectElement(n)) {
+                n.designator = RoundToInt(n.children[0].value.real);
+                n.eval = X::EvalRealFirstH;
+            }
+            break;
+        case kNodeUnary:
+            if (n.pure) n.eval = X::EvalRealFirstH;
+            break;
+        case kNodeBinary: n.eval = n.pure ? X::EvalRealFirstH : BinaryHandler(n.id); break;
+        case kNodeBlock: n.run = X::RunBlockH; break;
         case kNodeAssign: {
             const RToken& var = n.children[0];
-            const bool direct = var.kind == kNodeFixedVariable && var.id >= kFirstUserVariable &&
-                                (var.designator == kLocal || var.designator == kSelf || var.designator == kOther ||
-                                 var.designator == kGlobal || var.designator == kNoPrefix);
-            n.run = direct ? CExecutor::RunAssignDirectH : CExecutor::RunAssignH;
+            if (IsDirectVariable(var)) n.run = DirectAssignHandler(n.id, var, n.children[1]);
+            else if (IsDirectElement(var)) n.run = ByAssignOperator<RAssignElement>(n.id);
+            else n.run = X::RunAssignH;
             break;
         }
-        case kNodeFor: n.run = CExecutor::RunForH; break;
-        case kNodeIf: n.run = CExecutor::RunIfH; break;
-        case kNodeWhile: n.run = CExecutor::RunWhileH; break;
-        case kNodeRepeat: n.run = CExecutor::RunRepeatH; break;
+        case kNodeFor: n.run = X::RunForH; break;
+        case kNodeReturn: n.run = X::RunReturnH; break;
+        case kNodeIf: n.run = X::RunIfH; break;
+        case kNodeWhile: n.run = X::RunWhileH; break;
+        case kNodeRepeat: n.run = X::RunRepeatH; break;
         case kNodeCall:
-            n.run = CExecutor::RunCallH;
-            n.eval = CExecutor::EvalCallH;
+            n.run = X::RunCallH;
+            n.eval = X::EvalCallH;
             break;
         default: break;
     }

@@ -16,6 +16,17 @@ class CExecutor;
 // How the executor evaluates or runs a node: chosen once per node after compiling, so
 // the common shapes take a short path of their own.
 using TEvalHandler = int32_t (*)(CExecutor& ex, const RToken& node, RValue& dst);
+// A pure node's value as a real, or not ok to have it evaluated the general way (a
+// string, a missing variable, a zero divisor): it records nothing and changes nothing.
+// Returned in registers: the real and whether there is one.
+struct RReal {
+    double value;
+    bool ok;
+};
+using TRealHandler = RReal (*)(CExecutor& ex, const RToken& node);
+// How a real handler reads an operand of its own: through the operand's handler, as a
+// constant, or as a local variable.
+enum EOperandKind : int32_t { kOperandNode = 0, kOperandConst = 1, kOperandLocal = 2 };
 
 // Node kinds of the code tree.
 enum ENodeKind : int32_t {
@@ -55,8 +66,10 @@ struct RToken {
     std::vector<RToken> children;
     bool pure = true;        // no call anywhere below: evaluating it changes nothing
     mutable int32_t hint = -1;  // last position of the variable in the list it was found in
+    int32_t slot = 0;             // the argument a built-in argumentN variable reads
     TEvalHandler eval = nullptr;  // as an expression
     TEvalHandler run = nullptr;   // as a statement
+    TRealHandler real = nullptr;  // as a real, when pure
 
     int32_t Count() const { return static_cast<int32_t>(children.size()); }
 };

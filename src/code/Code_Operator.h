@@ -32,6 +32,37 @@ inline bool CompareDifference(int32_t op, long double d) {
     }
 }
 
+// A comparison of two reals as CompareDifference on their long double difference. Far
+// from the tolerance the sign of the double difference decides the same way (it has the
+// sign of the exact difference and is within 2^-53 of it), without the long double.
+[[gnu::always_inline]] inline bool CompareReals(int32_t op, double l, double r) {
+    const double d = l - r;
+    if (d >= 1e-12 || d <= -1e-12) {
+        switch (op) {
+            case kTokAssign:
+            case kTokEqual: return false;
+            case kTokNotEqual: return true;
+            case kTokLess:
+            case kTokLessEqual: return d < 0;
+            default: return d > 0;  // > and >=
+        }
+    }
+    return CompareDifference(op, static_cast<long double>(l) - static_cast<long double>(r));
+}
+
+// The operator of a compound assignment (+=, -=, *=, /=, |=, &=, ^=).
+inline int32_t CompoundOperator(int32_t op) {
+    switch (op) {
+        case kTokAddAssign: return kTokPlus;
+        case kTokSubAssign: return kTokMinus;
+        case kTokMulAssign: return kTokTimes;
+        case kTokDivAssign: return kTokDivide;
+        case kTokOrAssign: return kTokBitOr;
+        case kTokAndAssign: return kTokBitAnd;
+        default: return kTokBitXor;
+    }
+}
+
 // The quotient truncated towards zero, as div and mod use it.
 inline int64_t TruncatedQuotient(double q) {
     // The conversion truncates towards zero: floor above zero, ceiling below.
@@ -76,7 +107,7 @@ inline double ShiftBits(double l, double r, bool left) {
         case kTokShiftRight: out = ShiftBits(l, r, false); return true;
         default:
             if (!IsComparison(op)) return false;
-            out = CompareDifference(op, static_cast<long double>(l) - static_cast<long double>(r)) ? 1 : 0;
+            out = CompareReals(op, l, r) ? 1 : 0;
             return true;
     }
 }

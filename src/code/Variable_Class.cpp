@@ -144,7 +144,7 @@ RValue& CVariableList::Slot(int32_t id, int32_t flatIndex) {
     return GrowElement(vars_[i], flatIndex);
 }
 
-RValue& CVariableList::Slot(int32_t id, int32_t flatIndex, int32_t& hint) {
+RValue& CVariableList::SlotSlow(int32_t id, int32_t flatIndex, int32_t& hint) {
     int32_t i = IndexOf(id, hint);
     if (i < 0) hint = i = Append(id);
     return GrowElement(vars_[i], flatIndex);

@@ -144,10 +144,34 @@ public:
             return &vars_[hint].value;
         return FindSlow(id, flatIndex, hint);
     }
+    // The variable, or nullptr.
+    const RVariable* FindVariable(int32_t id, int32_t& hint) const {
+        if (static_cast<uint32_t>(hint) < vars_.size() && vars_[hint].id == id) return &vars_[hint];
+        const int32_t i = IndexOf(id, hint);
+        return i < 0 ? nullptr : &vars_[i];
+    }
+    // Element (row, col) of a variable (row * kArrayDimension + col as a flat index), or
+    // nullptr when missing.
+    static const RValue* ElementAt(const RVariable& v, int32_t row, int32_t col) {
+        if ((row | col) == 0) return &v.value;
+        if (static_cast<size_t>(row) >= v.rows.size()) return nullptr;
+        const std::vector<RValue>& r = v.rows[row];
+        return static_cast<size_t>(col) < r.size() ? &r[col] : nullptr;
+    }
     bool Get(int32_t id, int32_t flatIndex, RValue& out, bool uninitialisedAsZero) const;
     // The element, created with the variable and its arrays as needed.
     RValue& Slot(int32_t id, int32_t flatIndex);
-    RValue& Slot(int32_t id, int32_t flatIndex, int32_t& hint);
+    RValue& Slot(int32_t id, int32_t flatIndex, int32_t& hint) {
+        if (flatIndex == 0 && static_cast<uint32_t>(hint) < vars_.size() && vars_[hint].id == id) return vars_[hint].value;
+        return SlotSlow(id, flatIndex, hint);
+    }
+    RValue& SlotAt(int32_t id, int32_t row, int32_t col, int32_t& hint) {
+        if (static_cast<uint32_t>(hint) < vars_.size() && vars_[hint].id == id) {
+            RVariable& v = vars_[hint];
+            if (const RValue* e = ElementAt(v, row, col)) return const_cast<RValue&>(*e);
+        }
+        return SlotSlow(id, row * kArrayDimension + col, hint);
+    }
     // A negative flat index (only the variable functions can pass one) stores nothing.
     void Set(int32_t id, int32_t flatIndex, const RValue& v) {
         if (flatIndex >= 0) Slot(id, flatIndex) = v;
@@ -165,6 +189,7 @@ public:
 
 private:
     const RValue* FindSlow(int32_t id, int32_t flatIndex, int32_t& hint) const;
+    RValue& SlotSlow(int32_t id, int32_t flatIndex, int32_t& hint);
     int32_t IndexOf(int32_t id) const;
     int32_t IndexOf(int32_t id, int32_t& hint) const;
     int32_t Append(int32_t id);

@@ -109,13 +109,7 @@ bool WriteOfInstance(RGame& game, CInstance* inst, int32_t id, int32_t flatIndex
 bool ReadVariable(RGame& game, RContext& ctx, int32_t designator, int32_t id, int32_t flatIndex, RValue& out) {
     const bool zero = game.settings.uninitialisedAsZero;
     switch (designator) {
-        case kLocal:
-            if (!ctx.locals) {
-                if (!zero) return false;
-                out.SetReal(0);
-                return true;
-            }
-            return ctx.locals->Get(id, flatIndex, out, zero);
+        case kLocal: return ctx.locals.Get(id, flatIndex, out, zero);
         case kNoPrefix:
             if (IsGlobal(game, id)) return game.globals.Get(id, flatIndex, out, zero);
             return ReadOfInstance(game, ctx.self, id, flatIndex, out);
@@ -136,10 +130,7 @@ bool ReadVariable(RGame& game, RContext& ctx, int32_t designator, int32_t id, in
 
 bool WriteVariable(RGame& game, RContext& ctx, int32_t designator, int32_t id, int32_t flatIndex, const RValue& v) {
     switch (designator) {
-        case kLocal:
-            if (!ctx.locals) ctx.locals = &ctx.localStorage;
-            ctx.locals->Set(id, flatIndex, v);
-            return true;
+        case kLocal: ctx.locals.Set(id, flatIndex, v); return true;
         case kNoPrefix:
             if (IsGlobal(game, id)) {
                 game.globals.Set(id, flatIndex, v);

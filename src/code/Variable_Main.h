@@ -38,8 +38,7 @@ void LoadGlobals(RGame& game, CStream& s);
 struct RContext {
     CInstance* self = nullptr;
     CInstance* other = nullptr;
-    CVariableList* locals = nullptr;  // created on the first local write
-    CVariableList localStorage;
+    CVariableList locals;  // empty until the first local write
 };
 
 bool ReadVariable(RGame& game, RContext& ctx, int32_t designator, int32_t id, int32_t flatIndex, RValue& out);

@@ -1,8 +1,13 @@
 #include "resources/BM32_Bitmap.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "data/Support_Stream.h"
+#include "platform/Platform_File.h"
+#include "platform/Platform_Image.h"
+#include "resources/BM32_PNG.h"
 
 void TBitmap32::SetSize(int w, int h) {
     if (w < 1 || h < 1) {
@@ -37,6 +42,175 @@ void TBitmap32::WriteRecord(CStream& s) const {
     CStream block;
     block.WriteBytes(pixels.data(), static_cast<int64_t>(pixels.size()) * 4);
     s.WriteBlock(block);
+}
+
+namespace {
+
+uint8_t Channel(uint32_t px, int i) { return static_cast<uint8_t>(px >> (8 * i)); }
+uint32_t Alpha(uint32_t px) { return px >> 24; }
+uint32_t WithAlpha(uint32_t px, uint32_t a) { return (px & 0x00FFFFFFu) | a << 24; }
+
+// Combines one channel of the fill colour `c` into the pixel's `p`.
+uint32_t Combine(EBlend mode, uint32_t p, uint32_t c) {
+    switch (mode) {
+        case EBlend::Copy: return c;
+        case EBlend::Add: return std::min<uint32_t>(p + c, 255);
+        case EBlend::Subtract: return p > c ? p - c : 0;
+        case EBlend::Multiply: return (p * c + 127) / 255;
+        case EBlend::Min: return std::min(p, c);
+        case EBlend::Max: return std::max(p, c);
+        case EBlend::Xor: return p ^ c;
+        case EBlend::Alpha: break;
+    }
+    return p;
+}
+
+uint32_t Over(uint32_t dst, uint32_t src) {
+    const uint32_t sa = Alpha(src);
+    uint32_t out = (sa + (Alpha(dst) * (255 - sa) + 127) / 255) << 24;
+    for (int i = 0; i < 3; ++i) {
+        const int d = Channel(dst, i), s = Channel(src, i);
+        out |= static_cast<uint32_t>(d + ((s - d) * int(sa) + (s >= d ? 127 : -127)) / 255) << (8 * i);
+    }
+    return out;
+}
+
+}  // namespace
+
+bool TBitmap32::SetFromRGBA(const uint8_t* rgba, int w, int h, bool hasAlpha) {
+    if (!Platform::ImageSizeAllowed(w, h)) return false;
+    constexpr uint32_t kFill = 0xFFFEFFFFu;  // red 254, green 255, blue 255
+    SetSize(w, h);
+    bool anyAlpha = false;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const uint8_t* p = rgba + 4 * i;
+        const uint32_t a = p[3];
+        const uint32_t rgb = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+        if (hasAlpha)
+            pixels[i] = a << 24 | rgb;
+        else
+            pixels[i] = a == 0 ? kFill : 0xFF000000u | rgb;
+        anyAlpha = anyAlpha || a != 0;
+    }
+    if (hasAlpha && !anyAlpha)
+        for (uint32_t& px : pixels) px |= 0xFF000000u;
+    return true;
+}
+
+bool TBitmap32::LoadFromMemory(const uint8_t* data, size_t size) {
+    Platform::RPicture pic;
+    return Platform::DecodePicture(data, size, pic) && SetFromRGBA(pic.rgba.data(), pic.width, pic.height, pic.hasAlpha);
+}
+
+bool TBitmap32::LoadFromFile(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    return Platform::ReadFile(path, bytes) && LoadFromMemory(bytes.data(), bytes.size());
+}
+
+std::vector<uint8_t> TBitmap32::EncodePng() const { return EncodePNG(*this); }
+
+bool TBitmap32::SaveToPng(const std::string& path) const {
+    const std::vector<uint8_t> png = EncodePng();
+    return !png.empty() && Platform::WriteFile(path, png.data(), png.size());
+}
+
+TBitmap32 TBitmap32::Resized(int w, int h, int d) const {
+    TBitmap32 out;
+    if (Empty() || !Platform::ImageSizeAllowed(w, h)) return out;
+    d = std::clamp(d, 1, 16);
+    out.SetSize(w, h);
+    const double scaleX = double(w) / width, scaleY = double(h) / height;
+    const double samples = double(d) * d;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            uint32_t sum[4] = {0, 0, 0, 0};
+            for (int sy = 0; sy < d; ++sy) {
+                const int row = std::min(int(std::floor((double(sy) / d + y) / scaleY)), height - 1);
+                for (int sx = 0; sx < d; ++sx) {
+                    const int col = std::min(int(std::floor((double(sx) / d + x) / scaleX)), width - 1);
+                    const uint32_t px = Pixel(col, row);
+                    if (Alpha(px) == 0) continue;
+                    for (int i = 0; i < 4; ++i) sum[i] += Channel(px, i);
+                }
+            }
+            uint32_t px = 0;
+            for (int i = 0; i < 4; ++i) px |= static_cast<uint32_t>(std::nearbyint(sum[i] / samples)) << (8 * i);
+            out.Pixel(x, y) = px;
+        }
+    }
+    return out;
+}
+
+void TBitmap32::FillRect(int x, int y, int w, int h, uint32_t colour, EBlend mode) {
+    const int x0 = std::max(x, 0), y0 = std::max(y, 0);
+    const int x1 = int(std::min<int64_t>(int64_t(x) + w, width)), y1 = int(std::min<int64_t>(int64_t(y) + h, height));
+    for (int py = y0; py < y1; ++py) {
+        for (int px = x0; px < x1; ++px) {
+            uint32_t& p = Pixel(px, py);
+            if (mode == EBlend::Alpha) {
+                p = Over(p, colour);
+                continue;
+            }
+            uint32_t out = 0;
+            for (int i = 0; i < 4; ++i) out |= Combine(mode, Channel(p, i), Channel(colour, i)) << (8 * i);
+            p = out;
+        }
+    }
+}
+
+void TBitmap32::RemoveBackground() {
+    if (Empty()) return;
+    const uint32_t key = Pixel(0, height - 1) & 0x00FFFFFFu;
+    for (uint32_t& px : pixels)
+        if ((px & 0x00FFFFFFu) == key) px = WithAlpha(px, 0);
+}
+
+void TBitmap32::SmoothEdges() {
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (Alpha(Pixel(x, y)) != 0) continue;
+            for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, height - 1); ++ny) {
+                for (int nx = std::max(x - 1, 0); nx <= std::min(x + 1, width - 1); ++nx) {
+                    uint32_t& n = Pixel(nx, ny);
+                    if (Alpha(n) >= 32) n = WithAlpha(n, Alpha(n) - 32);
+                }
+            }
+        }
+    }
+}
+
+void TBitmap32::BleedColours() {
+    static const int kDx[4] = {-1, 1, 0, 0}, kDy[4] = {0, 0, -1, 1};
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            uint32_t& px = Pixel(x, y);
+            if (Alpha(px) != 0) continue;
+            for (int k = 0; k < 4; ++k) {
+                const uint32_t n = PixelAt(x + kDx[k], y + kDy[k]);
+                if (Alpha(n) != 0) {
+                    px = WithAlpha(n, 0);
+                    break;
+                }
+            }
+        }
+    }
+}
+
+void TBitmap32::AlphaFrom(const TBitmap32& other) {
+    const int w = std::min(width, other.width), h = std::min(height, other.height);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const uint32_t o = other.Pixel(x, y);
+            uint32_t& px = Pixel(x, y);
+            px = WithAlpha(px, Alpha(px) * (Channel(o, 0) + Channel(o, 1) + Channel(o, 2)) / 765);
+        }
+    }
+}
+
+void TBitmap32::PrepareLoaded(bool removeBackground, bool smooth) {
+    if (removeBackground) RemoveBackground();
+    if (smooth) SmoothEdges();
+    if (removeBackground) BleedColours();
 }
 
 namespace {
