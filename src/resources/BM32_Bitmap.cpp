@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
 
 #include "data/Support_Stream.h"
 #include "platform/Platform_File.h"
@@ -204,6 +205,19 @@ void TBitmap32::AlphaFrom(const TBitmap32& other) {
             uint32_t& px = Pixel(x, y);
             px = WithAlpha(px, Alpha(px) * (Channel(o, 0) + Channel(o, 1) + Channel(o, 2)) / 765);
         }
+    }
+}
+
+bool OpenResourceFile(const std::string& path, int32_t magic, int32_t version, CStream& body) {
+    std::vector<uint8_t> bytes;
+    if (!Platform::ReadFile(path, bytes)) return false;
+    try {
+        CStream file(std::move(bytes));
+        if (file.ReadInt() != magic) return false;
+        body = file.ReadCompressedBlock();
+        return body.ReadInt() == version;
+    } catch (const std::exception&) {  // a damaged block, or one too large to hold
+        return false;
     }
 }
 

@@ -84,6 +84,11 @@ struct TBitmap32 {
     void PrepareLoaded(bool removeBackground, bool smooth);
 };
 
+// The sprite and background file forms: an int magic number, then a compressed block that
+// starts with an int version. Reads the file and gives the block after the version; false
+// for a missing file, a wrong magic or version or a damaged block.
+bool OpenResourceFile(const std::string& path, int32_t magic, int32_t version, CStream& body);
+
 // Decodes a complete BMP file (file header included): 1, 4, 8, 16, 24 and 32 bits per
 // pixel, uncompressed or with bit fields, bottom-up or top-down. Images without an alpha
 // channel come out opaque. Returns false for anything else.

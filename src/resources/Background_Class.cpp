@@ -1,10 +1,8 @@
 #include "resources/Background_Class.h"
 
 #include <exception>
-#include <vector>
 
 #include "data/Support_Stream.h"
-#include "platform/Platform_File.h"
 #include "platform/Platform_Image.h"
 
 bool CBackground::LoadFromImageFile(const std::string& path, bool removeBackground, bool smooth) {
@@ -15,13 +13,9 @@ bool CBackground::LoadFromImageFile(const std::string& path, bool removeBackgrou
 }
 
 bool CBackground::LoadFromBackgroundFile(const std::string& path) {
-    std::vector<uint8_t> bytes;
-    if (!Platform::ReadFile(path, bytes)) return false;
+    CStream s;
+    if (!OpenResourceFile(path, kFileMagic, kVersion, s)) return false;
     try {
-        CStream file(std::move(bytes));
-        if (file.ReadInt() != kFileMagic) return false;
-        CStream s = file.ReadCompressedBlock();
-        if (s.ReadInt() != kVersion) return false;
         s.Skip(7 * 4);  // a bool and six ints of the editor
         TBitmap32 loaded;
         loaded.ReadRecord(s);  // a bitmap of another version stays empty

@@ -120,13 +120,9 @@ bool CSprite::LoadFromImageFile(const std::string& path, int32_t imageCount, boo
 }
 
 bool CSprite::LoadFromSpriteFile(const std::string& path) {
-    std::vector<uint8_t> bytes;
-    if (!Platform::ReadFile(path, bytes)) return false;
+    CStream s;
+    if (!OpenResourceFile(path, kFileMagic, kVersion, s)) return false;
     try {
-        CStream file(std::move(bytes));
-        if (file.ReadInt() != kFileMagic) return false;
-        CStream s = file.ReadCompressedBlock();
-        if (s.ReadInt() != kVersion) return false;
         CSprite loaded;
         loaded.xOrigin = s.ReadInt();
         loaded.yOrigin = s.ReadInt();
