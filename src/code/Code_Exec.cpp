@@ -15,6 +15,11 @@
 #include "platform/Platform_System.h"
 #include "run/Run_Global.h"
 
+// A user variable declared with var.
+inline bool IsLocalVariable(const RToken& n) {
+    return n.kind == kNodeFixedVariable && n.id >= kFirstUserVariable && n.designator == kLocal;
+}
+
 class CExecutor {
 public:
     CExecutor(RGame& game, const CCode& code, CInstance* self, CInstance* other)
@@ -245,9 +250,9 @@ private:
 
     // A condition's truth: as a real when it is one, else the general way.
     [[gnu::always_inline]] int32_t Condition(const RToken& n, bool& truth, const char* message) {
-        const RReal r = n.real(*this, n);
-        if (r.ok) {
-            truth = IsTrue(r.value);
+        const double r = n.real(*this, n);
+        if (!NotReal(r)) {
+            truth = IsTrue(r);
             return kStatusNormal;
         }
         return ConditionGeneral(n, truth, message);
@@ -346,6 +351,40 @@ private:
             if (!t) return kStatusNormal;
             if (LeavesLoop(Run(body, result), out)) return out;
             if (int32_t st = Run(step, own)) return st;
+        }
+    }
+
+    // A loop `for (...; v CMP bound; v += delta)` over a local v, with a constant or local
+    // bound: the test and the step on the stored real right here, the general way when v
+    // is not a real.
+    template <int32_t CMP, int32_t R>
+    int32_t RunCountedFor(const RToken& n, RValue& result) {
+        RValue own;  // init and step keep their values out of the result slot
+        if (int32_t s = Run(n.children[0], own)) return s;
+        const RToken& cond = n.children[1];
+        const RToken& step = n.children[2];
+        const RToken& body = n.children[3];
+        const RToken& var = cond.children[0];
+        const RToken& bound = cond.children[1];
+        const RToken& stepVar = step.children[0];
+        // The step in place: v += c or v -= c (the same as v + -c) on the same local.
+        const bool stepInPlace = (step.id == kTokAddAssign || step.id == kTokSubAssign) && IsLocalVariable(stepVar) &&
+                                 stepVar.id == var.id && step.children[1].kind == kNodeConstant &&
+                                 step.children[1].value.IsReal();
+        const double delta = !stepInPlace ? 0 : step.id == kTokAddAssign ? step.children[1].value.real
+                                                                          : -step.children[1].value.real;
+        int32_t out;
+        while (true) {
+            const RValue* v = ctx_.locals.Find(var.id, 0, var.hint);
+            const double b = Operand<R>(bound);
+            bool t;
+            if (v && v->kind == kValueReal && !NotReal(b)) t = CompareReals(CMP, v->real, b);
+            else if (int32_t s = ConditionGeneral(cond, t, "Expression expected")) return s;
+            if (!t) return kStatusNormal;
+            if (LeavesLoop(Run(body, result), out)) return out;
+            const RValue* w = stepInPlace ? ctx_.locals.Find(var.id, 0, stepVar.hint) : nullptr;
+            if (w && w->kind == kValueReal) const_cast<RValue*>(w)->real += delta;
+            else if (int32_t st = Run(step, own)) return st;
         }
     }
 
@@ -514,6 +553,10 @@ public:
         VariableEntry(n.id).getter(ex.g_, ex.ctx_.self, 0, dst);
         return kStatusNormal;
     }
+    static int32_t EvalArgumentH(CExecutor& ex, const RToken& n, RValue& dst) {
+        dst = ex.g_.arguments[n.slot];
+        return kStatusNormal;
+    }
     static int32_t RunAssignH(CExecutor& ex, const RToken& n, RValue& r) { return ex.Assign(n, r); }
     // An assignment to a user variable of a list of its own (local, self, other, global,
     // or no prefix): no reference to work out, and `x += 1` on a real done in place.
@@ -527,10 +570,10 @@ public:
     static int32_t RunCompoundDirectH(CExecutor& ex, const RToken& n, RValue& result) {
         const RToken& var = n.children[0];
         const RToken& expr = n.children[1];
-        const RReal b = ex.Operand<R>(expr);
+        const double b = ex.Operand<R>(expr);
         const RValue* cur = ex.ListOf<kLocalList>(var).Find(var.id, 0, var.hint);
         double out;
-        if (b.ok && cur && cur->IsReal() && RealBinary(OP, cur->real, b.value, out)) {
+        if (!NotReal(b) && cur && cur->IsReal() && RealBinary(OP, cur->real, b, out)) {
             const_cast<RValue*>(cur)->real = out;
             result.SetReal(out);
             return kStatusNormal;
@@ -541,10 +584,10 @@ public:
     static int32_t RunAssignDirectH(CExecutor& ex, const RToken& n, RValue& result) {
         const RToken& var = n.children[0];
         const RToken& expr = n.children[1];
-        const RReal b = expr.real(ex, expr);
-        if (b.ok) {
-            ex.ListOf<kLocalList>(var).Slot(var.id, 0, var.hint).SetReal(b.value);
-            result.SetReal(b.value);
+        const double b = expr.real(ex, expr);
+        if (!NotReal(b)) {
+            ex.ListOf<kLocalList>(var).Slot(var.id, 0, var.hint).SetReal(b);
+            result.SetReal(b);
             return kStatusNormal;
         }
         RValue value;
@@ -554,6 +597,8 @@ public:
         return kStatusNormal;
     }
     static int32_t RunForH(CExecutor& ex, const RToken& n, RValue& r) { return ex.RunFor(n, r); }
+    template <int32_t CMP, int32_t R>
+    static int32_t RunCountedForH(CExecutor& ex, const RToken& n, RValue& r) { return ex.RunCountedFor<CMP, R>(n, r); }
     static int32_t RunReturnH(CExecutor& ex, const RToken& n, RValue& r) {
         return ex.Eval(n.children[0], r) ? kStatusError : kStatusExit;
     }
@@ -603,64 +648,61 @@ public:
     }
 
     // ---- reals -----------------------------------------------------------------------
-    static RReal RealOf(const RValue* v) {
-        if (!v || v->kind != kValueReal) return {0, false};
-        return {v->real, true};
-    }
-    RReal LocalReal(const RToken& n) { return RealOf(ctx_.locals.Find(n.id, 0, n.hint)); }
+    static double RealOf(const RValue* v) { return v && v->kind == kValueReal ? v->real : kNotReal; }
+    [[gnu::always_inline]] double LocalReal(const RToken& n) { return RealOf(ctx_.locals.Find(n.id, 0, n.hint)); }
     // An operand read in the binary handler itself when it is a constant or a local.
     template <int32_t K>
-    [[gnu::always_inline]] RReal Operand(const RToken& n) {
-        if constexpr (K == kOperandConst) return {n.value.real, true};
+    [[gnu::always_inline]] double Operand(const RToken& n) {
+        if constexpr (K == kOperandConst) return n.value.real;
         else if constexpr (K == kOperandLocal) return LocalReal(n);
         else return n.real(*this, n);
     }
     // A real through the node's handler; a local is read right here.
-    [[gnu::always_inline]] RReal RealValue(const RToken& n) {
+    [[gnu::always_inline]] double RealValue(const RToken& n) {
         if (n.real == RealLocalH) return LocalReal(n);
         return n.real(*this, n);
     }
     bool Real(const RToken& n, double& out) {
-        const RReal r = RealValue(n);
-        out = r.value;
-        return r.ok;
+        out = RealValue(n);
+        return !NotReal(out);
     }
 
-    static RReal RealFailH(CExecutor&, const RToken&) { return {0, false}; }
-    static RReal RealConstH(CExecutor&, const RToken& n) { return {n.value.real, true}; }
-    static RReal RealLocalH(CExecutor& ex, const RToken& n) { return ex.LocalReal(n); }
-    static RReal RealDirectH(CExecutor& ex, const RToken& n) {
+    static double RealFailH(CExecutor&, const RToken&) { return kNotReal; }
+    static double RealConstH(CExecutor&, const RToken& n) { return n.value.real; }
+    static double RealLocalH(CExecutor& ex, const RToken& n) { return ex.LocalReal(n); }
+    static double RealDirectH(CExecutor& ex, const RToken& n) {
         const CVariableList* list = ex.DirectListFor(n.designator, n.id);
-        return list ? RealOf(list->Find(n.id, 0, n.hint)) : RReal{0, false};
+        return list ? RealOf(list->Find(n.id, 0, n.hint)) : kNotReal;
     }
-    static RReal RealArgumentH(CExecutor& ex, const RToken& n) { return RealOf(&ex.g_.arguments[n.slot]); }
-    static RReal RealBuiltinH(CExecutor& ex, const RToken& n) {
+    static double RealArgumentH(CExecutor& ex, const RToken& n) { return RealOf(&ex.g_.arguments[n.slot]); }
+    static double RealBuiltinH(CExecutor& ex, const RToken& n) {
         RValue v;
         VariableEntry(n.id).getter(ex.g_, ex.ctx_.self, 0, v);
         return RealOf(&v);
     }
-    static RReal RealElementH(CExecutor& ex, const RToken& n) {
+    static double RealElementH(CExecutor& ex, const RToken& n) {
         int32_t row, col;
-        if (!ex.RealIndices(n, row, col)) return {0, false};
+        if (!ex.RealIndices(n, row, col)) return kNotReal;
         const CVariableList* list = ex.DirectListFor(n.designator, n.id);
         const RVariable* v = list ? list->FindVariable(n.id, n.hint) : nullptr;
-        return v ? RealOf(CVariableList::ElementAt(*v, row, col)) : RReal{0, false};
+        return v ? RealOf(CVariableList::ElementAt(*v, row, col)) : kNotReal;
     }
-    static RReal RealUnaryH(CExecutor& ex, const RToken& n) {
-        RReal a = n.children[0].real(ex, n.children[0]);
+    static double RealUnaryH(CExecutor& ex, const RToken& n) {
+        const double a = n.children[0].real(ex, n.children[0]);
+        if (NotReal(a)) return kNotReal;
         switch (n.id) {
-            case kTokNot: a.value = IsTrue(a.value) ? 0 : 1; return a;
-            case kTokMinus: a.value = -a.value; return a;
+            case kTokNot: return IsTrue(a) ? 0 : 1;
+            case kTokMinus: return -a;
             case kTokPlus: return a;
-            case kTokBitNot: a.value = static_cast<double>(~RoundToInt64(a.value)); return a;
-            default: return {0, false};
+            case kTokBitNot: return static_cast<double>(~RoundToInt64(a));
+            default: return kNotReal;
         }
     }
     // Pure operands may be read in any order: a node operand goes first, so that the
     // other one is not kept across its call.
     template <int32_t OP, int32_t L, int32_t R>
-    static RReal RealBinaryH(CExecutor& ex, const RToken& n) {
-        RReal a, b;
+    static double RealBinaryH(CExecutor& ex, const RToken& n) {
+        double a, b;
         if constexpr (L != kOperandNode && R == kOperandNode) {
             b = ex.Operand<R>(n.children[1]);
             a = ex.Operand<L>(n.children[0]);
@@ -668,41 +710,41 @@ public:
             a = ex.Operand<L>(n.children[0]);
             b = ex.Operand<R>(n.children[1]);
         }
-        if (!a.ok || !b.ok) return {0, false};
-        RReal out{0, true};
-        out.ok = RealBinary(OP, a.value, b.value, out.value);
-        return out;
+        // + - * and / carry a missing operand on as NaN by themselves.
+        constexpr bool kCarriesNaN = OP == kTokPlus || OP == kTokMinus || OP == kTokTimes || OP == kTokDivide;
+        if (!kCarriesNaN && (NotReal(a) || NotReal(b))) return kNotReal;
+        double out;
+        return RealBinary(OP, a, b, out) ? out : kNotReal;
     }
     // A pure expression: as a real when it is one, else the general way.
     static int32_t EvalRealFirstH(CExecutor& ex, const RToken& n, RValue& dst) {
-        const RReal v = n.real(ex, n);
-        if (v.ok) {
-            dst.SetReal(v.value);
+        const double v = n.real(ex, n);
+        if (!NotReal(v)) {
+            dst.SetReal(v);
             return kStatusNormal;
         }
         return ex.EvalGeneric(n, dst);
     }
 
 private:
+    // An array index from a pure node, or -1 for the general path.
+    [[gnu::always_inline]] int32_t RealIndex(const RToken& n) {
+        const double r = RoundHalfEven(RealValue(n));  // as RoundToInt64 does; NaN fails the test
+        return r >= 0 && r < kArrayDimension ? static_cast<int32_t>(r) : -1;
+    }
     // Row and column of an element of a pure node, or false for the general path.
-    bool RealIndices(const RToken& n, int32_t& row, int32_t& col) {
-        double d;
-        const RToken& a = n.children[1];
-        if (!Real(a, d)) return false;
-        const int64_t i = RoundToInt64(d);
-        if (i < 0 || i >= kArrayDimension) return false;
+    [[gnu::always_inline]] bool RealIndices(const RToken& n, int32_t& row, int32_t& col) {
+        const int32_t i = RealIndex(n.children[1]);
+        if (i < 0) return false;
         if (n.Count() == 2) {
             row = 0;
-            col = static_cast<int32_t>(i);
+            col = i;
             return true;
         }
-        const RToken& b = n.children[2];
-        if (!Real(b, d)) return false;
-        const int64_t j = RoundToInt64(d);
-        if (j < 0 || j >= kArrayDimension) return false;
-        row = static_cast<int32_t>(i);
-        col = static_cast<int32_t>(j);
-        return true;
+        const int32_t j = RealIndex(n.children[2]);
+        row = i;
+        col = j;
+        return j >= 0;
     }
 };
 
@@ -761,8 +803,7 @@ TRealHandler BinaryRealHandler(int32_t op) {
 
 int32_t OperandKind(const RToken& n) {
     if (n.kind == kNodeConstant && n.value.IsReal()) return kOperandConst;
-    if (n.kind == kNodeFixedVariable && n.id >= kFirstUserVariable && n.designator == kLocal) return kOperandLocal;
-    return kOperandNode;
+    return IsLocalVariable(n) ? kOperandLocal : kOperandNode;
 }
 
 template <int32_t L>
@@ -865,6 +906,28 @@ TEvalHandler DirectAssignHandler(int32_t op, const RToken& var, const RToken& ex
     return var.designator == kLocal ? DirectAssignHandler<true>(op, expr) : DirectAssignHandler<false>(op, expr);
 }
 
+template <int32_t R>
+TEvalHandler CountedForHandler(int32_t op) {
+    switch (op) {
+        case kTokLess: return X::RunCountedForH<kTokLess, R>;
+        case kTokLessEqual: return X::RunCountedForH<kTokLessEqual, R>;
+        case kTokGreater: return X::RunCountedForH<kTokGreater, R>;
+        case kTokGreaterEqual: return X::RunCountedForH<kTokGreaterEqual, R>;
+        case kTokNotEqual: return X::RunCountedForH<kTokNotEqual, R>;
+        default: return X::RunForH;
+    }
+}
+
+// A loop whose condition compares a local with a constant or a local counts on its own.
+TEvalHandler ForHandler(const RToken& cond) {
+    if (cond.kind != kNodeBinary || !IsLocalVariable(cond.children[0])) return X::RunForH;
+    switch (OperandKind(cond.children[1])) {
+        case kOperandConst: return CountedForHandler<kOperandConst>(cond.id);
+        case kOperandLocal: return CountedForHandler<kOperandLocal>(cond.id);
+        default: return X::RunForH;
+    }
+}
+
 // A block of one statement runs as that statement (a case or default label stays in its
 // block, where it is an error, rather than joining a switch).
 void UnwrapBlock(RToken& n) {
@@ -890,7 +953,7 @@ void PrepareForExecution(RToken& n) {
         case kNodeFixedVariable:
             if (n.id >= kFirstUserVariable) n.eval = X::EvalDirectH;
             else if (n.id >= 0 && n.id < BuiltinVariableCount() && (n.designator == kSelf || n.designator == kNoPrefix))
-                n.eval = X::EvalBuiltinH;
+                n.eval = n.slot >= 0 ? X::EvalArgumentH : X::EvalBuiltinH;
             break;
         case kNodeVariable:
             if (IsDirectElement(n)) {
@@ -910,7 +973,7 @@ void PrepareForExecution(RToken& n) {
             else n.run = X::RunAssignH;
             break;
         }
-        case kNodeFor: n.run = X::RunForH; break;
+        case kNodeFor: n.run = ForHandler(n.children[1]); break;
         case kNodeReturn: n.run = X::RunReturnH; break;
         case kNodeIf: n.run = X::RunIfH; break;
         case kNodeWhile: n.run = X::RunWhileH; break;
@@ -951,8 +1014,24 @@ struct RArgumentFrame {
 
 }  // namespace
 
-bool Execute(RGame& game, CInstance* self, CInstance* other, const CCode& code, RValue& result) {
-    ClearRecordedError(game);
+namespace {
+
+// Whether this frame is too deep to start code: the platform is asked only below the
+// lowest frame known to be safe, which is kept per thread.
+bool StackExhausted() {
+    thread_local uintptr_t safe = UINTPTR_MAX;
+    const uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    if (here >= safe) return false;
+    const size_t remaining = Platform::StackRemaining();
+    if (remaining < kStackReserve) return true;
+    // A little above the exact limit: the platform measured from a frame of its own.
+    if (remaining != SIZE_MAX) safe = here - (remaining - kStackReserve) + 4096;
+    return false;
+}
+
+[[gnu::always_inline]] inline bool ExecuteInline(RGame& game, CInstance* self, CInstance* other, const CCode& code,
+                                                 RValue& result) {
+    game.errorRecorded = false;  // as ClearRecordedError, without a call on every script call
     if (!code.compiled) {
         RecordCodeError(game, code, 1, "Internal Error: Executing non-compiled code.");
         return false;
@@ -966,7 +1045,7 @@ bool Execute(RGame& game, CInstance* self, CInstance* other, const CCode& code, 
         return false;
     }
     int32_t status;
-    if (Platform::StackRemaining() < kStackReserve) {
+    if (StackExhausted()) {
         RecordCodeError(game, code, 1, "Stack overflow: code nested or recursing too deeply.");
         status = kStatusError;
     } else {
@@ -974,6 +1053,12 @@ bool Execute(RGame& game, CInstance* self, CInstance* other, const CCode& code, 
         status = code.kind == kCodeProgram ? ex.RunProgram(code.root, result) : ex.EvalRoot(code.root, result);
     }
     return status != kStatusError;
+}
+
+}  // namespace
+
+bool Execute(RGame& game, CInstance* self, CInstance* other, const CCode& code, RValue& result) {
+    return ExecuteInline(game, self, other, code, result);
 }
 
 bool ExecuteReported(RGame& game, CInstance* self, CInstance* other, const CCode& code, RValue& result) {
@@ -994,8 +1079,11 @@ bool CallScript(RGame& game, int32_t index, CInstance* self, CInstance* other, R
     if (index < 0 || index >= static_cast<int32_t>(game.scripts.size()) || !game.scripts[index].code) return false;
     RArgumentFrame frame(game, args, argc);
     result.SetReal(0);
-    const bool ok = Evaluate(game, self, other, *game.scripts[index].code, result);
-    if (!ok) game.recordedMessage = "In script " + game.resourceNames[kScripts][index] + ":\r" + game.recordedMessage;
+    const bool ok = ExecuteInline(game, self, other, *game.scripts[index].code, result);
+    if (!ok) {
+        result.SetString(RString("ERROR"));  // as Evaluate
+        game.recordedMessage = "In script " + game.resourceNames[kScripts][index] + ":\r" + game.recordedMessage;
+    }
     return ok;
 }
 

@@ -16,14 +16,12 @@ class CExecutor;
 // How the executor evaluates or runs a node: chosen once per node after compiling, so
 // the common shapes take a short path of their own.
 using TEvalHandler = int32_t (*)(CExecutor& ex, const RToken& node, RValue& dst);
-// A pure node's value as a real, or not ok to have it evaluated the general way (a
-// string, a missing variable, a zero divisor): it records nothing and changes nothing.
-// Returned in registers: the real and whether there is one.
-struct RReal {
-    double value;
-    bool ok;
-};
-using TRealHandler = RReal (*)(CExecutor& ex, const RToken& node);
+// A pure node's value as a real, or NaN to have it evaluated the general way (a string,
+// a missing variable, a zero divisor, or a real NaN, which the general way gives again):
+// it records nothing and changes nothing.
+using TRealHandler = double (*)(CExecutor& ex, const RToken& node);
+constexpr double kNotReal = __builtin_nan("");
+inline bool NotReal(double v) { return v != v; }
 // How a real handler reads an operand of its own: through the operand's handler, as a
 // constant, or as a local variable.
 enum EOperandKind : int32_t { kOperandNode = 0, kOperandConst = 1, kOperandLocal = 2 };
@@ -66,7 +64,7 @@ struct RToken {
     std::vector<RToken> children;
     bool pure = true;        // no call anywhere below: evaluating it changes nothing
     mutable int32_t hint = -1;  // last position of the variable in the list it was found in
-    int32_t slot = 0;             // the argument a built-in argumentN variable reads
+    int32_t slot = -1;            // the argument a built-in argumentN variable reads
     TEvalHandler eval = nullptr;  // as an expression
     TEvalHandler run = nullptr;   // as a statement
     TRealHandler real = nullptr;  // as a real, when pure

@@ -107,14 +107,14 @@ struct RValue {
 
 // Nearest integer, ties to even, without a library call: adding and taking away 2^52
 // leaves no fraction, and the default rounding breaks ties to even.
-inline double RoundHalfEven(double v) {
+[[gnu::always_inline]] inline double RoundHalfEven(double v) {
     if (!(std::fabs(v) < 4503599627370496.0)) return v;  // already integral, or not a number
     const double m = std::copysign(4503599627370496.0, v);
     return (v + m) - m;
 }
 
 // A real used as an integer: nearest, ties to even, as a signed 64-bit integer.
-inline int64_t RoundToInt64(double v) {
+[[gnu::always_inline]] inline int64_t RoundToInt64(double v) {
     double r = RoundHalfEven(v);
     if (!(r >= -9223372036854775808.0 && r < 9223372036854775808.0)) return INT64_MIN;
     return static_cast<int64_t>(r);
