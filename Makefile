@@ -16,8 +16,8 @@ release: deps
 	cmake --build $(RELEASE) -j$(JOBS)
 
 run: release
-	$(RELEASE)/make-demo $(RELEASE)/demo.kvg
-	$(RELEASE)/kelvra-pack inspect $(RELEASE)/demo.kvg
+	$(RELEASE)/kelvra-pack examples/demo -o $(RELEASE)/demo.kvg
+	$(RELEASE)/kelvra-pack --info $(RELEASE)/demo.kvg
 	$(HEADLESS_ENV) $(RELEASE)/kelvra-run $(if $(DISPLAY),,--headless) $(RELEASE)/demo.kvg
 
 testbuild: deps
@@ -36,9 +36,9 @@ bench: deps
 FUZZ_SECONDS ?= 60
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVRA_TESTS=OFF -DKELVRA_FUZZ=ON
-	cmake --build build/fuzz -j$(JOBS) --target fuzz-loader make-demo
+	cmake --build build/fuzz -j$(JOBS) --target fuzz-loader kelvra-pack
 	mkdir -p build/fuzz/corpus
-	build/fuzz/make-demo build/fuzz/demo.kvg
+	build/fuzz/kelvra-pack examples/demo -o build/fuzz/demo.kvg
 	tail -c +1896453 build/fuzz/demo.kvg > build/fuzz/corpus/demo  # the data after the magic number
 	build/fuzz/tests/fuzz/fuzz-loader -max_total_time=$(FUZZ_SECONDS) build/fuzz/corpus
 

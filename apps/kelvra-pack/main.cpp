@@ -1,12 +1,15 @@
-// kelvra-pack: builds and inspects game files.
+// kelvra-pack: packs project folders into game files and programs, unpacks any game back
+// into a project folder, and shows what a game holds.
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "data/DataNew_Main.h"
+#include "data/Game_Project.h"
 #include "data/Game_Writer.h"
 #include "data/Runner_Form.h"
 #include "data/Support_Stream.h"
@@ -17,15 +20,17 @@
 namespace {
 
 const char kUsage[] =
-    "usage: kelvra-pack COMMAND [ARGUMENTS]\n"
+    "usage: kelvra-pack PROJECT -o FILE [--executable] [--runner RUNNER]\n"
+    "       kelvra-pack GAMEFILE -o FILE [--executable] [--runner RUNNER]\n"
+    "       kelvra-pack --unpack GAMEFILE DIR\n"
+    "       kelvra-pack --info GAMEFILE\n"
     "\n"
-    "Commands:\n"
-    "  inspect GAMEFILE                  show what a game file or game program holds\n"
-    "  exe GAMEFILE -o OUTPUT [--runner RUNNER]\n"
-    "                                    write a program that runs the game by itself: a copy\n"
-    "                                    of the runner (kelvra-run beside kelvra-pack by default)\n"
-    "                                    with the game data appended\n"
-    "  plain GAMEFILE -o OUTPUT          write a plain game file, started with kelvra-run\n"
+    "  PROJECT -o FILE      pack a project folder into a game file, started with kelvra-run\n"
+    "  GAMEFILE -o FILE     copy the game of a game file or game program into a new file\n"
+    "  --executable         write a program that runs the game by itself: a copy of the\n"
+    "                       runner (kelvra-run beside kelvra-pack, or RUNNER) with the game\n"
+    "  --unpack GAMEFILE DIR  write any game as a project folder (DIR must be new or empty)\n"
+    "  --info GAMEFILE      show the game id, the settings and the resources of a game\n"
     "  --help, --version\n";
 
 int Fail(const std::string& message) {
@@ -65,10 +70,8 @@ bool ReadGameData(const std::string& path, std::vector<uint8_t>& data, std::stri
     return true;
 }
 
-int CommandConvert(const std::string& input, const std::string& output, bool exe, std::string runner) {
-    std::vector<uint8_t> data;
-    std::string error;
-    if (!ReadGameData(input, data, error)) return Fail(error);
+// The game data goes after the runner (or the plain file header).
+int WriteGame(const std::vector<uint8_t>& data, const std::string& output, bool exe, std::string runner) {
     std::vector<uint8_t> prefix;
     if (exe) {
         if (runner.empty()) runner = Platform::JoinPath(Platform::DirectoryOf(Platform::SelfExecutablePath()), "kelvra-run");
@@ -87,17 +90,30 @@ int CommandConvert(const std::string& input, const std::string& output, bool exe
     return 0;
 }
 
-std::string Quote(const std::string& s) { return "\"" + s + "\""; }
-
-void PrintNames(const char* title, const std::vector<std::string>& names) {
-    int present = 0;
-    for (const std::string& n : names) present += !n.empty();
-    std::printf("%s: %zu slots, %d present\n", title, names.size(), present);
-    for (size_t i = 0; i < names.size(); ++i)
-        if (!names[i].empty()) std::printf("  %zu %s\n", i, names[i].c_str());
+int CommandPack(const std::string& input, const std::string& output, bool exe, const std::string& runner) {
+    std::vector<uint8_t> data;
+    if (Platform::DirectoryExists(input)) {
+        try {
+            RGameFileContent content = ReadProject(input);
+            std::mt19937 rng(std::random_device{}());
+            CStream out;
+            WriteGameData(out, content, rng);
+            data = out.Bytes();
+        } catch (const EProjectError& e) {
+            return Fail(std::string(e.what()));
+        }
+    } else {
+        std::string error;
+        if (!ReadGameData(input, data, error)) return Fail(error);
+    }
+    return WriteGame(data, output, exe, runner);
 }
 
-int CommandInspect(const std::string& path) {
+// Loads a game as the runner does, with its packages' files in a temporary directory
+// that `use` may read; messages go to standard error.
+template <typename F>
+int WithLoadedGame(const std::string& path, F use) {
+    if (!Platform::FileExists(path)) return Fail("no such file: '" + path + "'");
     RGame game;
     auto dialogs = CreateDialogs(true, "kelvra-pack");
     game.dialogs = dialogs.get();
@@ -108,9 +124,29 @@ int CommandInspect(const std::string& path) {
     } catch (...) {
         game.dialogs->ShowMessage("Failed to load the game data. File seems corrupted.");
     }
+    int status = 1;
+    if (ok) {
+        try {
+            status = use(game);
+        } catch (const EProjectError& e) {
+            status = Fail(e.what());
+        }
+    }
     RemoveTemporaryDirectory(game.tempDir);
-    if (!ok) return 1;
+    return status;
+}
 
+std::string Quote(const std::string& s) { return "\"" + s + "\""; }
+
+void PrintNames(const char* title, const std::vector<std::string>& names) {
+    int present = 0;
+    for (const std::string& n : names) present += !n.empty();
+    std::printf("%s: %zu slots, %d present\n", title, names.size(), present);
+    for (size_t i = 0; i < names.size(); ++i)
+        if (!names[i].empty()) std::printf("  %zu %s\n", i, names[i].c_str());
+}
+
+int PrintInfo(const RGame& game) {
     static const char* kKinds[kResourceKinds] = {"sounds", "sprites", "backgrounds", "paths", "scripts",
                                                  "fonts", "time lines", "objects", "rooms"};
     const RGameSettings& s = game.settings;
@@ -144,25 +180,35 @@ int CommandInspect(const std::string& path) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty()) return UsageError("no command given");
-    const std::string cmd = args[0];
-    if (cmd == "--help" || cmd == "-h" || cmd == "help") return std::fputs(kUsage, stdout), 0;
-    if (cmd == "--version") return std::printf("kelvra-pack %s\n", KELVRA_VERSION), 0;
+    if (args.empty()) return UsageError("nothing to do");
+    const std::string& first = args[0];
+    if (first == "--help" || first == "-h") return std::fputs(kUsage, stdout), 0;
+    if (first == "--version") return std::printf("kelvra-pack %s\n", KELVRA_VERSION), 0;
+    if (first == "--info") {
+        if (args.size() != 2) return UsageError("--info takes one game file");
+        return WithLoadedGame(args[1], PrintInfo);
+    }
+    if (first == "--unpack") {
+        if (args.size() != 3) return UsageError("--unpack takes a game file and a folder");
+        return WithLoadedGame(args[1], [&](const RGame& game) {
+            WriteProject(game, args[2]);
+            return 0;
+        });
+    }
 
     std::string input, output, runner;
-    for (size_t i = 1; i < args.size(); ++i) {
+    bool exe = false;
+    for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if ((a == "-o" || a == "--output") && i + 1 < args.size()) output = args[++i];
         else if (a == "--runner" && i + 1 < args.size()) runner = args[++i];
+        else if (a == "--executable") exe = true;
         else if (!a.empty() && a[0] == '-') return UsageError("unknown option '" + a + "'");
         else if (input.empty()) input = a;
         else return UsageError("unexpected argument '" + a + "'");
     }
-    if (input.empty()) return UsageError("no game file given");
-    if (cmd == "inspect") return CommandInspect(input);
-    if (cmd == "exe" || cmd == "plain") {
-        if (output.empty()) return UsageError("no output file given (-o OUTPUT)");
-        return CommandConvert(input, output, cmd == "exe", runner);
-    }
-    return UsageError("unknown command '" + cmd + "'");
+    if (input.empty()) return UsageError("no project folder or game file given");
+    if (output.empty()) return UsageError("no output file given (-o FILE)");
+    if (!Platform::PathExists(input)) return Fail("no such project folder or game file: '" + input + "'");
+    return CommandPack(input, output, exe, runner);
 }

@@ -87,7 +87,8 @@ bool CExtensionPackage::LoadRecord(CStream& s, const std::string& tempDir) {
             Platform::CreateDirectories(Platform::DirectoryOf(target));
             Platform::WriteFile(target, content.Data(), static_cast<size_t>(content.Size()));
         } else if (f.kind == 2) {
-            ParseExtensionScriptFile(f, content.Bytes());
+            f.scriptBytes = content.Bytes();
+            ParseExtensionScriptFile(f, f.scriptBytes);
         }
     }
     return true;

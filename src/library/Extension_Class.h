@@ -31,6 +31,7 @@ struct CExtensionFile {
     std::string finalFunction;
     std::vector<CExtensionFunction> functions;
     std::vector<CExtensionConstant> constants;
+    std::vector<uint8_t> scriptBytes;  // a script file as stored, kept for the packer
 };
 
 class CExtensionPackage {

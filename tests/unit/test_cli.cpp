@@ -95,7 +95,7 @@ TEST(PackerCommandLine, ProgramsRunTheirOwnGame) {
     CScratchDir dir;
     dir.Write("game.kvg", BuildGameFile(MarkerGame(), 6));
 
-    RResult exe = Shell(dir, kPack + " exe game.kvg -o prog --runner " + kRun);
+    RResult exe = Shell(dir, kPack + " game.kvg -o prog --executable --runner " + kRun);
     ASSERT_EQ(exe.status, 0) << exe.err;
     // Every argument belongs to the game, so --help does not reach the runner.
     RResult run = Shell(dir, "KELVRA_HEADLESS=1 ./prog --help");
@@ -105,18 +105,37 @@ TEST(PackerCommandLine, ProgramsRunTheirOwnGame) {
     EXPECT_TRUE(TempLeftEmpty(dir));
 
     // A program cannot carry a second game; a plain file can be made back from it.
-    EXPECT_EQ(Shell(dir, kPack + " exe game.kvg -o prog2 --runner prog").status, 1);
-    ASSERT_EQ(Shell(dir, kPack + " plain prog -o back.kvg").status, 0);
+    EXPECT_EQ(Shell(dir, kPack + " game.kvg -o prog2 --executable --runner prog").status, 1);
+    ASSERT_EQ(Shell(dir, kPack + " prog -o back.kvg").status, 0);
     Platform::DeleteFile(dir.File("ran.txt"));
     EXPECT_EQ(Shell(dir, kRun + " --headless back.kvg").status, 0);
     EXPECT_EQ(ReadText(dir.File("ran.txt")), "ok");
 
-    RResult inspect = Shell(dir, kPack + " inspect back.kvg");
+    RResult inspect = Shell(dir, kPack + " --info back.kvg");
     EXPECT_EQ(inspect.status, 0) << inspect.err;
     EXPECT_NE(inspect.out.find("game id: 424242"), std::string::npos);
     EXPECT_NE(inspect.out.find("  2 spr_c"), std::string::npos);
-    EXPECT_EQ(Shell(dir, kPack + " inspect ran.txt").status, 1);
-    EXPECT_EQ(Shell(dir, kPack + " frobnicate game.kvg").status, 2);
+    EXPECT_EQ(Shell(dir, kPack + " --info ran.txt").status, 1);
+    EXPECT_EQ(Shell(dir, kPack + " --frobnicate game.kvg").status, 2);
+}
+
+TEST(PackerCommandLine, ProjectFoldersPackUnpackAndReportMistakes) {
+    CScratchDir dir;
+    dir.Write("game.kvg", BuildGameFile(MarkerGame(), 7));
+    RResult unpack = Shell(dir, kPack + " --unpack game.kvg project");
+    ASSERT_EQ(unpack.status, 0) << unpack.err;
+    EXPECT_EQ(Shell(dir, kPack + " --unpack game.kvg project").status, 1);  // never over an existing project
+    RResult pack = Shell(dir, kPack + " project -o again.kvg");
+    ASSERT_EQ(pack.status, 0) << pack.err;
+    EXPECT_EQ(Shell(dir, kRun + " --headless again.kvg").status, 0);
+    EXPECT_EQ(ReadText(dir.File("ran.txt")), "ok");
+
+    dir.Write("project/objects/obj_a.json", std::vector<uint8_t>{'{'});
+    RResult bad = Shell(dir, kPack + " project -o broken.kvg");
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.err.rfind("kelvra-pack: objects/obj_a.json: bad JSON", 0), 0u) << bad.err;
+    EXPECT_FALSE(Platform::PathExists(dir.File("broken.kvg")));
+    EXPECT_FALSE(Platform::PathExists(dir.File("broken.kvg.part")));
 }
 
 TEST(RunnerCommandLine, RunsGameCodeAndListsTheBuiltins) {

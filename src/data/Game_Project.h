@@ -1,0 +1,25 @@
+// Project folders: a game as plain files an author edits and keeps in version control
+// (JSON descriptions, code as text files, images as PNG files, other data as the files they
+// are). `kelvra-pack` turns a folder into game data and any game back into a folder.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "data/Game_Writer.h"
+
+struct RGame;
+
+// A problem in a project folder, named by file and field.
+class EProjectError : public std::runtime_error {
+public:
+    EProjectError(const std::string& file, const std::string& field, const std::string& message)
+        : std::runtime_error(file + (field.empty() ? "" : ": " + field) + ": " + message) {}
+};
+
+// Reads the project folder `dir` into the content of a game file. Throws EProjectError.
+RGameFileContent ReadProject(const std::string& dir);
+
+// Writes a loaded game as a project folder into `dir`, which must not exist or be empty.
+// Throws EProjectError when it cannot.
+void WriteProject(const RGame& game, const std::string& dir);

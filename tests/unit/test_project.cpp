@@ -1,0 +1,162 @@
+// Project folders: a game unpacked and packed again keeps every resource; mistakes in a
+// folder are named by file and field.
+#include <fstream>
+#include <map>
+
+#include "TestSupport.h"
+#include "data/Game_Project.h"
+#include "data/Support_Stream.h"
+#include "platform/Platform_Png.h"
+
+namespace {
+
+// Everything a game file says about a game, in one comparable byte string.
+std::map<std::string, std::vector<uint8_t>> Fingerprint(const RGame& g) {
+    std::map<std::string, std::vector<uint8_t>> parts;
+    CStream s;
+    auto cut = [&](const std::string& label) {
+        parts[label] = s.Bytes();
+        s = CStream();
+    };
+    s.WriteInt(g.gameId);
+    s.WriteBytes(g.applicationId.data(), 16);
+    s.WriteBool(g.debugMode);
+    g.settings.Write(s);
+    cut("header and settings");
+    for (const CExtensionPackage& p : g.extensionPackages) {
+        p.WriteRecord(s, {}, 0);
+        for (const CExtensionFile& f : p.files) {
+            std::vector<uint8_t> bytes;
+            Platform::ReadFile(Platform::JoinPath(p.FolderPath(g.tempDir.path), f.fileName), bytes);
+            s.WriteBytes(bytes.data(), static_cast<int64_t>(bytes.size()));
+            for (const CExtensionFunction& fn : f.functions) s.WriteString(fn.code);
+        }
+    }
+    cut("packages");
+    for (size_t i = 0; i < g.triggers.size(); ++i) {
+        g.triggers[i].WriteRecord(s);
+        s.WriteString(g.triggerConstantNames[i]);
+    }
+    for (size_t i = 0; i < g.constantNames.size(); ++i) s.WriteString(g.constantNames[i] + "=" + g.constantValues[i]);
+    for (int k = 0; k < kResourceKinds; ++k) {
+        s.WriteInt(static_cast<int32_t>(g.resourceNames[k].size()));
+        for (size_t i = 0; i < g.resourceNames[k].size(); ++i) {
+            s.WriteBool(ResourceExists(g, EResourceKind(k), i));
+            s.WriteString(g.resourceNames[k][i]);
+        }
+    }
+    cut("triggers, constants, names");
+    int kind = 0;
+    auto records = [&](const auto& list) {
+        for (const auto& r : list) r.WriteRecord(s);
+        cut("records of kind " + std::to_string(kind++));
+    };
+    records(g.sounds), records(g.sprites), records(g.backgrounds), records(g.paths), records(g.scripts);
+    records(g.fonts), records(g.timeLines), records(g.objects), records(g.rooms);
+    for (const CDataFile& f : g.includedFiles) f.WriteRecord(s);
+    s.WriteBytes(g.gameInformation.WriteBlock().Data(), g.gameInformation.WriteBlock().Size());
+    for (const std::string& c : g.libraryInitCode) s.WriteString(c);
+    for (int32_t r : g.roomOrder) s.WriteInt(r);
+    s.WriteInt(g.lastInstanceId);
+    s.WriteInt(g.lastTileId);
+    cut("the rest");
+    return parts;
+}
+
+struct RUnpacked {
+    CScratchDir dir;
+    RTestGame original, repacked;
+};
+
+// Loads `content` as the runner would, unpacks it, packs the folder and loads the result.
+void RoundTrip(RUnpacked& u, const RGameFileContent& content) {
+    ASSERT_TRUE(LoadAsRunner(u.original, u.dir, BuildGameFile(content, 3)));
+    WriteProject(u.original.game, u.dir.File("project"));
+    const RGameFileContent packed = ReadProject(u.dir.File("project"));
+    CScratchDir second;
+    ASSERT_TRUE(LoadAsRunner(u.repacked, second, BuildGameFile(packed, 4)));
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+    Platform::CreateDirectories(Platform::DirectoryOf(path));
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+}  // namespace
+
+TEST(Project, UnpackedGamePacksToTheSameResources) {
+    RUnpacked u;
+    RGameFileContent content = FullGameContent();
+    // A sprite whose masks no parameters rebuild is kept with its masks as images.
+    CSprite odd = TwoImageSprite();
+    odd.masks[0].bits.assign(odd.masks[0].bits.size(), 0);
+    odd.masks[0].bits[1] = 1;
+    odd.masks[0].left = odd.masks[0].right = 1, odd.masks[0].top = odd.masks[0].bottom = 0;
+    content.resources[kSprites][1] = PackRecord("spr odd/name", odd);
+    RoundTrip(u, content);
+    const auto a = Fingerprint(u.original.game), b = Fingerprint(u.repacked.game);
+    for (const auto& [label, bytes] : a) EXPECT_TRUE(bytes == b.at(label)) << label;
+    EXPECT_TRUE(Platform::FileExists(u.dir.File("project/objects/obj_a/create.code")));
+    EXPECT_EQ(ReadText(u.dir.File("project/scripts/scr_a.code")), "return argument0 * 2");
+    EXPECT_TRUE(Platform::FileExists(u.dir.File("project/sprites/spr_odd_name~1/mask_0.png")));
+}
+
+TEST(Project, MaskParametersBuildTheMasksTheRunnerWould) {
+    CScratchDir dir;
+    const std::string p = dir.File("p");
+    TBitmap32 image;
+    image.SetSize(5, 3);
+    for (uint32_t& px : image.pixels) px = 0x80FF0000;
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(Platform::EncodePngExact(image.width, image.height, image.pixels, png));
+    Platform::CreateDirectories(p + "/sprites/spr");
+    dir.Write("p/sprites/spr/0.png", png);
+    WriteText(p + "/game.json", R"({"room_order": [0]})");
+    WriteText(p + "/rooms/rm.json", R"({"index": 0})");
+    WriteText(p + "/sprites/spr.json",
+              R"({"index": 0, "images": ["sprites/spr/0.png"], "mask": {"shape": "ellipse", "box": "full"}})");
+    const RGameFileContent g = ReadProject(p);
+    CStream record(g.resources[kSprites][0].record);
+    CSprite loaded;
+    ASSERT_TRUE(loaded.LoadRecord(record));
+    CSprite expected;
+    expected.images = {image};
+    expected.BuildMasks(false, 1, 0, 0, 0, 0, 2, 0);
+    CStream a, b;
+    loaded.WriteRecord(a);
+    expected.WriteRecord(b);
+    EXPECT_EQ(a.Bytes(), b.Bytes());
+    EXPECT_EQ(loaded.images[0], image);  // pixels exactly, alpha included
+}
+
+TEST(Project, MistakesNameTheFileAndTheField) {
+    struct Case {
+        std::string file, text, expected;
+    } cases[] = {
+        {"game.json", "{\"room_order\": [0], ", "game.json: bad JSON"},
+        {"game.json", R"({"room_order": ["rm_missing"]})", "game.json: room_order[0]: no resource named 'rm_missing'"},
+        {"game.json", R"({"room_order": [0], "setings": {}})", "game.json: setings: unknown field"},
+        {"objects/obj.json", R"({"index": 0, "events": {"stepp": "x.code"}})", "objects/obj.json: events.stepp: unknown event name"},
+        {"objects/obj.json", R"({"index": 0, "events": {"create": "objects/obj/create.code"}})",
+         "objects/obj.json: events.create: missing file 'objects/obj/create.code'"},
+        {"objects/obj.json", R"({"index": 0, "events": {"create": "../secret.code"}})",
+         "objects/obj.json: events.create: '../secret.code' is not a path inside the project"},
+        {"objects/obj.json", R"({"index": 0, "depth": "deep"})", "objects/obj.json: depth: expected a whole number"},
+        {"rooms/rm2.json", R"({"index": 0})", "rooms/rm2.json: index: duplicate index 0 (also in rooms/rm.json)"},
+        {"scripts/scr.json", R"({"index": 0})", "scripts/scr.json: code: missing file 'scripts/scr.code'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + " " + c.text);
+        CScratchDir dir;
+        const std::string p = dir.File("p");
+        WriteText(p + "/game.json", R"({"room_order": [0]})");
+        WriteText(p + "/rooms/rm.json", R"({"index": 0})");
+        WriteText(p + "/" + c.file, c.text);
+        try {
+            ReadProject(p);
+            ADD_FAILURE() << "no error";
+        } catch (const EProjectError& e) {
+            EXPECT_EQ(std::string(e.what()).substr(0, c.expected.size()), c.expected);
+        }
+    }
+}
