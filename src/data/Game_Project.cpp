@@ -1047,7 +1047,7 @@ CFont CProjectReader::Font(RJsonIn& in) {
     const Json* size = in.Find("atlas_size");
     const std::string atlas = FileField(in, "atlas");
     if (!glyphs) {
-        if (true)  // FONT-PENDING
+        if (!f.CreateFromSystemFont(f.fontName, f.size, f.bold, f.italic, f.first, f.last))
             in.Fail("font", "no system font '" + f.fontName + "' to draw the glyphs from");
         return f;
     }

@@ -160,3 +160,18 @@ TEST(Project, MistakesNameTheFileAndTheField) {
         }
     }
 }
+
+TEST(Project, FontsWithoutGlyphsAreDrawnFromTheSystemFont) {
+    CScratchDir dir;
+    const std::string p = dir.File("p");
+    WriteText(p + "/game.json", R"({"room_order": [0]})");
+    WriteText(p + "/rooms/rm.json", R"({"index": 0})");
+    WriteText(p + "/fonts/fnt.json", R"({"index": 0, "font": "Arial", "size": 10, "first": 65, "last": 70})");
+    const RGameFileContent g = ReadProject(p);
+    CStream record(g.resources[kFonts][0].record);
+    CFont f;
+    ASSERT_TRUE(f.LoadRecord(record));
+    EXPECT_GT(f.glyphs['A'].advance, 0);
+    EXPECT_GT(f.atlasWidth, 0);
+    EXPECT_EQ(f.glyphs['a'].advance, 0);  // outside first to last
+}
