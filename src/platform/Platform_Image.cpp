@@ -3,8 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
-// The image library is compiled into this file alone, its functions private to it.
+// The image library is compiled into this file alone, its functions private to it. It may
+// copy zero bytes from or to a null buffer (a damaged file's empty chunk): such copies are
+// skipped, as the C library does not allow them.
 #pragma GCC diagnostic ignored "-Wunused-function"
+namespace {
+void* CopyBytes(void* dst, const void* src, size_t n) { return n ? std::memcpy(dst, src, n) : dst; }
+}  // namespace
+#define memcpy CopyBytes
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
 #define STBI_NO_STDIO
@@ -12,6 +18,7 @@
 #define STBI_NO_LINEAR
 #define STBI_MAX_DIMENSIONS 32768
 #include <stb_image.h>
+#undef memcpy
 
 namespace Platform {
 

@@ -6,6 +6,7 @@
 
 #include "TestSupport.h"
 #include "data/Support_Stream.h"
+#include "platform/Platform_Image.h"
 #include "resources/Background_Class.h"
 #include "resources/Sprite_Class.h"
 
@@ -256,6 +257,25 @@ TEST(Bitmaps, DamagedFilesFailCleanly) {
     EXPECT_FALSE(b.LoadFromFile(dir.File("missing.png")));
 }
 
+TEST(Bitmaps, CorruptedBytesNeverCrashTheDecoders) {
+    const std::vector<uint8_t> gif = MakeGif(3, 2, {{0, 0, 3, 2, 1, 0, {1, 2, 3, 0, 1, 2}}, {1, 0, 2, 2, 0, -1, {3, 3, 2, 2}}});
+    const std::vector<uint8_t> png = AlphaImage(3, 2, {1, 2, 3, 4, 5, 6}).EncodePng();
+    for (const std::vector<uint8_t>* file : {&gif, &png}) {
+        for (size_t i = 0; i < file->size(); ++i) {
+            for (uint8_t v : {uint8_t(0), uint8_t(0xFF), uint8_t((*file)[i] ^ 0x10)}) {
+                std::vector<uint8_t> bad = *file;
+                bad[i] = v;
+                Platform::RGifAnimation anim;
+                TBitmap32 b;
+                if (Platform::DecodeGif(bad.data(), bad.size(), anim))
+                    for (const Platform::RGifFrame& f : anim.frames) EXPECT_EQ(f.rgba.size(), size_t(f.width) * f.height * 4);
+                b.LoadFromMemory(bad.data(), bad.size());
+                b.LoadFromMemory(bad.data(), i);  // cut short
+            }
+        }
+    }
+}
+
 TEST(Bitmaps, ImageOperations) {
     // Smoothing works in place: a pixel lowered to 0 lowers its own neighbours later.
     TBitmap32 b = AlphaImage(4, 1, {0, 32, 40, 31});
@@ -362,6 +382,17 @@ TEST(Sprites, SpriteFile) {
         EXPECT_FALSE(s.LoadFromSpriteFile(dir.File(name))) << name;
         EXPECT_EQ(s.ImageCount(), before.ImageCount());
     }
+}
+
+TEST(Sprites, RecordGoesOnAfterABitmapOfAnotherVersion) {
+    CStream s;
+    for (int32_t v : {800, 0, 0, 1, /*bitmap*/ 801, /*separate*/ 0}) s.WriteInt(v);
+    TMask().WriteRecord(s);
+    s.Seek(0);
+    CSprite spr;
+    ASSERT_TRUE(spr.LoadRecord(s));
+    EXPECT_TRUE(spr.images[0].Empty());
+    EXPECT_EQ(s.Position(), s.Size());
 }
 
 TEST(Sprites, RunTimeChanges) {
