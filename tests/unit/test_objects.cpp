@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "code/Code_Function.h"
 #include "data/Support_Stream.h"
+#include "run/Resource_List.h"
 
 namespace {
 
@@ -190,4 +191,38 @@ TEST(GameInformation, WindowIsCappedAndCentred) {
     info.left = -1, info.top = 10, info.width = 2000, info.height = 300;
     const RWindowPlace p = GameInformationPlace(info, 1280, 1024);
     EXPECT_EQ(std::vector<int32_t>({p.left, p.top, p.width, p.height}), std::vector<int32_t>({0, 10, 1280, 300}));
+}
+
+TEST(ResourceLists, AddReplaceDeleteDuplicateAndAssign) {
+    RTestGame t;
+    RGame& g = t.game;
+    g.resourceNames[kBackgrounds] = {"bg_a", ""};
+    g.resourceExists[kBackgrounds] = {true, false};
+    g.backgrounds.resize(2);
+    g.backgrounds[0].image.SetSize(2, 2);
+
+    EXPECT_EQ(ResourceName(g, kBackgrounds, 1), "<undefined>");
+    EXPECT_EQ(ResourceName(g, kBackgrounds, -1), "<undefined>");
+    EXPECT_EQ(FindResource(g, kBackgrounds, "bg_a"), 0);
+    EXPECT_EQ(FindResource(g, kBackgrounds, "BG_A"), -1);
+
+    // A failed load drops the new slot again.
+    EXPECT_EQ(AddResource<kBackgrounds>(g, [](CBackground&) { return false; }), -1);
+    EXPECT_EQ(g.resourceNames[kBackgrounds].size(), 2u);
+    EXPECT_EQ(DuplicateResource<kBackgrounds>(g, 0), 2);
+    EXPECT_EQ(ResourceName(g, kBackgrounds, 2), "__newbackground2");
+    EXPECT_EQ(g.backgrounds[2].Width(), 2);
+    EXPECT_EQ(DuplicateResource<kBackgrounds>(g, 1), -1);
+
+    // Assigning into the empty slot makes the resource there; the name stays empty.
+    EXPECT_TRUE(AssignResource<kBackgrounds>(g, 1, 0));
+    EXPECT_TRUE(ResourceExists(g, kBackgrounds, 1));
+    EXPECT_FALSE(AssignResource<kBackgrounds>(g, 5, 0));
+    EXPECT_FALSE(ReplaceResource<kBackgrounds>(g, 3, [](CBackground&) { return true; }));
+
+    DeleteResource<kBackgrounds>(g, 0);
+    EXPECT_EQ(GetResource<kBackgrounds>(g, 0), nullptr);
+    EXPECT_EQ(ResourceName(g, kBackgrounds, 0), "<undefined>");
+    EXPECT_EQ(FindResource(g, kBackgrounds, "bg_a"), -1);
+    EXPECT_EQ(NewResourceName(kTimeLines, 7), "__newtimeline7");
 }

@@ -1,0 +1,19 @@
+#include "run/Resource_List.h"
+
+std::string ResourceName(const RGame& g, EResourceKind kind, int64_t index) {
+    return ResourceExists(g, kind, index) ? g.resourceNames[kind][index] : "<undefined>";
+}
+
+int32_t FindResource(const RGame& g, EResourceKind kind, const std::string& name) {
+    const auto& names = g.resourceNames[kind];
+    for (size_t i = 0; i < names.size(); ++i)
+        if (ResourceExists(g, kind, i) && names[i] == name) return static_cast<int32_t>(i);
+    return -1;
+}
+
+std::string NewResourceName(EResourceKind kind, int32_t index) {
+    static const char* const kNames[kResourceKinds] = {"__newsound",  "__newsprite",   "__newbackground",
+                                                       "__newpath",   "__newscript",   "__newfont",
+                                                       "__newtimeline", "__newobject", "__newroom"};
+    return kNames[kind] + std::to_string(index);
+}

@@ -1,0 +1,92 @@
+// The resource lists of a game: one per kind, each a list of slots (a resource or empty)
+// with a parallel list of names. The same operations serve every kind.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "run/Run_Global.h"
+
+// The typed list of a kind.
+template <EResourceKind K> auto& ResourceList(RGame& g) {
+    if constexpr (K == kSounds) return g.sounds;
+    else if constexpr (K == kSprites) return g.sprites;
+    else if constexpr (K == kBackgrounds) return g.backgrounds;
+    else if constexpr (K == kPaths) return g.paths;
+    else if constexpr (K == kScripts) return g.scripts;
+    else if constexpr (K == kFonts) return g.fonts;
+    else if constexpr (K == kTimeLines) return g.timeLines;
+    else if constexpr (K == kObjects) return g.objects;
+    else return g.rooms;
+}
+
+// The name, or "<undefined>" when the index holds no resource.
+std::string ResourceName(const RGame& g, EResourceKind kind, int64_t index);
+// The first existing slot with exactly this name, else -1.
+int32_t FindResource(const RGame& g, EResourceKind kind, const std::string& name);
+// The name a resource added while the game runs gets: "__newsprite3", ...
+std::string NewResourceName(EResourceKind kind, int32_t index);
+
+// The resource in slot `index`, or null.
+template <EResourceKind K> auto* GetResource(RGame& g, int64_t index) {
+    auto& list = ResourceList<K>(g);
+    return ResourceExists(g, K, index) && index < static_cast<int64_t>(list.size()) ? &list[index] : nullptr;
+}
+
+// Appends a slot with a fresh resource and its run-time name; `load` fills it. When `load`
+// fails the slot is dropped again and the count restored. Returns the index or -1.
+template <EResourceKind K, typename F> int32_t AddResource(RGame& g, F load) {
+    auto& list = ResourceList<K>(g);
+    const int32_t index = static_cast<int32_t>(g.resourceNames[K].size());
+    list.resize(index + 1);
+    g.resourceNames[K].push_back(NewResourceName(K, index));
+    g.resourceExists[K].push_back(true);
+    if (load(list[index])) return index;
+    list.resize(index);
+    g.resourceNames[K].pop_back();
+    g.resourceExists[K].pop_back();
+    return -1;
+}
+
+// Loads new content into slot `index` (in range), making the resource when the slot is empty.
+template <EResourceKind K, typename F> bool ReplaceResource(RGame& g, int64_t index, F load) {
+    auto& list = ResourceList<K>(g);
+    if (index < 0 || index >= static_cast<int64_t>(g.resourceNames[K].size())) return false;
+    if (list.size() < g.resourceNames[K].size()) list.resize(g.resourceNames[K].size());
+    if (!g.resourceExists[K][index]) list[index] = {};
+    if (!load(list[index])) return false;
+    g.resourceExists[K][index] = true;
+    return true;
+}
+
+// Frees the resource and empties its slot and name.
+template <EResourceKind K> void DeleteResource(RGame& g, int64_t index) {
+    if (!ResourceExists(g, K, index)) return;
+    ResourceList<K>(g)[index] = {};
+    g.resourceNames[K][index].clear();
+    g.resourceExists[K][index] = false;
+}
+
+// Appends a copy of resource `index`; its index or -1.
+template <EResourceKind K> int32_t DuplicateResource(RGame& g, int64_t index) {
+    auto* source = GetResource<K>(g, index);
+    if (!source) return -1;
+    auto copy = *source;
+    return AddResource<K>(g, [&](auto& r) {
+        r = std::move(copy);
+        return true;
+    });
+}
+
+// Copies resource `from` into slot `to`; false unless `from` exists and `to` is a slot.
+template <EResourceKind K> bool AssignResource(RGame& g, int64_t to, int64_t from) {
+    auto* source = GetResource<K>(g, from);
+    if (!source || to < 0 || to >= static_cast<int64_t>(g.resourceNames[K].size())) return false;
+    if (to == from) return true;
+    auto copy = *source;
+    return ReplaceResource<K>(g, to, [&](auto& r) {
+        r = std::move(copy);
+        return true;
+    });
+}
