@@ -158,8 +158,7 @@ bool ReadHeaderAndSettings(RGame& game, CStream& file) {
 namespace {
 
 // Standard framing: version 800, count, then one compressed block per slot. Each slot
-// keeps its name; `record` reads the resource record after it (kinds whose records are
-// not read yet pass none).
+// keeps its name; `record` reads the resource record after it.
 template <typename F>
 bool ReadStandardSection(RGame& game, EResourceKind kind, CStream& body, F record) {
     std::vector<std::string>& names = game.resourceNames[kind];
@@ -179,10 +178,6 @@ bool ReadStandardSection(RGame& game, EResourceKind kind, CStream& body, F recor
         if (!record(i, block)) return false;
     }
     return true;
-}
-
-bool ReadStandardSection(RGame& game, EResourceKind kind, CStream& body) {
-    return ReadStandardSection(game, kind, body, [](int32_t, CStream&) { return true; });
 }
 
 bool ReadExtensionPackages(RGame& game, CStream& body) {
