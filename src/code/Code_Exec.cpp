@@ -406,7 +406,13 @@ private:
         if (int32_t s = Reference(var, ref)) return s;
         RValue value;
         if (int32_t s = Eval(expr, value)) return s;
+        return AssignValue(n, ref, value, result);
+    }
 
+    // The rest of an assignment once the reference and the value are known.
+    [[gnu::noinline]] int32_t AssignValue(const RToken& n, const RRef& ref, RValue& value, RValue& result) {
+        const RToken& var = n.children[0];
+        const RToken& expr = n.children[1];
         // A user variable in a list of its own: update it in place.
         CVariableList* list = var.id >= kFirstUserVariable ? DirectListFor(ref.designator, var.id) : nullptr;
         if (list) {
@@ -570,6 +576,13 @@ public:
     static int32_t RunCompoundDirectH(CExecutor& ex, const RToken& n, RValue& result) {
         const RToken& var = n.children[0];
         const RToken& expr = n.children[1];
+        if constexpr (R == kOperandNode) {
+            if (!expr.pure) {  // a call: its value is taken once, whatever it is
+                RValue value;
+                if (int32_t s = expr.eval(ex, expr, value)) return s;
+                return ex.AssignValue(n, RRef{var.designator, 0}, value, result);
+            }
+        }
         const double b = ex.Operand<R>(expr);
         const RValue* cur = ex.ListOf<kLocalList>(var).Find(var.id, 0, var.hint);
         double out;
@@ -607,6 +620,7 @@ public:
     static int32_t RunRepeatH(CExecutor& ex, const RToken& n, RValue& r) { return ex.RunRepeat(n, r); }
     static int32_t RunCallH(CExecutor& ex, const RToken& n, RValue& r) { return ex.Call(n, r); }
     static int32_t EvalCallH(CExecutor& ex, const RToken& n, RValue& r) { return ex.Call(n, r); }
+    static int32_t CallScriptH(CExecutor& ex, const RToken& n, RValue& r) { return ex.CallScriptNode(n, r); }
     static int32_t RunBlockH(CExecutor& ex, const RToken& n, RValue& result) {
         for (const RToken& c : n.children)
             if (int32_t s = c.run(ex, c, result)) return s;
@@ -655,11 +669,12 @@ public:
     [[gnu::always_inline]] double Operand(const RToken& n) {
         if constexpr (K == kOperandConst) return n.value.real;
         else if constexpr (K == kOperandLocal) return LocalReal(n);
-        else return n.real(*this, n);
+        else return RealValue(n);
     }
-    // A real through the node's handler; a local is read right here.
+    // A real through the node's handler; a local or an argument is read right here.
     [[gnu::always_inline]] double RealValue(const RToken& n) {
         if (n.real == RealLocalH) return LocalReal(n);
+        if (n.real == RealArgumentH) return RealOf(&g_.arguments[n.slot]);
         return n.real(*this, n);
     }
     bool Real(const RToken& n, double& out) {
@@ -729,7 +744,13 @@ public:
 private:
     // An array index from a pure node, or -1 for the general path.
     [[gnu::always_inline]] int32_t RealIndex(const RToken& n) {
-        const double r = RoundHalfEven(RealValue(n));  // as RoundToInt64 does; NaN fails the test
+        const double d = RealValue(n);
+        // An integral index in range, as it nearly always is, needs no rounding.
+        if (d >= 0 && d < kArrayDimension) {
+            const int32_t k = static_cast<int32_t>(d);
+            if (k == d) return k;
+        }
+        const double r = RoundHalfEven(d);  // as RoundToInt64 does; NaN fails the test
         return r >= 0 && r < kArrayDimension ? static_cast<int32_t>(r) : -1;
     }
     // Row and column of an element of a pure node, or false for the general path.
@@ -979,8 +1000,12 @@ void PrepareForExecution(RToken& n) {
         case kNodeWhile: n.run = X::RunWhileH; break;
         case kNodeRepeat: n.run = X::RunRepeatH; break;
         case kNodeCall:
-            n.run = X::RunCallH;
-            n.eval = X::EvalCallH;
+            if (n.id >= kScriptFunctionBase && n.id < kExtensionFunctionBase) {
+                n.run = n.eval = X::CallScriptH;
+            } else {
+                n.run = X::RunCallH;
+                n.eval = X::EvalCallH;
+            }
             break;
         default: break;
     }

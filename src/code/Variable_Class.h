@@ -140,13 +140,12 @@ public:
     const RValue* Find(int32_t id, int32_t flatIndex) const;
     const RValue* Find(int32_t id, int32_t flatIndex, int32_t& hint) const {
         // The hint is right almost always: the same code reads the same variable again.
-        if (flatIndex == 0 && static_cast<uint32_t>(hint) < vars_.size() && vars_[hint].id == id)
-            return &vars_[hint].value;
+        if (flatIndex == 0 && HintHolds(id, hint)) return &vars_[hint].value;
         return FindSlow(id, flatIndex, hint);
     }
     // The variable, or nullptr.
     const RVariable* FindVariable(int32_t id, int32_t& hint) const {
-        if (static_cast<uint32_t>(hint) < vars_.size() && vars_[hint].id == id) return &vars_[hint];
+        if (HintHolds(id, hint)) return &vars_[hint];
         const int32_t i = IndexOf(id, hint);
         return i < 0 ? nullptr : &vars_[i];
     }
@@ -154,19 +153,19 @@ public:
     // nullptr when missing.
     static const RValue* ElementAt(const RVariable& v, int32_t row, int32_t col) {
         if ((row | col) == 0) return &v.value;
-        if (static_cast<size_t>(row) >= v.rows.size()) return nullptr;
+        if (!Within(v.rows, row)) return nullptr;
         const std::vector<RValue>& r = v.rows[row];
-        return static_cast<size_t>(col) < r.size() ? &r[col] : nullptr;
+        return Within(r, col) ? &r[col] : nullptr;
     }
     bool Get(int32_t id, int32_t flatIndex, RValue& out, bool uninitialisedAsZero) const;
     // The element, created with the variable and its arrays as needed.
     RValue& Slot(int32_t id, int32_t flatIndex);
     RValue& Slot(int32_t id, int32_t flatIndex, int32_t& hint) {
-        if (flatIndex == 0 && static_cast<uint32_t>(hint) < vars_.size() && vars_[hint].id == id) return vars_[hint].value;
+        if (flatIndex == 0 && HintHolds(id, hint)) return vars_[hint].value;
         return SlotSlow(id, flatIndex, hint);
     }
     RValue& SlotAt(int32_t id, int32_t row, int32_t col, int32_t& hint) {
-        if (static_cast<uint32_t>(hint) < vars_.size() && vars_[hint].id == id) {
+        if (HintHolds(id, hint)) {
             RVariable& v = vars_[hint];
             if (const RValue* e = ElementAt(v, row, col)) return const_cast<RValue&>(*e);
         }
@@ -188,6 +187,13 @@ public:
     void Load(CStream& s);
 
 private:
+    // Position i is in the vector: compared in bytes, which needs no division by the
+    // element size.
+    template <typename T>
+    static bool Within(const std::vector<T>& v, int32_t i) {
+        return static_cast<size_t>(static_cast<uint32_t>(i)) * sizeof(T) < v.size() * sizeof(T);
+    }
+    bool HintHolds(int32_t id, int32_t hint) const { return Within(vars_, hint) && vars_[hint].id == id; }
     const RValue* FindSlow(int32_t id, int32_t flatIndex, int32_t& hint) const;
     RValue& SlotSlow(int32_t id, int32_t flatIndex, int32_t& hint);
     int32_t IndexOf(int32_t id) const;
