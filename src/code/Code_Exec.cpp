@@ -628,7 +628,7 @@ public:
     }
 
     // An array element of a list of its own with pure indices: no flat index, no copy.
-    template <int32_t OP>
+    template <int32_t OP, bool kLocalList>
     static int32_t RunAssignElementH(CExecutor& ex, const RToken& n, RValue& result) {
         const RToken& var = n.children[0];
         const RToken& expr = n.children[1];
@@ -637,26 +637,25 @@ public:
         double b;
         if constexpr (OP == kTokAssign) {
             if (ex.Real(expr, b)) {
-                ex.ListOf<false>(var).SlotAt(var.id, row, col, var.hint).SetReal(b);
+                ex.ListOf<kLocalList>(var).SlotAt(var.id, row, col, var.hint).SetReal(b);
                 result.SetReal(b);
                 return kStatusNormal;
             }
             RValue value;
             if (int32_t s = expr.eval(ex, expr, value)) return s;
-            ex.ListOf<false>(var).SlotAt(var.id, row, col, var.hint) = value;  // found after: a call may add variables
+            ex.ListOf<kLocalList>(var).SlotAt(var.id, row, col, var.hint) = value;  // found after: a call may add variables
             result = std::move(value);
             return kStatusNormal;
         } else {
-            if (CVariableList* list = ex.DirectListFor(var.designator, var.id))
-                if (const RVariable* v = list->FindVariable(var.id, var.hint)) {
-                    const RValue* cur = CVariableList::ElementAt(*v, row, col);
-                    double out;
-                    if (cur && cur->IsReal() && ex.Real(expr, b) && RealBinary(OP, cur->real, b, out)) {
-                        const_cast<RValue*>(cur)->real = out;
-                        result.SetReal(out);
-                        return kStatusNormal;
-                    }
+            if (const RVariable* v = ex.ListOf<kLocalList>(var).FindVariable(var.id, var.hint)) {
+                const RValue* cur = CVariableList::ElementAt(*v, row, col);
+                double out;
+                if (cur && cur->IsReal() && ex.Real(expr, b) && RealBinary(OP, cur->real, b, out)) {
+                    const_cast<RValue*>(cur)->real = out;
+                    result.SetReal(out);
+                    return kStatusNormal;
                 }
+            }
             return ex.Assign(n, result);
         }
     }
@@ -664,11 +663,19 @@ public:
     // ---- reals -----------------------------------------------------------------------
     static double RealOf(const RValue* v) { return v && v->kind == kValueReal ? v->real : kNotReal; }
     [[gnu::always_inline]] double LocalReal(const RToken& n) { return RealOf(ctx_.locals.Find(n.id, 0, n.hint)); }
+    [[gnu::always_inline]] double ElementReal(const RToken& n) {
+        int32_t row, col;
+        if (!RealIndices(n, row, col)) return kNotReal;
+        const CVariableList* list = DirectListFor(n.designator, n.id);
+        const RVariable* v = list ? list->FindVariable(n.id, n.hint) : nullptr;
+        return v ? RealOf(CVariableList::ElementAt(*v, row, col)) : kNotReal;
+    }
     // An operand read in the binary handler itself when it is a constant or a local.
     template <int32_t K>
     [[gnu::always_inline]] double Operand(const RToken& n) {
         if constexpr (K == kOperandConst) return n.value.real;
         else if constexpr (K == kOperandLocal) return LocalReal(n);
+        else if constexpr (K == kOperandElement) return ElementReal(n);
         else return RealValue(n);
     }
     // A real through the node's handler; a local or an argument is read right here.
@@ -695,13 +702,7 @@ public:
         VariableEntry(n.id).getter(ex.g_, ex.ctx_.self, 0, v);
         return RealOf(&v);
     }
-    static double RealElementH(CExecutor& ex, const RToken& n) {
-        int32_t row, col;
-        if (!ex.RealIndices(n, row, col)) return kNotReal;
-        const CVariableList* list = ex.DirectListFor(n.designator, n.id);
-        const RVariable* v = list ? list->FindVariable(n.id, n.hint) : nullptr;
-        return v ? RealOf(CVariableList::ElementAt(*v, row, col)) : kNotReal;
-    }
+    static double RealElementH(CExecutor& ex, const RToken& n) { return ex.ElementReal(n); }
     static double RealUnaryH(CExecutor& ex, const RToken& n) {
         const double a = n.children[0].real(ex, n.children[0]);
         if (NotReal(a)) return kNotReal;
@@ -866,9 +867,12 @@ struct RAssignDirect {
             OP == kTokAssign ? X::RunAssignDirectH<kLocalList> : X::RunCompoundDirectH<OP, kLocalList, R>;
     };
 };
-template <int32_t OP>
+template <bool kLocalList>
 struct RAssignElement {
-    static constexpr TEvalHandler run = X::RunAssignElementH<OP>;
+    template <int32_t OP>
+    struct H {
+        static constexpr TEvalHandler run = X::RunAssignElementH<OP, kLocalList>;
+    };
 };
 
 bool IsDirectDesignator(int32_t d) {
@@ -916,7 +920,8 @@ TRealHandler RealHandler(RToken& n) {
 
 template <bool kLocalList>
 TEvalHandler DirectAssignHandler(int32_t op, const RToken& expr) {
-    switch (OperandKind(expr)) {
+    switch (IsDirectElement(expr) ? kOperandElement : OperandKind(expr)) {
+        case kOperandElement: return ByAssignOperator<RAssignDirect<kLocalList, kOperandElement>::template H>(op);
         case kOperandConst: return ByAssignOperator<RAssignDirect<kLocalList, kOperandConst>::template H>(op);
         case kOperandLocal: return ByAssignOperator<RAssignDirect<kLocalList, kOperandLocal>::template H>(op);
         default: return ByAssignOperator<RAssignDirect<kLocalList, kOperandNode>::template H>(op);
@@ -990,7 +995,9 @@ void PrepareForExecution(RToken& n) {
         case kNodeAssign: {
             const RToken& var = n.children[0];
             if (IsDirectVariable(var)) n.run = DirectAssignHandler(n.id, var, n.children[1]);
-            else if (IsDirectElement(var)) n.run = ByAssignOperator<RAssignElement>(n.id);
+            else if (IsDirectElement(var))
+                n.run = var.designator == kLocal ? ByAssignOperator<RAssignElement<true>::template H>(n.id)
+                                                 : ByAssignOperator<RAssignElement<false>::template H>(n.id);
             else n.run = X::RunAssignH;
             break;
         }

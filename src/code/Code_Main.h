@@ -23,8 +23,8 @@ using TRealHandler = double (*)(CExecutor& ex, const RToken& node);
 constexpr double kNotReal = __builtin_nan("");
 inline bool NotReal(double v) { return v != v; }
 // How a real handler reads an operand of its own: through the operand's handler, as a
-// constant, or as a local variable.
-enum EOperandKind : int32_t { kOperandNode = 0, kOperandConst = 1, kOperandLocal = 2 };
+// constant, as a local variable, or as an element of an array of a list of its own.
+enum EOperandKind : int32_t { kOperandNode = 0, kOperandConst = 1, kOperandLocal = 2, kOperandElement = 3 };
 
 // Node kinds of the code tree.
 enum ENodeKind : int32_t {

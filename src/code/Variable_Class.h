@@ -138,20 +138,20 @@ class CVariableList {
 public:
     // The stored element, or nullptr when the variable or element is missing.
     const RValue* Find(int32_t id, int32_t flatIndex) const;
-    const RValue* Find(int32_t id, int32_t flatIndex, int32_t& hint) const {
+    [[gnu::always_inline]] const RValue* Find(int32_t id, int32_t flatIndex, int32_t& hint) const {
         // The hint is right almost always: the same code reads the same variable again.
         if (flatIndex == 0 && HintHolds(id, hint)) return &vars_[hint].value;
         return FindSlow(id, flatIndex, hint);
     }
     // The variable, or nullptr.
-    const RVariable* FindVariable(int32_t id, int32_t& hint) const {
+    [[gnu::always_inline]] const RVariable* FindVariable(int32_t id, int32_t& hint) const {
         if (HintHolds(id, hint)) return &vars_[hint];
         const int32_t i = IndexOf(id, hint);
         return i < 0 ? nullptr : &vars_[i];
     }
     // Element (row, col) of a variable (row * kArrayDimension + col as a flat index), or
     // nullptr when missing.
-    static const RValue* ElementAt(const RVariable& v, int32_t row, int32_t col) {
+    [[gnu::always_inline]] static const RValue* ElementAt(const RVariable& v, int32_t row, int32_t col) {
         if ((row | col) == 0) return &v.value;
         if (!Within(v.rows, row)) return nullptr;
         const std::vector<RValue>& r = v.rows[row];
@@ -160,11 +160,11 @@ public:
     bool Get(int32_t id, int32_t flatIndex, RValue& out, bool uninitialisedAsZero) const;
     // The element, created with the variable and its arrays as needed.
     RValue& Slot(int32_t id, int32_t flatIndex);
-    RValue& Slot(int32_t id, int32_t flatIndex, int32_t& hint) {
+    [[gnu::always_inline]] RValue& Slot(int32_t id, int32_t flatIndex, int32_t& hint) {
         if (flatIndex == 0 && HintHolds(id, hint)) return vars_[hint].value;
         return SlotSlow(id, flatIndex, hint);
     }
-    RValue& SlotAt(int32_t id, int32_t row, int32_t col, int32_t& hint) {
+    [[gnu::always_inline]] RValue& SlotAt(int32_t id, int32_t row, int32_t col, int32_t& hint) {
         if (HintHolds(id, hint)) {
             RVariable& v = vars_[hint];
             if (const RValue* e = ElementAt(v, row, col)) return const_cast<RValue&>(*e);
