@@ -234,7 +234,15 @@ private:
         int32_t made = 0, status = kStatusNormal;
         for (; made < count; ++made) {
             new (&args[made]) RValue();
-            if ((status = Eval(n.children[made], args[made])) != kStatusNormal) {
+            const RToken& c = n.children[made];
+            if (c.pure) {  // a real without a value of its own, as it mostly is
+                const double v = RealValue(c);
+                if (!NotReal(v)) {
+                    args[made].real = v;
+                    continue;
+                }
+            }
+            if ((status = Eval(c, args[made])) != kStatusNormal) {
                 ++made;
                 break;
             }
@@ -311,7 +319,7 @@ private:
         return true;
     }
 
-    [[gnu::noinline]] int32_t RunIf(const RToken& n, RValue& result) {
+    [[gnu::always_inline]] int32_t RunIf(const RToken& n, RValue& result) {
         bool t = false;
         if (int32_t s = Condition(n.children[0], t, "Expression expected")) return s;
         if (t) return Run(n.children[1], result);
