@@ -381,18 +381,26 @@ private:
                                  step.children[1].value.IsReal();
         const double delta = !stepInPlace ? 0 : step.id == kTokAddAssign ? step.children[1].value.real
                                                                           : -step.children[1].value.real;
+        const double constBound = R == kOperandConst ? bound.value.real : 0;
         int32_t out;
+        // v is found again after the body and the general step; after the step in place
+        // nothing runs before the test, so the stored value is where it was.
+        const RValue* v = ctx_.locals.Find(var.id, 0, var.hint);
         while (true) {
-            const RValue* v = ctx_.locals.Find(var.id, 0, var.hint);
-            const double b = Operand<R>(bound);
+            const double b = R == kOperandConst ? constBound : Operand<R>(bound);
             bool t;
             if (v && v->kind == kValueReal && !NotReal(b)) t = CompareReals(CMP, v->real, b);
             else if (int32_t s = ConditionGeneral(cond, t, "Expression expected")) return s;
             if (!t) return kStatusNormal;
             if (LeavesLoop(Run(body, result), out)) return out;
             const RValue* w = stepInPlace ? ctx_.locals.Find(var.id, 0, stepVar.hint) : nullptr;
-            if (w && w->kind == kValueReal) const_cast<RValue*>(w)->real += delta;
-            else if (int32_t st = Run(step, own)) return st;
+            if (w && w->kind == kValueReal) {
+                const_cast<RValue*>(w)->real += delta;
+                v = w;
+            } else {
+                if (int32_t st = Run(step, own)) return st;
+                v = ctx_.locals.Find(var.id, 0, var.hint);
+            }
         }
     }
 
