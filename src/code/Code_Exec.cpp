@@ -217,12 +217,24 @@ private:
         } destroy{args};
         const int32_t count = n.Count();
         for (int32_t i = 0; i < count; ++i)
-            if (int32_t s = Eval(n.children[i], args[i])) return s;
+            if (int32_t s = EvalArgument(n.children[i], args[i])) return s;
         if (n.id >= kExtensionFunctionBase) return Error(n.position, "Extension functions are not available.");
         RValue result;
         FunctionEntry(n.id).handler(g_, ctx_.self, ctx_.other, count, result, args);
         dst = std::move(result);
         return kStatusNormal;
+    }
+
+    // An argument into a fresh value: as a real without a value of its own when it is one.
+    [[gnu::always_inline]] int32_t EvalArgument(const RToken& c, RValue& dst) {
+        if (c.pure) {
+            const double v = RealValue(c);
+            if (!NotReal(v)) {
+                dst.real = v;
+                return kStatusNormal;
+            }
+        }
+        return Eval(c, dst);
     }
 
     // A script needs only the arguments given: the values live in uninitialised room
@@ -234,15 +246,7 @@ private:
         int32_t made = 0, status = kStatusNormal;
         for (; made < count; ++made) {
             new (&args[made]) RValue();
-            const RToken& c = n.children[made];
-            if (c.pure) {  // a real without a value of its own, as it mostly is
-                const double v = RealValue(c);
-                if (!NotReal(v)) {
-                    args[made].real = v;
-                    continue;
-                }
-            }
-            if ((status = Eval(c, args[made])) != kStatusNormal) {
+            if ((status = EvalArgument(n.children[made], args[made])) != kStatusNormal) {
                 ++made;
                 break;
             }
