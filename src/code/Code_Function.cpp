@@ -10,6 +10,7 @@
 #include "library/Function_File.h"
 #include "library/Function_Math.h"
 #include "library/Function_Misc.h"
+#include "run/Instance_Main.h"
 
 namespace {
 
@@ -57,4 +58,5 @@ void RegisterBuiltins() {
     RegisterMathFunctions();
     RegisterFileFunctions();
     RegisterDataStructureFunctions();
+    RegisterInstanceVariables();
 }

@@ -11,6 +11,7 @@
 #include "data/Support_Stream.h"
 #include "platform/Platform_File.h"
 #include "platform/Platform_System.h"
+#include "run/Instance_Main.h"
 #include "run/Run_Global.h"
 #include "run/Run_Main.h"
 
@@ -408,4 +409,7 @@ bool RunGame(RGame& game, const std::string& path) {
     }
 }
 
-void Cleanup(RGame& game) { RemoveExportedIncludedFiles(game); }
+void Cleanup(RGame& game) {
+    FreeAllInstances(game);
+    RemoveExportedIncludedFiles(game);
+}

@@ -99,9 +99,12 @@ struct RGame {
 
     RDataStructures dataStructures;
 
-    // The room's instances, in creation order, and by object and its descendants
+    // The room's active instances in creation order (owned), those taken out of play, and
+    // the active ones by object family (an object and its descendants) and by exact object
     std::vector<CInstance*> instances;
+    std::vector<CInstance*> deactivated;
     std::vector<std::vector<CInstance*>> instancesByObject;
+    std::vector<std::vector<CInstance*>> instancesByObjectExact;
     int32_t found1 = 0, found2 = 0;
 
     // The event whose actions are running
@@ -115,6 +118,7 @@ struct RGame {
     bool aborting = false;
     bool logUntouched = true;
     IErrorWindow* errorWindow = nullptr;  // none: the headless form
+
 };
 
 // Whether slot `index` of a resource kind holds a resource.

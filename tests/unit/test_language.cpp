@@ -142,7 +142,7 @@ TEST(LanguageLexerTokens, KindsAndTexts) {
         Toks expected;  // without the end token
     } cases[] = {
         {"a=b==c", {{kTokIdentifier, "a"}, {101, "="}, {kTokIdentifier, "b"}, {206, "=="}, {kTokIdentifier, "c"}}},
-        {"x = 'it''s'", {{kTokIdentifier, "x"}, {kTokAssign, "="}, {kTokString, "it"}, {kTokString, "s"}}},
+        {"px = 'it''s'", {{kTokIdentifier, "px"}, {kTokAssign, "="}, {kTokString, "it"}, {kTokString, "s"}}},
         {"a // comment", {{kTokIdentifier, "a"}}},
         {"a /* never closed\r\n b = 1", {{kTokIdentifier, "a"}}},
         {"  // only\r\n  /* comments */   ", {}},
@@ -150,7 +150,7 @@ TEST(LanguageLexerTokens, KindsAndTexts) {
         {"Repeat repeat", {{kTokIdentifier, "Repeat"}, {kTokRepeat, "repeat"}}},
         {"$1g", {{kTokNumber, "$1"}, {kTokIdentifier, "g"}}},
         {"1e5", {{kTokNumber, "1"}, {kTokIdentifier, "e5"}}},
-        {"123.x", {{kTokNumber, "123."}, {kTokIdentifier, "x"}}},
+        {"123.px", {{kTokNumber, "123."}, {kTokIdentifier, "px"}}},
         {"1.2.3", {{kTokNumber, "1.2.3"}}},
         {"s = \"#@`%?\xe9\"", {{kTokIdentifier, "s"}, {kTokAssign, "="}, {kTokString, "#@`%?\xe9"}}},
     };
@@ -205,8 +205,8 @@ TEST_F(LanguageParser, CompileErrors) {
         int32_t position;  // 0: not checked
     } cases[] = {
         {"{ a = 1 } b = 2", "Program ends before end of the code.", 11},
-        {"x = 1/0", "Division by 0.", 0},
-        {"\"abc\".x = 1", "Left hand side must be a real value.", 0},
+        {"px = 1/0", "Division by 0.", 0},
+        {"\"abc\".px = 1", "Left hand side must be a real value.", 0},
         {"f(,1)", "Unexpected symbol in expression.", 3},
         {seventeen, "Wrong number of arguments to function or script.", 0},
         {seventeenToScript, "Wrong number of arguments to function or script.", 0},
@@ -268,10 +268,10 @@ TEST_F(LanguageParser, AcceptedForms) {
         ASSERT_TRUE(o.ok) << c.code << ": " << o.full;
         EXPECT_EQ(Get(c.variable), RValue(c.value)) << c.code;
     }
-    // Compiles; only running finds y missing.
-    const ROutcome o = Run("x = 1/y");
+    // Compiles; only running finds py missing.
+    const ROutcome o = Run("px = 1/py");
     EXPECT_TRUE(o.compiled);
-    EXPECT_EQ(o.message, "Unknown variable y");
+    EXPECT_EQ(o.message, "Unknown variable py");
 }
 
 TEST_F(LanguageParser, EmptyCode) {
@@ -314,7 +314,7 @@ TEST_F(LanguageParser, RunTimeOnlyFailures) {
         const char* message;
     } cases[] = {
         {";", "Statement expected."},
-        {"\"abc\".x[1] = 1", "Wrong type of variable index"},
+        {"\"abc\".px[1] = 1", "Wrong type of variable index"},
     };
     for (const auto& c : cases) {
         const ROutcome o = Run(c.code);
@@ -335,7 +335,7 @@ TEST_F(LanguageParser, ExpressionsIgnoreTrailingTokensAndFold) {
         EXPECT_EQ(code.kind, kCodeConstant) << c.text;
         EXPECT_EQ(code.constant, RValue(c.value)) << c.text;
     }
-    CCode notConstant("x + 1", true);
+    CCode notConstant("px + 1", true);
     ASSERT_TRUE(notConstant.Compile(game));
     EXPECT_EQ(notConstant.kind, kCodeExpression);
 }
@@ -375,14 +375,14 @@ std::string Repeated(const std::string& s, int count) {
 TEST_F(LanguageParser, DeepNestingFailsCleanly) {
     const int n = 100000;
     const std::string cases[] = {
-        "x = " + Repeated("(", n) + "1" + Repeated(")", n),
+        "px = " + Repeated("(", n) + "1" + Repeated(")", n),
         Repeated("{", n) + Repeated("}", n),
-        Repeated("if 1 ", n) + "x = 1",
-        Repeated("with (self) ", n) + "x = 1",
-        "x = " + Repeated("-", n) + "1",
-        "x = " + Repeated("a[", n) + "0" + Repeated("]", n),
-        "x = " + Repeated("abs(", n) + "1" + Repeated(")", n),
-        "x = a" + Repeated(".b", n),
+        Repeated("if 1 ", n) + "px = 1",
+        Repeated("with (self) ", n) + "px = 1",
+        "px = " + Repeated("-", n) + "1",
+        "px = " + Repeated("a[", n) + "0" + Repeated("]", n),
+        "px = " + Repeated("abs(", n) + "1" + Repeated(")", n),
+        "px = a" + Repeated(".b", n),
     };
     for (const std::string& code : cases) {
         SCOPED_TRACE(code.substr(0, 24));
@@ -400,17 +400,17 @@ TEST_F(LanguageParser, LongButShallowCode) {
     const int n = 100000;
     EXPECT_EXIT(
         {
-            const ROutcome o = Run("x = 1" + Repeated("+1", n - 1));
-            std::exit((o.ok && Get("x") == RValue(double(n))) || (!o.compiled && !o.message.empty()) ? 0 : 1);
+            const ROutcome o = Run("px = 1" + Repeated("+1", n - 1));
+            std::exit((o.ok && Get("px") == RValue(double(n))) || (!o.compiled && !o.message.empty()) ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
-    const ROutcome flat = Run(Repeated("x = 1; ", n));
+    const ROutcome flat = Run(Repeated("px = 1; ", n));
     EXPECT_TRUE(flat.ok) << flat.full;
     // Nesting as deep as real code goes compiles and runs.
-    const ROutcome nested = Run(Repeated("{", 200) + "x = " + Repeated("(", 100) + "2" + Repeated(")", 100) +
+    const ROutcome nested = Run(Repeated("{", 200) + "px = " + Repeated("(", 100) + "2" + Repeated(")", 100) +
                                 Repeated("}", 200));
     ASSERT_TRUE(nested.ok) << nested.message;
-    EXPECT_EQ(Get("x"), RValue(2.0));
+    EXPECT_EQ(Get("px"), RValue(2.0));
 }
 
 // ---- operators --------------------------------------------------------------------------
@@ -513,8 +513,8 @@ TEST_F(LanguageExecutor, Values) {
         {"a = 5; a -= 2; a *= 4; a /= 3; a |= 8; a &= 12; a ^= 1;", "a", RValue(13.0)},
         {"s = \"a\"; s += \"b\";", "s", RValue::Str("ab")},
         {"s = \"b\"; if (s > \"a\") b = 1 else b = 2;", "b", RValue(1.0)},
-        {"x = 0.00000000000001; y = 0; if (x > y) b = 1 else b = 2;", "b", RValue(2.0)},
-        {"x = 0.1; y = x + 0.2; if (y == 0.3) b = 1 else b = 2;", "b", RValue(1.0)},
+        {"px = 0.00000000000001; py = 0; if (px > py) b = 1 else b = 2;", "b", RValue(2.0)},
+        {"px = 0.1; py = px + 0.2; if (py == 0.3) b = 1 else b = 2;", "b", RValue(1.0)},
     };
     for (const auto& c : cases) {
         self.variables.Clear();
@@ -530,20 +530,20 @@ TEST_F(LanguageExecutor, Failures) {
         const char* message;
     } cases[] = {
         {"a[5] = 1; b = a[7];", "Unknown variable a or array index out of bounds"},
-        {"x += 1;", "Unknown variable x"},
-        {"y = x;", "Unknown variable x"},
+        {"px += 1;", "Unknown variable px"},
+        {"py = px;", "Unknown variable px"},
         {"a[-1] = 0;", "Negative array index"},
         {"a[32000] = 0;", "Array index >= 32000"},
         {"a[0, 32000] = 0;", "Array index >= 32000"},
         {"a[\"1\"] = 0;", "Wrong type of array index"},
-        {"repeat (\"2\") x = 1;", "Repeat count must be a number"},
-        {"if (\"a\") x = 1;", "Expression expected"},
-        {"with (-5) x = 1;", "Cannot use global in with statement."},
-        {"with (-7) x = 1;", "Cannot use local in with statement."},
+        {"repeat (\"2\") px = 1;", "Repeat count must be a number"},
+        {"if (\"a\") px = 1;", "Expression expected"},
+        {"with (-5) px = 1;", "Cannot use global in with statement."},
+        {"with (-7) px = 1;", "Cannot use local in with statement."},
         {"a = 1; a /= 0;", "Division by 0."},
         {"a = \"s\"; a -= 1;", "Wrong type of arguments to -."},
         {"s = \"a\"; if (s == 1) b = 1;", "Cannot compare arguments."},
-        {"z = 0; x = 1; y = 1/z;", "Division by 0."},
+        {"z = 0; px = 1; py = 1/z;", "Division by 0."},
     };
     for (const auto& c : cases) {
         self.variables.Clear();
@@ -553,15 +553,15 @@ TEST_F(LanguageExecutor, Failures) {
         EXPECT_EQ(o.message, c.message) << c.code;
     }
     // What ran before the failure stays done.
-    EXPECT_EQ(Get("x"), RValue(1.0));
-    EXPECT_FALSE(Has("y"));
+    EXPECT_EQ(Get("px"), RValue(1.0));
+    EXPECT_FALSE(Has("py"));
 }
 
 TEST_F(LanguageExecutor, UninitialisedAsZero) {
     game.settings.uninitialisedAsZero = true;
-    ASSERT_TRUE(Run("x += 1; y = never; a[5] = 1; b = a[7]; c = global.nothing;").ok) << game.recordedMessage;
-    EXPECT_EQ(Get("x"), RValue(1.0));
-    EXPECT_EQ(Get("y"), RValue(0.0));
+    ASSERT_TRUE(Run("px += 1; py = never; a[5] = 1; b = a[7]; c = global.nothing;").ok) << game.recordedMessage;
+    EXPECT_EQ(Get("px"), RValue(1.0));
+    EXPECT_EQ(Get("py"), RValue(0.0));
     EXPECT_EQ(Get("b"), RValue(0.0));
     EXPECT_EQ(Get("c"), RValue(0.0));
     EXPECT_FALSE(Has("never"));
@@ -573,12 +573,12 @@ TEST_F(LanguageExecutor, ResultSlot) {
         const char* code;
         RValue value;
     } cases[] = {
-        {"x = 5", RValue(5.0)},
+        {"px = 5", RValue(5.0)},
         {"return 2", RValue(2.0)},
-        {"return 2; x = 5", RValue(2.0)},
+        {"return 2; px = 5", RValue(2.0)},
         {"for (i = 0; i < 3; i += 1) {}", RValue(42.0)},
         {"var v;", RValue(42.0)},
-        {"x = 1; x += 2", RValue(3.0)},
+        {"px = 1; px += 2", RValue(3.0)},
     };
     for (const auto& c : cases) {
         const ROutcome o = Run(c.code, false, RValue(42.0));
@@ -603,16 +603,16 @@ TEST_F(LanguageExecutor, Designators) {
     game.instancesByObject.resize(2);
 
     // Nobody to write to: silently nothing; reading then fails.
-    ROutcome o = Run("obj_b.x = 1; (100007).x = 1;");
+    ROutcome o = Run("obj_b.px = 1; (100007).px = 1;");
     EXPECT_TRUE(o.ok) << o.full;
-    o = Run("y = obj_b.x;");
-    EXPECT_EQ(o.message, "Unknown variable x");
-    EXPECT_FALSE(Has("x", &a));
+    o = Run("py = obj_b.px;");
+    EXPECT_EQ(o.message, "Unknown variable px");
+    EXPECT_FALSE(Has("px", &a));
 
-    ASSERT_TRUE(Run("obj_a.k = 4; y = (100003).n; z = obj_a.k; global.g = 6; w = global.g; other.o = 1;").ok)
+    ASSERT_TRUE(Run("obj_a.k = 4; py = (100003).n; z = obj_a.k; global.g = 6; w = global.g; other.o = 1;").ok)
         << game.recordedMessage;
     EXPECT_EQ(Get("k", &a), RValue(4.0));
-    EXPECT_EQ(Get("y"), RValue(2.0));
+    EXPECT_EQ(Get("py"), RValue(2.0));
     EXPECT_EQ(Get("z"), RValue(4.0));
     EXPECT_EQ(Get("w"), RValue(6.0));
     EXPECT_EQ(Get("o", &other), RValue(1.0));
@@ -705,8 +705,8 @@ TEST_F(LanguageWithRoom, BreakInsideWithLeavesTheLoop) {
 
 TEST_F(LanguageScripts, CallsResultsAndArguments) {
     Scripts({
-        {"set5", "x = 5"},
-        {"ret2", "return 2; x = 9"},
+        {"set5", "px = 5"},
+        {"ret2", "return 2; px = 9"},
         {"fib", "if (argument0 < 2) return argument0; return fib(argument0 - 1) + fib(argument0 - 2);"},
         {"keep", "if (argument0 > 0) keep(argument0 - 1); return argument0;"},
         {"loc", "var t; t = argument0; return t"},
@@ -734,11 +734,11 @@ TEST_F(LanguageScripts, CallsResultsAndArguments) {
     // The script's local t shares its id with the instance variable t, which stays.
     EXPECT_EQ(Get("t"), RValue(9.0));
     EXPECT_EQ(*self.variables.Find(VariableId(game, "t"), 0), RValue(9.0));
-    EXPECT_EQ(Get("x"), RValue(5.0));  // set5 ran for self; ret2 stopped at its return
+    EXPECT_EQ(Get("px"), RValue(5.0));  // set5 ran for self; ret2 stopped at its return
 }
 
 TEST_F(LanguageScripts, FailuresNameTheScript) {
-    Scripts({{"bad", "x = 1 / z"}, {"outer", "return bad()"}, {"forever", "forever()"}});
+    Scripts({{"bad", "px = 1 / z"}, {"outer", "return bad()"}, {"forever", "forever()"}});
     ROutcome o = Run("bad()");
     EXPECT_TRUE(o.compiled);
     EXPECT_EQ(o.full.rfind("In script bad:\r", 0), 0u) << o.full;
@@ -816,8 +816,8 @@ TEST_F(LanguageGlobals, SaveAndLoadRestoreEverything) {
     EXPECT_EQ(Get("e"), RValue(0.0));
     EXPECT_EQ(Get("f"), RValue(1.5));
     // Rows keep their exact lengths.
-    for (const char* code : {"x = global.arr[3];", "x = global.m[1, 4];", "x = global.m[0, 1];", "x = global.m[2, 0];"})
-        EXPECT_EQ(Run(code).message, "Unknown variable " + std::string(code[11] == 'a' ? "arr" : "m") +
+    for (const char* code : {"px = global.arr[3];", "px = global.m[1, 4];", "px = global.m[0, 1];", "px = global.m[2, 0];"})
+        EXPECT_EQ(Run(code).message, "Unknown variable " + std::string(code[12] == 'a' ? "arr" : "m") +
                                          " or array index out of bounds")
             << code;
 }
@@ -947,13 +947,13 @@ TEST_F(LanguageErrors, ExpressionFormat) {
 }
 
 TEST_F(LanguageErrors, OnlyTheFirstErrorIsKept) {
-    CCode code("x = 1", false);
+    CCode code("px = 1", false);
     RecordCodeError(game, code, 1, "first");
     RecordCodeError(game, code, 1, "second");
     EXPECT_EQ(ShortMessage(game.recordedMessage), "first");
     // Each execution starts afresh.
-    EXPECT_EQ(Run("y = 1 / z").message, "Unknown variable z");
-    EXPECT_EQ(Run("y = 1 / 0").message, "Division by 0.");
+    EXPECT_EQ(Run("py = 1 / z").message, "Unknown variable z");
+    EXPECT_EQ(Run("py = 1 / 0").message, "Division by 0.");
 }
 
 }  // namespace

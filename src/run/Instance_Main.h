@@ -1,0 +1,23 @@
+// The room's instances: adding, removing marked ones, (de)activation and the per-object
+// lists; and the built-in variables of instances.
+#pragma once
+
+#include <cstdint>
+
+class CInstance;
+struct RGame;
+
+// Appends a new instance with the next instance id; performs no event.
+CInstance* AddInstance(RGame& game, int32_t object, double x, double y);
+// Appends an instance with a given id (instances placed in a room).
+CInstance* AddInstanceWithId(RGame& game, int32_t object, double x, double y, int32_t id);
+// Frees the instances marked for removal, keeping the order of the rest.
+void RemoveMarked(RGame& game);
+// Moves instances between the active and deactivated lists as their marks ask.
+void ApplyActivation(RGame& game);
+// Rebuilds the lists by exact object and by object family from the active list.
+void RebuildObjectLists(RGame& game);
+// Frees every instance, active and deactivated.
+void FreeAllInstances(RGame& game);
+
+void RegisterInstanceVariables();

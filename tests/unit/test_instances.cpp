@@ -1,0 +1,107 @@
+// Instances: motion kept consistent, bounding boxes, built-in variables, the room's lists.
+#include <cmath>
+
+#include "TestSupport.h"
+#include "code/Code_Exec.h"
+#include "code/Code_Main.h"
+#include "code/Variable_Main.h"
+#include "run/Instance_Class.h"
+#include "run/Instance_Main.h"
+
+namespace {
+
+// A game with sprite 0 (8 x 6, origin 2, 1, full box) and objects 0 (parent) and 1 (child).
+struct RInstanceGame : RTestGame {
+    RInstanceGame() {
+        CSprite s;
+        s.images.resize(4);
+        for (TBitmap32& b : s.images) {
+            b.SetSize(8, 6);
+            for (uint32_t& p : b.pixels) p = 0xFF000000;
+        }
+        s.xOrigin = 2, s.yOrigin = 1;
+        s.BuildMasks(false, 1, 0, 0, 0, 0, 1, 0);
+        game.sprites = {s};
+        game.resourceNames[kSprites] = {"spr"};
+        game.resourceExists[kSprites] = {true};
+        game.objects.resize(2);
+        game.objects[0].sprite = 0;
+        game.objects[0].depth = 7;
+        game.objects[1].parent = 0;
+        game.resourceNames[kObjects] = {"obj_parent", "obj_child"};
+        game.resourceExists[kObjects] = {true, true};
+    }
+    ~RInstanceGame() { FreeAllInstances(game); }
+    // Runs code with `inst` as self.
+    void Run(CInstance* inst, const std::string& text) {
+        CCode code(text, false);
+        ASSERT_TRUE(code.Compile(game)) << game.recordedMessage;
+        RValue result;
+        ASSERT_TRUE(Execute(game, inst, inst, code, result)) << game.recordedMessage;
+    }
+};
+
+}  // namespace
+
+TEST(Instances, MotionStaysConsistent) {
+    CInstance i;
+    i.SetHspeed(0);
+    i.SetVspeed(-3);
+    EXPECT_EQ(i.direction, 90);
+    EXPECT_EQ(i.speed, 3);
+    i.SetDirection(450);
+    EXPECT_EQ(i.direction, 90);
+    i.SetSpeed(1);
+    EXPECT_EQ(i.hspeed, 0.0);  // snapped, not 6e-17
+    EXPECT_EQ(i.vspeed, -1.0);
+    i.friction = 5;
+    i.ApplyFrictionAndGravity();
+    EXPECT_EQ(i.speed, 0);  // stops, never reverses
+    i.gravity = 0.5;
+    i.ApplyFrictionAndGravity();
+    EXPECT_EQ(i.direction, 270);
+    EXPECT_EQ(i.vspeed, 0.5);
+}
+
+TEST(Instances, CreationBoundingBoxAndVariables) {
+    RInstanceGame t;
+    CInstance* a = AddInstance(t.game, 1, 10, 20);
+    EXPECT_EQ(a->id, t.game.lastInstanceId);
+    EXPECT_EQ(a->spriteIndex, -1);  // the child's own object has no sprite
+    EXPECT_EQ(a->bboxLeft, kNoBoundingBox);
+    CInstance* b = AddInstance(t.game, 0, 10, 20);
+    EXPECT_EQ(b->depth, 7);
+    EXPECT_EQ(std::vector<int32_t>({b->bboxLeft, b->bboxTop, b->bboxRight, b->bboxBottom}),
+              std::vector<int32_t>({8, 19, 15, 24}));
+    t.Run(b, "image_xscale = -1; x = 100; solid = 0.51; visible = 0.5; alarm[3] = 2.6; alarm[20] = 9;"
+             "image_single = 2; a = alarm[3] + alarm[20]; w = sprite_width; n = image_number;");
+    EXPECT_EQ(std::vector<int32_t>({b->bboxLeft, b->bboxRight}), std::vector<int32_t>({93, 102}));
+    EXPECT_TRUE(b->solid);
+    EXPECT_FALSE(b->visible);
+    EXPECT_EQ(b->alarm[3], 3);
+    EXPECT_EQ(b->imageIndex, 2);
+    EXPECT_EQ(b->imageSpeed, 0);
+    int32_t flat = 0;
+    EXPECT_EQ(*b->variables.Find(VariableId(t.game, "a"), flat), RValue(2.0));  // alarm[20] reads alarm[0]: -1
+    EXPECT_EQ(*b->variables.Find(VariableId(t.game, "w"), flat), RValue(-8.0));
+    EXPECT_EQ(*b->variables.Find(VariableId(t.game, "n"), flat), RValue(4.0));
+}
+
+TEST(Instances, ListsFollowRemovalAndActivation) {
+    RInstanceGame t;
+    CInstance* a = AddInstance(t.game, 0, 0, 0);
+    CInstance* b = AddInstance(t.game, 1, 0, 0);
+    CInstance* c = AddInstance(t.game, 1, 0, 0);
+    EXPECT_EQ(t.game.instancesByObject[0], (std::vector<CInstance*>{a, b, c}));  // the family
+    EXPECT_EQ(t.game.instancesByObjectExact[1], (std::vector<CInstance*>{b, c}));
+    a->deactivateMark = true;
+    ApplyActivation(t.game);
+    EXPECT_EQ(t.game.instances, (std::vector<CInstance*>{b, c}));
+    a->deactivateMark = false;
+    ApplyActivation(t.game);
+    EXPECT_EQ(t.game.instances, (std::vector<CInstance*>{b, c, a}));  // back at the end
+    b->marked = true;
+    RemoveMarked(t.game);
+    EXPECT_EQ(t.game.instances, (std::vector<CInstance*>{c, a}));
+    EXPECT_EQ(t.game.instancesByObject[0], (std::vector<CInstance*>{c, a}));
+}
