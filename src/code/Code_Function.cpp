@@ -11,6 +11,7 @@
 #include "library/Function_Math.h"
 #include "library/Function_Misc.h"
 #include "run/Instance_Main.h"
+#include "run/IO_Main.h"
 
 namespace {
 
@@ -59,4 +60,5 @@ void RegisterBuiltins() {
     RegisterFileFunctions();
     RegisterDataStructureFunctions();
     RegisterInstanceVariables();
+    RegisterInputFunctions();
 }

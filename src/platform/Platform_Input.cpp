@@ -1,0 +1,294 @@
+#include "platform/Platform_Input.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+namespace Platform {
+
+namespace {
+
+struct RKeyPair {
+    int32_t vk;
+    SDL_Keycode key;
+};
+
+// Virtual keys and the SDL keys that produce them. Letters, digits, function keys and the
+// numeric pad are added by range in Lookup().
+constexpr RKeyPair kKeys[] = {
+    {8, SDLK_BACKSPACE},   {9, SDLK_TAB},          {13, SDLK_RETURN},     {13, SDLK_KP_ENTER},
+    {19, SDLK_PAUSE},      {20, SDLK_CAPSLOCK},    {27, SDLK_ESCAPE},     {32, SDLK_SPACE},
+    {33, SDLK_PAGEUP},     {34, SDLK_PAGEDOWN},    {35, SDLK_END},        {36, SDLK_HOME},
+    {37, SDLK_LEFT},       {38, SDLK_UP},          {39, SDLK_RIGHT},      {40, SDLK_DOWN},
+    {44, SDLK_PRINTSCREEN}, {45, SDLK_INSERT},     {46, SDLK_DELETE},     {91, SDLK_LGUI},
+    {92, SDLK_RGUI},       {93, SDLK_APPLICATION}, {106, SDLK_KP_MULTIPLY}, {107, SDLK_KP_PLUS},
+    {109, SDLK_KP_MINUS},  {110, SDLK_KP_PERIOD},  {111, SDLK_KP_DIVIDE}, {144, SDLK_NUMLOCKCLEAR},
+    {145, SDLK_SCROLLLOCK}, {160, SDLK_LSHIFT},    {161, SDLK_RSHIFT},    {162, SDLK_LCTRL},
+    {163, SDLK_RCTRL},     {164, SDLK_LALT},       {165, SDLK_RALT},      {186, SDLK_SEMICOLON},
+    {187, SDLK_EQUALS},    {188, SDLK_COMMA},      {189, SDLK_MINUS},     {190, SDLK_PERIOD},
+    {191, SDLK_SLASH},     {192, SDLK_BACKQUOTE},  {219, SDLK_LEFTBRACKET}, {220, SDLK_BACKSLASH},
+    {221, SDLK_RIGHTBRACKET}, {222, SDLK_QUOTE},
+};
+
+constexpr SDL_Keycode kNumpad[10] = {SDLK_KP_0, SDLK_KP_1, SDLK_KP_2, SDLK_KP_3, SDLK_KP_4,
+                                     SDLK_KP_5, SDLK_KP_6, SDLK_KP_7, SDLK_KP_8, SDLK_KP_9};
+
+// The generic modifier (16 shift, 17 control, 18 alt) of a sided one (160..165), else 0.
+int32_t GenericModifier(int32_t vk) { return vk >= 160 && vk <= 165 ? 16 + (vk - 160) / 2 : 0; }
+
+// Which sides of each modifier are held, so that the generic key goes up with the last side.
+uint8_t gModifierSides[3];
+
+void PushKey(std::vector<RInputEvent>& out, EInputEventKind kind, int32_t vk) {
+    RInputEvent e;
+    e.kind = kind;
+    e.a = vk;
+    out.push_back(std::move(e));
+}
+
+void PushText(std::vector<RInputEvent>& out, std::string text) {
+    if (text.empty()) return;
+    RInputEvent e;
+    e.kind = EInputEventKind::kText;
+    e.text = std::move(text);
+    out.push_back(std::move(e));
+}
+
+void TranslateKey(const SDL_KeyboardEvent& k, std::vector<RInputEvent>& out) {
+    const int32_t vk = VirtualKeyFromSdl(k.keysym.sym);
+    if (vk == 0) return;
+    const bool down = k.type == SDL_KEYDOWN;
+    const auto kind = down ? EInputEventKind::kKeyDown : EInputEventKind::kKeyUp;
+    PushKey(out, kind, vk);
+    if (const int32_t generic = GenericModifier(vk)) {
+        uint8_t& sides = gModifierSides[generic - 16];
+        const uint8_t bit = static_cast<uint8_t>(1u << ((vk - 160) % 2));
+        sides = down ? (sides | bit) : (sides & ~bit);
+        // The generic code comes last, so that it is the key the game sees as current.
+        if (down || sides == 0) PushKey(out, kind, generic);
+    }
+    if (!down) return;
+    // The control characters the window system types along with their keys.
+    char c = 0;
+    if (vk == 8 || vk == 9 || vk == 13 || vk == 27) c = static_cast<char>(vk);
+    else if ((k.keysym.mod & KMOD_CTRL) && vk >= 'A' && vk <= 'Z') c = static_cast<char>(vk - 'A' + 1);
+    if (c) PushText(out, std::string(1, c));
+}
+
+// UTF-8 to the 8-bit code page: code points above 255 become '?'.
+std::string ToCodePage(const char* utf8) {
+    std::string out;
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8);
+    while (*p) {
+        uint32_t cp = *p;
+        int extra = cp >= 0xF0 ? 3 : cp >= 0xE0 ? 2 : cp >= 0xC0 ? 1 : 0;
+        if (extra) cp &= 0x3Fu >> extra;
+        ++p;
+        for (; extra > 0 && (*p & 0xC0) == 0x80; --extra, ++p) cp = (cp << 6) | (*p & 0x3F);
+        out += cp < 256 && extra == 0 ? static_cast<char>(cp) : '?';
+    }
+    return out;
+}
+
+struct RJoysticks {
+    bool tried = false;
+    SDL_Joystick* slots[2] = {nullptr, nullptr};
+};
+
+RJoysticks& Joysticks() {
+    static RJoysticks j;
+    return j;
+}
+
+bool JoystickSubsystem() {
+    RJoysticks& j = Joysticks();
+    if (!j.tried) {
+        j.tried = true;
+        if (SDL_WasInit(SDL_INIT_JOYSTICK) == 0) SDL_InitSubSystem(SDL_INIT_JOYSTICK);
+    }
+    return SDL_WasInit(SDL_INIT_JOYSTICK) != 0;
+}
+
+// The open device of joystick slot 0 or 1, reopened when it went away.
+SDL_Joystick* JoystickSlot(int32_t slot) {
+    if (!JoystickSubsystem()) return nullptr;
+    SDL_Joystick*& s = Joysticks().slots[slot];
+    if (s && !SDL_JoystickGetAttached(s)) {
+        SDL_JoystickClose(s);
+        s = nullptr;
+    }
+    if (!s && slot < SDL_NumJoysticks()) s = SDL_JoystickOpen(slot);
+    return s;
+}
+
+int32_t SlotOf(SDL_JoystickID which) {
+    for (int32_t i = 0; i < 2; ++i)
+        if (JoystickSlot(i) && SDL_JoystickInstanceID(Joysticks().slots[i]) == which) return i;
+    return -1;
+}
+
+void TranslateJoystick(const SDL_Event& ev, std::vector<RInputEvent>& out) {
+    RInputEvent e;
+    if (ev.type == SDL_JOYAXISMOTION) {
+        if (ev.jaxis.axis >= 6) return;
+        e.kind = EInputEventKind::kJoystickAxis;
+        e.a = SlotOf(ev.jaxis.which) + 1;
+        e.b = ev.jaxis.axis;
+        e.c = ev.jaxis.value;
+    } else {
+        if (ev.jbutton.button >= 32) return;
+        e.kind = ev.type == SDL_JOYBUTTONDOWN ? EInputEventKind::kJoystickButtonDown : EInputEventKind::kJoystickButtonUp;
+        e.a = SlotOf(ev.jbutton.which) + 1;
+        e.b = ev.jbutton.button + 1;
+    }
+    if (e.a > 0) out.push_back(std::move(e));
+}
+
+int32_t ButtonOf(uint8_t sdlButton) {
+    switch (sdlButton) {
+        case SDL_BUTTON_LEFT: return 1;
+        case SDL_BUTTON_RIGHT: return 2;
+        case SDL_BUTTON_MIDDLE: return 3;
+        default: return 0;
+    }
+}
+
+}  // namespace
+
+int32_t VirtualKeyFromSdl(int32_t key) {
+    if (key >= 'a' && key <= 'z') return key - 'a' + 'A';
+    if (key >= '0' && key <= '9') return key;
+    if (key >= SDLK_F1 && key <= SDLK_F12) return 112 + (key - SDLK_F1);
+    for (int32_t i = 0; i < 10; ++i)
+        if (kNumpad[i] == key) return 96 + i;
+    for (const RKeyPair& p : kKeys)
+        if (p.key == key) return p.vk;
+    return 0;
+}
+
+int32_t SdlKeyFromVirtual(int32_t vk) {
+    if (vk >= 'A' && vk <= 'Z') return vk - 'A' + 'a';
+    if (vk >= '0' && vk <= '9') return vk;
+    if (vk >= 112 && vk <= 123) return SDLK_F1 + (vk - 112);
+    if (vk >= 96 && vk <= 105) return kNumpad[vk - 96];
+    if (vk >= 16 && vk <= 18) vk = 160 + (vk - 16) * 2;
+    for (const RKeyPair& p : kKeys)
+        if (p.vk == vk) return p.key;
+    return 0;
+}
+
+bool InputWindowExists() { return SDL_WasInit(SDL_INIT_VIDEO) != 0; }
+
+void PollInput(std::vector<RInputEvent>& out) {
+    if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return;
+    if (InputWindowExists()) JoystickSubsystem();  // so that joystick events flow
+    bool closed = false;
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) {
+        RInputEvent e;
+        switch (ev.type) {
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: TranslateKey(ev.key, out); break;
+            case SDL_TEXTINPUT: PushText(out, ToCodePage(ev.text.text)); break;
+            case SDL_MOUSEMOTION:
+                e.kind = EInputEventKind::kMouseMove;
+                e.x = ev.motion.x;
+                e.y = ev.motion.y;
+                out.push_back(std::move(e));
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                e.kind = ev.type == SDL_MOUSEBUTTONDOWN ? EInputEventKind::kButtonDown : EInputEventKind::kButtonUp;
+                e.a = ButtonOf(ev.button.button);
+                if (e.a) out.push_back(std::move(e));
+                break;
+            case SDL_MOUSEWHEEL: {
+                const int32_t y = ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -ev.wheel.y : ev.wheel.y;
+                if (y == 0) break;
+                e.kind = y > 0 ? EInputEventKind::kWheelUp : EInputEventKind::kWheelDown;
+                out.push_back(std::move(e));
+                break;
+            }
+            case SDL_JOYAXISMOTION:
+            case SDL_JOYBUTTONDOWN:
+            case SDL_JOYBUTTONUP: TranslateJoystick(ev, out); break;
+            case SDL_WINDOWEVENT:
+                if (ev.window.event != SDL_WINDOWEVENT_CLOSE) break;
+                [[fallthrough]];
+            case SDL_QUIT:
+                // Closing the last window also quits: one request for both.
+                if (!closed) {
+                    e.kind = EInputEventKind::kClose;
+                    out.push_back(std::move(e));
+                }
+                closed = true;
+                break;
+            default: break;
+        }
+    }
+}
+
+bool KeyPhysicallyDown(int32_t vk) {
+    if (!InputWindowExists()) return false;
+    const uint32_t mouse = SDL_GetMouseState(nullptr, nullptr);
+    if (vk == 1) return mouse & SDL_BUTTON_LMASK;
+    if (vk == 2) return mouse & SDL_BUTTON_RMASK;
+    if (vk == 4) return mouse & SDL_BUTTON_MMASK;
+    int count = 0;
+    const uint8_t* state = SDL_GetKeyboardState(&count);
+    auto held = [&](int32_t v) {
+        const SDL_Keycode key = SdlKeyFromVirtual(v);
+        if (key == 0) return false;
+        const SDL_Scancode sc = SDL_GetScancodeFromKey(key);
+        return sc > 0 && sc < count && state[sc] != 0;
+    };
+    if (vk >= 16 && vk <= 18) return held(160 + (vk - 16) * 2) || held(161 + (vk - 16) * 2);
+    return held(vk);
+}
+
+bool NumLockOn() { return InputWindowExists() && (SDL_GetModState() & KMOD_NUM) != 0; }
+
+void SetNumLock(bool on) {
+    if (!InputWindowExists()) return;
+    const int mod = SDL_GetModState();
+    SDL_SetModState(static_cast<SDL_Keymod>(on ? (mod | KMOD_NUM) : (mod & ~KMOD_NUM)));
+}
+
+bool JoystickCaps(int32_t id, RJoystickCaps& caps) {
+    SDL_Joystick* j = JoystickSlot(id == 2 ? 1 : 0);
+    if (!j) return false;
+    const char* name = SDL_JoystickName(j);
+    caps.name = std::string(name ? name : "").substr(0, 32);
+    caps.axes = std::min(SDL_JoystickNumAxes(j), 6);
+    caps.buttons = std::min(SDL_JoystickNumButtons(j), 32);
+    caps.hasPov = SDL_JoystickNumHats(j) > 0;
+    return true;
+}
+
+bool JoystickPosition(int32_t id, RJoystickPosition& p) {
+    SDL_Joystick* j = JoystickSlot(id == 2 ? 1 : 0);
+    if (!j) return false;
+    SDL_JoystickUpdate();
+    const int axes = std::min(SDL_JoystickNumAxes(j), 6);
+    p.axes.fill(32768);
+    for (int i = 0; i < axes; ++i) p.axes[i] = static_cast<uint32_t>(SDL_JoystickGetAxis(j, i) + 32768);
+    p.buttons = 0;
+    const int buttons = std::min(SDL_JoystickNumButtons(j), 32);
+    for (int i = 0; i < buttons; ++i)
+        if (SDL_JoystickGetButton(j, i)) p.buttons |= 1u << i;
+    p.pov = 65535;
+    if (SDL_JoystickNumHats(j) > 0) {
+        static constexpr struct {
+            uint8_t hat;
+            uint32_t angle;
+        } kHats[] = {{SDL_HAT_UP, 0},         {SDL_HAT_RIGHTUP, 4500},  {SDL_HAT_RIGHT, 9000},
+                     {SDL_HAT_RIGHTDOWN, 13500}, {SDL_HAT_DOWN, 18000}, {SDL_HAT_LEFTDOWN, 22500},
+                     {SDL_HAT_LEFT, 27000},   {SDL_HAT_LEFTUP, 31500}};
+        const uint8_t hat = SDL_JoystickGetHat(j, 0);
+        for (const auto& h : kHats)
+            if (h.hat == hat) p.pov = h.angle;
+    }
+    return true;
+}
+
+}  // namespace Platform

@@ -1,0 +1,66 @@
+// Keyboard, mouse and joystick input from the window system, as events carrying Windows
+// virtual-key codes, plus the services game code asks the system for directly: the
+// physical key state, the Num Lock toggle and the joysticks.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class EInputEventKind : uint8_t {
+    kKeyDown,             // a: virtual key
+    kKeyUp,               // a: virtual key
+    kText,                // text: typed characters, one byte each
+    kMouseMove,           // x, y: window coordinates
+    kButtonDown,          // a: button 1 left, 2 right, 3 middle
+    kButtonUp,            // a: button
+    kWheelUp,
+    kWheelDown,
+    kJoystickAxis,        // a: joystick 1 or 2, b: axis 0..5, c: -32768..32767
+    kJoystickButtonDown,  // a: joystick, b: button 1..32
+    kJoystickButtonUp,    // a: joystick, b: button
+    kClose,               // the window's close button
+    kWait,                // replays only: the events after it arrive inside a wait for input
+};
+
+// One piece of input, whatever its source: the window, a replay or a synthesised key.
+struct RInputEvent {
+    EInputEventKind kind = EInputEventKind::kKeyDown;
+    int32_t a = 0, b = 0, c = 0;
+    double x = 0, y = 0;
+    std::string text;
+    bool operator==(const RInputEvent&) const = default;
+};
+
+namespace Platform {
+
+// Whether a game window can deliver input: the video subsystem runs.
+bool InputWindowExists();
+// Appends the pending window input; nothing when the event subsystem does not run.
+void PollInput(std::vector<RInputEvent>& out);
+// The virtual key of an SDL key code, 0 for keys without one.
+int32_t VirtualKeyFromSdl(int32_t sdlKeycode);
+// The SDL key code of a virtual key (the left key for the generic modifiers), 0 for none.
+int32_t SdlKeyFromVirtual(int32_t vk);
+// Whether the key (or mouse button 1, 2 or 4) is physically held now.
+bool KeyPhysicallyDown(int32_t vk);
+bool NumLockOn();
+// Sets the Num Lock toggle as far as the window system keeps it.
+void SetNumLock(bool on);
+
+struct RJoystickCaps {
+    std::string name;
+    int32_t axes = 0, buttons = 0;
+    bool hasPov = false;
+};
+struct RJoystickPosition {
+    std::array<uint32_t, 6> axes{};  // x, y, z, r, u, v: 0..65535
+    uint32_t buttons = 0;            // bit i: button i + 1
+    uint32_t pov = 65535;            // hundredths of a degree; above 36000 when centred
+};
+// Joystick 2 is the second device, any other id the first. False when there is none.
+bool JoystickCaps(int32_t id, RJoystickCaps& caps);
+bool JoystickPosition(int32_t id, RJoystickPosition& position);
+
+}  // namespace Platform

@@ -1,0 +1,534 @@
+#include "run/IO_Main.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "code/Code_Function.h"
+#include "code/Variable_BuiltIn.h"
+#include "run/Run_Global.h"
+#include "run/Run_Replay.h"
+
+namespace {
+
+// The game-information window and splash screens inside the game window take the input
+// while they show. Neither can show yet.
+bool GameInfoShowing(const RGame&) { return false; }
+bool SplashShowing(const RGame&) { return false; }
+bool InputTaken(const RGame& game) { return GameInfoShowing(game) || SplashShowing(game); }
+
+bool KeyInRange(int64_t k) { return k >= 0 && k <= 255; }
+bool ButtonInRange(int64_t b) { return b >= 1 && b <= 3; }
+
+// Physical state comes from the events themselves when no window answers for it (headless
+// runs and replays), so that it is the same on every run.
+bool EventDrivenDevices(const RGame& game) { return game.headless || game.input.replay != nullptr; }
+
+void Deliver(RGame& game, const RInputEvent& e) {
+    RInputState& in = game.input;
+    DispatchInputEvent(game, e);
+    if (in.recording && in.recording != in.replay) RecordInputEvent(*in.recording, in.stepsRun, e);
+}
+
+// Delivers the replay's events due by now. A wait marker of this step holds back the events
+// after it until a wait for input takes it (`insideWait`); markers of past steps are spent.
+void DeliverDueReplay(RGame& game, bool insideWait) {
+    RInputState& in = game.input;
+    const auto& events = in.replay->events;
+    bool markerTaken = false;
+    while (in.replayNext < events.size()) {
+        const auto& [step, e] = events[in.replayNext];
+        if (step > in.stepsRun) break;
+        if (e.kind == EInputEventKind::kWait && step == in.stepsRun) {
+            if (!insideWait || markerTaken) break;
+            markerTaken = true;
+        }
+        ++in.replayNext;
+        if (e.kind != EInputEventKind::kWait) Deliver(game, e);
+    }
+}
+
+// The next event of the replay, however far ahead; false when the replay has ended.
+bool DeliverNextReplayEvent(RGame& game) {
+    RInputState& in = game.input;
+    const auto& events = in.replay->events;
+    while (in.replayNext < events.size()) {
+        const RInputEvent& e = events[in.replayNext++].second;
+        if (e.kind == EInputEventKind::kWait) continue;
+        Deliver(game, e);
+        return true;
+    }
+    return false;
+}
+
+// keyboard_wait and mouse_wait: waits until `field` is set again. The wait also ends when
+// no input can ever come (no window, a replay that has ended) and when the window's close
+// button owes its event, which only the step loop can perform.
+void WaitForInput(RGame& game, int32_t RInputState::*field) {
+    RInputState& in = game.input;
+    in.*field = 0;
+    if (in.recording && in.recording != in.replay) {
+        RInputEvent marker;
+        marker.kind = EInputEventKind::kWait;
+        RecordInputEvent(*in.recording, in.stepsRun, marker);
+    }
+    PumpInput(game);
+    if (in.replay) DeliverDueReplay(game, true);
+    while (in.*field == 0 && !in.closeButtonPending) {
+        if (in.replay) {
+            // A replay does not wait in real time: what comes next is what satisfied the wait.
+            if (!DeliverNextReplayEvent(game)) break;
+            continue;
+        }
+        if (!InputSourceExists(game)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        PumpInput(game);
+    }
+}
+
+RJoystickState& JoystickSlot(RInputState& in, int64_t id) { return in.joysticks[id == 2 ? 1 : 0]; }
+
+void Synthesise(RGame& game, EInputEventKind kind, int32_t vk) {
+    RInputEvent e;
+    e.kind = kind;
+    e.a = vk;
+    game.input.synthetic.push_back(std::move(e));
+}
+
+}  // namespace
+
+void InputKeyDown(RGame& game, int32_t vk) {
+    RInputState& in = game.input;
+    if (!KeyInRange(vk)) return;
+    if (!in.rawDown[vk] && vk == 144) in.numLock = !in.numLock;
+    in.rawDown[vk] = true;
+    if (InputTaken(game)) return;
+    const int32_t k = in.keyMap[vk];
+    in.lastKey = in.key = k;
+    if (!in.keyDown[k]) in.keyPressed[k] = true;  // auto-repeat presses nothing new
+    in.keyDown[k] = true;
+}
+
+void InputKeyUp(RGame& game, int32_t vk) {
+    RInputState& in = game.input;
+    if (!KeyInRange(vk)) return;
+    in.rawDown[vk] = false;
+    // Escape closing the game information and keys stopping a splash belong to those windows.
+    if (InputTaken(game)) return;
+    const int32_t k = in.keyMap[vk];
+    if (k == in.key) in.key = 0;
+    in.keyDown[k] = false;
+    in.keyReleased[k] = true;
+}
+
+void InputKeyTyped(RGame& game, uint8_t ch) {
+    if (InputTaken(game)) return;
+    RInputState& in = game.input;
+    in.lastChar = static_cast<char>(ch);
+    std::string& s = in.keyboardString;
+    if (s.size() > 1024) s.erase(0, s.size() - 1024);
+    if (ch == 8) {
+        if (!s.empty()) s.pop_back();
+    } else if (ch >= 32) {
+        s += static_cast<char>(ch);
+    }
+}
+
+void InputMouseDown(RGame& game, int32_t button) {
+    if (InputTaken(game) || !ButtonInRange(button)) return;
+    RInputState& in = game.input;
+    in.mouseLastButton = in.mouseButton = button;
+    in.mouseDown[button] = in.mousePressed[button] = true;
+}
+
+void InputMouseUp(RGame& game, int32_t button) {
+    if (!ButtonInRange(button)) return;
+    RInputState& in = game.input;
+    in.mouseButton = 0;
+    in.mouseDown[button] = false;
+    in.mouseReleased[button] = true;
+}
+
+void InputWheel(RGame& game, bool up) {
+    if (InputTaken(game)) return;
+    (up ? game.input.wheelUp : game.input.wheelDown) = true;
+}
+
+void InputMouseMove(RGame& game, double x, double y) {
+    game.input.mouseWindowX = x;
+    game.input.mouseWindowY = y;
+}
+
+ECloseAction InputCloseRequest(RGame& game) {
+    // The game information closes and a splash stops instead; their windows do that.
+    if (InputTaken(game)) return ECloseAction::kNothing;
+    if (game.settings.closeAsEsc) {
+        RInputState& in = game.input;
+        in.keyDown[27] = true;
+        in.key = in.lastKey = 27;
+        return ECloseAction::kNothing;
+    }
+    return ECloseAction::kPerformCloseButton;
+}
+
+void DispatchInputEvent(RGame& game, const RInputEvent& e) {
+    RInputState& in = game.input;
+    using K = EInputEventKind;
+    switch (e.kind) {
+        case K::kKeyDown: InputKeyDown(game, e.a); break;
+        case K::kKeyUp: InputKeyUp(game, e.a); break;
+        case K::kText:
+            for (char c : e.text) InputKeyTyped(game, static_cast<uint8_t>(c));
+            break;
+        case K::kMouseMove: InputMouseMove(game, e.x, e.y); break;
+        case K::kButtonDown: InputMouseDown(game, e.a); break;
+        case K::kButtonUp: InputMouseUp(game, e.a); break;
+        case K::kWheelUp: InputWheel(game, true); break;
+        case K::kWheelDown: InputWheel(game, false); break;
+        case K::kJoystickAxis:
+            if (e.b >= 0 && e.b < 6) {
+                RJoystickState& j = JoystickSlot(in, e.a);
+                j.present = true;
+                j.axes[e.b] = std::clamp(e.c, -32768, 32767);
+            }
+            break;
+        case K::kJoystickButtonDown:
+        case K::kJoystickButtonUp:
+            if (e.b >= 1 && e.b <= 32) {
+                RJoystickState& j = JoystickSlot(in, e.a);
+                j.present = true;
+                const uint32_t bit = 1u << (e.b - 1);
+                j.buttons = e.kind == K::kJoystickButtonDown ? (j.buttons | bit) : (j.buttons & ~bit);
+            }
+            break;
+        case K::kClose:
+            if (InputCloseRequest(game) == ECloseAction::kPerformCloseButton) in.closeButtonPending = true;
+            break;
+        case K::kWait: break;
+    }
+}
+
+void PumpInput(RGame& game) {
+    RInputState& in = game.input;
+    std::vector<RInputEvent> events;
+    if (!game.headless) Platform::PollInput(events);
+    if (in.replay) {
+        // The replay speaks for the window, synthesised keys included (it recorded their
+        // arrival); only the close button still reaches the game.
+        in.synthetic.clear();
+        for (const RInputEvent& e : events)
+            if (e.kind == EInputEventKind::kClose) Deliver(game, e);
+        DeliverDueReplay(game, false);
+        return;
+    }
+    std::move(in.synthetic.begin(), in.synthetic.end(), std::back_inserter(events));
+    in.synthetic.clear();
+    for (const RInputEvent& e : events) Deliver(game, e);
+}
+
+bool InputSourceExists(const RGame& game) {
+    const RInputState& in = game.input;
+    if (in.replay) return in.replayNext < in.replay->events.size();
+    return !in.synthetic.empty() || (!game.headless && Platform::InputWindowExists());
+}
+
+void InputStartReplay(RGame& game, const RReplay* replay) {
+    game.input.replay = replay;
+    game.input.replayNext = 0;
+}
+
+void InputStartRecording(RGame& game, RReplay* recording) { game.input.recording = recording; }
+
+void InputEndStep(RGame& game) {
+    RInputState& in = game.input;
+    in.keyPressed.fill(false);
+    in.keyReleased.fill(false);
+    in.mousePressed.fill(false);
+    in.mouseReleased.fill(false);
+    in.wheelUp = in.wheelDown = false;
+    ++in.stepsRun;
+}
+
+void InputClear(RGame& game) {
+    RInputState& in = game.input;
+    in.keyboardString.clear();
+    in.key = in.lastKey = 0;
+    in.lastChar = 0;
+    in.keyDown.fill(false);
+    in.keyPressed.fill(false);
+    in.keyReleased.fill(false);
+    in.mouseButton = in.mouseLastButton = 0;
+    in.mouseDown.fill(false);
+    in.mousePressed.fill(false);
+    in.mouseReleased.fill(false);
+    in.wheelUp = in.wheelDown = false;
+}
+
+bool InputTakeCloseButton(RGame& game) {
+    const bool owed = game.input.closeButtonPending;
+    game.input.closeButtonPending = false;
+    return owed;
+}
+
+void MouseRoomPosition(const RGame& game, double& x, double& y) {
+    // Views do not map the window yet: room and window coordinates are the same.
+    x = game.input.mouseWindowX;
+    y = game.input.mouseWindowY;
+}
+
+bool JoystickCapsOf(const RGame& game, int32_t id, Platform::RJoystickCaps& caps) {
+    if (game.input.replay) {
+        const RJoystickState& j = game.input.joysticks[id == 2 ? 1 : 0];
+        if (!j.present) return false;
+        caps = {"Replay joystick", 6, 32, false};
+        return true;
+    }
+    return !game.headless && Platform::JoystickCaps(id, caps);
+}
+
+bool JoystickPositionOf(const RGame& game, int32_t id, Platform::RJoystickPosition& p) {
+    if (game.input.replay) {
+        const RJoystickState& j = game.input.joysticks[id == 2 ? 1 : 0];
+        if (!j.present) return false;
+        for (size_t i = 0; i < p.axes.size(); ++i) p.axes[i] = static_cast<uint32_t>(j.axes[i] + 32768);
+        p.buttons = j.buttons;
+        p.pov = 65535;
+        return true;
+    }
+    return !game.headless && Platform::JoystickPosition(id, p);
+}
+
+// ---- Built-in variables and functions ----
+
+namespace {
+
+using TArgs = RValue*;
+
+int64_t Int(const RValue& v) { return RoundToInt64(v.real); }
+
+double KeyQuery(const std::array<bool, 256>& entries, int64_t k) {
+    const bool any = std::any_of(entries.begin(), entries.end(), [](bool b) { return b; });
+    if (k == 0) return any ? 0 : 1;
+    if (k == 1) return any ? 1 : 0;
+    return k >= 2 && k <= 255 && entries[k] ? 1 : 0;
+}
+
+double ButtonQuery(const std::array<bool, 4>& entries, int64_t b) {
+    const bool any = entries[1] || entries[2] || entries[3];
+    if (b == -1) return any ? 1 : 0;
+    if (b == 0) return any ? 0 : 1;
+    return ButtonInRange(b) && entries[b] ? 1 : 0;
+}
+
+bool GetMouseX(RGame& g, CInstance*, int32_t, RValue& r) {
+    double x, y;
+    MouseRoomPosition(g, x, y);
+    r.SetReal(x);
+    return true;
+}
+bool GetMouseY(RGame& g, CInstance*, int32_t, RValue& r) {
+    double x, y;
+    MouseRoomPosition(g, x, y);
+    r.SetReal(y);
+    return true;
+}
+
+// An integer variable of the input state, written only with a value in [lo, hi].
+template <int32_t RInputState::*Field>
+bool GetInt(RGame& g, CInstance*, int32_t, RValue& r) {
+    r.SetReal(g.input.*Field);
+    return true;
+}
+template <int32_t RInputState::*Field, int32_t Lo, int32_t Hi>
+bool SetInt(RGame& g, CInstance*, int32_t, const RValue& v) {
+    const int64_t n = Int(v);
+    if (n >= Lo && n <= Hi) g.input.*Field = static_cast<int32_t>(n);
+    return true;
+}
+
+bool GetLastChar(RGame& g, CInstance*, int32_t, RValue& r) {
+    r.SetString(RString(std::string(1, g.input.lastChar)));
+    return true;
+}
+bool SetLastChar(RGame& g, CInstance*, int32_t, const RValue& v) {
+    if (v.IsString() && !v.str.empty()) g.input.lastChar = v.str[0];
+    return true;
+}
+bool GetKeyboardString(RGame& g, CInstance*, int32_t, RValue& r) {
+    r.SetString(RString(g.input.keyboardString));
+    return true;
+}
+bool SetKeyboardString(RGame& g, CInstance*, int32_t, const RValue& v) {
+    g.input.keyboardString = v.IsString() ? v.str.str() : std::string();
+    return true;
+}
+
+#define INPUT_FUNCTION(name) void name(RGame& g, CInstance*, CInstance*, int32_t, RValue& r, TArgs a)
+
+INPUT_FUNCTION(F_keyboard_check) { r.SetReal(KeyQuery(g.input.keyDown, Int(a[0]))); }
+INPUT_FUNCTION(F_keyboard_check_pressed) { r.SetReal(KeyQuery(g.input.keyPressed, Int(a[0]))); }
+INPUT_FUNCTION(F_keyboard_check_released) { r.SetReal(KeyQuery(g.input.keyReleased, Int(a[0]))); }
+INPUT_FUNCTION(F_keyboard_check_direct) {
+    const int64_t k = Int(a[0]);
+    if (!KeyInRange(k)) return;
+    const bool down = EventDrivenDevices(g) ? g.input.rawDown[k] : Platform::KeyPhysicallyDown(static_cast<int32_t>(k));
+    r.SetReal(down ? 1 : 0);
+}
+INPUT_FUNCTION(F_mouse_check_button) { r.SetReal(ButtonQuery(g.input.mouseDown, Int(a[0]))); }
+INPUT_FUNCTION(F_mouse_check_button_pressed) { r.SetReal(ButtonQuery(g.input.mousePressed, Int(a[0]))); }
+INPUT_FUNCTION(F_mouse_check_button_released) { r.SetReal(ButtonQuery(g.input.mouseReleased, Int(a[0]))); }
+INPUT_FUNCTION(F_mouse_wheel_up) { r.SetReal(g.input.wheelUp ? 1 : 0); }
+INPUT_FUNCTION(F_mouse_wheel_down) { r.SetReal(g.input.wheelDown ? 1 : 0); }
+INPUT_FUNCTION(F_keyboard_set_map) {
+    const int64_t k1 = Int(a[0]), k2 = Int(a[1]);
+    if (KeyInRange(k1) && KeyInRange(k2)) g.input.keyMap[k1] = static_cast<uint8_t>(k2);
+}
+INPUT_FUNCTION(F_keyboard_get_map) {
+    const int64_t k = Int(a[0]);
+    r.SetReal(KeyInRange(k) ? g.input.keyMap[k] : static_cast<double>(k));
+}
+INPUT_FUNCTION(F_keyboard_unset_map) { g.input.keyMap = RInputState::IdentityKeyMap(); }
+INPUT_FUNCTION(F_keyboard_clear) {
+    PumpInput(g);
+    const int64_t k = Int(a[0]);
+    if (KeyInRange(k)) g.input.keyDown[k] = g.input.keyPressed[k] = g.input.keyReleased[k] = false;
+}
+INPUT_FUNCTION(F_mouse_clear) {
+    PumpInput(g);
+    const int64_t b = Int(a[0]);
+    if (ButtonInRange(b)) g.input.mouseDown[b] = g.input.mousePressed[b] = g.input.mouseReleased[b] = false;
+}
+INPUT_FUNCTION(F_io_clear) {
+    PumpInput(g);
+    InputClear(g);
+}
+INPUT_FUNCTION(F_io_handle) { PumpInput(g); }
+INPUT_FUNCTION(F_keyboard_wait) { WaitForInput(g, &RInputState::lastKey); }
+INPUT_FUNCTION(F_mouse_wait) { WaitForInput(g, &RInputState::mouseLastButton); }
+INPUT_FUNCTION(F_keyboard_key_press) {
+    const int64_t k = Int(a[0]);
+    if (KeyInRange(k)) Synthesise(g, EInputEventKind::kKeyDown, static_cast<int32_t>(k));
+}
+INPUT_FUNCTION(F_keyboard_key_release) {
+    const int64_t k = Int(a[0]);
+    if (KeyInRange(k)) Synthesise(g, EInputEventKind::kKeyUp, static_cast<int32_t>(k));
+}
+
+bool NumLock(const RGame& g) { return EventDrivenDevices(g) ? g.input.numLock : Platform::NumLockOn(); }
+
+INPUT_FUNCTION(F_keyboard_get_numlock) { r.SetReal(NumLock(g) ? 1 : 0); }
+INPUT_FUNCTION(F_keyboard_set_numlock) {
+    const bool on = IsTrue(a[0].real);
+    if (NumLock(g) == on) return;
+    // The window system cannot be sent a key; its toggle is set directly.
+    if (!EventDrivenDevices(g)) Platform::SetNumLock(on);
+    Synthesise(g, EInputEventKind::kKeyDown, 144);
+    Synthesise(g, EInputEventKind::kKeyUp, 144);
+}
+
+int32_t JoystickId(const RValue& v) { return Int(v) == 2 ? 2 : 1; }
+
+INPUT_FUNCTION(F_joystick_exists) {
+    Platform::RJoystickPosition p;
+    r.SetReal(JoystickPositionOf(g, JoystickId(a[0]), p) ? 1 : 0);
+}
+INPUT_FUNCTION(F_joystick_name) {
+    Platform::RJoystickCaps c;
+    r.SetString(RString(JoystickCapsOf(g, JoystickId(a[0]), c) ? c.name : std::string()));
+}
+INPUT_FUNCTION(F_joystick_axes) {
+    Platform::RJoystickCaps c;
+    if (JoystickCapsOf(g, JoystickId(a[0]), c)) r.SetReal(c.axes);
+}
+INPUT_FUNCTION(F_joystick_buttons) {
+    Platform::RJoystickCaps c;
+    if (JoystickCapsOf(g, JoystickId(a[0]), c)) r.SetReal(c.buttons);
+}
+INPUT_FUNCTION(F_joystick_has_pov) {
+    Platform::RJoystickCaps c;
+    r.SetReal(JoystickCapsOf(g, JoystickId(a[0]), c) && c.hasPov ? 1 : 0);
+}
+INPUT_FUNCTION(F_joystick_direction) {
+    Platform::RJoystickPosition p;
+    if (!JoystickPositionOf(g, JoystickId(a[0]), p)) {
+        r.SetReal(101);
+        return;
+    }
+    const uint32_t x = p.axes[0], y = p.axes[1];
+    r.SetReal(96 + (y < 20000 ? 6 : y <= 44000 ? 3 : 0) + (x < 20000 ? 1 : x <= 44000 ? 2 : 3));
+}
+INPUT_FUNCTION(F_joystick_check_button) {
+    Platform::RJoystickPosition p;
+    const int64_t b = Int(a[1]);
+    if (b >= 1 && b <= 32 && JoystickPositionOf(g, JoystickId(a[0]), p)) r.SetReal((p.buttons >> (b - 1)) & 1u);
+}
+template <int Axis>
+INPUT_FUNCTION(F_joystick_pos) {
+    Platform::RJoystickPosition p;
+    if (JoystickPositionOf(g, JoystickId(a[0]), p)) r.SetReal(p.axes[Axis] / 32767.0 - 1);
+}
+INPUT_FUNCTION(F_joystick_pov) {
+    Platform::RJoystickPosition p;
+    const bool ok = JoystickPositionOf(g, JoystickId(a[0]), p);
+    r.SetReal(ok && p.pov <= 36000 ? p.pov / 100.0 : -1);
+}
+
+}  // namespace
+
+void RegisterInputFunctions() {
+    RegisterVariable("mouse_x", GetMouseX, nullptr, false);
+    RegisterVariable("mouse_y", GetMouseY, nullptr, false);
+    RegisterVariable("mouse_button", GetInt<&RInputState::mouseButton>, SetInt<&RInputState::mouseButton, 1, 3>, true);
+    RegisterVariable("mouse_lastbutton", GetInt<&RInputState::mouseLastButton>,
+                     SetInt<&RInputState::mouseLastButton, 1, 3>, true);
+    RegisterVariable("keyboard_key", GetInt<&RInputState::key>, SetInt<&RInputState::key, 0, 255>, true);
+    RegisterVariable("keyboard_lastkey", GetInt<&RInputState::lastKey>, SetInt<&RInputState::lastKey, 0, 255>,
+                     true);
+    RegisterVariable("keyboard_lastchar", GetLastChar, SetLastChar, true);
+    RegisterVariable("keyboard_string", GetKeyboardString, SetKeyboardString, true);
+
+    struct R {
+        const char* name;
+        TFunctionHandler f;
+        int32_t argc;
+    };
+    static const R kTable[] = {
+        {"keyboard_get_numlock", F_keyboard_get_numlock, 0},
+        {"keyboard_set_numlock", F_keyboard_set_numlock, 1},
+        {"keyboard_key_press", F_keyboard_key_press, 1},
+        {"keyboard_key_release", F_keyboard_key_release, 1},
+        {"keyboard_set_map", F_keyboard_set_map, 2},
+        {"keyboard_get_map", F_keyboard_get_map, 1},
+        {"keyboard_unset_map", F_keyboard_unset_map, 0},
+        {"keyboard_check", F_keyboard_check, 1},
+        {"keyboard_check_pressed", F_keyboard_check_pressed, 1},
+        {"keyboard_check_released", F_keyboard_check_released, 1},
+        {"keyboard_check_direct", F_keyboard_check_direct, 1},
+        {"mouse_check_button", F_mouse_check_button, 1},
+        {"mouse_check_button_pressed", F_mouse_check_button_pressed, 1},
+        {"mouse_check_button_released", F_mouse_check_button_released, 1},
+        {"mouse_wheel_up", F_mouse_wheel_up, 0},
+        {"mouse_wheel_down", F_mouse_wheel_down, 0},
+        {"joystick_exists", F_joystick_exists, 1},
+        {"joystick_direction", F_joystick_direction, 1},
+        {"joystick_name", F_joystick_name, 1},
+        {"joystick_axes", F_joystick_axes, 1},
+        {"joystick_buttons", F_joystick_buttons, 1},
+        {"joystick_has_pov", F_joystick_has_pov, 1},
+        {"joystick_check_button", F_joystick_check_button, 2},
+        {"joystick_xpos", F_joystick_pos<0>, 1},
+        {"joystick_ypos", F_joystick_pos<1>, 1},
+        {"joystick_zpos", F_joystick_pos<2>, 1},
+        {"joystick_rpos", F_joystick_pos<3>, 1},
+        {"joystick_upos", F_joystick_pos<4>, 1},
+        {"joystick_vpos", F_joystick_pos<5>, 1},
+        {"joystick_pov", F_joystick_pov, 1},
+        {"keyboard_clear", F_keyboard_clear, 1},
+        {"mouse_clear", F_mouse_clear, 1},
+        {"io_clear", F_io_clear, 0},
+        {"io_handle", F_io_handle, 0},
+        {"keyboard_wait", F_keyboard_wait, 0},
+        {"mouse_wait", F_mouse_wait, 0},
+    };
+    for (const R& e : kTable) RegisterFunction(e.name, e.f, e.argc);
+}
