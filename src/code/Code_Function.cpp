@@ -10,8 +10,8 @@
 #include "library/Function_File.h"
 #include "library/Function_Math.h"
 #include "library/Function_Misc.h"
+#include "run/Event_Main.h"
 #include "run/Instance_Main.h"
-#include "run/IO_Main.h"
 
 namespace {
 
@@ -60,5 +60,5 @@ void RegisterBuiltins() {
     RegisterFileFunctions();
     RegisterDataStructureFunctions();
     RegisterInstanceVariables();
-    RegisterInputFunctions();
+    RegisterEventFunctions();
 }

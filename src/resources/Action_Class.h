@@ -2,9 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "code/Variable_Class.h"
+
+class CCode;
 class CStream;
 struct RGame;
 
@@ -31,6 +35,12 @@ public:
     bool relative = false;
     std::vector<std::string> argumentValues;  // at most 8
     bool negate = false;
+
+    // Made when the game is prepared: the compiled code, and per argument either its final
+    // value (kind -1) or its compiled expression.
+    std::shared_ptr<CCode> compiled;
+    std::vector<RValue> argumentValue;
+    std::vector<std::shared_ptr<CCode>> argumentCode;
 
     static constexpr int32_t kVersion = 440;
     static constexpr int32_t kMaxArguments = 8;

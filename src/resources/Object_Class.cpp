@@ -66,11 +66,14 @@ bool CObject::HasEventType(int type) const {
 }
 
 // Parent chains are walked at most once around the list, so data with a cycle ends.
-const CEvent* RObjectList::FindEvent(int32_t object, int type, int32_t number) const {
+const CEvent* RObjectList::FindEvent(int32_t object, int type, int32_t number, int32_t* defining) const {
     auto walk = [&](int32_t n) -> const CEvent* {
         size_t steps = 0;
         for (const CObject* o = Get(object); o && steps <= objects.size(); o = Get(o->parent), ++steps)
-            if (const CEvent* e = o->PresentEvent(type, n)) return e;
+            if (const CEvent* e = o->PresentEvent(type, n)) {
+                if (defining) *defining = static_cast<int32_t>(o - objects.data());
+                return e;
+            }
         return nullptr;
     };
     if (const CEvent* e = walk(number)) return e;

@@ -52,7 +52,8 @@ struct RObjectList {
     }
     // The present event (type, number) of `object` or its nearest ancestor; for a
     // collision with an object, also through that object's ancestors. Null when none.
-    const CEvent* FindEvent(int32_t object, int type, int32_t number) const;
+    // `defining`, when given, receives the object whose list holds the event.
+    const CEvent* FindEvent(int32_t object, int type, int32_t number, int32_t* defining = nullptr) const;
     // Whether the object or an ancestor has any present event of the type.
     bool HasEventType(int32_t object, int type) const;
     // Whether `ancestor` is on the parent chain of `object` (the object itself is not).

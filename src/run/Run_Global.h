@@ -28,7 +28,7 @@
 #include "resources/Sound_Class.h"
 #include "resources/Sprite_Class.h"
 #include "resources/Trigger_Class.h"
-#include "run/IO_Main.h"
+#include "run/Event_Main.h"
 #include "run/Instance_Class.h"
 
 class IDialogs;
@@ -108,6 +108,8 @@ struct RGame {
     std::vector<std::vector<CInstance*>> instancesByObjectExact;
     int32_t found1 = 0, found2 = 0;
 
+    RDispatch dispatch;
+
     // The event whose actions are running
     int32_t eventType = 0, eventNumber = 0, eventObject = 0, eventAction = 0;
 
@@ -120,7 +122,6 @@ struct RGame {
     bool logUntouched = true;
     IErrorWindow* errorWindow = nullptr;  // none: the headless form
 
-    RInputState input;
 };
 
 // Whether slot `index` of a resource kind holds a resource.

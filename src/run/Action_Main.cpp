@@ -1,0 +1,205 @@
+#include "run/Action_Main.h"
+
+#include "code/Code_Error.h"
+#include "code/Code_Exec.h"
+#include "code/Code_Function.h"
+#include "code/Code_Main.h"
+#include "run/Run_Global.h"
+
+namespace {
+
+constexpr int32_t kStop = 10000000;
+
+bool ChangePending(const RGame& g) { return g.roomChangeRequest != -1; }
+
+class CActionRunner {
+public:
+    CActionRunner(RGame& game, CInstance* self, CInstance* other, std::vector<CAction>& list)
+        : g_(game), self_(self), other_(other), list_(list) {}
+
+    void Run() {
+        int32_t i = 0;
+        while (i < Count()) i = RunAction(i);
+    }
+
+private:
+    RGame& g_;
+    CInstance* self_;
+    CInstance* other_;
+    std::vector<CAction>& list_;
+
+    int32_t Count() const { return static_cast<int32_t>(list_.size()); }
+
+    int32_t RunAction(int32_t i) {
+        if (i >= Count() || ChangePending(g_)) return kStop;
+        CAction& a = list_[i];
+        if (a.kind == kActionBegin) {
+            int32_t r = i + 1;
+            while (r < Count() && list_[r].kind != kActionEnd) {
+                r = RunAction(r);
+                if (r == kStop) return kStop;
+            }
+            return r + 1;
+        }
+        if (a.kind == kActionRepeat) {
+            RValue v;
+            Argument(a, 0, self_, other_, v);
+            const int64_t n = RoundToInt64(v.real);
+            for (int64_t k = 0; k < n; ++k)
+                if (RunAction(i + 1) == kStop) return kStop;
+            return SkipAction(i + 1);
+        }
+        if (a.isQuestion) {
+            g_.eventAction = i;
+            const bool truth = Question(a);
+            int32_t next = truth ? RunAction(i + 1) : SkipAction(i + 1);
+            if (next < Count() && list_[next].kind == kActionElse)
+                next = truth ? SkipAction(next + 1) : RunAction(next + 1);
+            return next;
+        }
+        if (a.kind == kActionExit) return kStop;
+        g_.eventAction = i;
+        ForTargets(a, [&](CInstance* s, CInstance* o) {
+            Perform(a, s, o, nullptr);
+            return true;
+        });
+        return i + 1;
+    }
+
+    int32_t SkipAction(int32_t i) const {
+        if (i >= Count()) return kStop;
+        const CAction& a = list_[i];
+        if (a.kind == kActionBegin) {
+            int32_t r = i + 1;
+            while (r < Count() && list_[r].kind != kActionEnd) {
+                r = SkipAction(r);
+                if (r == kStop) return kStop;
+            }
+            return r + 1;
+        }
+        if (a.isQuestion || a.kind == kActionRepeat) return SkipAction(i + 1);
+        return i + 1;
+    }
+
+    // Calls `body(self, other)` for the action's targets; `body` returns false to stop.
+    template <typename F>
+    void ForTargets(const CAction& a, F body) {
+        if (!a.hasAppliesTo || a.appliesTo == -1) {
+            body(self_, other_);
+        } else if (a.appliesTo == -2) {
+            body(other_, self_);
+        } else if (a.appliesTo >= 0 && a.appliesTo < static_cast<int32_t>(g_.instancesByObject.size())) {
+            // By position: the list may grow while actions run.
+            auto& list = g_.instancesByObject[a.appliesTo];
+            for (size_t k = 0; k < list.size() && !ChangePending(g_); ++k)
+                if (!list[k]->marked && !body(list[k], other_)) return;
+        }
+    }
+
+    bool Question(const CAction& a) {
+        bool truth = true;
+        ForTargets(a, [&](CInstance* s, CInstance* o) {
+            RValue r;
+            Perform(a, s, o, &r);
+            const bool holds = (r.IsString() ? false : r.real >= 0.5) != a.negate;
+            if (!holds) truth = false;
+            return holds;
+        });
+        return truth;
+    }
+
+    void Argument(const CAction& a, size_t k, CInstance* s, CInstance* o, RValue& out) {
+        if (k < a.argumentCode.size() && a.argumentCode[k]) {
+            Execute(g_, s, o, *a.argumentCode[k], out);
+        } else if (k < a.argumentValue.size()) {
+            out = a.argumentValue[k];
+        } else {
+            out = RValue();
+        }
+    }
+
+    void Perform(const CAction& a, CInstance* s, CInstance* o, RValue* result) {
+        RValue scratch;
+        RValue& r = result ? *result : scratch;
+        const bool relative = a.mayBeRelative && a.relative;
+        if (a.executionType == 2 && a.compiled) {
+            const std::array<RValue, 16> savedArgs = g_.arguments;
+            const int32_t savedInUse = g_.argumentsInUse;
+            const bool savedRelative = g_.argumentRelative;
+            for (int32_t k = 0; k < a.argumentCount && k < CAction::kMaxArguments; ++k) {
+                RValue v;
+                Argument(a, k, s, o, v);
+                g_.WriteArgument(k, v);
+            }
+            g_.argumentRelative = relative;
+            ExecuteReported(g_, s, o, *a.compiled, r);
+            g_.arguments = savedArgs;
+            g_.argumentsInUse = savedInUse;
+            g_.argumentRelative = savedRelative;
+        } else if (a.executionType == 1 && a.function >= 0) {
+            g_.argumentRelative = relative;
+            RValue args[kMaxArguments];
+            const int32_t argc = std::min(a.argumentCount, 7);
+            for (int32_t k = 0; k < argc; ++k) Argument(a, k, s, o, args[k]);
+            if (a.function >= kScriptFunctionBase) {
+                if (a.function < kExtensionFunctionBase &&
+                    !CallScript(g_, a.function - kScriptFunctionBase, s, o, r, args, argc)) {
+                    RuntimeError(g_, g_.recordedMessage, false);
+                    ClearRecordedError(g_);
+                }
+            } else {
+                FunctionEntry(a.function).handler(g_, s, o, argc, r, args);
+            }
+        }
+    }
+};
+
+}  // namespace
+
+bool PrepareAction(RGame& game, CAction& a) {
+    if (a.kind == kActionVariable) {
+        const std::string target = a.argumentValues.size() > 0 ? a.argumentValues[0] : "";
+        const std::string value = a.argumentValues.size() > 1 ? a.argumentValues[1] : "";
+        a.code = target + (a.relative ? " += " : " = ") + value;
+        a.kind = kActionNormal;
+        a.argumentCount = 0;
+    } else if (a.kind == kActionCode) {
+        a.code = a.argumentValues.empty() ? "" : a.argumentValues[0];
+        a.kind = kActionNormal;
+        a.argumentCount = 0;
+    }
+    if (a.executionType == 2) {
+        auto code = std::make_shared<CCode>(a.code, false);
+        if (!code->Compile(game)) {
+            ShowError(game, "COMPILATION ERROR in code action\r" + game.recordedMessage, true);
+            ClearRecordedError(game);
+            return false;
+        }
+        a.compiled = code;
+    }
+    const int32_t n = std::min<int32_t>(a.argumentCount, CAction::kMaxArguments);
+    a.argumentValue.assign(n > 0 ? n : 0, RValue());
+    a.argumentCode.assign(n > 0 ? n : 0, nullptr);
+    for (int32_t k = 0; k < n; ++k) {
+        int32_t kind = k < static_cast<int32_t>(a.argumentKinds.size()) ? a.argumentKinds[k] : 0;
+        const std::string text = k < static_cast<int32_t>(a.argumentValues.size()) ? a.argumentValues[k] : "";
+        if (kind == 2) kind = !text.empty() && (text[0] == '\'' || text[0] == '"') ? 0 : 1;
+        if (kind == 1 || kind == 15) {
+            a.argumentValue[k].SetString(RString(text));
+            continue;
+        }
+        auto code = std::make_shared<CCode>(text, true);
+        if (!code->Compile(game)) {
+            ShowError(game, "COMPILATION ERROR in argument " + std::to_string(k) + "\r" + game.recordedMessage, true);
+            ClearRecordedError(game);
+            return false;
+        }
+        if (code->kind == kCodeConstant) a.argumentValue[k] = code->constant;
+        else a.argumentCode[k] = code;
+    }
+    return true;
+}
+
+void RunActionList(RGame& game, CInstance* self, CInstance* other, std::vector<CAction>& list) {
+    CActionRunner(game, self, other, list).Run();
+}

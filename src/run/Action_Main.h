@@ -1,0 +1,15 @@
+// Action lists at run time: preparing actions once, and running lists with their questions,
+// blocks, else, exit, repeat and applies-to targets.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class CAction;
+class CInstance;
+struct RGame;
+
+// Turns set-variable and code actions into code, compiles code and arguments. False after
+// the fatal error was reported.
+bool PrepareAction(RGame& game, CAction& action);
+void RunActionList(RGame& game, CInstance* self, CInstance* other, std::vector<CAction>& list);

@@ -1,0 +1,127 @@
+// Events performed through parents, action lists with questions, blocks, else, exit and
+// repeat, and the event functions.
+#include "TestSupport.h"
+#include "code/Variable_Main.h"
+#include "run/Action_Main.h"
+#include "run/Event_Main.h"
+#include "run/Instance_Main.h"
+
+namespace {
+
+CAction Code(const std::string& text) { return CAction::CodeAction(text); }
+CAction Kind(int32_t kind) {
+    CAction a;
+    a.kind = kind;
+    return a;
+}
+// A question whose truth is the expression `text`.
+CAction Question(const std::string& text, bool negate = false) {
+    CAction a = CAction::CodeAction("return " + text + ";");
+    a.isQuestion = true;
+    a.negate = negate;
+    return a;
+}
+CAction Repeat(const std::string& count) {
+    CAction a = Kind(kActionRepeat);
+    a.argumentCount = 1;
+    a.argumentKinds = {0};
+    a.argumentValues = {count};
+    return a;
+}
+
+struct REventGame : RTestGame {
+    REventGame() {
+        game.objects.resize(3);  // 0 parent, 1 child of 0, 2 unrelated
+        game.objects[1].parent = 0;
+        game.resourceNames[kObjects] = {"obj_parent", "obj_child", "obj_other"};
+        game.resourceExists[kObjects] = {true, true, true};
+        Log("");
+    }
+    ~REventGame() { FreeAllInstances(game); }
+    void Log(const std::string& text) { game.globals.Set(VariableId(game, "log"), 0, RValue::Str(text)); }
+    std::string Logged() {
+        int32_t flat = 0;
+        const RValue* v = game.globals.Find(VariableId(game, "log"), flat);
+        return v ? std::string(v->str.str()) : "?";
+    }
+    // Prepares the list as the game start does and runs it for a fresh instance.
+    std::string RunList(std::vector<CAction> list) {
+        for (CAction& a : list) EXPECT_TRUE(PrepareAction(game, a)) << game.recordedMessage;
+        Log("");
+        CInstance* self = AddInstance(game, 2, 0, 0);
+        RunActionList(game, self, self, list);
+        return Logged();
+    }
+    void SetEvent(int32_t object, int type, int32_t number, std::vector<CAction> list) {
+        for (CAction& a : list) EXPECT_TRUE(PrepareAction(game, a));
+        game.objects[object].Event(type, number).actions = std::move(list);
+    }
+};
+
+}  // namespace
+
+TEST(Actions, QuestionsBlocksElseExitAndRepeat) {
+    REventGame t;
+    auto log = [](const char* s) { return Code(std::string("global.log += \"") + s + "\";"); };
+    struct Case {
+        const char* what;
+        std::vector<CAction> list;
+        std::string expected;
+    } cases[] = {
+        {"true question runs B, skips C", {Question("1"), log("B"), Kind(kActionElse), log("C")}, "B"},
+        {"false question runs C", {Question("0"), log("B"), Kind(kActionElse), log("C")}, "C"},
+        {"not inverts", {Question("1", true), log("B"), Kind(kActionElse), log("C")}, "C"},
+        {"false question skips a block, takes the else after it",
+         {Question("0"), Kind(kActionBegin), log("B"), log("b"), Kind(kActionEnd), Kind(kActionElse), log("C"), log("D")},
+         "CD"},
+        {"repeat 0 skips once", {Repeat("0"), log("R"), log("A")}, "A"},
+        {"repeat a block", {Repeat("2"), Kind(kActionBegin), log("x"), log("y"), Kind(kActionEnd), log("!")}, "xyxy!"},
+        {"exit in a block ends the list", {Kind(kActionBegin), log("a"), Kind(kActionExit), log("b"), Kind(kActionEnd), log("c")},
+         "a"},
+        {"a string result counts as false", {Question("\"1\""), log("B"), Kind(kActionElse), log("C")}, "C"},
+    };
+    for (Case& c : cases) EXPECT_EQ(t.RunList(c.list), c.expected) << c.what;
+
+    // Applied to an object without instances: an action does nothing, a question holds.
+    CAction q = Question("0");
+    q.hasAppliesTo = true;
+    q.appliesTo = 0;
+    EXPECT_EQ(t.RunList({q, log("T"), Kind(kActionElse), log("F")}), "T");
+
+    // Set variable, relative: the code is built as `x += 5`.
+    CAction set = Kind(kActionVariable);
+    set.relative = true;
+    set.executionType = 2;
+    set.argumentValues = {"global.n", "5"};
+    set.argumentCount = 2;
+    t.game.globals.Set(VariableId(t.game, "n"), 0, RValue(1.0));
+    t.RunList({set});
+    int32_t flat = 0;
+    EXPECT_EQ(*t.game.globals.Find(VariableId(t.game, "n"), flat), RValue(6.0));
+}
+
+TEST(Events, ParentsUserEventsAndInheritance) {
+    REventGame t;
+    t.SetEvent(0, kEventStep, 0, {Code("global.log += \"P\";")});
+    t.SetEvent(1, kEventStep, 0, {});  // empty: does not hide the parent's event
+    t.SetEvent(0, kEventOther, 13, {Code("global.log += \"U\" + string(event_object);")});
+    t.SetEvent(1, kEventCreate, 0, {Code("global.log += \"c\"; event_inherited();")});
+    t.SetEvent(0, kEventCreate, 0, {Code("global.log += \"p\" + string(event_type); event_inherited();")});
+    BuildDispatch(t.game);
+    CInstance* child = AddInstance(t.game, 1, 0, 0);
+    PerformEvent(t.game, child, child, kEventStep, 0);
+    PerformEvent(t.game, child, child, kEventCreate, 0);
+    EXPECT_EQ(t.Logged(), "Pcp0");
+    t.Log("");
+    PerformEvent(t.game, child, child, kEventOther, 13);
+    EXPECT_EQ(t.Logged(), "U0");  // the defining object
+    EXPECT_EQ(t.game.dispatch.List(kEventStep, 0), (std::vector<int32_t>{0, 1}));
+    EXPECT_TRUE(t.game.dispatch.List(kEventKeyboard, 200).empty());
+
+    // A pending room change stops performing.
+    t.Log("");
+    t.game.roomChangeRequest = 0;
+    PerformEvent(t.game, child, child, kEventStep, 0);
+    EXPECT_EQ(t.Logged(), "");
+    t.game.roomChangeRequest = -1;
+}
