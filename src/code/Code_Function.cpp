@@ -10,6 +10,7 @@
 #include "library/Function_File.h"
 #include "library/Function_Math.h"
 #include "library/Function_Misc.h"
+#include "run/IO_Main.h"
 #include "run/Event_Main.h"
 #include "run/Instance_Main.h"
 
@@ -61,4 +62,5 @@ void RegisterBuiltins() {
     RegisterDataStructureFunctions();
     RegisterInstanceVariables();
     RegisterEventFunctions();
+    RegisterInputFunctions();
 }

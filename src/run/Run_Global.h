@@ -28,6 +28,7 @@
 #include "resources/Sound_Class.h"
 #include "resources/Sprite_Class.h"
 #include "resources/Trigger_Class.h"
+#include "run/IO_Main.h"
 #include "run/Event_Main.h"
 #include "run/Instance_Class.h"
 
@@ -122,6 +123,7 @@ struct RGame {
     bool logUntouched = true;
     IErrorWindow* errorWindow = nullptr;  // none: the headless form
 
+    RInputState input;
 };
 
 // Whether slot `index` of a resource kind holds a resource.
