@@ -20,6 +20,13 @@ bool InputTaken(const RGame& game) { return GameInfoShowing(game) || SplashShowi
 bool KeyInRange(int64_t k) { return k >= 0 && k <= 255; }
 bool ButtonInRange(int64_t b) { return b >= 1 && b <= 3; }
 
+RInputEvent MakeEvent(EInputEventKind kind, int32_t a = 0, int32_t b = 0, int32_t c = 0) {
+    RInputEvent e;
+    e.kind = kind;
+    e.a = a, e.b = b, e.c = c;
+    return e;
+}
+
 // Physical state comes from the events themselves when no window answers for it (headless
 // runs and replays), so that it is the same on every run.
 bool EventDrivenDevices(const RGame& game) { return game.headless || game.input.replay != nullptr; }
@@ -67,11 +74,8 @@ bool DeliverNextReplayEvent(RGame& game) {
 void WaitForInput(RGame& game, int32_t RInputState::*field) {
     RInputState& in = game.input;
     in.*field = 0;
-    if (in.recording && in.recording != in.replay) {
-        RInputEvent marker;
-        marker.kind = EInputEventKind::kWait;
-        RecordInputEvent(*in.recording, in.stepsRun, marker);
-    }
+    if (in.recording && in.recording != in.replay)
+        RecordInputEvent(*in.recording, in.stepsRun, MakeEvent(EInputEventKind::kWait));
     PumpInput(game);
     if (in.replay) DeliverDueReplay(game, true);
     while (in.*field == 0 && !in.closeButtonPending) {
@@ -88,12 +92,7 @@ void WaitForInput(RGame& game, int32_t RInputState::*field) {
 
 RJoystickState& JoystickSlot(RInputState& in, int64_t id) { return in.joysticks[id == 2 ? 1 : 0]; }
 
-void Synthesise(RGame& game, EInputEventKind kind, int32_t vk) {
-    RInputEvent e;
-    e.kind = kind;
-    e.a = vk;
-    game.input.synthetic.push_back(std::move(e));
-}
+void Synthesise(RGame& game, EInputEventKind kind, int32_t vk) { game.input.synthetic.push_back(MakeEvent(kind, vk)); }
 
 }  // namespace
 
@@ -121,8 +120,9 @@ void InputKeyUp(RGame& game, int32_t vk) {
     in.keyReleased[k] = true;
 }
 
-void InputKeyTyped(RGame& game, uint8_t ch) {
+void InputKeyTyped(RGame& game, uint32_t ch) {
     if (InputTaken(game)) return;
+    if (ch > 255) ch = '?';
     RInputState& in = game.input;
     in.lastChar = static_cast<char>(ch);
     std::string& s = in.keyboardString;
@@ -237,7 +237,19 @@ void InputStartReplay(RGame& game, const RReplay* replay) {
     game.input.replayNext = 0;
 }
 
-void InputStartRecording(RGame& game, RReplay* recording) { game.input.recording = recording; }
+void InputStartRecording(RGame& game, RReplay* recording) {
+    game.input.recording = recording;
+    if (!recording || game.headless || game.input.replay) return;
+    // Joysticks already deflected or held: their state first, so that a replay starts from it.
+    for (int32_t id = 1; id <= 2; ++id) {
+        Platform::RJoystickPosition p;
+        if (!Platform::JoystickPosition(id, p)) continue;
+        for (int32_t axis = 0; axis < 6; ++axis)
+            Deliver(game, MakeEvent(EInputEventKind::kJoystickAxis, id, axis, static_cast<int32_t>(p.axes[axis]) - 32768));
+        for (int32_t b = 1; b <= 32; ++b)
+            if (p.buttons >> (b - 1) & 1u) Deliver(game, MakeEvent(EInputEventKind::kJoystickButtonDown, id, b));
+    }
+}
 
 void InputEndStep(RGame& game) {
     RInputState& in = game.input;

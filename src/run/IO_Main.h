@@ -60,7 +60,8 @@ struct RInputState {
 // Window handlers. Keys are virtual-key codes before the key map.
 void InputKeyDown(RGame& game, int32_t vk);
 void InputKeyUp(RGame& game, int32_t vk);
-void InputKeyTyped(RGame& game, uint8_t ch);
+// A character of the 8-bit code page; others arrive as '?'.
+void InputKeyTyped(RGame& game, uint32_t ch);
 void InputMouseDown(RGame& game, int32_t button);
 void InputMouseUp(RGame& game, int32_t button);
 void InputWheel(RGame& game, bool up);

@@ -98,6 +98,8 @@ TEST_F(Input, TypedString) {
     DispatchInputEvent(game, [] { RInputEvent e = Ev(K::kText); e.text = "ab\rc\b\xe9"; return e; }());
     EXPECT_EQ(Eval("keyboard_string"), RValue::Str("ab\xe9"));
     EXPECT_EQ(Eval("keyboard_lastchar"), RValue::Str("\xe9"));
+    InputKeyTyped(game, 0x20AC);  // outside the code page
+    EXPECT_EQ(Eval("keyboard_string"), RValue::Str("ab\xe9?"));
 }
 
 TEST_F(Input, VariableSetters) {
@@ -416,6 +418,29 @@ TEST(PlatformInput, EventsFromTheQueue) {
         text("\b"),           Ev(K::kKeyDown, 67), text("\x03"),         text("\xe9?"),
         Ev(K::kButtonDown, 2), Ev(K::kWheelDown), Ev(K::kClose)};
     EXPECT_EQ(events, expected);
+}
+
+TEST(PlatformInput, ReplaySpeaksForTheWindowButItsCloseButton) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);
+    RGame game;
+    game.settings.closeAsEsc = false;
+    RReplay replay;
+    replay.events = {{0, Ev(K::kKeyDown, 66)}};
+    InputStartReplay(game, &replay);
+    game.input.synthetic.push_back(Ev(K::kKeyDown, 67));  // the replay holds synthesised keys already
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = SDLK_a;
+    SDL_PushEvent(&e);
+    e = {};
+    e.type = SDL_QUIT;
+    SDL_PushEvent(&e);
+    PumpInput(game);
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+    EXPECT_TRUE(game.input.keyDown[66]);
+    EXPECT_FALSE(game.input.keyDown[65]);
+    EXPECT_FALSE(game.input.keyDown[67]);
+    EXPECT_TRUE(InputTakeCloseButton(game));
 }
 
 }  // namespace
