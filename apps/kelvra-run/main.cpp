@@ -25,6 +25,8 @@ const char kUsage[] =
     "Options:\n"
     "  --headless   no window and no sound device; message boxes are written to standard\n"
     "               error and answered with their default button\n"
+    "  --fast       run the steps back to back, without waiting for the room speed\n"
+    "  --max-steps N  end the game normally after N steps\n"
     "  --builtins   list the built-in functions, variables and constants and exit\n"
     "  --help       show this help and exit\n"
     "  --version    show the version and exit\n"
@@ -68,6 +70,8 @@ int main(int argc, char** argv) {
     std::string gamePath;
     std::vector<std::string> gameArgs;
     bool headless = Platform::GetEnv("KELVRA_HEADLESS").value_or("") == "1";
+    bool fast = false;
+    int64_t maxSteps = -1;
 
     const std::string self = Platform::SelfExecutablePath();
     if (!self.empty() && FileHasGameData(self)) {
@@ -84,6 +88,13 @@ int main(int argc, char** argv) {
             }
             if (a.size() < 2 || a[0] != '-') break;
             if (a == "--headless") headless = true;
+            else if (a == "--fast") fast = true;
+            else if (a == "--max-steps") {
+                char* end = nullptr;
+                if (i + 1 >= argc || (maxSteps = std::strtoll(argv[i + 1], &end, 10)) < 0 || *end)
+                    return UsageError("--max-steps takes a number of steps");
+                ++i;
+            }
             else if (a == "--help" || a == "-h") return std::fputs(kUsage, stdout), 0;
             else if (a == "--builtins") return PrintBuiltins();
             else if (a == "--version") return std::printf("kelvra-run %s\n", KELVRA_VERSION), 0;
@@ -99,6 +110,8 @@ int main(int argc, char** argv) {
     game.programPath = gamePath;
     game.parameters = gameArgs;
     game.headless = headless;
+    game.fastSteps = fast;
+    game.maxSteps = maxSteps;
     game.applicationTitle = Platform::StripExtension(Platform::FileNameOf(gamePath));
     auto dialogs = CreateDialogs(headless, game.applicationTitle);
     game.dialogs = dialogs.get();

@@ -13,6 +13,7 @@
 #include "run/IO_Main.h"
 #include "run/Event_Main.h"
 #include "run/Instance_Main.h"
+#include "run/Run_Main.h"
 
 namespace {
 
@@ -62,5 +63,6 @@ void RegisterBuiltins() {
     RegisterDataStructureFunctions();
     RegisterInstanceVariables();
     RegisterEventFunctions();
+    RegisterRunFunctions();
     RegisterInputFunctions();
 }

@@ -1119,6 +1119,8 @@ CRoom CProjectReader::Room(RJsonIn& in) {
             RRoomInstance inst;
             InstanceFields(l, inst);
             if (!l.j.contains("id")) inst.id = ++*lastInstanceId_;
+            // Ids handed out while the game runs start after every placed instance.
+            *lastInstanceId_ = std::max(*lastInstanceId_, inst.id);
             const std::string code = FileField(l, "creation_code");
             if (!code.empty()) inst.creationCode = FileText(l, "creation_code", code);
             l.Finish();
@@ -1132,6 +1134,7 @@ CRoom CProjectReader::Room(RJsonIn& in) {
             RTile t;
             TileFields(l, t);
             if (!l.j.contains("id")) t.id = ++*lastTileId_;
+            *lastTileId_ = std::max(*lastTileId_, t.id);
             l.Finish();
             r.tiles.push_back(t);
         }

@@ -365,8 +365,8 @@ const RPrepareStep kPrepareSteps[] = {
     {60, "Preparing constants", "Failed to define the constants.", DefineConstants},
     {61, "Preparing triggers", "Failed to prepare triggers.", PrepareTriggers},
     {62, "Compiling scripts", "Failed to compile the scripts.", CompileScripts},
-    {70, "Compiling time line actions", "Failed to compile the actions in the time lines.", Nothing},
-    {72, "Compiling object actions", "Failed to compile the actions in the objects.", Nothing},
+    {70, "Compiling time line actions", "Failed to compile the actions in the time lines.", PrepareTimelineActions},
+    {72, "Compiling object actions", "Failed to compile the actions in the objects.", PrepareObjectActions},
     {80, "Preparing sounds", "Failed to prepare the sounds.", Nothing},
 };
 

@@ -79,8 +79,13 @@ struct RGame {
     RRandom random;
     CLoadWindow loadWindow;
     IDialogs* dialogs = nullptr;
-    int32_t roomChangeRequest = -1;
+    int32_t roomChangeRequest = -1;  // -1 none, a room, or -100 end, -200 restart, -300 load, -400 fatal end
     bool running = false;
+    int32_t room = -1;           // the current room
+    int64_t stepCounter = 0;
+    int32_t fps = 0;
+    bool fastSteps = false;      // steps back to back, without waiting for the room speed
+    int64_t maxSteps = -1;       // end the game normally after this many steps
 
     // The language: variable names, globals, arguments, the game's constants
     std::vector<std::string> variableNames;

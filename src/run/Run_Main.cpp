@@ -1,10 +1,139 @@
 #include "run/Run_Main.h"
 
+#include <chrono>
+#include <cmath>
+#include <thread>
+
 #include "code/Code_Error.h"
 #include "code/Code_Exec.h"
+#include "code/Code_Function.h"
 #include "code/Code_Main.h"
+#include "code/Variable_BuiltIn.h"
 #include "code/Variable_Main.h"
+#include "run/Action_Main.h"
+#include "run/Event_Main.h"
+#include "run/Instance_Main.h"
 #include "run/Run_Global.h"
+
+namespace {
+
+bool Pending(const RGame& g) { return g.roomChangeRequest != kRequestNone; }
+
+// Compiles and runs creation code; errors are reported and the sequence goes on.
+void RunCreationCode(RGame& game, CInstance* self, const std::string& text, const std::string& where) {
+    CCode code(text, false);
+    if (!code.Compile(game)) {
+        ShowError(game, "COMPILATION ERROR in " + where + " " + game.recordedMessage, false);
+        ClearRecordedError(game);
+        return;
+    }
+    RValue result;
+    if (!Execute(game, self, self, code, result)) {
+        ShowError(game, "EXECUTION ERROR in " + where + " " + game.recordedMessage, false);
+        ClearRecordedError(game);
+    }
+}
+
+void StepTimelines(RGame& game) {
+    for (size_t k = 0; k < game.instances.size() && !Pending(game); ++k) {
+        CInstance* inst = game.instances[k];
+        const int32_t t = inst->timelineIndex;
+        if (inst->marked || !inst->timelineRunning || inst->timelineSpeed == 0 || !ResourceExists(game, kTimeLines, t) ||
+            t >= static_cast<int32_t>(game.timeLines.size()) || game.timeLines[t].moments.empty())
+            continue;
+        const CTimeLine& tl = game.timeLines[t];
+        const double lastTime = tl.moments.back().position;
+        auto firstAtOrAfter = [&](double p) {
+            int32_t i = 0;
+            while (i < static_cast<int32_t>(tl.moments.size()) && tl.moments[i].position < p) ++i;
+            return i;
+        };
+        auto lastAtOrBefore = [&](double p) {
+            int32_t i = static_cast<int32_t>(tl.moments.size()) - 1;
+            while (i >= 0 && tl.moments[i].position > p) --i;
+            return i;
+        };
+        if (inst->timelineSpeed > 0) {
+            const int32_t i0 = firstAtOrAfter(inst->timelinePosition);
+            inst->timelinePosition += inst->timelineSpeed;
+            const int32_t i1 = firstAtOrAfter(inst->timelinePosition);
+            for (int32_t i = i0; i < i1 && !Pending(game); ++i) RunTimelineMoment(game, inst, inst, t, i);
+            if (inst->timelinePosition > lastTime && inst->timelineLoop) inst->timelinePosition = 0;
+        } else {
+            const int32_t i0 = lastAtOrBefore(inst->timelinePosition);
+            inst->timelinePosition += inst->timelineSpeed;
+            const int32_t i1 = lastAtOrBefore(inst->timelinePosition);
+            for (int32_t i = i0; i > i1 && !Pending(game); --i) RunTimelineMoment(game, inst, inst, t, i);
+            if (inst->timelinePosition < 0 && inst->timelineLoop) inst->timelinePosition = lastTime;
+        }
+    }
+}
+
+void StepAlarms(RGame& game) {
+    for (int32_t a = 0; a < kAlarmCount && !Pending(game); ++a)
+        for (int32_t object : game.dispatch.List(kEventAlarm, a)) {
+            if (object >= static_cast<int32_t>(game.instancesByObjectExact.size())) continue;
+            auto& list = game.instancesByObjectExact[object];
+            for (size_t k = 0; k < list.size() && !Pending(game); ++k) {
+                CInstance* inst = list[k];
+                if (inst->marked || inst->alarm[a] < 0) continue;
+                if (--inst->alarm[a] == 0) PerformEvent(game, inst, inst, kEventAlarm, a);
+            }
+        }
+}
+
+// Keyboard, key press and key release events: each key of the pass, then "no key" or "any key".
+void StepKeyboard(RGame& game) {
+    const RInputState& in = game.input;
+    const struct {
+        int type;
+        const std::array<bool, 256>* a;
+        const std::array<bool, 256>* b;
+    } passes[] = {{kEventKeyboard, &in.keyDown, &in.keyPressed},
+                  {kEventKeyPress, &in.keyPressed, nullptr},
+                  {kEventKeyRelease, &in.keyReleased, nullptr}};
+    for (const auto& p : passes) {
+        bool any = false;
+        for (int32_t key = 8; key < 256 && !Pending(game); ++key) {
+            if (!(*p.a)[key] && !(p.b && (*p.b)[key])) continue;
+            any = true;
+            PerformEventForListed(game, p.type, key);
+        }
+        if (Pending(game)) return;
+        PerformEventForListed(game, p.type, any ? 1 : 0);
+    }
+}
+
+void StepMotion(RGame& game) {
+    for (size_t k = 0; k < game.instances.size(); ++k) {
+        CInstance* inst = game.instances[k];
+        inst->ApplyFrictionAndGravity();
+        inst->SetPosition(game, inst->x + inst->hspeed, inst->y + inst->vspeed);
+    }
+}
+
+void StepAnimation(RGame& game) {
+    for (size_t k = 0; k < game.instances.size(); ++k) {
+        CInstance* inst = game.instances[k];
+        inst->imageIndex += inst->imageSpeed;
+        const int32_t n = inst->ImageNumber(game);
+        if (std::floor(inst->imageIndex) >= n) {
+            inst->imageIndex -= n;
+            PerformEvent(game, inst, inst, kEventOther, 7);
+        }
+    }
+}
+
+// The runner keys, each on the last key pressed; only the first that matches is handled.
+void RunnerKeys(RGame& game) {
+    int32_t& last = game.input.lastKey;
+    if (last == 27 && game.settings.keyEsc) {
+        last = 0;
+        game.roomChangeRequest = kRequestEnd;
+    }
+}
+
+}  // namespace
 
 bool RunLibraryInitCode(RGame& game) {
     for (const std::string& text : game.libraryInitCode) {
@@ -22,15 +151,262 @@ bool RunLibraryInitCode(RGame& game) {
     return true;
 }
 
+bool PrepareObjectActions(RGame& game) {
+    for (size_t o = 0; o < game.objects.size(); ++o) {
+        if (!ResourceExists(game, kObjects, o)) continue;
+        for (int type = 0; type < kEventTypes; ++type)
+            for (size_t n = 0; n < game.objects[o].events[type].size(); ++n) {
+                auto& actions = game.objects[o].events[type][n].actions;
+                for (size_t a = 0; a < actions.size(); ++a) {
+                    game.eventObject = static_cast<int32_t>(o), game.eventType = type;
+                    game.eventNumber = static_cast<int32_t>(n), game.eventAction = static_cast<int32_t>(a);
+                    if (!PrepareAction(game, actions[a])) return false;
+                }
+            }
+    }
+    return true;
+}
+
+bool PrepareTimelineActions(RGame& game) {
+    for (size_t t = 0; t < game.timeLines.size(); ++t) {
+        if (!ResourceExists(game, kTimeLines, t)) continue;
+        for (RMoment& m : game.timeLines[t].moments)
+            for (CAction& a : m.event.actions) {
+                game.eventType = kTimelineEventType, game.eventObject = static_cast<int32_t>(t);
+                game.eventNumber = m.position;
+                if (!PrepareAction(game, a)) return false;
+            }
+    }
+    return true;
+}
+
+void StartRoom(RGame& game, int32_t index, bool gameStart) {
+    game.roomChangeRequest = kRequestNone;
+    InputClear(game);
+    game.room = index;
+    const CRoom& room = game.rooms[index];
+    const std::string name = game.resourceNames[kRooms][index];
+    std::vector<CInstance*> own;
+    for (const RRoomInstance& ri : room.instances) {
+        CInstance* inst = AddInstanceWithId(game, ri.object, ri.x, ri.y, ri.id);
+        inst->creationCode = ri.creationCode;
+        own.push_back(inst);
+    }
+    for (CInstance* inst : own) {
+        if (inst->marked) continue;
+        if (!inst->creationCode.empty())
+            RunCreationCode(game, inst, inst->creationCode,
+                            "creation code for instance " + std::to_string(inst->id) + " in room " + name);
+        PerformEvent(game, inst, inst, kEventCreate, 0);
+    }
+    if (gameStart) PerformEventForAll(game, kEventOther, 2);
+    if (!room.creationCode.empty()) {
+        CInstance temporary(0, 0);
+        RunCreationCode(game, &temporary, room.creationCode, "creation code of room " + name);
+    }
+    PerformEventForAll(game, kEventOther, 4);
+}
+
+void EndRoom(RGame& game, bool gameEnd) {
+    RemoveMarked(game);
+    const int32_t request = game.roomChangeRequest;
+    game.roomChangeRequest = kRequestNone;
+    PerformEventForAll(game, kEventOther, 5);
+    if (gameEnd) PerformEventForAll(game, kEventOther, 3);
+    game.roomChangeRequest = request;
+    FreeAllInstances(game);
+}
+
 void GameStart(RGame& game) {
+    BuildDispatch(game);
     StartGlobals(game);
+    game.stepCounter = 0;
     Reseed(game.random);
-    if (!RunLibraryInitCode(game)) return;
-    // Rooms and their instances arrive with the instance and event modules.
+    if (!RunLibraryInitCode(game)) {
+        game.roomChangeRequest = kRequestFatalEnd;
+        return;
+    }
+    const int32_t first = RoomFirst(game.roomOrder);
+    if (ResourceExists(game, kRooms, first) && first < static_cast<int32_t>(game.rooms.size()))
+        StartRoom(game, first, true);
+    else
+        game.roomChangeRequest = kRequestEnd;
+}
+
+void GameEnd(RGame& game) {
+    if (game.room >= 0) EndRoom(game, true);
+    game.room = -1;
+}
+
+void Step(RGame& game) {
+    RunnerKeys(game);
+    for (CInstance* inst : game.instances) {
+        inst->xprevious = inst->x, inst->yprevious = inst->y;
+        inst->pathPositionPrevious = inst->pathPosition;
+    }
+    RunTriggers(game, 1);
+    PerformEventForListed(game, kEventStep, 1);
+    if (!Pending(game)) StepTimelines(game);
+    if (!Pending(game)) StepAlarms(game);
+    if (!Pending(game)) StepKeyboard(game);
+    if (!Pending(game)) {
+        RunTriggers(game, 0);
+        PerformEventForListed(game, kEventStep, 0);
+    }
+    if (!Pending(game)) {
+        StepMotion(game);
+        RunTriggers(game, 2);
+        PerformEventForListed(game, kEventStep, 2);
+    }
+    RemoveMarked(game);
+    StepAnimation(game);
+    ++game.stepCounter;
+    InputEndStep(game);
 }
 
 void MainLoop(RGame& game) {
+    using Clock = std::chrono::steady_clock;
     game.running = true;
     GameStart(game);
+    auto last = Clock::now();
+    auto secondStart = last;
+    int32_t frames = 0;
+    PumpInput(game);
+    while (game.running) {
+        if (game.roomChangeRequest == kRequestNone) {
+            if (game.maxSteps >= 0 && game.stepCounter >= game.maxSteps) break;
+            Step(game);
+            if (!game.fastSteps && game.room >= 0) {
+                CRoom& room = game.rooms[game.room];
+                if (room.speed <= 0) room.speed = 1;
+                const auto period = std::chrono::microseconds(1000000 / room.speed);
+                const auto now = Clock::now();
+                const auto wait = std::max(std::chrono::microseconds(0),
+                                           period - std::chrono::duration_cast<std::chrono::microseconds>(now - last));
+                std::this_thread::sleep_for(wait);
+                last = now + wait;
+            }
+            if (std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - secondStart).count() >= 1) {
+                game.fps = frames;
+                frames = 0;
+                secondStart = Clock::now();
+            }
+            ++frames;
+        }
+        const int32_t request = game.roomChangeRequest;
+        if (request == kRequestEnd || request == kRequestFatalEnd || game.aborting) break;
+        if (request == kRequestRestart) {
+            GameEnd(game);
+            GameStart(game);
+        } else if (request >= 0) {
+            EndRoom(game, false);
+            StartRoom(game, request, false);
+        }
+        PumpInput(game);
+    }
+    game.roomChangeRequest = kRequestNone;
+    GameEnd(game);
     game.running = false;
+}
+
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+int32_t IntArg(const RValue* args, int i) { return static_cast<int32_t>(RoundToInt64(args[i].real)); }
+
+void FnGameEnd(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue*) { g.roomChangeRequest = kRequestEnd; }
+void FnGameRestart(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue*) {
+    g.roomChangeRequest = kRequestRestart;
+}
+void GotoRoom(RGame& g, int32_t room) {
+    if (ResourceExists(g, kRooms, room) && room < static_cast<int32_t>(g.rooms.size())) {
+        g.roomChangeRequest = room;
+        return;
+    }
+    RuntimeError(g, "Unexisting room number: " + std::to_string(room), true);
+    g.roomChangeRequest = kRequestFatalEnd;
+}
+void FnRoomGoto(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* args) { GotoRoom(g, IntArg(args, 0)); }
+void FnRoomRestart(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue*) { GotoRoom(g, g.room); }
+void FnRoomGotoNext(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue*) {
+    if (g.room == RoomLast(g.roomOrder)) {
+        RuntimeError(g, "Moving to next room after the last room.", true);
+        g.roomChangeRequest = kRequestFatalEnd;
+        return;
+    }
+    GotoRoom(g, RoomNext(g.roomOrder, g.room));
+}
+void FnRoomGotoPrevious(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue*) {
+    if (g.room == RoomFirst(g.roomOrder)) {
+        RuntimeError(g, "Moving to previous room before the first room.", true);
+        g.roomChangeRequest = kRequestFatalEnd;
+        return;
+    }
+    GotoRoom(g, RoomPrevious(g.roomOrder, g.room));
+}
+void FnRoomNext(RGame& g, CInstance*, CInstance*, int32_t, RValue& r, RValue* args) {
+    r.SetReal(RoomNext(g.roomOrder, IntArg(args, 0)));
+}
+void FnRoomPrevious(RGame& g, CInstance*, CInstance*, int32_t, RValue& r, RValue* args) {
+    r.SetReal(RoomPrevious(g.roomOrder, IntArg(args, 0)));
+}
+
+void FnInstanceCreate(RGame& g, CInstance*, CInstance*, int32_t, RValue& r, RValue* args) {
+    const int32_t object = IntArg(args, 2);
+    if (!g.ObjectList().Get(object)) {
+        RuntimeError(g, "Creating instance for non-existing object: " + std::to_string(object), false);
+        return;
+    }
+    CInstance* inst = AddInstance(g, object, args[0].real, args[1].real);
+    PerformEvent(g, inst, inst, kEventCreate, 0);
+    r.SetReal(inst->id);
+}
+void FnInstanceDestroy(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue*) {
+    if (!self || self->marked) return;
+    PerformEvent(g, self, self, kEventDestroy, 0);
+    self->marked = true;
+}
+
+bool GetRoom(RGame& g, CInstance*, int32_t, RValue& r) {
+    r.SetReal(g.room);
+    return true;
+}
+bool GetFps(RGame& g, CInstance*, int32_t, RValue& r) {
+    r.SetReal(g.fps);
+    return true;
+}
+template <int Which>
+bool GetRoomField(RGame& g, CInstance*, int32_t, RValue& r) {
+    if (g.room < 0 || g.room >= static_cast<int32_t>(g.rooms.size())) {
+        r.SetReal(0);
+        return true;
+    }
+    const CRoom& room = g.rooms[g.room];
+    if constexpr (Which == 0) r.SetReal(room.width);
+    else if constexpr (Which == 1) r.SetReal(room.height);
+    else if constexpr (Which == 2) r.SetReal(room.speed);
+    else r.SetString(RString(room.caption));
+    return true;
+}
+
+}  // namespace
+
+void RegisterRunFunctions() {
+    RegisterFunction("game_end", FnGameEnd, 0);
+    RegisterFunction("game_restart", FnGameRestart, 0);
+    RegisterFunction("room_goto", FnRoomGoto, 1);
+    RegisterFunction("room_restart", FnRoomRestart, 0);
+    RegisterFunction("room_goto_next", FnRoomGotoNext, 0);
+    RegisterFunction("room_goto_previous", FnRoomGotoPrevious, 0);
+    RegisterFunction("room_next", FnRoomNext, 1);
+    RegisterFunction("room_previous", FnRoomPrevious, 1);
+    RegisterFunction("instance_create", FnInstanceCreate, 3);
+    RegisterFunction("instance_destroy", FnInstanceDestroy, 0);
+    RegisterVariable("room", GetRoom, nullptr, false);
+    RegisterVariable("fps", GetFps, nullptr, false);
+    RegisterVariable("room_width", GetRoomField<0>, nullptr, false);
+    RegisterVariable("room_height", GetRoomField<1>, nullptr, false);
+    RegisterVariable("room_speed", GetRoomField<2>, nullptr, false);
+    RegisterVariable("room_caption", GetRoomField<3>, nullptr, false);
 }

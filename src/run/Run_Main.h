@@ -1,11 +1,31 @@
-// The game loop.
+// The game loop: game start and end, rooms started and ended, the order of one step, the
+// room change request and the wait between steps.
 #pragma once
+
+#include <cstdint>
 
 struct RGame;
 
-// Clears the globals, reseeds the random generator and runs the library initialisation
-// code; then starts the first room.
+constexpr int32_t kRequestNone = -1;
+constexpr int32_t kRequestEnd = -100;
+constexpr int32_t kRequestRestart = -200;
+constexpr int32_t kRequestLoad = -300;
+constexpr int32_t kRequestFatalEnd = -400;
+
+// Builds the dispatch lists, clears the globals, reseeds, runs the library initialisation
+// code and starts the first room.
 void GameStart(RGame& game);
+// Ends the current room as a game end and frees its instances.
+void GameEnd(RGame& game);
 bool RunLibraryInitCode(RGame& game);
+void StartRoom(RGame& game, int32_t index, bool gameStart);
+void EndRoom(RGame& game, bool gameEnd);
+// One step, in its fixed order.
+void Step(RGame& game);
 // Runs the game until it ends.
 void MainLoop(RGame& game);
+// Compiles the actions of every object and time line (preparation); false after the error.
+bool PrepareObjectActions(RGame& game);
+bool PrepareTimelineActions(RGame& game);
+
+void RegisterRunFunctions();

@@ -45,6 +45,9 @@ RGameFileContent MarkerGame() {
     marker.exportKind = 2;
     marker.removeAtEnd = false;
     g.includedFiles.push_back(marker);
+    CRoom first;  // the first room ends the game as soon as it has started
+    first.creationCode = "game_end();";
+    g.resources[kRooms][2] = PackRecord("rm_c", first);
     return g;
 }
 
