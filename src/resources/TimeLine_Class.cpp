@@ -37,14 +37,14 @@ void CTimeLine::ClearMoment(int32_t position) {
     std::erase_if(moments, [&](const RMoment& m) { return m.position == position; });
 }
 
-int32_t CTimeLine::FirstAtOrAfter(int32_t position) const {
+int32_t CTimeLine::FirstAtOrAfter(double position) const {
     if (moments.empty()) return -1;
     for (size_t i = 0; i < moments.size(); ++i)
         if (moments[i].position >= position) return static_cast<int32_t>(i);
     return static_cast<int32_t>(moments.size());
 }
 
-int32_t CTimeLine::LastAtOrBefore(int32_t position) const {
+int32_t CTimeLine::LastAtOrBefore(double position) const {
     for (size_t i = moments.size(); i-- > 0;)
         if (moments[i].position <= position) return static_cast<int32_t>(i);
     return -1;

@@ -29,8 +29,8 @@ public:
     void ClearMoment(int32_t position);
     void Clear() { moments.clear(); }
     // The first moment at or after `position` (the count when all are before; -1 when empty).
-    int32_t FirstAtOrAfter(int32_t position) const;
+    int32_t FirstAtOrAfter(double position) const;
     // The last moment at or before `position`, or -1.
-    int32_t LastAtOrBefore(int32_t position) const;
+    int32_t LastAtOrBefore(double position) const;
     bool operator==(const CTimeLine&) const = default;
 };

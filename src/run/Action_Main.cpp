@@ -10,8 +10,6 @@ namespace {
 
 constexpr int32_t kStop = 10000000;
 
-bool ChangePending(const RGame& g) { return g.roomChangeRequest != -1; }
-
 class CActionRunner {
 public:
     CActionRunner(RGame& game, CInstance* self, CInstance* other, std::vector<CAction>& list)

@@ -9,8 +9,6 @@
 
 namespace {
 
-bool ChangePending(const RGame& g) { return g.roomChangeRequest != -1; }
-
 // The highest number each type's dispatch list covers; keys above 128 raise no events.
 int32_t MaxNumber(const RGame& g, int type) {
     static const int32_t kMax[kEventTypes] = {0, 0, 12, 16, -1, 128, 128, 128, 0, 128, 128, -1};
@@ -122,16 +120,14 @@ void RunTriggers(RGame& game, int32_t moment) {
 
 namespace {
 
-int32_t IntArg(const RValue* args, int i) { return static_cast<int32_t>(RoundToInt64(args[i].real)); }
-
 void FnEventPerform(RGame& g, CInstance* self, CInstance* other, int32_t, RValue&, RValue* args) {
-    PerformEvent(g, self, other, IntArg(args, 0), IntArg(args, 1));
+    PerformEvent(g, self, other, RoundToInt(args[0].real), RoundToInt(args[1].real));
 }
 void FnEventPerformObject(RGame& g, CInstance* self, CInstance* other, int32_t, RValue&, RValue* args) {
-    PerformEventOfObject(g, self, other, IntArg(args, 0), IntArg(args, 1), IntArg(args, 2));
+    PerformEventOfObject(g, self, other, RoundToInt(args[0].real), RoundToInt(args[1].real), RoundToInt(args[2].real));
 }
 void FnEventUser(RGame& g, CInstance* self, CInstance* other, int32_t, RValue&, RValue* args) {
-    PerformEvent(g, self, other, kEventOther, IntArg(args, 0) + 10);
+    PerformEvent(g, self, other, kEventOther, RoundToInt(args[0].real) + 10);
 }
 void FnEventInherited(RGame& g, CInstance* self, CInstance* other, int32_t, RValue&, RValue*) {
     const CObject* defining = g.ObjectList().Get(g.eventObject);

@@ -123,6 +123,8 @@ void CInstance::ApplyFrictionAndGravity() {
     if (gravity != 0) MotionAdd(gravity, gravityDirection);
 }
 
+const CSprite* CInstance::Sprite(const RGame& game) const { return SpriteOf(game, spriteIndex); }
+
 int32_t CInstance::ImageNumber(const RGame& game) const {
     const CSprite* s = SpriteOf(game, spriteIndex);
     return s ? s->ImageCount() : 0;

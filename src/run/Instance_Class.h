@@ -9,6 +9,7 @@
 #include "code/Variable_Class.h"
 
 class CObject;
+class CSprite;
 struct RGame;
 
 constexpr int kAlarmCount = 12;
@@ -69,6 +70,8 @@ public:
         if (i >= 0 && i < kAlarmCount) alarm[i] = v;
     }
     int32_t ImageNumber(const RGame& game) const;
+    // The sprite of sprite_index, or null.
+    const CSprite* Sprite(const RGame& game) const;
     void ComputeBoundingBox(const RGame& game);
     // Every field of `other`, the variables deeply copied.
     void Assign(const CInstance& other) { *this = other; }

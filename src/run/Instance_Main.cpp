@@ -166,15 +166,9 @@ bool SetImageSingle(RGame&, CInstance* i, int32_t, const RValue& v) {
     return true;
 }
 
-const CSprite* InstanceSprite(const RGame& g, const CInstance* i) {
-    if (!i || !ResourceExists(g, kSprites, i->spriteIndex) || i->spriteIndex >= static_cast<int32_t>(g.sprites.size()))
-        return nullptr;
-    return &g.sprites[i->spriteIndex];
-}
-
 template <int Which>
 bool GetSpriteMeasure(RGame& g, CInstance* i, int32_t, RValue& r) {
-    const CSprite* s = InstanceSprite(g, i);
+    const CSprite* s = i ? i->Sprite(g) : nullptr;
     double v = 0;
     if (s) {
         if constexpr (Which == 0) v = s->Width() * i->imageXscale;

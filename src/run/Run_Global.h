@@ -131,6 +131,9 @@ struct RGame {
     RInputState input;
 };
 
+// Whether a room change, game end or load is pending: events stop until it is acted on.
+inline bool ChangePending(const RGame& game) { return game.roomChangeRequest != -1; }
+
 // Whether slot `index` of a resource kind holds a resource.
 inline bool ResourceExists(const RGame& game, EResourceKind kind, int64_t index) {
     const auto& e = game.resourceExists[kind];

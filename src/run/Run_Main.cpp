@@ -17,8 +17,6 @@
 
 namespace {
 
-bool Pending(const RGame& g) { return g.roomChangeRequest != kRequestNone; }
-
 // Compiles and runs creation code; errors are reported and the sequence goes on.
 void RunCreationCode(RGame& game, CInstance* self, const std::string& text, const std::string& where) {
     CCode code(text, false);
@@ -35,7 +33,7 @@ void RunCreationCode(RGame& game, CInstance* self, const std::string& text, cons
 }
 
 void StepTimelines(RGame& game) {
-    for (size_t k = 0; k < game.instances.size() && !Pending(game); ++k) {
+    for (size_t k = 0; k < game.instances.size() && !ChangePending(game); ++k) {
         CInstance* inst = game.instances[k];
         const int32_t t = inst->timelineIndex;
         if (inst->marked || !inst->timelineRunning || inst->timelineSpeed == 0 || !ResourceExists(game, kTimeLines, t) ||
@@ -43,38 +41,28 @@ void StepTimelines(RGame& game) {
             continue;
         const CTimeLine& tl = game.timeLines[t];
         const double lastTime = tl.moments.back().position;
-        auto firstAtOrAfter = [&](double p) {
-            int32_t i = 0;
-            while (i < static_cast<int32_t>(tl.moments.size()) && tl.moments[i].position < p) ++i;
-            return i;
-        };
-        auto lastAtOrBefore = [&](double p) {
-            int32_t i = static_cast<int32_t>(tl.moments.size()) - 1;
-            while (i >= 0 && tl.moments[i].position > p) --i;
-            return i;
-        };
         if (inst->timelineSpeed > 0) {
-            const int32_t i0 = firstAtOrAfter(inst->timelinePosition);
+            const int32_t i0 = tl.FirstAtOrAfter(inst->timelinePosition);
             inst->timelinePosition += inst->timelineSpeed;
-            const int32_t i1 = firstAtOrAfter(inst->timelinePosition);
-            for (int32_t i = i0; i < i1 && !Pending(game); ++i) RunTimelineMoment(game, inst, inst, t, i);
+            const int32_t i1 = tl.FirstAtOrAfter(inst->timelinePosition);
+            for (int32_t i = i0; i < i1 && !ChangePending(game); ++i) RunTimelineMoment(game, inst, inst, t, i);
             if (inst->timelinePosition > lastTime && inst->timelineLoop) inst->timelinePosition = 0;
         } else {
-            const int32_t i0 = lastAtOrBefore(inst->timelinePosition);
+            const int32_t i0 = tl.LastAtOrBefore(inst->timelinePosition);
             inst->timelinePosition += inst->timelineSpeed;
-            const int32_t i1 = lastAtOrBefore(inst->timelinePosition);
-            for (int32_t i = i0; i > i1 && !Pending(game); --i) RunTimelineMoment(game, inst, inst, t, i);
+            const int32_t i1 = tl.LastAtOrBefore(inst->timelinePosition);
+            for (int32_t i = i0; i > i1 && !ChangePending(game); --i) RunTimelineMoment(game, inst, inst, t, i);
             if (inst->timelinePosition < 0 && inst->timelineLoop) inst->timelinePosition = lastTime;
         }
     }
 }
 
 void StepAlarms(RGame& game) {
-    for (int32_t a = 0; a < kAlarmCount && !Pending(game); ++a)
+    for (int32_t a = 0; a < kAlarmCount && !ChangePending(game); ++a)
         for (int32_t object : game.dispatch.List(kEventAlarm, a)) {
             if (object >= static_cast<int32_t>(game.instancesByObjectExact.size())) continue;
             auto& list = game.instancesByObjectExact[object];
-            for (size_t k = 0; k < list.size() && !Pending(game); ++k) {
+            for (size_t k = 0; k < list.size() && !ChangePending(game); ++k) {
                 CInstance* inst = list[k];
                 if (inst->marked || inst->alarm[a] < 0) continue;
                 if (--inst->alarm[a] == 0) PerformEvent(game, inst, inst, kEventAlarm, a);
@@ -94,12 +82,12 @@ void StepKeyboard(RGame& game) {
                   {kEventKeyRelease, &in.keyReleased, nullptr}};
     for (const auto& p : passes) {
         bool any = false;
-        for (int32_t key = 8; key < 256 && !Pending(game); ++key) {
+        for (int32_t key = 8; key < 256 && !ChangePending(game); ++key) {
             if (!(*p.a)[key] && !(p.b && (*p.b)[key])) continue;
             any = true;
             PerformEventForListed(game, p.type, key);
         }
-        if (Pending(game)) return;
+        if (ChangePending(game)) return;
         PerformEventForListed(game, p.type, any ? 1 : 0);
     }
 }
@@ -246,14 +234,14 @@ void Step(RGame& game) {
     }
     RunTriggers(game, 1);
     PerformEventForListed(game, kEventStep, 1);
-    if (!Pending(game)) StepTimelines(game);
-    if (!Pending(game)) StepAlarms(game);
-    if (!Pending(game)) StepKeyboard(game);
-    if (!Pending(game)) {
+    if (!ChangePending(game)) StepTimelines(game);
+    if (!ChangePending(game)) StepAlarms(game);
+    if (!ChangePending(game)) StepKeyboard(game);
+    if (!ChangePending(game)) {
         RunTriggers(game, 0);
         PerformEventForListed(game, kEventStep, 0);
     }
-    if (!Pending(game)) {
+    if (!ChangePending(game)) {
         StepMotion(game);
         RunTriggers(game, 2);
         PerformEventForListed(game, kEventStep, 2);
@@ -313,8 +301,6 @@ void MainLoop(RGame& game) {
 
 namespace {
 
-int32_t IntArg(const RValue* args, int i) { return static_cast<int32_t>(RoundToInt64(args[i].real)); }
-
 void FnGameEnd(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue*) { g.roomChangeRequest = kRequestEnd; }
 void FnGameRestart(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue*) {
     g.roomChangeRequest = kRequestRestart;
@@ -327,7 +313,7 @@ void GotoRoom(RGame& g, int32_t room) {
     RuntimeError(g, "Unexisting room number: " + std::to_string(room), true);
     g.roomChangeRequest = kRequestFatalEnd;
 }
-void FnRoomGoto(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* args) { GotoRoom(g, IntArg(args, 0)); }
+void FnRoomGoto(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* args) { GotoRoom(g, RoundToInt(args[0].real)); }
 void FnRoomRestart(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue*) { GotoRoom(g, g.room); }
 void FnRoomGotoNext(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue*) {
     if (g.room == RoomLast(g.roomOrder)) {
@@ -346,14 +332,14 @@ void FnRoomGotoPrevious(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RVal
     GotoRoom(g, RoomPrevious(g.roomOrder, g.room));
 }
 void FnRoomNext(RGame& g, CInstance*, CInstance*, int32_t, RValue& r, RValue* args) {
-    r.SetReal(RoomNext(g.roomOrder, IntArg(args, 0)));
+    r.SetReal(RoomNext(g.roomOrder, RoundToInt(args[0].real)));
 }
 void FnRoomPrevious(RGame& g, CInstance*, CInstance*, int32_t, RValue& r, RValue* args) {
-    r.SetReal(RoomPrevious(g.roomOrder, IntArg(args, 0)));
+    r.SetReal(RoomPrevious(g.roomOrder, RoundToInt(args[0].real)));
 }
 
 void FnInstanceCreate(RGame& g, CInstance*, CInstance*, int32_t, RValue& r, RValue* args) {
-    const int32_t object = IntArg(args, 2);
+    const int32_t object = RoundToInt(args[2].real);
     if (!g.ObjectList().Get(object)) {
         RuntimeError(g, "Creating instance for non-existing object: " + std::to_string(object), false);
         return;
