@@ -86,6 +86,8 @@ struct RGame {
     int32_t fps = 0;
     bool fastSteps = false;      // steps back to back, without waiting for the room speed
     int64_t maxSteps = -1;       // end the game normally after this many steps
+    bool seedGiven = false;      // game start seeds the generator with `startSeed` (a replay)
+    uint32_t startSeed = 0;      // otherwise game start stores the seed it chose here
 
     // The language: variable names, globals, arguments, the game's constants
     std::vector<std::string> variableNames;

@@ -209,7 +209,8 @@ void GameStart(RGame& game) {
     BuildDispatch(game);
     StartGlobals(game);
     game.stepCounter = 0;
-    Reseed(game.random);
+    if (game.seedGiven) game.random.seed = game.startSeed;
+    else Reseed(game.random), game.startSeed = game.random.seed;
     if (!RunLibraryInitCode(game)) {
         game.roomChangeRequest = kRequestFatalEnd;
         return;
