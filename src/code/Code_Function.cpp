@@ -13,6 +13,7 @@
 #include "run/IO_Main.h"
 #include "run/Event_Main.h"
 #include "run/Instance_Main.h"
+#include "run/Function_Interaction.h"
 #include "run/Run_Main.h"
 
 namespace {
@@ -64,5 +65,6 @@ void RegisterBuiltins() {
     RegisterInstanceVariables();
     RegisterEventFunctions();
     RegisterRunFunctions();
+    RegisterInteractionFunctions();
     RegisterInputFunctions();
 }

@@ -65,14 +65,16 @@ CInstance* FindInstance(RGame& game, int32_t id) {
     auto& list = game.instances;
     const int32_t n = static_cast<int32_t>(list.size());
     CInstance* found = nullptr;
-    if (game.found1 < n && list[game.found1]->id == id) {
+    // An instance changed into another object leaves a marked one with the same id behind:
+    // the live one is the one to find.
+    if (game.found1 < n && list[game.found1]->id == id && !list[game.found1]->marked) {
         found = list[game.found1];
-    } else if (game.found2 < n && list[game.found2]->id == id) {
+    } else if (game.found2 < n && list[game.found2]->id == id && !list[game.found2]->marked) {
         found = list[game.found2];
     } else {
         game.found2 = game.found1;
         for (int32_t i = n - 1; i >= 0; --i)
-            if (list[i]->id == id) {
+            if (list[i]->id == id && !list[i]->marked) {
                 game.found1 = i;
                 found = list[i];
                 break;

@@ -84,6 +84,9 @@ struct RGame {
     int32_t room = -1;           // the current room
     int64_t stepCounter = 0;
     int32_t fps = 0;
+    int32_t score = 0;
+    int32_t lives = -1;
+    double health = 100;
     bool fastSteps = false;      // steps back to back, without waiting for the room speed
     int64_t maxSteps = -1;       // end the game normally after this many steps
     bool seedGiven = false;      // game start seeds the generator with `startSeed` (a replay)

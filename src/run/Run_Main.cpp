@@ -209,6 +209,8 @@ void GameStart(RGame& game) {
     BuildDispatch(game);
     StartGlobals(game);
     game.stepCounter = 0;
+    game.score = 0;
+    game.lives = -1;
     if (game.seedGiven) game.random.seed = game.startSeed;
     else Reseed(game.random), game.startSeed = game.random.seed;
     if (!RunLibraryInitCode(game)) {
@@ -302,57 +304,29 @@ void MainLoop(RGame& game) {
 
 namespace {
 
-void FnGameEnd(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue*) { g.roomChangeRequest = kRequestEnd; }
-void FnGameRestart(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue*) {
-    g.roomChangeRequest = kRequestRestart;
+bool GetScore(RGame& g, CInstance*, int32_t, RValue& r) {
+    r.SetReal(g.score);
+    return true;
 }
-void GotoRoom(RGame& g, int32_t room) {
-    if (ResourceExists(g, kRooms, room) && room < static_cast<int32_t>(g.rooms.size())) {
-        g.roomChangeRequest = room;
-        return;
-    }
-    RuntimeError(g, "Unexisting room number: " + std::to_string(room), true);
-    g.roomChangeRequest = kRequestFatalEnd;
+bool SetScore(RGame& g, CInstance*, int32_t, const RValue& v) {
+    g.score = RoundToInt(v.real);
+    return true;
 }
-void FnRoomGoto(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* args) { GotoRoom(g, RoundToInt(args[0].real)); }
-void FnRoomRestart(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue*) { GotoRoom(g, g.room); }
-void FnRoomGotoNext(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue*) {
-    if (g.room == RoomLast(g.roomOrder)) {
-        RuntimeError(g, "Moving to next room after the last room.", true);
-        g.roomChangeRequest = kRequestFatalEnd;
-        return;
-    }
-    GotoRoom(g, RoomNext(g.roomOrder, g.room));
+bool GetLives(RGame& g, CInstance*, int32_t, RValue& r) {
+    r.SetReal(g.lives);
+    return true;
 }
-void FnRoomGotoPrevious(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue*) {
-    if (g.room == RoomFirst(g.roomOrder)) {
-        RuntimeError(g, "Moving to previous room before the first room.", true);
-        g.roomChangeRequest = kRequestFatalEnd;
-        return;
-    }
-    GotoRoom(g, RoomPrevious(g.roomOrder, g.room));
+bool SetLivesVariable(RGame& g, CInstance*, int32_t, const RValue& v) {
+    SetLives(g, RoundToInt(v.real));
+    return true;
 }
-void FnRoomNext(RGame& g, CInstance*, CInstance*, int32_t, RValue& r, RValue* args) {
-    r.SetReal(RoomNext(g.roomOrder, RoundToInt(args[0].real)));
+bool GetHealth(RGame& g, CInstance*, int32_t, RValue& r) {
+    r.SetReal(g.health);
+    return true;
 }
-void FnRoomPrevious(RGame& g, CInstance*, CInstance*, int32_t, RValue& r, RValue* args) {
-    r.SetReal(RoomPrevious(g.roomOrder, RoundToInt(args[0].real)));
-}
-
-void FnInstanceCreate(RGame& g, CInstance*, CInstance*, int32_t, RValue& r, RValue* args) {
-    const int32_t object = RoundToInt(args[2].real);
-    if (!g.ObjectList().Get(object)) {
-        RuntimeError(g, "Creating instance for non-existing object: " + std::to_string(object), false);
-        return;
-    }
-    CInstance* inst = AddInstance(g, object, args[0].real, args[1].real);
-    PerformEvent(g, inst, inst, kEventCreate, 0);
-    r.SetReal(inst->id);
-}
-void FnInstanceDestroy(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue*) {
-    if (!self || self->marked) return;
-    PerformEvent(g, self, self, kEventDestroy, 0);
-    self->marked = true;
+bool SetHealthVariable(RGame& g, CInstance*, int32_t, const RValue& v) {
+    SetHealth(g, v.real);
+    return true;
 }
 
 bool GetRoom(RGame& g, CInstance*, int32_t, RValue& r) {
@@ -379,17 +353,22 @@ bool GetRoomField(RGame& g, CInstance*, int32_t, RValue& r) {
 
 }  // namespace
 
+void SetLives(RGame& game, int32_t lives) {
+    const int32_t old = game.lives;
+    game.lives = lives;
+    if (old > 0 && lives <= 0) PerformEventForAll(game, kEventOther, 6);
+}
+
+void SetHealth(RGame& game, double health) {
+    const double old = game.health;
+    game.health = health;
+    if (old > 0 && health <= 0) PerformEventForAll(game, kEventOther, 9);
+}
+
 void RegisterRunFunctions() {
-    RegisterFunction("game_end", FnGameEnd, 0);
-    RegisterFunction("game_restart", FnGameRestart, 0);
-    RegisterFunction("room_goto", FnRoomGoto, 1);
-    RegisterFunction("room_restart", FnRoomRestart, 0);
-    RegisterFunction("room_goto_next", FnRoomGotoNext, 0);
-    RegisterFunction("room_goto_previous", FnRoomGotoPrevious, 0);
-    RegisterFunction("room_next", FnRoomNext, 1);
-    RegisterFunction("room_previous", FnRoomPrevious, 1);
-    RegisterFunction("instance_create", FnInstanceCreate, 3);
-    RegisterFunction("instance_destroy", FnInstanceDestroy, 0);
+    RegisterVariable("score", GetScore, SetScore, true);
+    RegisterVariable("lives", GetLives, SetLivesVariable, true);
+    RegisterVariable("health", GetHealth, SetHealthVariable, true);
     RegisterVariable("room", GetRoom, nullptr, false);
     RegisterVariable("fps", GetFps, nullptr, false);
     RegisterVariable("room_width", GetRoomField<0>, nullptr, false);

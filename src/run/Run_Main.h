@@ -28,4 +28,9 @@ void MainLoop(RGame& game);
 bool PrepareObjectActions(RGame& game);
 bool PrepareTimelineActions(RGame& game);
 
+// lives and health: a fall from above 0 to 0 or below performs "No More Lives" or
+// "No More Health" for every instance.
+void SetLives(RGame& game, int32_t lives);
+void SetHealth(RGame& game, double health);
+
 void RegisterRunFunctions();

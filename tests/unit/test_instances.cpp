@@ -105,3 +105,48 @@ TEST(Instances, ListsFollowRemovalAndActivation) {
     EXPECT_EQ(t.game.instances, (std::vector<CInstance*>{c, a}));
     EXPECT_EQ(t.game.instancesByObject[0], (std::vector<CInstance*>{c, a}));
 }
+
+TEST(Instances, ChangeCopyCountAndActivationFunctions) {
+    RInstanceGame t;
+    t.game.lastInstanceId = 100000;  // ids of instances, not object indices
+    CInstance* a = AddInstance(t.game, 1, 5, 5);
+    CInstance* b = AddInstance(t.game, 0, 50, 50);
+    const int32_t aId = a->id;
+    t.Run(a, "v = 7; instance_change(obj_parent, false);");
+    EXPECT_TRUE(a->marked);
+    CInstance* changed = t.game.instances.back();
+    EXPECT_EQ(changed->id, aId);
+    EXPECT_EQ(changed->objectIndex, 0);
+    EXPECT_EQ(changed->depth, 7);  // from the new object
+    t.Run(b, "found = instance_find(obj_parent, 1); n = instance_number(obj_parent); "
+             "nc = instance_number(obj_child); e = instance_exists(" + std::to_string(aId) + ");"
+             "w = (" + std::to_string(aId) + ").v; c = instance_copy(false);");
+    auto var = [&](CInstance* i, const char* name) {
+        int32_t flat = 0;
+        const RValue* v = i->variables.Find(VariableId(t.game, name), flat);
+        return v ? *v : RValue(-999.0);
+    };
+    EXPECT_EQ(var(b, "found"), RValue(double(aId)));  // the changed one, after b in the list
+    EXPECT_EQ(var(b, "n"), RValue(2.0));
+    EXPECT_EQ(var(b, "nc"), RValue(0.0));  // the old child is marked
+    EXPECT_EQ(var(b, "e"), RValue(1.0));
+    EXPECT_EQ(var(b, "w"), RValue(7.0));  // the id reaches the new instance and its variables
+    CInstance* copy = t.game.instances.back();
+    EXPECT_EQ(var(b, "c"), RValue(double(copy->id)));
+    EXPECT_NE(copy->id, b->id);
+    EXPECT_EQ(var(copy, "found"), RValue(double(aId)));  // variables copied
+    RemoveMarked(t.game);
+
+    // Deactivation by region keeps self when asked; activation by object brings them back
+    // at the end of the list.
+    t.Run(b, "instance_deactivate_region(0, 0, 20, 20, true, true);");
+    EXPECT_EQ(t.game.deactivated, (std::vector<CInstance*>{changed}));
+    t.Run(b, "instance_deactivate_all(true); k = instance_number(all);");
+    EXPECT_EQ(var(b, "k"), RValue(1.0));
+    t.Run(b, "instance_activate_object(obj_parent);");
+    EXPECT_EQ(t.game.instances, (std::vector<CInstance*>{b, changed, copy}));
+    t.Run(b, "instance_change(99, true); instance_sprite(5);");
+    EXPECT_NE(t.game.errorLast.find("Setting instance to non-existing sprite: 5"), std::string::npos);
+    EXPECT_EQ(b->objectIndex, 0);
+    EXPECT_EQ(b->spriteIndex, 0);
+}
