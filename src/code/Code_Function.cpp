@@ -13,6 +13,7 @@
 #include "run/IO_Main.h"
 #include "run/Event_Main.h"
 #include "run/Instance_Main.h"
+#include "run/Function_Action.h"
 #include "run/Function_Interaction.h"
 #include "run/Run_Main.h"
 
@@ -66,5 +67,6 @@ void RegisterBuiltins() {
     RegisterEventFunctions();
     RegisterRunFunctions();
     RegisterInteractionFunctions();
+    RegisterActionFunctions();
     RegisterInputFunctions();
 }

@@ -1,0 +1,3 @@
+#include "run/Function_Action.h"
+
+void RegisterActionFunctions() {}
