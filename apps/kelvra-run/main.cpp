@@ -14,7 +14,9 @@
 #include "data/Runner_Form.h"
 #include "platform/Platform_Dialog.h"
 #include "platform/Platform_File.h"
+#include "run/IO_Main.h"
 #include "run/Run_Global.h"
+#include "run/Run_Replay.h"
 
 namespace {
 
@@ -27,6 +29,10 @@ const char kUsage[] =
     "               error and answered with their default button\n"
     "  --fast       run the steps back to back, without waiting for the room speed\n"
     "  --max-steps N  end the game normally after N steps\n"
+    "  --replay FILE  take the input and the random seed from a replay file instead of\n"
+    "               the window (docs/replay-format.md)\n"
+    "  --record FILE  write the input of this run and its random seed to a replay file\n"
+    "               when the game ends\n"
     "  --builtins   list the built-in functions, variables and constants and exit\n"
     "  --help       show this help and exit\n"
     "  --version    show the version and exit\n"
@@ -72,6 +78,7 @@ int main(int argc, char** argv) {
     bool headless = Platform::GetEnv("KELVRA_HEADLESS").value_or("") == "1";
     bool fast = false;
     int64_t maxSteps = -1;
+    std::string replayPath, recordPath;
 
     const std::string self = Platform::SelfExecutablePath();
     if (!self.empty() && FileHasGameData(self)) {
@@ -95,16 +102,33 @@ int main(int argc, char** argv) {
                     return UsageError("--max-steps takes a number of steps");
                 ++i;
             }
+            else if (a == "--replay" || a == "--record") {
+                if (i + 1 >= argc || !*argv[i + 1]) return UsageError(a + " takes a file name");
+                (a == "--replay" ? replayPath : recordPath) = argv[++i];
+            }
             else if (a == "--help" || a == "-h") return std::fputs(kUsage, stdout), 0;
             else if (a == "--builtins") return PrintBuiltins();
             else if (a == "--version") return std::printf("kelvra-run %s\n", KELVRA_VERSION), 0;
             else return UsageError("unknown option '" + a + "'");
         }
+        if (!replayPath.empty() && !recordPath.empty())
+            return UsageError("--replay and --record cannot be used together");
         if (i >= argc) return UsageError("no game file given");
         gamePath = argv[i++];
         for (; i < argc; ++i) gameArgs.emplace_back(argv[i]);
         if (!Platform::PathExists(gamePath)) return UsageError("no such file: '" + gamePath + "'");
     }
+
+    // A bad replay is refused before anything of the game is loaded.
+    RReplay replay, recording;
+    if (!replayPath.empty()) {
+        std::string error;
+        if (!LoadReplay(replayPath, replay, error)) {
+            std::fprintf(stderr, "kelvra-run: %s\n", error.c_str());
+            return 2;
+        }
+    }
+    if (!recordPath.empty()) recordPath = Platform::AbsolutePath(recordPath);  // game code may change directory
 
     RGame game;
     game.programPath = gamePath;
@@ -120,7 +144,26 @@ int main(int argc, char** argv) {
     CreateTemporaryDirectory(game.tempDir, game.random, Platform::DirectoryOf(Platform::AbsolutePath(gamePath)),
                              *dialogs);
     RTempDirectoryGuard guard{game.tempDir};
+    if (!replayPath.empty()) {
+        if (replay.hasSeed) game.seedGiven = true, game.startSeed = replay.seed;
+        InputStartReplay(game, &replay);
+    }
+    if (!recordPath.empty()) {
+        // The seed is chosen here rather than at game start so that a restart inside the
+        // recorded run starts from it again, as it will when the recording is replayed.
+        RRandom chosen;
+        Reseed(chosen);
+        game.seedGiven = true, game.startSeed = chosen.seed;
+        InputStartRecording(game, &recording);
+    }
     if (!RunGame(game, gamePath)) return 1;
     Cleanup(game);
+    if (!recordPath.empty()) {
+        recording.seed = game.startSeed, recording.hasSeed = true;
+        if (!SaveReplay(recordPath, recording)) {
+            std::fprintf(stderr, "kelvra-run: cannot write the recording '%s'\n", recordPath.c_str());
+            return 1;
+        }
+    }
     return 0;
 }
