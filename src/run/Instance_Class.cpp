@@ -174,3 +174,141 @@ void CInstance::ComputeBoundingBox(const RGame& game) {
     bboxTop = round(y + std::min(c * y1, c * y2) - std::max(sn * x1, sn * x2));
     bboxBottom = round(y + std::max(c * y1, c * y2) - std::min(sn * x1, sn * x2));
 }
+
+// ---------------------------------------------------------------------------------------
+// Collision tests
+
+namespace {
+
+int32_t Round(double v) { return static_cast<int32_t>(RoundToInt64(v)); }
+
+// Looks up room pixels in an instance's mask, placed, scaled and rotated as the instance.
+struct RPlacedMask {
+    const TMask* mask = nullptr;
+    int32_t X = 0, Y = 0;
+    double ox = 0, oy = 0, sx = 1, sy = 1, c = 1, s = 0;
+    int kind = 0;  // 0 plain, 1 scaled, 2 rotated
+
+    RPlacedMask(const RGame& game, const CInstance& i) {
+        const CSprite* sp = SpriteOf(game, i.maskIndex >= 0 ? i.maskIndex : i.spriteIndex);
+        if (!sp || sp->ImageCount() == 0 || sp->masks.empty()) return;
+        size_t image = 0;
+        if (sp->separateMasks) {
+            const int64_t n = static_cast<int64_t>(sp->masks.size());
+            image = static_cast<size_t>(((static_cast<int64_t>(std::floor(i.imageIndex)) % n) + n) % n);
+        }
+        mask = &sp->masks[image];
+        X = Round(i.x), Y = Round(i.y);
+        ox = sp->xOrigin, oy = sp->yOrigin, sx = i.imageXscale, sy = i.imageYscale;
+        if (i.imageAngle != 0) {
+            kind = 2;
+            c = std::cos(-i.imageAngle * kPi / 180), s = std::sin(-i.imageAngle * kPi / 180);
+        } else if (sx != 1 || sy != 1) {
+            kind = 1;
+        }
+    }
+    bool At(int32_t I, int32_t J) const {
+        const double dx = I - X, dy = J - Y;
+        switch (kind) {
+            case 0: return mask->Bit(static_cast<int32_t>(I - X + ox), static_cast<int32_t>(J - Y + oy));
+            case 1:
+                return mask->Bit(static_cast<int32_t>(std::floor(ox + dx / sx)), static_cast<int32_t>(std::floor(oy + dy / sy)));
+            default:
+                return mask->Bit(static_cast<int32_t>(std::floor((dx * c + dy * s) / sx + ox)),
+                                 static_cast<int32_t>(std::floor((dy * c - dx * s) / sy + oy)));
+        }
+    }
+};
+
+// A rectangle given by two corners, normalised; the box test treats the instance's box as
+// half-open on the far side.
+struct RRect {
+    double minX, minY, maxX, maxY;
+    RRect(double x1, double y1, double x2, double y2)
+        : minX(std::min(x1, x2)), minY(std::min(y1, y2)), maxX(std::max(x1, x2)), maxY(std::max(y1, y2)) {}
+    bool Overlaps(const CInstance& i) const {
+        return minX < i.bboxRight + 1 && i.bboxLeft <= maxX && minY < i.bboxBottom + 1 && i.bboxTop <= maxY;
+    }
+    // The pixels shared with the instance's box, through `f` as AnyPixel does.
+    template <class F>
+    bool AnyShared(const CInstance& i, F&& f) const;
+};
+
+// The first pixel of the box (columns left to right, rows top to bottom) for which `f`
+// holds.
+template <class F>
+bool AnyPixel(int32_t l, int32_t t, int32_t r, int32_t b, F&& f) {
+    for (int32_t I = l; I <= r; ++I)
+        for (int32_t J = t; J <= b; ++J)
+            if (f(I, J)) return true;
+    return false;
+}
+
+template <class F>
+bool RRect::AnyShared(const CInstance& i, F&& f) const {
+    return AnyPixel(std::max(i.bboxLeft, Round(minX)), std::max(i.bboxTop, Round(minY)), std::min(i.bboxRight, Round(maxX)),
+                    std::min(i.bboxBottom, Round(maxY)), f);
+}
+
+}  // namespace
+
+bool CInstance::PointTest(const RGame& game, bool precise, double px, double py) const {
+    if (marked || !(bboxLeft <= px && px < bboxRight + 1 && bboxTop <= py && py < bboxBottom + 1)) return false;
+    if (!precise) return true;
+    const RPlacedMask m(game, *this);
+    return m.mask && m.At(Round(px), Round(py));
+}
+
+bool CInstance::RectangleTest(const RGame& game, bool precise, double x1, double y1, double x2, double y2) const {
+    const RRect q(x1, y1, x2, y2);
+    if (marked || !q.Overlaps(*this)) return false;
+    if (!precise) return true;
+    const RPlacedMask m(game, *this);
+    if (!m.mask) return false;
+    return q.AnyShared(*this, [&](int32_t I, int32_t J) { return m.At(I, J); });
+}
+
+bool CInstance::EllipseTest(const RGame& game, bool precise, double x1, double y1, double x2, double y2) const {
+    const RRect q(x1, y1, x2, y2);
+    if (marked || !q.Overlaps(*this)) return false;
+    if (!precise) return true;
+    const RPlacedMask m(game, *this);
+    if (!m.mask) return false;
+    const double cx = (q.minX + q.maxX) / 2, cy = (q.minY + q.maxY) / 2, rx = (q.maxX - q.minX) / 2, ry = (q.maxY - q.minY) / 2;
+    // A flat ellipse is its centre line: the term of a zero half-size is 0 on it, else out.
+    auto term = [](double d, double r) { return r == 0 ? (d == 0 ? 0.0 : 2.0) : (d / r) * (d / r); };
+    return q.AnyShared(*this, [&](int32_t I, int32_t J) { return term(I - cx, rx) + term(J - cy, ry) <= 1 && m.At(I, J); });
+}
+
+bool CInstance::LineTest(const RGame& game, bool precise, double x1, double y1, double x2, double y2) const {
+    if (x1 == x2 || y1 == y2 || !precise) return RectangleTest(game, precise, x1, y1, x2, y2);
+    const RRect q(x1, y1, x2, y2);
+    if (marked || !q.Overlaps(*this)) return false;
+    const RPlacedMask m(game, *this);
+    if (!m.mask) return false;
+    const double dx = x2 - x1, dy = y2 - y1;
+    if (std::fabs(dx) >= std::fabs(dy)) {
+        for (int32_t I = std::max(bboxLeft, Round(q.minX)); I <= std::min(bboxRight, Round(q.maxX)); ++I) {
+            const int32_t J = Round(y1 + (I - x1) * dy / dx);
+            if (J >= bboxTop && J <= bboxBottom && m.At(I, J)) return true;
+        }
+    } else {
+        for (int32_t J = std::max(bboxTop, Round(q.minY)); J <= std::min(bboxBottom, Round(q.maxY)); ++J) {
+            const int32_t I = Round(x1 + (J - y1) * dx / dy);
+            if (I >= bboxLeft && I <= bboxRight && m.At(I, J)) return true;
+        }
+    }
+    return false;
+}
+
+bool CInstance::InstanceTest(const RGame& game, const CInstance& o, bool precise) const {
+    if (this == &o || marked || o.marked) return false;
+    if (!(bboxRight + 1 > o.bboxLeft && o.bboxRight + 1 > bboxLeft && bboxBottom + 1 > o.bboxTop &&
+          o.bboxBottom + 1 > bboxTop))
+        return false;
+    if (!precise) return true;
+    const RPlacedMask a(game, *this), b(game, o);
+    if (!a.mask || !b.mask) return false;
+    return AnyPixel(std::max(bboxLeft, o.bboxLeft), std::max(bboxTop, o.bboxTop), std::min(bboxRight, o.bboxRight),
+                    std::min(bboxBottom, o.bboxBottom), [&](int32_t I, int32_t J) { return a.At(I, J) && b.At(I, J); });
+}

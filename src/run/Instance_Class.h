@@ -73,6 +73,14 @@ public:
     // The sprite of sprite_index, or null.
     const CSprite* Sprite(const RGame& game) const;
     void ComputeBoundingBox(const RGame& game);
+    // Collision tests against a point, a rectangle, the ellipse inscribed in a rectangle, a
+    // line and another instance: the boxes first, then (when precise) the mask pixels. All
+    // false for an instance marked for removal.
+    bool PointTest(const RGame& game, bool precise, double px, double py) const;
+    bool RectangleTest(const RGame& game, bool precise, double x1, double y1, double x2, double y2) const;
+    bool EllipseTest(const RGame& game, bool precise, double x1, double y1, double x2, double y2) const;
+    bool LineTest(const RGame& game, bool precise, double x1, double y1, double x2, double y2) const;
+    bool InstanceTest(const RGame& game, const CInstance& other, bool precise) const;
     // Every field of `other`, the variables deeply copied.
     void Assign(const CInstance& other) { *this = other; }
 

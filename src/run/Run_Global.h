@@ -89,6 +89,8 @@ struct RGame {
     double health = 100;
     bool fastSteps = false;      // steps back to back, without waiting for the room speed
     int64_t maxSteps = -1;       // end the game normally after this many steps
+    bool windowActive = true;    // the game window has the focus (always, without a window)
+    bool fullScreen = false;
     bool seedGiven = false;      // game start seeds the generator with `startSeed` (a replay)
     uint32_t startSeed = 0;      // otherwise game start stores the seed it chose here
 

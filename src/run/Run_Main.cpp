@@ -17,6 +17,16 @@
 
 namespace {
 
+// Virtual-key codes of the runner keys.
+constexpr int32_t kVkEscape = 27, kVkF1 = 112, kVkF4 = 115, kVkF5 = 116, kVkF6 = 117, kVkF9 = 120;
+
+// Lets the window handle its messages; a close request that owes it performs the Close
+// Button event for every instance.
+void Pump(RGame& game) {
+    PumpInput(game);
+    if (InputTakeCloseButton(game)) PerformEventForAll(game, kEventOther, 30);
+}
+
 // Compiles and runs creation code; errors are reported and the sequence goes on.
 void RunCreationCode(RGame& game, CInstance* self, const std::string& text, const std::string& where) {
     CCode code(text, false);
@@ -112,13 +122,96 @@ void StepAnimation(RGame& game) {
     }
 }
 
-// The runner keys, each on the last key pressed; only the first that matches is handled.
+// The runner keys, each on the last key pressed and only when its setting is on; the
+// first that matches is handled and clears the key.
 void RunnerKeys(RGame& game) {
     int32_t& last = game.input.lastKey;
-    if (last == 27 && game.settings.keyEsc) {
+    const RGameSettings& s = game.settings;
+    if (last == kVkF1 && s.keyF1) {
+        last = 0;
+        // The game information window arrives with the tool windows; the input is cleared
+        // as after it closes.
+        InputClear(game);
+    } else if (last == kVkEscape && s.keyEsc) {
         last = 0;
         game.roomChangeRequest = kRequestEnd;
+    } else if (last == kVkF4 && s.keyF4) {
+        last = 0;
+        game.fullScreen = !game.fullScreen;
+    } else if ((last == kVkF5 || last == kVkF6) && s.keyF5F6) {
+        last = 0;  // saved games arrive with their own module
+    } else if (last == kVkF9 && s.keyF9) {
+        last = 0;  // screenshots arrive with drawing
     }
+}
+
+// The joystick events: directions past the thresholds and buttons 1 to 8 held, for
+// joystick 1 (events 16 to 28) and then 2 (31 to 43).
+void StepJoysticks(RGame& game) {
+    for (int32_t id = 1; id <= 2 && !ChangePending(game); ++id) {
+        Platform::RJoystickPosition p;
+        if (!JoystickPositionOf(game, id, p)) continue;
+        const int32_t base = id == 1 ? 16 : 31;
+        const bool directions[] = {p.axes[0] < 20000, p.axes[0] > 44000, p.axes[1] < 20000, p.axes[1] > 44000};
+        for (int32_t d = 0; d < 4 && !ChangePending(game); ++d)
+            if (directions[d]) PerformEventForListed(game, kEventMouse, base + d);
+        for (int32_t b = 0; b < 8 && !ChangePending(game); ++b)
+            if (p.buttons >> b & 1u) PerformEventForListed(game, kEventMouse, base + 5 + b);
+    }
+}
+
+// A local mouse event for the instances of its objects that lie under the point.
+void PerformUnder(RGame& game, int32_t number, double mx, double my) {
+    for (int32_t object : game.dispatch.List(kEventMouse, number)) {
+        if (object >= static_cast<int32_t>(game.instancesByObjectExact.size())) continue;
+        auto& list = game.instancesByObjectExact[object];
+        for (size_t k = 0; k < list.size() && !ChangePending(game); ++k)
+            if (list[k]->PointTest(game, true, mx, my)) PerformEvent(game, list[k], list[k], kEventMouse, number);
+    }
+}
+
+// Mouse events: buttons held, pressed and released (local and global), enter and leave,
+// the wheel.
+void StepMouse(RGame& game) {
+    RInputState& in = game.input;
+    const double px = in.mousePreviousX, py = in.mousePreviousY;
+    double mx = 0, my = 0;
+    MouseRoomPosition(game, mx, my);
+    in.mousePreviousX = mx, in.mousePreviousY = my;
+    bool any = false;
+    for (int32_t b = 1; b <= 3 && !ChangePending(game); ++b) {
+        if (!in.mouseDown[b] && !in.mousePressed[b]) continue;
+        any = true;
+        PerformUnder(game, b - 1, mx, my);
+        if (!ChangePending(game)) PerformEventForListed(game, kEventMouse, 49 + b);
+    }
+    if (!any && !ChangePending(game)) PerformUnder(game, 3, mx, my);
+    const struct {
+        const std::array<bool, 4>* flags;
+        int32_t local, global, globalButton;
+    } phases[] = {{&in.mousePressed, 4, 12, 53}, {&in.mouseReleased, 7, 13, 56}};
+    for (const auto& ph : phases)
+        for (int32_t b = 1; b <= 3 && !ChangePending(game); ++b) {
+            if (!(*ph.flags)[b]) continue;
+            PerformUnder(game, ph.local + b - 1, mx, my);
+            if (!ChangePending(game)) PerformEventForListed(game, kEventMouse, ph.global);
+            if (!ChangePending(game)) PerformEventForListed(game, kEventMouse, ph.globalButton + b - 1);
+        }
+    // Enter and leave compare the two positions for the instances of the listed objects.
+    const struct {
+        int32_t number;
+        double inX, inY, outX, outY;
+    } crossings[] = {{10, mx, my, px, py}, {11, px, py, mx, my}};
+    for (const auto& c : crossings)
+        for (int32_t object : game.dispatch.List(kEventMouse, c.number)) {
+            if (object >= static_cast<int32_t>(game.instancesByObjectExact.size())) continue;
+            auto& list = game.instancesByObjectExact[object];
+            for (size_t k = 0; k < list.size() && !ChangePending(game); ++k)
+                if (list[k]->PointTest(game, true, c.inX, c.inY) && !list[k]->PointTest(game, true, c.outX, c.outY))
+                    PerformEvent(game, list[k], list[k], kEventMouse, c.number);
+        }
+    if (in.wheelUp && !ChangePending(game)) PerformEventForListed(game, kEventMouse, 60);
+    if (in.wheelDown && !ChangePending(game)) PerformEventForListed(game, kEventMouse, 61);
 }
 
 }  // namespace
@@ -211,6 +304,7 @@ void GameStart(RGame& game) {
     game.stepCounter = 0;
     game.score = 0;
     game.lives = -1;
+    MouseRoomPosition(game, game.input.mousePreviousX, game.input.mousePreviousY);
     if (game.seedGiven) game.random.seed = game.startSeed;
     else Reseed(game.random), game.startSeed = game.random.seed;
     if (!RunLibraryInitCode(game)) {
@@ -230,7 +324,9 @@ void GameEnd(RGame& game) {
 }
 
 void Step(RGame& game) {
+    if (game.settings.freezeWhenInactive && !game.windowActive) return;
     RunnerKeys(game);
+    if (!game.windowActive) InputClear(game);
     for (CInstance* inst : game.instances) {
         inst->xprevious = inst->x, inst->yprevious = inst->y;
         inst->pathPositionPrevious = inst->pathPosition;
@@ -240,6 +336,8 @@ void Step(RGame& game) {
     if (!ChangePending(game)) StepTimelines(game);
     if (!ChangePending(game)) StepAlarms(game);
     if (!ChangePending(game)) StepKeyboard(game);
+    if (!ChangePending(game)) StepJoysticks(game);
+    if (!ChangePending(game)) StepMouse(game);
     if (!ChangePending(game)) {
         RunTriggers(game, 0);
         PerformEventForListed(game, kEventStep, 0);
@@ -258,11 +356,12 @@ void Step(RGame& game) {
 void MainLoop(RGame& game) {
     using Clock = std::chrono::steady_clock;
     game.running = true;
+    game.fullScreen = game.settings.fullScreen;
     GameStart(game);
     auto last = Clock::now();
     auto secondStart = last;
     int32_t frames = 0;
-    PumpInput(game);
+    Pump(game);
     while (game.running) {
         if (game.roomChangeRequest == kRequestNone) {
             if (game.maxSteps >= 0 && game.stepCounter >= game.maxSteps) break;
@@ -293,7 +392,7 @@ void MainLoop(RGame& game) {
             EndRoom(game, false);
             StartRoom(game, request, false);
         }
-        PumpInput(game);
+        Pump(game);
     }
     game.roomChangeRequest = kRequestNone;
     GameEnd(game);

@@ -5,6 +5,7 @@
 #include "run/Action_Main.h"
 #include "run/Event_Main.h"
 #include "run/Instance_Main.h"
+#include "run/Run_Main.h"
 
 namespace {
 
@@ -124,4 +125,49 @@ TEST(Events, ParentsUserEventsAndInheritance) {
     PerformEvent(t.game, child, child, kEventStep, 0);
     EXPECT_EQ(t.Logged(), "");
     t.game.roomChangeRequest = -1;
+}
+
+// The mouse phase of a step: local events only under the mouse (precise), global ones for
+// every listed instance, enter and leave from the previous position, the wheel.
+TEST(Events, MousePhaseOfAStep) {
+    REventGame t;
+    CSprite s;
+    s.images.resize(1);
+    s.images[0].SetSize(10, 10);
+    for (uint32_t& p : s.images[0].pixels) p = 0xFF000000;
+    s.BuildMasks(false, 1, 0, 0, 0, 0, 1, 0);
+    t.game.sprites = {s};
+    t.game.resourceNames[kSprites] = {"spr"};
+    t.game.resourceExists[kSprites] = {true};
+    t.game.objects[0].sprite = 0;
+    const struct {
+        int32_t number;
+        const char* mark;
+    } events[] = {{0, "L"}, {3, "N"}, {4, "P"}, {7, "R"}, {10, "E"}, {11, "X"}, {12, "p"}, {50, "g"}, {56, "r"}, {60, "W"}};
+    for (const auto& e : events)
+        t.SetEvent(0, kEventMouse, e.number, {Code("global.log += \"" + std::string(e.mark) + "\" + string(id mod 10);")});
+    BuildDispatch(t.game);
+    t.game.lastInstanceId = 100000;
+    AddInstance(t.game, 0, 0, 0);    // id 100001, covers 0..9
+    AddInstance(t.game, 0, 100, 0);  // id 100002
+    RInputState& in = t.game.input;
+    in.mousePreviousX = in.mousePreviousY = 50;  // as game start leaves it
+    const struct {
+        double x, y;
+        bool down, pressed, released, wheel;
+        const char* expected;
+    } steps[] = {
+        {50, 50, false, false, false, false, ""},  // nothing under the mouse
+        {5, 5, true, true, false, false, "L1g1g2P1p1p2E1"},
+        {5, 5, false, false, true, true, "N1R1r1r2W1W2"},
+        {105, 5, false, false, false, false, "N2E2X1"},
+    };
+    for (const auto& st : steps) {
+        in.mouseWindowX = st.x, in.mouseWindowY = st.y;
+        in.mouseDown[1] = st.down, in.mousePressed[1] = st.pressed, in.mouseReleased[1] = st.released;
+        in.wheelUp = st.wheel;
+        t.Log("");
+        Step(t.game);
+        EXPECT_EQ(t.Logged(), st.expected) << "mouse at " << st.x << ", " << st.y;
+    }
 }

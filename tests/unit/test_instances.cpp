@@ -150,3 +150,42 @@ TEST(Instances, ChangeCopyCountAndActivationFunctions) {
     EXPECT_EQ(b->objectIndex, 0);
     EXPECT_EQ(b->spriteIndex, 0);
 }
+
+// Pixel tests on the 8 x 6 sprite with origin (2, 1): plain, scaled and rotated placements.
+TEST(Instances, CollisionPixelTests) {
+    RInstanceGame t;
+    CInstance* a = AddInstance(t.game, 0, 10, 20);  // covers 8..15 x 19..24
+    const struct {
+        double xscale, angle, px, py;
+        bool precise, expected;
+    } points[] = {
+        {1, 0, 8, 19, true, true},      {1, 0, 15, 24, true, true},   {1, 0, 16, 19, true, false},
+        {1, 0, 7.6, 19, true, false},   // rounds into the mask, but the box test comes first
+        {2, 0, 21, 20, true, true},     {2, 0, 22, 20, true, false},  // twice as wide: 6..21
+        {1, 45, 8, 16, false, true},    {1, 45, 8, 16, true, false},  // the corner of a turned box is empty
+        {1, 90, 10 + 1, 20 + 2, true, true},  // rotated: (1, 2) from the origin
+        {1, 90, 10 - 5, 20, true, false},
+    };
+    for (const auto& p : points) {
+        a->SetXscale(t.game, p.xscale);
+        a->SetAngle(t.game, p.angle);
+        EXPECT_EQ(a->PointTest(t.game, p.precise, p.px, p.py), p.expected)
+            << "scale " << p.xscale << " angle " << p.angle << " at " << p.px << ", " << p.py;
+    }
+    a->SetXscale(t.game, 1);
+    a->SetAngle(t.game, 0);
+    EXPECT_TRUE(a->RectangleTest(t.game, true, 0, 0, 8, 19));
+    EXPECT_FALSE(a->RectangleTest(t.game, true, 0, 0, 7, 30));
+    EXPECT_TRUE(a->EllipseTest(t.game, true, 15, 20, 40, 24));  // its leftmost point is (15, 22)
+    EXPECT_FALSE(a->EllipseTest(t.game, true, 14, 23, 30, 40));  // the corner (15, 24) lies outside it
+    EXPECT_TRUE(a->LineTest(t.game, true, 0, 10, 20, 30));
+    EXPECT_FALSE(a->LineTest(t.game, true, 0, 30, 7, 10));
+    CInstance* b = AddInstance(t.game, 0, 17, 25);  // covers 15..22 x 24..29: one shared pixel
+    EXPECT_TRUE(a->InstanceTest(t.game, *b, true));
+    b->SetPosition(t.game, 18, 25);
+    EXPECT_FALSE(a->InstanceTest(t.game, *b, true));
+    EXPECT_FALSE(a->InstanceTest(t.game, *a, true));
+    b->SetPosition(t.game, 17, 25);
+    b->marked = true;
+    EXPECT_FALSE(a->InstanceTest(t.game, *b, true));
+}
