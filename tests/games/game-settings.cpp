@@ -3,7 +3,7 @@
 //   option ARG     a runner option, in order, before the game file
 //   arg ARG        a game argument, in order, after the game file
 //   status N       the exit status expected
-//   roundtrip yes|no, record yes|no, stderr TEXT (only when given)
+//   roundtrip yes|no, record yes|no, stderr TEXT and known_difference TEXT (only when given)
 // A mistake in the file is written to standard error with status 2.
 #include <cstdio>
 #include <fstream>
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
             else if (key == "args") args = Lines(v, key);
             else if (key == "status") out[key] = std::to_string(Count(v, key));
             else if (key == "roundtrip" || key == "record") out[key] = Flag(v, key) ? "yes" : "no";
-            else if (key == "stderr") out[key] = Line(v, key);
+            else if (key == "stderr" || key == "known_difference") out[key] = Line(v, key);
             else throw RSettingError{"unknown key '" + key + "'"};
         }
         if (settings.contains("replay") && out["record"] == "yes")
