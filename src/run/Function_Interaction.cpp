@@ -175,7 +175,7 @@ CInstance* CreateInstance(RGame& game, int32_t object, double x, double y) {
 }
 
 void DestroyInstance(RGame& game, CInstance* self) {
-    if (!self || self->marked) return;
+    if (!self) return;
     PerformEvent(game, self, self, kEventDestroy, 0);
     self->marked = true;
 }

@@ -88,7 +88,7 @@ struct RGame {
     int32_t lives = -1;
     double health = 100;
     bool fastSteps = false;      // steps back to back, without waiting for the room speed
-    int64_t maxSteps = -1;       // end the game normally after this many steps
+    int64_t maxSteps = -1;       // end the game normally after this many steps of the run
     bool windowActive = true;    // the game window has the focus (always, without a window)
     bool fullScreen = false;
     bool seedGiven = false;      // game start seeds the generator with `startSeed` (a replay)

@@ -110,6 +110,16 @@ void StepMotion(RGame& game) {
     }
 }
 
+void StepNormal(RGame& game) {
+    RunTriggers(game, 0);
+    PerformEventForListed(game, kEventStep, 0);
+}
+
+void StepEnd(RGame& game) {
+    RunTriggers(game, 2);
+    PerformEventForListed(game, kEventStep, 2);
+}
+
 void StepAnimation(RGame& game) {
     for (size_t k = 0; k < game.instances.size(); ++k) {
         CInstance* inst = game.instances[k];
@@ -323,8 +333,11 @@ void GameEnd(RGame& game) {
     game.room = -1;
 }
 
-void Step(RGame& game) {
-    if (game.settings.freezeWhenInactive && !game.windowActive) return;
+namespace {
+
+// Steps 1 to 16: false when the step is frozen or cut short by a pending room change.
+bool StepPhases(RGame& game) {
+    if (game.settings.freezeWhenInactive && !game.windowActive) return false;
     RunnerKeys(game);
     if (!game.windowActive) InputClear(game);
     for (CInstance* inst : game.instances) {
@@ -333,19 +346,24 @@ void Step(RGame& game) {
     }
     RunTriggers(game, 1);
     PerformEventForListed(game, kEventStep, 1);
-    if (!ChangePending(game)) StepTimelines(game);
-    if (!ChangePending(game)) StepAlarms(game);
-    if (!ChangePending(game)) StepKeyboard(game);
-    if (!ChangePending(game)) StepJoysticks(game);
-    if (!ChangePending(game)) StepMouse(game);
-    if (!ChangePending(game)) {
-        RunTriggers(game, 0);
-        PerformEventForListed(game, kEventStep, 0);
+    // Each phase runs only while no room change is pending.
+    using TPhase = void (*)(RGame&);
+    static constexpr TPhase kPhases[] = {StepTimelines, StepAlarms, StepKeyboard, StepJoysticks,
+                                         StepMouse,     StepNormal, StepMotion,   StepEnd};
+    for (TPhase phase : kPhases) {
+        if (ChangePending(game)) return false;
+        phase(game);
     }
-    if (!ChangePending(game)) {
-        StepMotion(game);
-        RunTriggers(game, 2);
-        PerformEventForListed(game, kEventStep, 2);
+    return !ChangePending(game);
+}
+
+}  // namespace
+
+void Step(RGame& game) {
+    if (!StepPhases(game)) {
+        // The rest of the step is skipped; it still counts on the replay's time line.
+        ++game.input.stepsRun;
+        return;
     }
     RemoveMarked(game);
     StepAnimation(game);
@@ -361,11 +379,15 @@ void MainLoop(RGame& game) {
     auto last = Clock::now();
     auto secondStart = last;
     int32_t frames = 0;
+    int64_t stepsRun = 0;
     Pump(game);
     while (game.running) {
         if (game.roomChangeRequest == kRequestNone) {
-            if (game.maxSteps >= 0 && game.stepCounter >= game.maxSteps) break;
+            // Every step counts here, also one cut short by a room change and those before
+            // a restart, so the limit always ends the run.
+            if (game.maxSteps >= 0 && stepsRun >= game.maxSteps) break;
             Step(game);
+            ++stepsRun;
             if (!game.fastSteps && game.room >= 0) {
                 CRoom& room = game.rooms[game.room];
                 if (room.speed <= 0) room.speed = 1;
