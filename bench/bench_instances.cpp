@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "code/Code_Function.h"
+#include "platform/Platform_System.h"
 #include "code/Variable_Main.h"
 #include "run/Action_Main.h"
 #include "run/Event_Main.h"
@@ -43,6 +44,7 @@ void Report(const char* what, double seconds) {
 }  // namespace
 
 int main() {
+    Platform::KeepFreedMemory();  // as kelvra-run does
     RegisterBuiltins();
     RGame game;
     game.headless = true;

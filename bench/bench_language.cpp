@@ -11,6 +11,7 @@
 
 #include "code/Code_Exec.h"
 #include "code/Code_Function.h"
+#include "platform/Platform_System.h"
 #include "code/Code_Main.h"
 #include "code/Variable_Main.h"
 #include "run/Run_Global.h"
@@ -77,6 +78,7 @@ void AddScript(RGame& game, const char* name, const char* text) {
 int main(int argc, char** argv) {
     // An optional argument picks programs whose name contains it.
     const std::string only = argc > 1 ? argv[1] : "";
+    Platform::KeepFreedMemory();  // as kelvra-run does
     RegisterBuiltins();
     RGame game;
     StartGlobals(game);

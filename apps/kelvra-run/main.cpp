@@ -14,6 +14,7 @@
 #include "data/Runner_Form.h"
 #include "platform/Platform_Dialog.h"
 #include "platform/Platform_File.h"
+#include "platform/Platform_System.h"
 #include "run/IO_Main.h"
 #include "run/Run_Global.h"
 #include "run/Run_Replay.h"
@@ -73,6 +74,7 @@ struct RTempDirectoryGuard {
 }  // namespace
 
 int main(int argc, char** argv) {
+    Platform::KeepFreedMemory();
     std::string gamePath;
     std::vector<std::string> gameArgs;
     bool headless = Platform::GetEnv("KELVRA_HEADLESS").value_or("") == "1";

@@ -1,5 +1,6 @@
 #include "platform/Platform_System.h"
 
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -31,6 +32,11 @@ size_t StackRemaining() {
     const uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
     if (low == 0 || here < low) return SIZE_MAX;
     return here - low;
+}
+
+void KeepFreedMemory() {
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
 }
 
 }  // namespace Platform

@@ -14,5 +14,9 @@ void SetNiceValue(int nice);
 
 // Bytes of the calling thread's stack still free below the caller's frame.
 size_t StackRemaining();
+// Keeps freed memory in the process instead of handing it back to the system at once: a
+// game that builds and drops large arrays every step would otherwise pay for fresh pages
+// each time. Called once at start-up.
+void KeepFreedMemory();
 
 }  // namespace Platform
