@@ -1,3 +1,353 @@
 #include "run/Function_Action.h"
 
-void RegisterActionFunctions() {}
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <type_traits>
+
+#include "code/Code_Error.h"
+#include "code/Code_Exec.h"
+#include "code/Code_Function.h"
+#include "code/Code_Operator.h"
+#include "run/Event_Main.h"
+#include "run/Function_Interaction.h"
+#include "run/Instance_Class.h"
+#include "run/Instance_Main.h"
+#include "run/Run_Global.h"
+#include "run/Run_Main.h"
+
+namespace {
+
+// Most actions work on self; without one they do nothing.
+using TSelfAction = void (*)(RGame& g, CInstance& self, const RValue* a);
+template <TSelfAction F>
+void OnSelf(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
+    if (self) F(g, *self, a);
+}
+
+// Questions answer 1 or 0.
+using TQuestion = bool (*)(RGame& g, CInstance* self, const RValue* a);
+template <TQuestion F>
+void Ask(RGame& g, CInstance* self, CInstance*, int32_t, RValue& r, RValue* a) {
+    r.SetReal(F(g, self, a) ? 1 : 0);
+}
+
+// The action's value, added to the current one when the action is relative.
+double Rel(const RGame& g, double current, double value) { return g.argumentRelative ? current + value : value; }
+
+struct RPoint {
+    double x, y;
+};
+// The position in xy[0], xy[1], relative to self's when the action is relative.
+RPoint At(const RGame& g, const CInstance* self, const RValue* xy) {
+    const bool rel = g.argumentRelative && self;
+    return {xy[0].real + (rel ? self->x : 0), xy[1].real + (rel ? self->y : 0)};
+}
+
+// The comparing questions: operation 1 less than, 2 greater than, anything else equal,
+// with the language's tolerance on the difference.
+bool Compares(double operation, long double difference) {
+    const int32_t op = RoundToInt(operation);
+    return CompareDifference(op == 1 ? kTokLess : op == 2 ? kTokGreater : kTokEqual, difference);
+}
+bool ComparesReals(double l, double r, double operation) {
+    return Compares(operation, static_cast<long double>(l) - static_cast<long double>(r));
+}
+
+// --- motion ----------------------------------------------------------------------------
+
+// A real of self set to the argument (added when relative), through the setter that keeps
+// related fields consistent where there is one.
+template <double CInstance::*F, auto Set = nullptr>
+void SetField(RGame& g, CInstance& i, const RValue* a) {
+    const double v = Rel(g, i.*F, a[0].real);
+    if constexpr (std::is_same_v<decltype(Set), std::nullptr_t>) i.*F = v;
+    else (i.*Set)(v);
+}
+
+// Directions as a 9-character string of "0" and "1", laid out as a numeric keypad; one of
+// the marked ones is chosen at random, the middle one stopping.
+void Move(RGame& g, CInstance& i, const RValue* a) {
+    if (!a[0].IsString() || a[0].str.size() != 9) return RuntimeError(g, "Wrong argument to action_move().", false);
+    const std::string_view marks = a[0].str.view();
+    if (marks.find('1') == std::string_view::npos) return;
+    i.SetSpeed(Rel(g, i.speed, a[1].real));
+    uint32_t p;
+    do p = RandomBelow(g.random, 9);
+    while (marks[p] != '1');
+    static constexpr double kDirection[9] = {225, 270, 315, 180, 0, 0, 135, 90, 45};
+    i.SetDirection(kDirection[p]);
+    if (p == 4) i.SetSpeed(0);
+}
+
+void SetMotion(RGame& g, CInstance& i, const RValue* a) {
+    if (g.argumentRelative) return i.MotionAdd(a[1].real, a[0].real);
+    i.SetDirection(a[0].real);
+    i.SetSpeed(a[1].real);
+}
+
+void SetGravity(RGame& g, CInstance& i, const RValue* a) {
+    i.gravityDirection = Rel(g, i.gravityDirection, a[0].real);
+    i.gravity = Rel(g, i.gravity, a[1].real);
+}
+
+void MoveTo(RGame& g, CInstance& i, const RValue* a) {
+    const RPoint p = At(g, &i, a);
+    i.SetPosition(g, p.x, p.y);
+}
+void MoveStart(RGame& g, CInstance& i, const RValue*) { i.SetPosition(g, i.xstart, i.ystart); }
+void ReverseX(RGame&, CInstance& i, const RValue*) { i.SetHspeed(-i.hspeed); }
+void ReverseY(RGame&, CInstance& i, const RValue*) { i.SetVspeed(-i.vspeed); }
+
+// --- instances -------------------------------------------------------------------------
+
+void CreateObject(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
+    const RPoint p = At(g, self, a + 1);
+    CreateInstance(g, RoundToInt(a[0].real), p.x, p.y);
+}
+
+// The new instance moves already in its Create event.
+void CreateObjectMotion(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
+    const int32_t object = RoundToInt(a[0].real);
+    if (!g.ObjectList().Get(object))
+        return RuntimeError(g, "Creating instance for non-existing object: " + std::to_string(object), false);
+    const RPoint p = At(g, self, a + 1);
+    CInstance* inst = AddInstance(g, object, p.x, p.y);
+    inst->SetDirection(a[4].real);
+    inst->SetSpeed(a[3].real);
+    PerformEvent(g, inst, inst, kEventCreate, 0);
+}
+
+// One of the existing objects among the four; nothing when none exists.
+void CreateObjectRandom(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
+    int32_t existing[4];
+    int32_t n = 0;
+    for (int k = 0; k < 4; ++k)
+        if (g.ObjectList().Get(RoundToInt(a[k].real))) existing[n++] = RoundToInt(a[k].real);
+    if (n == 0) return;
+    const RPoint p = At(g, self, a + 4);
+    CreateInstance(g, existing[RandomBelow(g.random, n)], p.x, p.y);
+}
+
+// --- sprite ----------------------------------------------------------------------------
+
+// Sprite and sub-image, the sub-image as image_single takes it: below 0 animates, else
+// shows that image still.
+void SetSprite(RGame& g, CInstance& i, const RValue* a) {
+    SetInstanceSprite(g, &i, RoundToInt(a[0].real));
+    if (a[1].real < 0) {
+        i.imageSpeed = 1;
+    } else {
+        i.imageIndex = a[1].real;
+        i.imageSpeed = 0;
+    }
+}
+
+// Sprite, sub-image (below 0 keeps the current one) and animation speed.
+void SpriteSet(RGame& g, CInstance& i, const RValue* a) {
+    SetInstanceSprite(g, &i, RoundToInt(a[0].real));
+    if (const int32_t image = RoundToInt(a[1].real); image >= 0) i.imageIndex = image;
+    i.imageSpeed = a[2].real;
+}
+
+// Scales and angle; mirror 1 flips horizontally, 2 vertically, 3 both.
+void SpriteTransform(RGame& g, CInstance& i, const RValue* a) {
+    const int32_t mirror = RoundToInt(a[3].real);
+    const bool h = mirror == 1 || mirror == 3, v = mirror == 2 || mirror == 3;
+    i.SetXscale(g, h ? -a[0].real : a[0].real);
+    i.SetYscale(g, v ? -a[1].real : a[1].real);
+    i.SetAngle(g, a[2].real);
+}
+
+void SpriteColor(RGame&, CInstance& i, const RValue* a) {
+    i.imageBlend = RoundToInt(a[0].real);
+    i.imageAlpha = a[1].real;
+}
+
+// --- alarms, time lines, waiting -------------------------------------------------------
+
+// Relative adds to a set alarm only; an unset one takes the value.
+void SetAlarm(RGame& g, CInstance& i, const RValue* a) {
+    const int64_t k = RoundToInt64(a[1].real);
+    const int32_t current = i.GetAlarm(k);
+    i.SetAlarm(k, RoundToInt(g.argumentRelative && current >= 0 ? current + a[0].real : a[0].real));
+}
+
+// Time line and position; the time line runs from then on.
+void SetTimeline(RGame&, CInstance& i, const RValue* a) {
+    i.timelineIndex = RoundToInt(a[0].real);
+    i.timelinePosition = a[1].real;
+    i.timelineRunning = true;
+}
+// Time line, position, start (0 starts it at once, 1 leaves it stopped) and loop (1 loops).
+void TimelineSet(RGame& g, CInstance& i, const RValue* a) {
+    SetTimeline(g, i, a);
+    i.timelineRunning = !IsTrue(a[2].real);
+    i.timelineLoop = IsTrue(a[3].real);
+}
+void TimelineStart(RGame&, CInstance& i, const RValue*) { i.timelineRunning = true; }
+void TimelinePause(RGame&, CInstance& i, const RValue*) { i.timelineRunning = false; }
+void TimelineStop(RGame&, CInstance& i, const RValue*) {
+    i.timelineRunning = false;
+    i.timelinePosition = 0;
+}
+
+void Sleep(RGame&, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
+    const int64_t ms = RoundToInt64(a[0].real);
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// --- scripts, score, lives and health --------------------------------------------------
+
+void ExecuteScript(RGame& g, CInstance* self, CInstance* other, int32_t, RValue& r, RValue* a) {
+    const int32_t script = RoundToInt(a[0].real);
+    if (!ResourceExists(g, kScripts, script) || script >= static_cast<int32_t>(g.scripts.size()))
+        return RuntimeError(g, "Trying to execute non-existing script.", false);
+    if (!CallScript(g, script, self, other, r, a + 1, 5)) {
+        RuntimeError(g, g.recordedMessage, false);
+        ClearRecordedError(g);
+    }
+}
+
+void SetScoreAction(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
+    g.score = RoundToInt(Rel(g, g.score, a[0].real));
+}
+void SetLifeAction(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
+    SetLives(g, RoundToInt(Rel(g, g.lives, a[0].real)));
+}
+void SetHealthAction(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
+    SetHealth(g, Rel(g, g.health, a[0].real));
+}
+
+// --- questions -------------------------------------------------------------------------
+
+double Score(const RGame& g) { return g.score; }
+double Lives(const RGame& g) { return g.lives; }
+double Health(const RGame& g) { return g.health; }
+template <double (*Current)(const RGame&)>
+bool IfGameValue(RGame& g, CInstance*, const RValue* a) {
+    return ComparesReals(Current(g), a[0].real, a[1].real);
+}
+
+bool If(RGame&, CInstance*, const RValue* a) { return a[0].IsReal() && IsTrue(a[0].real); }
+
+bool IfNumber(RGame& g, CInstance*, const RValue* a) {
+    return ComparesReals(CountInstances(g, RoundToInt(a[0].real)), a[1].real, a[2].real);
+}
+
+// One chance in `sides`.
+bool IfDice(RGame& g, CInstance*, const RValue* a) {
+    const double sides = a[0].real;
+    if (!(sides > 1)) return true;
+    return RandomBelow(g.random, RoundToInt(std::min(1000 * sides, 2147483647.0))) <= 1000;
+}
+
+// Buttons 1 left, 2 right, 3 middle: down or released this step; anything else: none held.
+bool IfMouse(RGame& g, CInstance*, const RValue* a) {
+    const RInputState& in = g.input;
+    const int32_t b = RoundToInt(a[0].real);
+    if (b >= 1 && b <= 3) return in.mouseDown[b] || in.mouseReleased[b];
+    return !in.mouseDown[1] && !in.mouseDown[2] && !in.mouseDown[3];
+}
+
+bool Aligned(double v, double snap) { return snap <= 0 || std::fabs(v - snap * std::round(v / snap)) < 0.001; }
+bool IfAligned(RGame&, CInstance* self, const RValue* a) {
+    return self && Aligned(self->x, a[0].real) && Aligned(self->y, a[1].real);
+}
+
+bool IfVariable(RGame& g, CInstance*, const RValue* a) {
+    if (a[0].kind != a[1].kind) {
+        RuntimeError(g, "Cannot compare arguments.", false);
+        return false;
+    }
+    if (a[0].IsReal()) return ComparesReals(a[0].real, a[1].real, a[2].real);
+    const int c = a[0].str.view().compare(a[1].str.view());
+    return Compares(a[2].real, c < 0 ? -1 : c > 0 ? 1 : 0);
+}
+
+bool IfPreviousRoom(RGame& g, CInstance*, const RValue*) { return RoomPrevious(g.roomOrder, g.room) >= 0; }
+bool IfNextRoom(RGame& g, CInstance*, const RValue*) { return RoomNext(g.roomOrder, g.room) >= 0; }
+
+// The obsolete actions.
+void Nothing(RGame&, CInstance*, CInstance*, int32_t, RValue&, RValue*) {}
+
+// An action is its own handler, or a built-in function of another module whose leading
+// arguments it shares (a room action's transition argument comes after the room).
+struct RAction {
+    const char* name;
+    TFunctionHandler handler;
+    int32_t argumentCount;
+    const char* function = nullptr;
+};
+
+const RAction kActions[] = {
+    {"action_path_old", Nothing, 3},
+    {"action_draw_font", Nothing, 1},
+    {"action_draw_font_old", Nothing, 6},
+    {"action_fill_color", Nothing, 1},
+    {"action_line_color", Nothing, 1},
+    {"action_highscore", Nothing, 0},
+    {"action_move", OnSelf<Move>, 2},
+    {"action_set_motion", OnSelf<SetMotion>, 2},
+    {"action_set_hspeed", OnSelf<SetField<&CInstance::hspeed, &CInstance::SetHspeed>>, 1},
+    {"action_set_vspeed", OnSelf<SetField<&CInstance::vspeed, &CInstance::SetVspeed>>, 1},
+    {"action_set_gravity", OnSelf<SetGravity>, 2},
+    {"action_set_friction", OnSelf<SetField<&CInstance::friction>>, 1},
+    {"action_move_to", OnSelf<MoveTo>, 2},
+    {"action_move_start", OnSelf<MoveStart>, 0},
+    {"action_reverse_xdir", OnSelf<ReverseX>, 0},
+    {"action_reverse_ydir", OnSelf<ReverseY>, 0},
+    {"action_kill_object", nullptr, 0, "instance_destroy"},
+    {"action_create_object", CreateObject, 3},
+    {"action_create_object_motion", CreateObjectMotion, 5},
+    {"action_create_object_random", CreateObjectRandom, 6},
+    {"action_change_object", nullptr, 2, "instance_change"},
+    {"action_set_sprite", OnSelf<SetSprite>, 2},
+    {"action_sprite_set", OnSelf<SpriteSet>, 3},
+    {"action_sprite_transform", OnSelf<SpriteTransform>, 4},
+    {"action_sprite_color", OnSelf<SpriteColor>, 2},
+    {"action_another_room", nullptr, 2, "room_goto"},
+    {"action_current_room", nullptr, 1, "room_restart"},
+    {"action_previous_room", nullptr, 1, "room_goto_previous"},
+    {"action_next_room", nullptr, 1, "room_goto_next"},
+    {"action_if_previous_room", Ask<IfPreviousRoom>, 0},
+    {"action_if_next_room", Ask<IfNextRoom>, 0},
+    {"action_set_alarm", OnSelf<SetAlarm>, 2},
+    {"action_sleep", Sleep, 2},
+    {"action_set_timeline", OnSelf<SetTimeline>, 2},
+    {"action_timeline_set", OnSelf<TimelineSet>, 4},
+    {"action_timeline_start", OnSelf<TimelineStart>, 0},
+    {"action_timeline_pause", OnSelf<TimelinePause>, 0},
+    {"action_timeline_stop", OnSelf<TimelineStop>, 0},
+    {"action_set_timeline_position", OnSelf<SetField<&CInstance::timelinePosition>>, 1},
+    {"action_set_timeline_speed", OnSelf<SetField<&CInstance::timelineSpeed>>, 1},
+    {"action_end_game", nullptr, 0, "game_end"},
+    {"action_restart_game", nullptr, 0, "game_restart"},
+    {"action_if", Ask<If>, 1},
+    {"action_if_number", Ask<IfNumber>, 3},
+    {"action_if_dice", Ask<IfDice>, 1},
+    {"action_if_mouse", Ask<IfMouse>, 1},
+    {"action_if_aligned", Ask<IfAligned>, 2},
+    {"action_execute_script", ExecuteScript, 6},
+    {"action_if_variable", Ask<IfVariable>, 3},
+    {"action_set_score", SetScoreAction, 1},
+    {"action_if_score", Ask<IfGameValue<Score>>, 2},
+    {"action_set_life", SetLifeAction, 1},
+    {"action_if_life", Ask<IfGameValue<Lives>>, 2},
+    {"action_set_health", SetHealthAction, 1},
+    {"action_if_health", Ask<IfGameValue<Health>>, 2},
+};
+
+}  // namespace
+
+// The functions forwarded to are registered before the actions (see RegisterBuiltins).
+void RegisterActionFunctions() {
+    for (const RAction& a : kActions) {
+        const int32_t id = a.function ? FindBuiltinFunction(a.function) : -1;
+        const TFunctionHandler handler = id >= 0 ? FunctionEntry(id).handler : a.handler;
+        if (handler) RegisterFunction(a.name, handler, a.argumentCount);
+    }
+}
