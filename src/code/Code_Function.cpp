@@ -15,6 +15,8 @@
 #include "run/Instance_Main.h"
 #include "run/Function_Action.h"
 #include "run/Function_Interaction.h"
+#include "run/Motion_Grid.h"
+#include "run/Motion_Potential.h"
 #include "run/Run_Main.h"
 
 namespace {
@@ -68,5 +70,7 @@ void RegisterBuiltins() {
     RegisterRunFunctions();
     RegisterInteractionFunctions();
     RegisterActionFunctions();
+    RegisterMotionFunctions();
+    RegisterGridFunctions();
     RegisterInputFunctions();
 }

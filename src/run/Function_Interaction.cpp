@@ -223,6 +223,43 @@ CInstance* FindNthInstance(RGame& game, int32_t obj, int32_t n) {
     return FirstCandidate(game, obj, [&](CInstance*) { return n-- == 0; });
 }
 
+namespace {
+
+// `f()` with self moved to (x, y); self is put back afterwards.
+template <class F>
+auto AtPosition(RGame& game, CInstance* self, double x, double y, F&& f) {
+    const double ox = self->x, oy = self->y;
+    self->SetPosition(game, x, y);
+    auto result = f();
+    self->SetPosition(game, ox, oy);
+    return result;
+}
+
+// The first instance of the room (list order) that meets self at (x, y) and passes `f`.
+template <class F>
+CInstance* FirstMet(RGame& game, CInstance* self, double x, double y, F&& pass) {
+    return AtPosition(game, self, x, y, [&] {
+        return FirstCandidate(game, kAll, [&](CInstance* i) { return pass(i) && self->InstanceTest(game, *i, true); });
+    });
+}
+
+}  // namespace
+
+bool PlaceFree(RGame& game, CInstance* self, double x, double y) {
+    return !self || !FirstMet(game, self, x, y, [](CInstance* i) { return i->solid; });
+}
+
+bool PlaceEmpty(RGame& game, CInstance* self, double x, double y) {
+    return !self || !FirstMet(game, self, x, y, [](CInstance*) { return true; });
+}
+
+CInstance* InstancePlace(RGame& game, CInstance* self, double x, double y, int32_t obj) {
+    if (!self) return nullptr;
+    return AtPosition(game, self, x, y, [&] {
+        return FirstCandidate(game, obj, [&](CInstance* i) { return self->InstanceTest(game, *i, true); });
+    });
+}
+
 void GotoRoom(RGame& g, int32_t room) {
     if (ResourceExists(g, kRooms, room) && room < static_cast<int32_t>(g.rooms.size())) {
         g.roomChangeRequest = room;

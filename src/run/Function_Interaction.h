@@ -23,6 +23,12 @@ void SetInstanceSprite(RGame& game, CInstance* self, int32_t sprite);
 int32_t CountInstances(RGame& game, int32_t obj);
 // The n-th such candidate (from 0), or null.
 CInstance* FindNthInstance(RGame& game, int32_t obj, int32_t n);
+// Collision queries with `self` moved to (x, y) and put back afterwards (precise tests):
+// no solid instance met, no instance met, and the first candidate of `obj` met (null when
+// none).
+bool PlaceFree(RGame& game, CInstance* self, double x, double y);
+bool PlaceEmpty(RGame& game, CInstance* self, double x, double y);
+CInstance* InstancePlace(RGame& game, CInstance* self, double x, double y, int32_t obj);
 // room_goto: requests the room, or reports a room that does not exist (fatal).
 void GotoRoom(RGame& game, int32_t room);
 

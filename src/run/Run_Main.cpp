@@ -13,6 +13,7 @@
 #include "run/Action_Main.h"
 #include "run/Event_Main.h"
 #include "run/Instance_Main.h"
+#include "run/Motion_Potential.h"
 #include "run/Run_Global.h"
 
 namespace {
@@ -106,6 +107,7 @@ void StepMotion(RGame& game) {
     for (size_t k = 0; k < game.instances.size(); ++k) {
         CInstance* inst = game.instances[k];
         inst->ApplyFrictionAndGravity();
+        if (PathStep(game, *inst)) PerformEvent(game, inst, inst, kEventOther, 8);
         inst->SetPosition(game, inst->x + inst->hspeed, inst->y + inst->vspeed);
     }
 }

@@ -1,0 +1,3 @@
+#include "run/Motion_Grid.h"
+
+void RegisterGridFunctions() {}
