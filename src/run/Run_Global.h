@@ -91,6 +91,7 @@ struct RGame {
     int64_t maxSteps = -1;       // end the game normally after this many steps of the run
     bool windowActive = true;    // the game window has the focus (always, without a window)
     bool fullScreen = false;
+    bool broadPhase = true;      // collision events found through a grid (off only to compare)
     bool seedGiven = false;      // game start seeds the generator with `startSeed` (a replay)
     uint32_t startSeed = 0;      // otherwise game start stores the seed it chose here
 
@@ -140,6 +141,11 @@ struct RGame {
 
 // Whether a room change, game end or load is pending: events stop until it is acted on.
 inline bool ChangePending(const RGame& game) { return game.roomChangeRequest != -1; }
+
+// The room being played, or null between rooms.
+inline CRoom* CurrentRoom(RGame& game) {
+    return game.room >= 0 && game.room < static_cast<int32_t>(game.rooms.size()) ? &game.rooms[game.room] : nullptr;
+}
 
 // Whether slot `index` of a resource kind holds a resource.
 inline bool ResourceExists(const RGame& game, EResourceKind kind, int64_t index) {

@@ -12,6 +12,7 @@
 #include "code/Variable_Main.h"
 #include "run/Action_Main.h"
 #include "run/Event_Main.h"
+#include "run/Collision_Main.h"
 #include "run/Instance_Main.h"
 #include "run/Motion_Potential.h"
 #include "run/Run_Global.h"
@@ -110,6 +111,7 @@ void StepMotion(RGame& game) {
         if (PathStep(game, *inst)) PerformEvent(game, inst, inst, kEventOther, 8);
         inst->SetPosition(game, inst->x + inst->hspeed, inst->y + inst->vspeed);
     }
+    StepCollisions(game);
 }
 
 void StepNormal(RGame& game) {
@@ -118,6 +120,7 @@ void StepNormal(RGame& game) {
 }
 
 void StepEnd(RGame& game) {
+    StepOutsideEvents(game);
     RunTriggers(game, 2);
     PerformEventForListed(game, kEventStep, 2);
 }

@@ -1,0 +1,97 @@
+// Collision events of the step: solid instances sent back, both sides' events, and the
+// grid that finds near pairs giving exactly the events of the all-pairs walk.
+#include <random>
+
+#include "TestSupport.h"
+#include "code/Variable_Main.h"
+#include "run/Action_Main.h"
+#include "run/Event_Main.h"
+#include "run/Instance_Class.h"
+#include "run/Instance_Main.h"
+#include "run/Run_Main.h"
+
+namespace {
+
+// Objects 0 (ball) and 1 (solid wall), both with an 8 x 8 sprite whose mask is a disk.
+struct RCollisionGame : RTestGame {
+    RCollisionGame() {
+        CSprite s;
+        s.images.resize(1);
+        s.images[0].SetSize(8, 8);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                s.images[0].pixels[y * 8 + x] = (x - 3.5) * (x - 3.5) + (y - 3.5) * (y - 3.5) <= 16 ? 0xFF000000 : 0;
+        s.xOrigin = s.yOrigin = 4;
+        s.BuildMasks(false, 0, 0, 0, 0, 0, 0, 0);
+        game.sprites = {s};
+        game.resourceNames[kSprites] = {"spr"};
+        game.resourceExists[kSprites] = {true};
+        game.objects.resize(2);
+        game.objects[0].sprite = game.objects[1].sprite = 0;
+        game.objects[1].solid = true;
+        game.resourceNames[kObjects] = {"obj_ball", "obj_wall"};
+        game.resourceExists[kObjects] = {true, true};
+        game.lastInstanceId = 100000;
+        const char* log = "global.log += string(id mod 1000) + \">\" + string(other.id mod 1000) + \" \";";
+        for (auto [o, with] : {std::pair{0, 0}, {0, 1}, {1, 0}}) {
+            CAction a = CAction::CodeAction(log);
+            EXPECT_TRUE(PrepareAction(game, a)) << game.recordedMessage;
+            game.objects[o].Event(kEventCollision, with).actions = {a};
+        }
+        BuildDispatch(game);
+        game.globals.Set(VariableId(game, "log"), 0, RValue::Str(""));
+    }
+    ~RCollisionGame() { FreeAllInstances(game); }
+    std::string TakeLog() {
+        int32_t flat = 0;
+        std::string s(game.globals.Find(VariableId(game, "log"), flat)->str.str());
+        game.globals.Set(VariableId(game, "log"), 0, RValue::Str(""));
+        return s;
+    }
+};
+
+}  // namespace
+
+TEST(CollisionEvents, SolidPairGoesBackAndBothSidesGetTheirEvent) {
+    RCollisionGame t;
+    CInstance* ball = AddInstance(t.game, 0, 0, 0);
+    CInstance* wall = AddInstance(t.game, 1, 12, 0);
+    ball->SetHspeed(5);
+    Step(t.game);  // 5 and 12: 7 apart, the disks (radius 4) meet
+    EXPECT_EQ(t.TakeLog(), "1>2 2>1 ");
+    EXPECT_EQ(ball->x, 0);  // back where it started the step
+    // Not solid: it moves on through, with an event every step while they overlap.
+    t.game.instances[1]->solid = false;
+    Step(t.game);
+    EXPECT_EQ(ball->x, 5);
+    EXPECT_EQ(t.TakeLog(), "1>2 2>1 ");
+    (void)wall;
+}
+
+// Random scenes run with the grid and with the all-pairs walk give the same events in the
+// same order, also when events move and destroy instances.
+TEST(CollisionEvents, GridMatchesAllPairs) {
+    auto run = [](bool broad) {
+        RCollisionGame t;
+        CAction push = CAction::CodeAction("x += 3; if (id mod 7 == 0) instance_destroy();");
+        EXPECT_TRUE(PrepareAction(t.game, push));
+        t.game.objects[0].Event(kEventCollision, 0).actions.push_back(push);
+        BuildDispatch(t.game);
+        t.game.broadPhase = broad;
+        std::mt19937 random(7);
+        for (int k = 0; k < 300; ++k) {
+            CInstance* i = AddInstance(t.game, k % 10 == 0 ? 1 : 0, random() % 400, random() % 300);
+            i->SetDirection(random() % 360);
+            i->SetSpeed(random() % 4);
+        }
+        std::string all;
+        for (int s = 0; s < 15; ++s) {
+            Step(t.game);
+            all += t.TakeLog() + "|";
+        }
+        return all;
+    };
+    const std::string withGrid = run(true);
+    EXPECT_GT(withGrid.size(), 500u);  // plenty of collisions
+    EXPECT_EQ(withGrid, run(false));
+}
