@@ -72,12 +72,28 @@ void RebuildObjectLists(RGame& game) {
     for (CInstance* inst : game.instances) EnterInLists(game, inst);
 }
 
-void FreeAllInstances(RGame& game) {
+void FreeRoomInstances(RGame& game) {
     for (CInstance* i : game.instances) delete i;
     for (CInstance* i : game.deactivated) delete i;
     game.instances.clear();
     game.deactivated.clear();
     RebuildObjectLists(game);
+}
+
+void FreeRunRooms(RGame& game) {
+    for (auto& r : game.runRooms) {
+        if (!r) continue;
+        for (CInstance* i : r->instances) delete i;
+        for (CInstance* i : r->deactivated) delete i;
+    }
+    game.runRooms.clear();
+}
+
+void FreeAllInstances(RGame& game) {
+    FreeRoomInstances(game);
+    FreeRunRooms(game);
+    for (CInstance* i : game.carried) delete i;
+    game.carried.clear();
 }
 
 // ---------------------------------------------------------------------------------------

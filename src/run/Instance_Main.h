@@ -17,7 +17,12 @@ void RemoveMarked(RGame& game);
 void ApplyActivation(RGame& game);
 // Rebuilds the lists by exact object and by object family from the active list.
 void RebuildObjectLists(RGame& game);
-// Frees every instance, active and deactivated.
+// Frees the current room's instances, active and deactivated.
+void FreeRoomInstances(RGame& game);
+// Frees every run-time room with the instances kept in it.
+void FreeRunRooms(RGame& game);
+// Frees every instance: the current room's, those of kept rooms (and the rooms) and the
+// carried ones.
 void FreeAllInstances(RGame& game);
 
 void RegisterInstanceVariables();

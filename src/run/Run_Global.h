@@ -33,6 +33,13 @@
 #include "run/Instance_Class.h"
 
 class IDialogs;
+
+// A room at run time: the copy of its design being played, or kept while the game is
+// elsewhere (a persistent room), with its instances parked while it is not current.
+struct RRunRoom {
+    CRoom room;
+    std::vector<CInstance*> instances, deactivated;
+};
 class IErrorWindow;
 
 // The resource kinds read with the standard section framing, in stored order.
@@ -118,6 +125,8 @@ struct RGame {
     // the active ones by object family (an object and its descendants) and by exact object
     std::vector<CInstance*> instances;
     std::vector<CInstance*> deactivated;
+    std::vector<std::unique_ptr<RRunRoom>> runRooms;  // one slot per room; empty when not kept
+    std::vector<CInstance*> carried;  // persistent instances on their way to the next room
     std::vector<std::vector<CInstance*>> instancesByObject;
     std::vector<std::vector<CInstance*>> instancesByObjectExact;
     int32_t found1 = 0, found2 = 0;
@@ -144,7 +153,9 @@ inline bool ChangePending(const RGame& game) { return game.roomChangeRequest != 
 
 // The room being played, or null between rooms.
 inline CRoom* CurrentRoom(RGame& game) {
-    return game.room >= 0 && game.room < static_cast<int32_t>(game.rooms.size()) ? &game.rooms[game.room] : nullptr;
+    return game.room >= 0 && game.room < static_cast<int32_t>(game.runRooms.size()) && game.runRooms[game.room]
+               ? &game.runRooms[game.room]->room
+               : nullptr;
 }
 
 // Whether slot `index` of a resource kind holds a resource.

@@ -13,6 +13,7 @@
 #include "run/Action_Main.h"
 #include "run/Event_Main.h"
 #include "run/Collision_Main.h"
+#include "run/Function_Interaction.h"
 #include "run/Instance_Main.h"
 #include "run/Motion_Potential.h"
 #include "run/Run_Global.h"
@@ -279,15 +280,35 @@ bool PrepareTimelineActions(RGame& game) {
 void StartRoom(RGame& game, int32_t index, bool gameStart) {
     game.roomChangeRequest = kRequestNone;
     InputClear(game);
+    if (static_cast<int32_t>(game.runRooms.size()) <= index) game.runRooms.resize(index + 1);
     game.room = index;
-    const CRoom& room = game.rooms[index];
     const std::string name = game.resourceNames[kRooms][index];
+    auto& slot = game.runRooms[index];
+    const bool existed = slot != nullptr;
     std::vector<CInstance*> own;
-    for (const RRoomInstance& ri : room.instances) {
-        CInstance* inst = AddInstanceWithId(game, ri.object, ri.x, ri.y, ri.id);
-        inst->creationCode = ri.creationCode;
-        own.push_back(inst);
+    if (existed) {
+        // A kept room comes back as it was left.
+        game.instances = std::move(slot->instances);
+        game.deactivated = std::move(slot->deactivated);
+        slot->instances.clear(), slot->deactivated.clear();
+        RebuildObjectLists(game);
+    } else {
+        slot = std::make_unique<RRunRoom>();
+        slot->room = game.rooms[index];
+        for (const RRoomInstance& ri : slot->room.instances) {
+            CInstance* inst = AddInstanceWithId(game, ri.object, ri.x, ri.y, ri.id);
+            inst->creationCode = ri.creationCode;
+            own.push_back(inst);
+        }
     }
+    // Carried persistent instances replace the room's instances of the same id.
+    for (CInstance* c : game.carried) {
+        for (CInstance* i : game.instances)
+            if (i->id == c->id) i->marked = true;
+        AddInstance(game, c->objectIndex, c->x, c->y)->Assign(*c);
+        delete c;
+    }
+    game.carried.clear();
     for (CInstance* inst : own) {
         if (inst->marked) continue;
         if (!inst->creationCode.empty())
@@ -296,9 +317,10 @@ void StartRoom(RGame& game, int32_t index, bool gameStart) {
         PerformEvent(game, inst, inst, kEventCreate, 0);
     }
     if (gameStart) PerformEventForAll(game, kEventOther, 2);
-    if (!room.creationCode.empty()) {
+    const std::string& creationCode = slot->room.creationCode;
+    if (!existed && !creationCode.empty()) {
         CInstance temporary(0, 0);
-        RunCreationCode(game, &temporary, room.creationCode, "creation code of room " + name);
+        RunCreationCode(game, &temporary, creationCode, "creation code of room " + name);
     }
     PerformEventForAll(game, kEventOther, 4);
 }
@@ -310,10 +332,30 @@ void EndRoom(RGame& game, bool gameEnd) {
     PerformEventForAll(game, kEventOther, 5);
     if (gameEnd) PerformEventForAll(game, kEventOther, 3);
     game.roomChangeRequest = request;
-    FreeAllInstances(game);
+    for (CInstance* c : game.carried) delete c;
+    game.carried.clear();
+    for (CInstance* i : game.instances) {
+        if (i->marked || !i->persistent) continue;
+        auto* copy = new CInstance();
+        copy->Assign(*i);
+        game.carried.push_back(copy);
+        i->marked = true;
+    }
+    CRoom* room = CurrentRoom(game);
+    if (room && room->persistent) {
+        RRunRoom& kept = *game.runRooms[game.room];
+        kept.instances = std::move(game.instances);
+        kept.deactivated = std::move(game.deactivated);
+        game.instances.clear(), game.deactivated.clear();
+        RebuildObjectLists(game);
+    } else {
+        FreeRoomInstances(game);
+        if (room) game.runRooms[game.room].reset();
+    }
 }
 
 void GameStart(RGame& game) {
+    FreeAllInstances(game);  // no room and nothing carried from a previous run
     BuildDispatch(game);
     StartGlobals(game);
     game.stepCounter = 0;
@@ -336,6 +378,8 @@ void GameStart(RGame& game) {
 void GameEnd(RGame& game) {
     if (game.room >= 0) EndRoom(game, true);
     game.room = -1;
+    // Every run-time room goes; the carried instances wait for the next game start.
+    FreeRunRooms(game);
 }
 
 namespace {
@@ -393,10 +437,10 @@ void MainLoop(RGame& game) {
             if (game.maxSteps >= 0 && stepsRun >= game.maxSteps) break;
             Step(game);
             ++stepsRun;
-            if (!game.fastSteps && game.room >= 0) {
-                CRoom& room = game.rooms[game.room];
-                if (room.speed <= 0) room.speed = 1;
-                const auto period = std::chrono::microseconds(1000000 / room.speed);
+            CRoom* room = CurrentRoom(game);
+            if (!game.fastSteps && room) {
+                if (room->speed <= 0) room->speed = 1;
+                const auto period = std::chrono::microseconds(1000000 / room->speed);
                 const auto now = Clock::now();
                 const auto wait = std::max(std::chrono::microseconds(0),
                                            period - std::chrono::duration_cast<std::chrono::microseconds>(now - last));
@@ -463,17 +507,31 @@ bool GetFps(RGame& g, CInstance*, int32_t, RValue& r) {
     r.SetReal(g.fps);
     return true;
 }
+bool SetRoom(RGame& g, CInstance*, int32_t, const RValue& v) {
+    GotoRoom(g, RoundToInt(v.real));
+    return true;
+}
 template <int Which>
 bool GetRoomField(RGame& g, CInstance*, int32_t, RValue& r) {
-    if (g.room < 0 || g.room >= static_cast<int32_t>(g.rooms.size())) {
+    const CRoom* room = CurrentRoom(g);
+    if (!room) {
         r.SetReal(0);
         return true;
     }
-    const CRoom& room = g.rooms[g.room];
-    if constexpr (Which == 0) r.SetReal(room.width);
-    else if constexpr (Which == 1) r.SetReal(room.height);
-    else if constexpr (Which == 2) r.SetReal(room.speed);
-    else r.SetString(RString(room.caption));
+    if constexpr (Which == 0) r.SetReal(room->width);
+    else if constexpr (Which == 1) r.SetReal(room->height);
+    else if constexpr (Which == 2) r.SetReal(room->speed);
+    else if constexpr (Which == 3) r.SetString(RString(room->caption));
+    else r.SetReal(room->persistent ? 1 : 0);
+    return true;
+}
+template <int Which>
+bool SetRoomField(RGame& g, CInstance*, int32_t, const RValue& v) {
+    CRoom* room = CurrentRoom(g);
+    if (!room) return true;
+    if constexpr (Which == 2) room->speed = RoundToInt(v.real);
+    else if constexpr (Which == 3) room->caption = std::string(v.str.str());
+    else room->persistent = RoundToInt64(v.real) >= 1;
     return true;
 }
 
@@ -495,10 +553,11 @@ void RegisterRunFunctions() {
     RegisterVariable("score", GetScore, SetScore, true);
     RegisterVariable("lives", GetLives, SetLivesVariable, true);
     RegisterVariable("health", GetHealth, SetHealthVariable, true);
-    RegisterVariable("room", GetRoom, nullptr, false);
+    RegisterVariable("room", GetRoom, SetRoom, true);
     RegisterVariable("fps", GetFps, nullptr, false);
     RegisterVariable("room_width", GetRoomField<0>, nullptr, false);
     RegisterVariable("room_height", GetRoomField<1>, nullptr, false);
-    RegisterVariable("room_speed", GetRoomField<2>, nullptr, false);
-    RegisterVariable("room_caption", GetRoomField<3>, nullptr, false);
+    RegisterVariable("room_speed", GetRoomField<2>, SetRoomField<2>, true);
+    RegisterVariable("room_caption", GetRoomField<3>, SetRoomField<3>, true);
+    RegisterVariable("room_persistent", GetRoomField<4>, SetRoomField<4>, true);
 }
