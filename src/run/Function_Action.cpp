@@ -102,6 +102,39 @@ void MoveStart(RGame& g, CInstance& i, const RValue*) { i.SetPosition(g, i.xstar
 void ReverseX(RGame&, CInstance& i, const RValue*) { i.SetHspeed(-i.hspeed); }
 void ReverseY(RGame&, CInstance& i, const RValue*) { i.SetVspeed(-i.vspeed); }
 
+// Towards (x, y) at the speed given; relative, the point is taken from self's position
+// and the speed added to the current one.
+void MovePoint(RGame& g, CInstance& i, const RValue* a) {
+    const RPoint p = At(g, &i, a);
+    MoveTowardsPoint(i, p.x, p.y, Rel(g, i.speed, a[2].real));
+}
+void MoveRandomAction(RGame& g, CInstance& i, const RValue* a) { MoveRandom(g, i, a[0].real, a[1].real); }
+void Snap(RGame& g, CInstance& i, const RValue* a) { MoveSnap(g, i, a[0].real, a[1].real); }
+
+// Wraps only an instance moving out of the room, by the room's size plus the sprite's
+// (scaled) size: 0 horizontally, 1 vertically, 2 both.
+void Wrap(RGame& g, CInstance& i, const RValue* a) {
+    const int32_t which = RoundToInt(a[0].real);
+    const CRoom* room = CurrentRoom(g);
+    const CSprite* s = i.Sprite(g);
+    const double w = room ? room->width : 0, h = room ? room->height : 0;
+    const double mw = s ? s->Width() * i.imageXscale : 0, mh = s ? s->Height() * i.imageYscale : 0;
+    auto wrap = [](double v, double speed, double size, double margin) {
+        if (speed < 0 && v < 0) return v + size + margin;
+        if (speed > 0 && v >= size) return v - size - margin;
+        return v;
+    };
+    const bool hor = which == 0 || which == 2, vert = which == 1 || which == 2;
+    i.SetPosition(g, hor ? wrap(i.x, i.hspeed, w, mw) : i.x, vert ? wrap(i.y, i.vspeed, h, mh) : i.y);
+}
+
+// Direction, maximum distance, and against all instances (else solid ones only).
+void MoveContactAction(RGame& g, CInstance& i, const RValue* a) {
+    MoveContact(g, i, Rel(g, i.direction, a[0].real), a[1].real, IsTrue(a[2].real));
+}
+// Precise, and against all instances when exactly 1 (else solid ones only).
+void Bounce(RGame& g, CInstance& i, const RValue* a) { MoveBounce(g, i, IsTrue(a[0].real), a[1].real == 1); }
+
 // --- instances -------------------------------------------------------------------------
 
 void CreateObject(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
@@ -131,6 +164,24 @@ void CreateObjectRandom(RGame& g, CInstance* self, CInstance*, int32_t, RValue&,
     const RPoint p = At(g, self, a + 4);
     CreateInstance(g, existing[RandomBelow(g.random, n)], p.x, p.y);
 }
+
+void KillObject(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue*) { DestroyInstance(g, self); }
+void ChangeObject(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
+    ChangeInstance(g, self, RoundToInt(a[0].real), IsTrue(a[1].real));
+}
+void KillPosition(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
+    const RPoint p = At(g, self, a);
+    PositionDestroy(g, p.x, p.y);
+}
+
+// --- rooms and the game (a transition argument is taken but not used) -----------------
+
+void AnotherRoom(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) { GotoRoom(g, RoundToInt(a[0].real)); }
+void CurrentRoomAction(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue*) { GotoRoom(g, g.room); }
+void PreviousRoom(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue*) { GotoPreviousRoom(g); }
+void NextRoom(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue*) { GotoNextRoom(g); }
+void EndGame(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue*) { g.roomChangeRequest = kRequestEnd; }
+void RestartGame(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue*) { g.roomChangeRequest = kRequestRestart; }
 
 // --- sprite ----------------------------------------------------------------------------
 
@@ -253,9 +304,20 @@ bool IfMouse(RGame& g, CInstance*, const RValue* a) {
     return !in.mouseDown[1] && !in.mouseDown[2] && !in.mouseDown[3];
 }
 
-bool Aligned(double v, double snap) { return snap <= 0 || std::fabs(v - snap * std::round(v / snap)) < 0.001; }
-bool IfAligned(RGame&, CInstance* self, const RValue* a) {
-    return self && Aligned(self->x, a[0].real) && Aligned(self->y, a[1].real);
+bool IfAligned(RGame&, CInstance* self, const RValue* a) { return self && PlaceSnapped(*self, a[0].real, a[1].real); }
+
+// Whether self at (x, y) meets nothing: objects 0 asks about solid instances only, anything
+// else about all of them.
+bool IfEmpty(RGame& g, CInstance* self, const RValue* a) {
+    const RPoint p = At(g, self, a);
+    return RoundToInt(a[2].real) == 0 ? PlaceFree(g, self, p.x, p.y) : PlaceEmpty(g, self, p.x, p.y);
+}
+bool IfCollision(RGame& g, CInstance* self, const RValue* a) { return !IfEmpty(g, self, a); }
+
+// Whether self at (x, y) meets an instance of the object.
+bool IfObject(RGame& g, CInstance* self, const RValue* a) {
+    const RPoint p = At(g, self, a + 1);
+    return InstancePlace(g, self, p.x, p.y, RoundToInt(a[0].real)) != nullptr;
 }
 
 bool IfVariable(RGame& g, CInstance*, const RValue* a) {
@@ -274,13 +336,10 @@ bool IfNextRoom(RGame& g, CInstance*, const RValue*) { return RoomNext(g.roomOrd
 // The obsolete actions.
 void Nothing(RGame&, CInstance*, CInstance*, int32_t, RValue&, RValue*) {}
 
-// An action is its own handler, or a built-in function of another module whose leading
-// arguments it shares (a room action's transition argument comes after the room).
 struct RAction {
     const char* name;
     TFunctionHandler handler;
     int32_t argumentCount;
-    const char* function = nullptr;
 };
 
 const RAction kActions[] = {
@@ -298,21 +357,28 @@ const RAction kActions[] = {
     {"action_set_friction", OnSelf<SetField<&CInstance::friction>>, 1},
     {"action_move_to", OnSelf<MoveTo>, 2},
     {"action_move_start", OnSelf<MoveStart>, 0},
+    {"action_move_point", OnSelf<MovePoint>, 3},
+    {"action_move_random", OnSelf<MoveRandomAction>, 2},
+    {"action_snap", OnSelf<Snap>, 2},
+    {"action_wrap", OnSelf<Wrap>, 1},
+    {"action_move_contact", OnSelf<MoveContactAction>, 3},
+    {"action_bounce", OnSelf<Bounce>, 2},
     {"action_reverse_xdir", OnSelf<ReverseX>, 0},
     {"action_reverse_ydir", OnSelf<ReverseY>, 0},
-    {"action_kill_object", nullptr, 0, "instance_destroy"},
+    {"action_kill_object", KillObject, 0},
     {"action_create_object", CreateObject, 3},
     {"action_create_object_motion", CreateObjectMotion, 5},
     {"action_create_object_random", CreateObjectRandom, 6},
-    {"action_change_object", nullptr, 2, "instance_change"},
+    {"action_change_object", ChangeObject, 2},
+    {"action_kill_position", KillPosition, 2},
     {"action_set_sprite", OnSelf<SetSprite>, 2},
     {"action_sprite_set", OnSelf<SpriteSet>, 3},
     {"action_sprite_transform", OnSelf<SpriteTransform>, 4},
     {"action_sprite_color", OnSelf<SpriteColor>, 2},
-    {"action_another_room", nullptr, 2, "room_goto"},
-    {"action_current_room", nullptr, 1, "room_restart"},
-    {"action_previous_room", nullptr, 1, "room_goto_previous"},
-    {"action_next_room", nullptr, 1, "room_goto_next"},
+    {"action_another_room", AnotherRoom, 2},
+    {"action_current_room", CurrentRoomAction, 1},
+    {"action_previous_room", PreviousRoom, 1},
+    {"action_next_room", NextRoom, 1},
     {"action_if_previous_room", Ask<IfPreviousRoom>, 0},
     {"action_if_next_room", Ask<IfNextRoom>, 0},
     {"action_set_alarm", OnSelf<SetAlarm>, 2},
@@ -324,10 +390,13 @@ const RAction kActions[] = {
     {"action_timeline_stop", OnSelf<TimelineStop>, 0},
     {"action_set_timeline_position", OnSelf<SetField<&CInstance::timelinePosition>>, 1},
     {"action_set_timeline_speed", OnSelf<SetField<&CInstance::timelineSpeed>>, 1},
-    {"action_end_game", nullptr, 0, "game_end"},
-    {"action_restart_game", nullptr, 0, "game_restart"},
+    {"action_end_game", EndGame, 0},
+    {"action_restart_game", RestartGame, 0},
     {"action_if", Ask<If>, 1},
+    {"action_if_empty", Ask<IfEmpty>, 3},
+    {"action_if_collision", Ask<IfCollision>, 3},
     {"action_if_number", Ask<IfNumber>, 3},
+    {"action_if_object", Ask<IfObject>, 3},
     {"action_if_dice", Ask<IfDice>, 1},
     {"action_if_mouse", Ask<IfMouse>, 1},
     {"action_if_aligned", Ask<IfAligned>, 2},
@@ -343,11 +412,6 @@ const RAction kActions[] = {
 
 }  // namespace
 
-// The functions forwarded to are registered before the actions (see RegisterBuiltins).
 void RegisterActionFunctions() {
-    for (const RAction& a : kActions) {
-        const int32_t id = a.function ? FindBuiltinFunction(a.function) : -1;
-        const TFunctionHandler handler = id >= 0 ? FunctionEntry(id).handler : a.handler;
-        if (handler) RegisterFunction(a.name, handler, a.argumentCount);
-    }
+    for (const RAction& a : kActions) RegisterFunction(a.name, a.handler, a.argumentCount);
 }

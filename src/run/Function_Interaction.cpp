@@ -1,5 +1,7 @@
 #include "run/Function_Interaction.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -50,12 +52,15 @@ bool Chosen(const RGame& g, const CInstance* inst, CInstance* self, CInstance* o
     return obj >= 0 && (inst->objectIndex == obj || g.ObjectList().IsAncestor(obj, inst->objectIndex));
 }
 
+// Whether the instance has a sprite or mask, and so a bounding box of its own.
+bool HasBox(const RGame& g, const CInstance* i) {
+    return ResourceExists(g, kSprites, i->maskIndex >= 0 ? i->maskIndex : i->spriteIndex);
+}
+
 // Outside the region (left, top, width, height): by the bounding box when the instance
 // has a sprite or mask, else by its position.
 bool OutsideRegion(const RGame& g, const CInstance* i, double left, double top, double width, double height) {
-    const bool hasMask = i->maskIndex >= 0 ? ResourceExists(g, kSprites, i->maskIndex)
-                                           : ResourceExists(g, kSprites, i->spriteIndex);
-    if (hasMask)
+    if (HasBox(g, i))
         return i->bboxRight < left || i->bboxLeft > left + width || i->bboxBottom < top || i->bboxTop > top + height;
     return i->x < left || i->x > left + width || i->y < top || i->y > top + height;
 }
@@ -73,93 +78,6 @@ void Activate(RGame& g, F&& chosen) {
     for (CInstance* inst : g.deactivated)
         if (chosen(inst)) inst->deactivateMark = false;
     ApplyActivation(g);
-}
-
-bool Truth(const RValue& v) { return v.real >= 0.5; }
-
-// --- instances -------------------------------------------------------------------------
-
-void FnInstanceCreate(RGame& g, CInstance*, CInstance*, int32_t, RValue& r, RValue* args) {
-    if (CInstance* inst = CreateInstance(g, RoundToInt(args[2].real), args[0].real, args[1].real))
-        r.SetReal(inst->id);
-}
-void FnInstanceDestroy(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue*) { DestroyInstance(g, self); }
-void FnInstanceChange(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* args) {
-    ChangeInstance(g, self, RoundToInt(args[0].real), Truth(args[1]));
-}
-void FnInstanceCopy(RGame& g, CInstance* self, CInstance*, int32_t, RValue& r, RValue* args) {
-    if (CInstance* inst = CopyInstance(g, self, Truth(args[0]))) r.SetReal(inst->id);
-}
-void FnInstanceSprite(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* args) {
-    SetInstanceSprite(g, self, RoundToInt(args[0].real));
-}
-void FnInstanceNumber(RGame& g, CInstance*, CInstance*, int32_t, RValue& r, RValue* args) {
-    r.SetReal(CountInstances(g, RoundToInt(args[0].real)));
-}
-void FnInstanceFind(RGame& g, CInstance*, CInstance*, int32_t, RValue& r, RValue* args) {
-    CInstance* inst = FindNthInstance(g, RoundToInt(args[0].real), RoundToInt(args[1].real));
-    r.SetReal(inst ? inst->id : kNoone);
-}
-void FnInstanceExists(RGame& g, CInstance*, CInstance*, int32_t, RValue& r, RValue* args) {
-    r.SetReal(FirstCandidate(g, RoundToInt(args[0].real), [](CInstance*) { return true; }) ? 1 : 0);
-}
-
-void FnDeactivateAll(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* args) {
-    Deactivate(g, self, Truth(args[0]), [](CInstance*) { return true; });
-}
-void FnDeactivateObject(RGame& g, CInstance* self, CInstance* other, int32_t, RValue&, RValue* args) {
-    const int32_t obj = RoundToInt(args[0].real);
-    Deactivate(g, self, false, [&](CInstance* i) { return Chosen(g, i, self, other, obj); });
-}
-void FnDeactivateRegion(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* args) {
-    const bool inside = Truth(args[4]);
-    Deactivate(g, self, Truth(args[5]), [&](CInstance* i) {
-        return OutsideRegion(g, i, args[0].real, args[1].real, args[2].real, args[3].real) != inside;
-    });
-}
-void FnActivateAll(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue*) {
-    Activate(g, [](CInstance*) { return true; });
-}
-void FnActivateObject(RGame& g, CInstance* self, CInstance* other, int32_t, RValue&, RValue* args) {
-    const int32_t obj = RoundToInt(args[0].real);
-    Activate(g, [&](CInstance* i) { return Chosen(g, i, self, other, obj); });
-}
-void FnActivateRegion(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* args) {
-    const bool inside = Truth(args[4]);
-    Activate(g, [&](CInstance* i) {
-        return OutsideRegion(g, i, args[0].real, args[1].real, args[2].real, args[3].real) != inside;
-    });
-}
-
-// --- rooms and the game ----------------------------------------------------------------
-
-void FnGameEnd(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue*) { g.roomChangeRequest = kRequestEnd; }
-void FnGameRestart(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue*) {
-    g.roomChangeRequest = kRequestRestart;
-}
-void FnRoomGoto(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* args) { GotoRoom(g, RoundToInt(args[0].real)); }
-void FnRoomRestart(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue*) { GotoRoom(g, g.room); }
-void FnRoomGotoNext(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue*) {
-    if (g.room == RoomLast(g.roomOrder)) {
-        RuntimeError(g, "Moving to next room after the last room.", true);
-        g.roomChangeRequest = kRequestFatalEnd;
-        return;
-    }
-    GotoRoom(g, RoomNext(g.roomOrder, g.room));
-}
-void FnRoomGotoPrevious(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue*) {
-    if (g.room == RoomFirst(g.roomOrder)) {
-        RuntimeError(g, "Moving to previous room before the first room.", true);
-        g.roomChangeRequest = kRequestFatalEnd;
-        return;
-    }
-    GotoRoom(g, RoomPrevious(g.roomOrder, g.room));
-}
-void FnRoomNext(RGame& g, CInstance*, CInstance*, int32_t, RValue& r, RValue* args) {
-    r.SetReal(RoomNext(g.roomOrder, RoundToInt(args[0].real)));
-}
-void FnRoomPrevious(RGame& g, CInstance*, CInstance*, int32_t, RValue& r, RValue* args) {
-    r.SetReal(RoomPrevious(g.roomOrder, RoundToInt(args[0].real)));
 }
 
 }  // namespace
@@ -260,36 +178,428 @@ CInstance* InstancePlace(RGame& game, CInstance* self, double x, double y, int32
     });
 }
 
-void GotoRoom(RGame& g, int32_t room) {
-    if (ResourceExists(g, kRooms, room) && room < static_cast<int32_t>(g.rooms.size())) {
-        g.roomChangeRequest = room;
+CInstance* InstancePosition(RGame& game, double x, double y, int32_t obj) {
+    return FirstCandidate(game, obj, [&](CInstance* i) { return i->PointTest(game, true, x, y); });
+}
+
+namespace {
+
+// Every instance whose mask holds the point, gathered before `act` runs on each, so the
+// instances that the events create or change are not visited; those destroyed meanwhile
+// are skipped.
+template <class F>
+void EachAtPosition(RGame& game, double x, double y, F&& act) {
+    std::vector<CInstance*> found;
+    FirstCandidate(game, kAll, [&](CInstance* i) {
+        if (i->PointTest(game, true, x, y)) found.push_back(i);
+        return false;
+    });
+    for (CInstance* i : found)
+        if (!i->marked) act(i);
+}
+
+constexpr double kPi = 3.14159265358979323846;
+
+// cos and sin of degrees, exactly 0 at the multiples of 90 so that straight moves keep
+// whole coordinates.
+double CosDeg(double d) {
+    const double v = std::cos(d * kPi / 180);
+    return std::fabs(v) < 1e-12 ? 0 : v;
+}
+double SinDeg(double d) {
+    const double v = std::sin(d * kPi / 180);
+    return std::fabs(v) < 1e-12 ? 0 : v;
+}
+
+bool FreeAt(RGame& game, CInstance& self, double x, double y, bool all) {
+    return all ? PlaceEmpty(game, &self, x, y) : PlaceFree(game, &self, x, y);
+}
+
+// The number of one-pixel steps of the contact and outside motions.
+int64_t StepCount(double maxdist) { return maxdist > 0 ? RoundToInt64(maxdist) : 1000; }
+
+struct RSize {
+    double w, h;
+};
+RSize RoomSize(RGame& game) {
+    const CRoom* room = CurrentRoom(game);
+    return room ? RSize{double(room->width), double(room->height)} : RSize{0, 0};
+}
+
+}  // namespace
+
+void PositionDestroy(RGame& game, double x, double y) {
+    EachAtPosition(game, x, y, [&](CInstance* i) { DestroyInstance(game, i); });
+}
+
+void PositionChange(RGame& game, double x, double y, int32_t object, bool perform) {
+    EachAtPosition(game, x, y, [&](CInstance* i) { ChangeInstance(game, i, object, perform); });
+}
+
+void MoveContact(RGame& game, CInstance& self, double dir, double maxdist, bool all) {
+    if (!FreeAt(game, self, self.x, self.y, all)) return;
+    const double dx = CosDeg(dir), dy = -SinDeg(dir);
+    for (int64_t n = StepCount(maxdist); n > 0 && FreeAt(game, self, self.x + dx, self.y + dy, all); --n)
+        self.SetPosition(game, self.x + dx, self.y + dy);
+}
+
+void MoveOutside(RGame& game, CInstance& self, double dir, double maxdist, bool all) {
+    const double dx = CosDeg(dir), dy = -SinDeg(dir);
+    for (int64_t n = StepCount(maxdist); n > 0 && !FreeAt(game, self, self.x, self.y, all); --n)
+        self.SetPosition(game, self.x + dx, self.y + dy);
+}
+
+void MoveContactOrOutside(RGame& game, CInstance& self, double dir) {
+    if (PlaceFree(game, &self, self.x, self.y)) MoveContact(game, self, dir, -1, false);
+    else MoveOutside(game, self, dir, -1, false);
+}
+
+void MoveBounce(RGame& game, CInstance& self, bool precise, bool all) {
+    bool hit = false;
+    if (!FreeAt(game, self, self.x, self.y, all)) {
+        self.SetPosition(game, self.xprevious, self.yprevious);
+        hit = true;
+    }
+    if (precise) {
+        // The nearest free direction on each side of the current one, 10 degrees apart; the
+        // new direction mirrors the current one about their middle.
+        const double b = 10.0 * RoundToInt64(self.direction / 10);
+        auto freeTowards = [&](double d) {
+            return FreeAt(game, self, self.x + CosDeg(d) * self.speed, self.y - SinDeg(d) * self.speed, all);
+        };
+        auto nearestFree = [&](double step) {
+            double d = b;
+            for (int k = 0; k < 35; ++k) {
+                d += step;
+                if (freeTowards(d)) break;
+                hit = true;
+            }
+            return d;
+        };
+        const double d1 = nearestFree(-10), d2 = nearestFree(10);
+        if (hit) self.SetDirection(d1 + d2 + 180 - b);
         return;
     }
-    RuntimeError(g, "Unexisting room number: " + std::to_string(room), true);
+    const double hs = self.hspeed, vs = self.vspeed;
+    const bool h = !FreeAt(game, self, self.x + hs, self.y, all);
+    const bool v = !FreeAt(game, self, self.x, self.y + vs, all);
+    const bool d = !FreeAt(game, self, self.x + hs, self.y + vs, all);
+    if ((h && v) || (!h && !v && d)) {
+        self.SetHspeed(-hs);
+        self.SetVspeed(-vs);
+    } else if (h) {
+        self.SetHspeed(-hs);
+    } else if (v) {
+        self.SetVspeed(-vs);
+    }
+}
+
+void MoveSnap(RGame& game, CInstance& self, double hsnap, double vsnap) {
+    auto snap = [](double v, double s) { return s > 0 ? s * RoundToInt64(v / s) : v; };
+    self.SetPosition(game, snap(self.x, hsnap), snap(self.y, vsnap));
+}
+
+bool PlaceSnapped(const CInstance& self, double hsnap, double vsnap) {
+    auto aligned = [](double v, double s) { return s <= 0 || std::fabs(v - s * std::round(v / s)) < 0.001; };
+    return aligned(self.x, hsnap) && aligned(self.y, vsnap);
+}
+
+void MoveWrap(RGame& game, CInstance& self, bool hor, bool vert, double margin) {
+    const RSize room = RoomSize(game);
+    auto wrap = [&](double v, double size) {
+        if (v < -margin) v += size + 2 * margin;
+        if (v > size + margin) v -= size + 2 * margin;
+        return v;
+    };
+    self.SetPosition(game, hor ? wrap(self.x, room.w) : self.x, vert ? wrap(self.y, room.h) : self.y);
+}
+
+void MoveRandom(RGame& game, CInstance& self, double hsnap, double vsnap) {
+    const RSize room = RoomSize(game);
+    double xmin = 0, xmax = room.w, ymin = 0, ymax = room.h;
+    if (HasBox(game, &self)) {
+        // The range that keeps the bounding box inside the room.
+        xmin = RoundToInt64(self.x - self.bboxLeft), xmax = RoundToInt64(room.w + self.x - self.bboxRight);
+        ymin = RoundToInt64(self.y - self.bboxTop), ymax = RoundToInt64(room.h + self.y - self.bboxBottom);
+    }
+    auto draw = [&](double lo, double hi, double snap) {
+        const double v = lo + RandomReal(game.random) * (hi - lo);
+        return snap >= 1 ? std::floor(v / snap) * snap : v;
+    };
+    for (int k = 0; k < 100; ++k) {
+        const double x = draw(xmin, xmax, hsnap);
+        const double y = draw(ymin, ymax, vsnap);
+        if (PlaceFree(game, &self, x, y)) return self.SetPosition(game, x, y);
+    }
+}
+
+void MoveTowardsPoint(CInstance& self, double x, double y, double speed) {
+    self.SetHspeed(x - self.x);
+    self.SetVspeed(y - self.y);
+    self.SetSpeed(speed);
+}
+
+namespace {
+
+// A room request that cannot be met ends the game.
+void FatalRoomError(RGame& g, const std::string& message) {
+    RuntimeError(g, message, true);
     g.roomChangeRequest = kRequestFatalEnd;
 }
 
+}  // namespace
+
+void GotoRoom(RGame& g, int32_t room) {
+    if (ResourceExists(g, kRooms, room) && room < static_cast<int32_t>(g.rooms.size())) g.roomChangeRequest = room;
+    else FatalRoomError(g, "Unexisting room number: " + std::to_string(room));
+}
+
+void GotoNextRoom(RGame& g) {
+    if (g.room == RoomLast(g.roomOrder)) FatalRoomError(g, "Moving to next room after the last room.");
+    else GotoRoom(g, RoomNext(g.roomOrder, g.room));
+}
+
+void GotoPreviousRoom(RGame& g) {
+    if (g.room == RoomFirst(g.roomOrder)) FatalRoomError(g, "Moving to previous room before the first room.");
+    else GotoRoom(g, RoomPrevious(g.roomOrder, g.room));
+}
+
+// ---------------------------------------------------------------------------------------
+// The built-in functions
+
+namespace {
+
+bool Truth(const RValue& v) { return v.real >= 0.5; }
+int32_t Int(const RValue& v) { return RoundToInt(v.real); }
+void SetInstanceResult(RValue& r, const CInstance* inst) { r.SetReal(inst ? inst->id : kNoone); }
+
+#define FN(name) void name(RGame& g, CInstance* self, CInstance* other, int32_t, RValue& r, RValue* a)
+
+// --- instances -------------------------------------------------------------------------
+
+FN(FnInstanceCreate) {
+    if (CInstance* inst = CreateInstance(g, Int(a[2]), a[0].real, a[1].real)) r.SetReal(inst->id);
+}
+FN(FnInstanceDestroy) { DestroyInstance(g, self); }
+FN(FnInstanceChange) { ChangeInstance(g, self, Int(a[0]), Truth(a[1])); }
+FN(FnInstanceCopy) {
+    if (CInstance* inst = CopyInstance(g, self, Truth(a[0]))) r.SetReal(inst->id);
+}
+FN(FnInstanceSprite) { SetInstanceSprite(g, self, Int(a[0])); }
+FN(FnInstanceNumber) { r.SetReal(CountInstances(g, Int(a[0]))); }
+FN(FnInstanceFind) { SetInstanceResult(r, FindNthInstance(g, Int(a[0]), Int(a[1]))); }
+FN(FnInstanceExists) {
+    r.SetReal(FirstCandidate(g, Int(a[0]), [](CInstance*) { return true; }) ? 1 : 0);
+}
+
+FN(FnDeactivateAll) {
+    Deactivate(g, self, Truth(a[0]), [](CInstance*) { return true; });
+}
+FN(FnDeactivateObject) {
+    const int32_t obj = Int(a[0]);
+    Deactivate(g, self, false, [&](CInstance* i) { return Chosen(g, i, self, other, obj); });
+}
+FN(FnDeactivateRegion) {
+    const bool inside = Truth(a[4]);
+    Deactivate(g, self, Truth(a[5]), [&](CInstance* i) {
+        return OutsideRegion(g, i, a[0].real, a[1].real, a[2].real, a[3].real) != inside;
+    });
+}
+FN(FnActivateAll) {
+    Activate(g, [](CInstance*) { return true; });
+}
+FN(FnActivateObject) {
+    const int32_t obj = Int(a[0]);
+    Activate(g, [&](CInstance* i) { return Chosen(g, i, self, other, obj); });
+}
+FN(FnActivateRegion) {
+    const bool inside = Truth(a[4]);
+    Activate(g, [&](CInstance* i) { return OutsideRegion(g, i, a[0].real, a[1].real, a[2].real, a[3].real) != inside; });
+}
+
+// --- collision queries -----------------------------------------------------------------
+
+FN(FnPlaceFree) { r.SetReal(PlaceFree(g, self, a[0].real, a[1].real)); }
+FN(FnPlaceEmpty) { r.SetReal(PlaceEmpty(g, self, a[0].real, a[1].real)); }
+FN(FnPlaceMeeting) { r.SetReal(InstancePlace(g, self, a[0].real, a[1].real, Int(a[2])) != nullptr); }
+FN(FnInstancePlace) { SetInstanceResult(r, InstancePlace(g, self, a[0].real, a[1].real, Int(a[2]))); }
+FN(FnInstancePosition) { SetInstanceResult(r, InstancePosition(g, a[0].real, a[1].real, Int(a[2]))); }
+FN(FnPositionEmpty) { r.SetReal(InstancePosition(g, a[0].real, a[1].real, kAll) == nullptr); }
+FN(FnPositionMeeting) { r.SetReal(InstancePosition(g, a[0].real, a[1].real, Int(a[2])) != nullptr); }
+FN(FnPositionDestroy) { PositionDestroy(g, a[0].real, a[1].real); }
+FN(FnPositionChange) { PositionChange(g, a[0].real, a[1].real, Int(a[2]), Truth(a[3])); }
+
+// The shapes of the collision_ functions: a test of one instance against the shape given
+// by the leading arguments.
+using TShapeTest = bool (*)(const RGame& g, const CInstance& i, bool precise, const RValue* a);
+bool PointShape(const RGame& g, const CInstance& i, bool precise, const RValue* a) {
+    return i.PointTest(g, precise, a[0].real, a[1].real);
+}
+bool RectangleShape(const RGame& g, const CInstance& i, bool precise, const RValue* a) {
+    return i.RectangleTest(g, precise, a[0].real, a[1].real, a[2].real, a[3].real);
+}
+bool CircleShape(const RGame& g, const CInstance& i, bool precise, const RValue* a) {
+    const double x = a[0].real, y = a[1].real, rad = a[2].real;
+    return i.EllipseTest(g, precise, x - rad, y - rad, x + rad, y + rad);
+}
+bool EllipseShape(const RGame& g, const CInstance& i, bool precise, const RValue* a) {
+    return i.EllipseTest(g, precise, a[0].real, a[1].real, a[2].real, a[3].real);
+}
+bool LineShape(const RGame& g, const CInstance& i, bool precise, const RValue* a) {
+    return i.LineTest(g, precise, a[0].real, a[1].real, a[2].real, a[3].real);
+}
+
+// collision_...(shape..., obj, prec, notme): the first candidate whose test holds,
+// skipping self when notme is true.
+template <TShapeTest Test, int ShapeArguments>
+FN(FnCollision) {
+    const bool precise = Truth(a[ShapeArguments + 1]), notMe = Truth(a[ShapeArguments + 2]);
+    SetInstanceResult(r, FirstCandidate(g, Int(a[ShapeArguments]), [&](CInstance* i) {
+                          return !(notMe && i == self) && Test(g, *i, precise, a);
+                      }));
+}
+
+// instance_nearest and instance_furthest: the candidate whose position is nearest to or
+// furthest from (x, y); the first in list order on a tie.
+template <bool Furthest>
+FN(FnInstanceByDistance) {
+    CInstance* best = nullptr;
+    double bestDistance = 0;
+    FirstCandidate(g, Int(a[2]), [&](CInstance* i) {
+        const double dx = i->x - a[0].real, dy = i->y - a[1].real, d = dx * dx + dy * dy;
+        if (!best || (Furthest ? d > bestDistance : d < bestDistance)) best = i, bestDistance = d;
+        return false;
+    });
+    SetInstanceResult(r, best);
+}
+
+// The gap between the pixel spans lo..hi and otherLo..otherHi, 0 when they overlap.
+double Gap(double lo, double hi, double otherLo, double otherHi) { return std::max({0.0, lo - otherHi, otherLo - hi}); }
+
+FN(FnDistanceToPoint) {
+    if (!self) return;
+    const double x = a[0].real, y = a[1].real;
+    r.SetReal(std::hypot(Gap(self->bboxLeft, self->bboxRight, x, x), Gap(self->bboxTop, self->bboxBottom, y, y)));
+}
+
+FN(FnDistanceToObject) {
+    double best = 1000000;
+    FirstCandidate(g, Int(a[0]), [&](CInstance* i) {
+        if (self && i != self)
+            best = std::min(best, std::hypot(Gap(self->bboxLeft, self->bboxRight, i->bboxLeft, i->bboxRight),
+                                             Gap(self->bboxTop, self->bboxBottom, i->bboxTop, i->bboxBottom)));
+        return false;
+    });
+    r.SetReal(best);
+}
+
+// --- motion ----------------------------------------------------------------------------
+
+// Motion functions act on self; without one they do nothing.
+using TMotion = void (*)(RGame& g, CInstance& self, const RValue* a);
+template <TMotion F>
+FN(OnSelf) {
+    if (self) F(g, *self, a);
+}
+
+void MotionRandom(RGame& g, CInstance& i, const RValue* a) { MoveRandom(g, i, a[0].real, a[1].real); }
+void MotionSnap(RGame& g, CInstance& i, const RValue* a) { MoveSnap(g, i, a[0].real, a[1].real); }
+void MotionWrap(RGame& g, CInstance& i, const RValue* a) { MoveWrap(g, i, Truth(a[0]), Truth(a[1]), a[2].real); }
+void MotionTowards(RGame&, CInstance& i, const RValue* a) { MoveTowardsPoint(i, a[0].real, a[1].real, a[2].real); }
+template <bool All>
+void MotionContact(RGame& g, CInstance& i, const RValue* a) { MoveContact(g, i, a[0].real, a[1].real, All); }
+template <bool All>
+void MotionOutside(RGame& g, CInstance& i, const RValue* a) { MoveOutside(g, i, a[0].real, a[1].real, All); }
+void MotionContactOrOutside(RGame& g, CInstance& i, const RValue* a) { MoveContactOrOutside(g, i, a[0].real); }
+template <bool All>
+void MotionBounce(RGame& g, CInstance& i, const RValue* a) { MoveBounce(g, i, Truth(a[0]), All); }
+void MotionSet(RGame&, CInstance& i, const RValue* a) {
+    i.SetDirection(a[0].real);
+    i.SetSpeed(a[1].real);
+}
+void MotionAdd(RGame&, CInstance& i, const RValue* a) { i.MotionAdd(a[1].real, a[0].real); }
+
+FN(FnPlaceSnapped) { r.SetReal(self && PlaceSnapped(*self, a[0].real, a[1].real)); }
+
+// --- rooms and the game ----------------------------------------------------------------
+
+FN(FnGameEnd) { g.roomChangeRequest = kRequestEnd; }
+FN(FnGameRestart) { g.roomChangeRequest = kRequestRestart; }
+FN(FnRoomGoto) { GotoRoom(g, Int(a[0])); }
+FN(FnRoomRestart) { GotoRoom(g, g.room); }
+FN(FnRoomGotoNext) { GotoNextRoom(g); }
+FN(FnRoomGotoPrevious) { GotoPreviousRoom(g); }
+FN(FnRoomNext) { r.SetReal(RoomNext(g.roomOrder, Int(a[0]))); }
+FN(FnRoomPrevious) { r.SetReal(RoomPrevious(g.roomOrder, Int(a[0]))); }
+
+#undef FN
+
+struct RFunction {
+    const char* name;
+    TFunctionHandler handler;
+    int32_t argumentCount;
+};
+
+const RFunction kFunctions[] = {
+    {"instance_create", FnInstanceCreate, 3},
+    {"instance_destroy", FnInstanceDestroy, 0},
+    {"instance_change", FnInstanceChange, 2},
+    {"instance_copy", FnInstanceCopy, 1},
+    {"instance_sprite", FnInstanceSprite, 1},
+    {"instance_number", FnInstanceNumber, 1},
+    {"instance_find", FnInstanceFind, 2},
+    {"instance_exists", FnInstanceExists, 1},
+    {"instance_deactivate_all", FnDeactivateAll, 1},
+    {"instance_deactivate_object", FnDeactivateObject, 1},
+    {"instance_deactivate_region", FnDeactivateRegion, 6},
+    {"instance_activate_all", FnActivateAll, 0},
+    {"instance_activate_object", FnActivateObject, 1},
+    {"instance_activate_region", FnActivateRegion, 5},
+    {"place_free", FnPlaceFree, 2},
+    {"place_empty", FnPlaceEmpty, 2},
+    {"place_meeting", FnPlaceMeeting, 3},
+    {"place_snapped", FnPlaceSnapped, 2},
+    {"instance_place", FnInstancePlace, 3},
+    {"instance_position", FnInstancePosition, 3},
+    {"position_empty", FnPositionEmpty, 2},
+    {"position_meeting", FnPositionMeeting, 3},
+    {"position_destroy", FnPositionDestroy, 2},
+    {"position_change", FnPositionChange, 4},
+    {"collision_point", FnCollision<PointShape, 2>, 5},
+    {"collision_rectangle", FnCollision<RectangleShape, 4>, 7},
+    {"collision_circle", FnCollision<CircleShape, 3>, 6},
+    {"collision_ellipse", FnCollision<EllipseShape, 4>, 7},
+    {"collision_line", FnCollision<LineShape, 4>, 7},
+    {"instance_nearest", FnInstanceByDistance<false>, 3},
+    {"instance_furthest", FnInstanceByDistance<true>, 3},
+    {"distance_to_point", FnDistanceToPoint, 2},
+    {"distance_to_object", FnDistanceToObject, 1},
+    {"move_random", OnSelf<MotionRandom>, 2},
+    {"move_snap", OnSelf<MotionSnap>, 2},
+    {"move_wrap", OnSelf<MotionWrap>, 3},
+    {"move_towards_point", OnSelf<MotionTowards>, 3},
+    {"move_contact", OnSelf<MotionContactOrOutside>, 1},
+    {"move_contact_solid", OnSelf<MotionContact<false>>, 2},
+    {"move_contact_all", OnSelf<MotionContact<true>>, 2},
+    {"move_outside_solid", OnSelf<MotionOutside<false>>, 2},
+    {"move_outside_all", OnSelf<MotionOutside<true>>, 2},
+    {"move_bounce", OnSelf<MotionBounce<false>>, 1},
+    {"move_bounce_solid", OnSelf<MotionBounce<false>>, 1},
+    {"move_bounce_all", OnSelf<MotionBounce<true>>, 1},
+    {"motion_set", OnSelf<MotionSet>, 2},
+    {"motion_add", OnSelf<MotionAdd>, 2},
+    {"game_end", FnGameEnd, 0},
+    {"game_restart", FnGameRestart, 0},
+    {"room_goto", FnRoomGoto, 1},
+    {"room_restart", FnRoomRestart, 0},
+    {"room_goto_next", FnRoomGotoNext, 0},
+    {"room_goto_previous", FnRoomGotoPrevious, 0},
+    {"room_next", FnRoomNext, 1},
+    {"room_previous", FnRoomPrevious, 1},
+};
+
+}  // namespace
+
 void RegisterInteractionFunctions() {
-    RegisterFunction("instance_create", FnInstanceCreate, 3);
-    RegisterFunction("instance_destroy", FnInstanceDestroy, 0);
-    RegisterFunction("instance_change", FnInstanceChange, 2);
-    RegisterFunction("instance_copy", FnInstanceCopy, 1);
-    RegisterFunction("instance_sprite", FnInstanceSprite, 1);
-    RegisterFunction("instance_number", FnInstanceNumber, 1);
-    RegisterFunction("instance_find", FnInstanceFind, 2);
-    RegisterFunction("instance_exists", FnInstanceExists, 1);
-    RegisterFunction("instance_deactivate_all", FnDeactivateAll, 1);
-    RegisterFunction("instance_deactivate_object", FnDeactivateObject, 1);
-    RegisterFunction("instance_deactivate_region", FnDeactivateRegion, 6);
-    RegisterFunction("instance_activate_all", FnActivateAll, 0);
-    RegisterFunction("instance_activate_object", FnActivateObject, 1);
-    RegisterFunction("instance_activate_region", FnActivateRegion, 5);
-    RegisterFunction("game_end", FnGameEnd, 0);
-    RegisterFunction("game_restart", FnGameRestart, 0);
-    RegisterFunction("room_goto", FnRoomGoto, 1);
-    RegisterFunction("room_restart", FnRoomRestart, 0);
-    RegisterFunction("room_goto_next", FnRoomGotoNext, 0);
-    RegisterFunction("room_goto_previous", FnRoomGotoPrevious, 0);
-    RegisterFunction("room_next", FnRoomNext, 1);
-    RegisterFunction("room_previous", FnRoomPrevious, 1);
+    for (const RFunction& f : kFunctions) RegisterFunction(f.name, f.handler, f.argumentCount);
 }
