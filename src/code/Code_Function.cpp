@@ -18,6 +18,7 @@
 #include "run/Motion_Grid.h"
 #include "run/Motion_Potential.h"
 #include "run/Run_Main.h"
+#include "run/Run_Save.h"
 
 namespace {
 
@@ -72,5 +73,6 @@ void RegisterBuiltins() {
     RegisterActionFunctions();
     RegisterMotionFunctions();
     RegisterGridFunctions();
+    RegisterSaveFunctions();
     RegisterInputFunctions();
 }

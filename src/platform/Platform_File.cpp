@@ -127,6 +127,26 @@ bool WriteFile(const std::string& path, const void* data, size_t size) {
     return close(fd) == 0;
 }
 
+bool WriteFileAtomic(const std::string& path, const void* data, size_t size) {
+    const std::string dir = DirectoryOf(path);
+    std::string temp = JoinPath(dir.empty() ? "." : dir, "." + FileNameOf(path) + ".XXXXXX");
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) return false;
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    bool ok = true;
+    while (ok && size > 0) {
+        const ssize_t n = write(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) ok = false;
+        else p += n, size -= static_cast<size_t>(n);
+    }
+    ok = ok && fchmod(fd, 0644) == 0 && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    if (ok && rename(temp.c_str(), path.c_str()) == 0) return true;
+    unlink(temp.c_str());
+    return false;
+}
+
 bool FileExists(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);

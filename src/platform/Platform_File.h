@@ -19,6 +19,9 @@ std::string DriveRoot(char letter);
 
 bool ReadFile(const std::string& path, std::vector<uint8_t>& out);
 bool WriteFile(const std::string& path, const void* data, size_t size);
+// Writes a temporary file beside `path` and renames it over `path` once complete, so a
+// crash or a full disk never leaves a half-written file in place of the old one.
+bool WriteFileAtomic(const std::string& path, const void* data, size_t size);
 bool FileExists(const std::string& path);       // a regular file
 bool DirectoryExists(const std::string& path);
 bool PathExists(const std::string& path);       // anything, links included

@@ -91,6 +91,10 @@ struct RGame {
     int32_t room = -1;           // the current room
     int64_t stepCounter = 0;
     int32_t fps = 0;
+    int32_t transitionKind = 0;
+    int32_t cursorSprite = -1;
+    bool automaticDraw = true;
+    std::string loadFileName;    // the saved game a pending load request (-300) reads
     int32_t score = 0;
     int32_t lives = -1;
     double health = 100;

@@ -17,6 +17,7 @@
 #include "run/Instance_Main.h"
 #include "run/Motion_Potential.h"
 #include "run/Run_Global.h"
+#include "run/Run_Save.h"
 
 namespace {
 
@@ -154,8 +155,12 @@ void RunnerKeys(RGame& game) {
     } else if (last == kVkF4 && s.keyF4) {
         last = 0;
         game.fullScreen = !game.fullScreen;
-    } else if ((last == kVkF5 || last == kVkF6) && s.keyF5F6) {
-        last = 0;  // saved games arrive with their own module
+    } else if (last == kVkF5 && s.keyF5F6) {
+        last = 0;
+        SaveGame(game, QuickSaveName(game));
+    } else if (last == kVkF6 && s.keyF5F6) {
+        last = 0;
+        LoadSavedGame(game, QuickSaveName(game));
     } else if (last == kVkF9 && s.keyF9) {
         last = 0;  // screenshots arrive with drawing
     }
@@ -456,7 +461,11 @@ void MainLoop(RGame& game) {
         }
         const int32_t request = game.roomChangeRequest;
         if (request == kRequestEnd || request == kRequestFatalEnd || game.aborting) break;
-        if (request == kRequestRestart) {
+        if (request == kRequestLoad) {
+            game.roomChangeRequest = kRequestNone;
+            InputClear(game);
+            LoadSavedGame(game, game.loadFileName);
+        } else if (request == kRequestRestart) {
             GameEnd(game);
             GameStart(game);
         } else if (request >= 0) {

@@ -1,0 +1,101 @@
+// Saved games: a save loads back to the same state; files that are not saved games, are
+// another game's or are cut short are refused and leave the game as it was.
+#include "TestSupport.h"
+#include "code/Variable_Main.h"
+#include "platform/Platform_File.h"
+#include "run/Instance_Class.h"
+#include "run/Instance_Main.h"
+#include "run/Run_Main.h"
+#include "run/Run_Save.h"
+
+namespace {
+
+struct RSaveGame : RTestGame {
+    CScratchDir dir;
+    RSaveGame() {
+        game.gameId = 77;
+        game.objects.resize(1);
+        game.resourceNames[kObjects] = {"obj"};
+        game.resourceExists[kObjects] = {true};
+        game.rooms.resize(2);
+        game.rooms[1].persistent = true;
+        game.resourceNames[kRooms] = {"rm_a", "rm_b"};
+        game.resourceExists[kRooms] = {true, true};
+        game.roomOrder = {0, 1};
+        game.lastInstanceId = 100000;
+        game.rooms[0].AddInstance(game, 5, 6, 0);
+        game.rooms[1].AddInstance(game, 7, 8, 0);
+        GameStart(game);
+    }
+    ~RSaveGame() { FreeAllInstances(game); }
+    CInstance* First() { return game.instances.at(0); }
+};
+
+}  // namespace
+
+TEST(SavedGames, LoadBringsBackTheSavedState) {
+    RSaveGame t;
+    // Visit the persistent room, leave it, then save in the first room.
+    EndRoom(t.game, false);
+    StartRoom(t.game, 1, false);
+    t.First()->alarm[4] = 9;
+    EndRoom(t.game, false);
+    StartRoom(t.game, 0, false);
+    CInstance* a = t.First();
+    a->SetPosition(t.game, 40, 50);
+    a->variables.Set(VariableId(t.game, "v"), 0, RValue::Str("kept"));
+    t.game.score = 12;
+    const std::string file = t.dir.File("s.sav");
+    SaveGame(t.game, file);
+    const int32_t id = a->id;
+    a->SetPosition(t.game, 1, 1);
+    AddInstance(t.game, 0, 0, 0);
+    t.game.score = 0;
+    LoadSavedGame(t.game, file);
+    ASSERT_EQ(t.game.instances.size(), 1u);
+    CInstance* b = t.First();
+    EXPECT_EQ(b->id, id);
+    EXPECT_EQ(b->x, 40);
+    int32_t flat = 0;
+    EXPECT_EQ(*b->variables.Find(VariableId(t.game, "v"), flat), RValue::Str("kept"));
+    EXPECT_EQ(t.game.score, 12);
+    ASSERT_TRUE(t.game.runRooms.at(1));  // the persistent room came back with its instance
+    EXPECT_EQ(t.game.runRooms[1]->instances.at(0)->alarm[4], 9);
+    EXPECT_FALSE(t.game.errorOccurred);
+}
+
+TEST(SavedGames, BadFilesAreRefusedAndChangeNothing) {
+    RSaveGame t;
+    const std::string file = t.dir.File("s.sav");
+    SaveGame(t.game, file);
+    std::vector<uint8_t> good;
+    ASSERT_TRUE(Platform::ReadFile(file, good));
+    t.First()->SetPosition(t.game, 99, 98);
+    t.game.score = 3;
+    auto refused = [&](const std::vector<uint8_t>& bytes, const std::string& message) {
+        Platform::WriteFile(file, bytes.data(), bytes.size());
+        t.game.errorLast.clear();
+        LoadSavedGame(t.game, file);
+        EXPECT_NE(t.game.errorLast.find(message), std::string::npos) << t.game.errorLast;
+        ASSERT_EQ(t.game.instances.size(), 1u);
+        EXPECT_EQ(t.First()->x, 99);
+        EXPECT_EQ(t.game.score, 3);
+    };
+    // Cut short anywhere.
+    for (size_t n = 8; n < good.size(); n += 13)
+        refused(std::vector<uint8_t>(good.begin(), good.begin() + n), "the file is damaged or incomplete");
+    std::vector<uint8_t> other = good;
+    other[0] = 0x1D;  // version 541
+    refused(other, "Cannot load game saved with other version.");
+    other = good;
+    other[4] = 78;  // game id
+    refused(other, "This is a save file for a different game!");
+    // A missing file does nothing; in secure mode a directory part is refused.
+    t.game.errorLast.clear();
+    LoadSavedGame(t.game, t.dir.File("missing.sav"));
+    EXPECT_EQ(t.game.errorLast, "");
+    t.game.secureMode = true;
+    SaveGame(t.game, t.dir.File("x.sav"));
+    EXPECT_NE(t.game.errorLast.find("In secure mode you cannot save game to file"), std::string::npos);
+    EXPECT_FALSE(Platform::FileExists(t.dir.File("x.sav")));
+}
