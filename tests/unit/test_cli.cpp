@@ -98,7 +98,11 @@ TEST(PackerCommandLine, ProgramsRunTheirOwnGame) {
     CScratchDir dir;
     dir.Write("game.kvg", BuildGameFile(MarkerGame(), 6));
 
-    RResult exe = Shell(dir, kPack + " game.kvg -o prog --executable --runner " + kRun);
+    // A debug build's runner holds the game data's magic number in its debug sections, now
+    // and then at a place where the loader looks for game data (the packer then rightly
+    // refuses it); the runner without them is the program as shipped.
+    ASSERT_EQ(Shell(dir, "strip --strip-debug -o runner " + kRun).status, 0);
+    RResult exe = Shell(dir, kPack + " game.kvg -o prog --executable --runner runner");
     ASSERT_EQ(exe.status, 0) << exe.err;
     // Every argument belongs to the game, so --help does not reach the runner.
     RResult run = Shell(dir, "KELVRA_HEADLESS=1 ./prog --help");
