@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 #include "run/Event_Main.h"
@@ -12,11 +13,13 @@
 namespace {
 
 // Positions in one object's instance list, bucketed by the grid cells their boxes cover.
+// Instances that events move, and those appended to the list, are moved between cells as
+// it goes; a rebuilt list starts the grid again.
 class RBoxGrid {
 public:
-    void Build(const std::vector<CInstance*>& list) {
+    void Build(const RGame& game, const std::vector<CInstance*>& list) {
         list_ = &list;
-        size_ = list.size();
+        version_ = game.listsVersion;
         int64_t minX = INT64_MAX, minY = INT64_MAX, maxX = INT64_MIN, maxY = INT64_MIN, extent = 0, boxes = 0;
         for (const CInstance* i : list) {
             if (!HasBox(i)) continue;
@@ -25,40 +28,44 @@ public:
             extent += std::max(i->bboxRight - i->bboxLeft, i->bboxBottom - i->bboxTop) + 1;
             ++boxes;
         }
-        start_.assign(2, 0);
-        items_.clear();
-        cols_ = rows_ = 1;
-        if (boxes == 0) return;
+        if (boxes == 0) minX = minY = maxX = maxY = 0, extent = 1, boxes = 1;
         // Cells about twice the average box, made coarser until there are at most a few
-        // cells per instance.
+        // cells per instance; boxes beyond the edge cells are clamped into them.
         cell_ = std::max<int64_t>(8, 2 * extent / boxes);
         const int64_t limit = 4 * boxes + 64;
         while (((maxX - minX) / cell_ + 1) * ((maxY - minY) / cell_ + 1) > limit) cell_ *= 2;
         x0_ = minX, y0_ = minY;
         cols_ = (maxX - minX) / cell_ + 1, rows_ = (maxY - minY) / cell_ + 1;
-        start_.assign(static_cast<size_t>(cols_ * rows_) + 1, 0);
-        ForCells(list, [&](int64_t c, int32_t) { ++start_[c + 1]; });
-        for (size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
-        items_.resize(start_.back());
-        std::vector<int32_t> fill(start_.begin(), start_.end() - 1);
-        ForCells(list, [&](int64_t c, int32_t pos) { items_[fill[c]++] = pos; });
-        stamp_.assign(list.size(), 0);
-        round_ = 0;
+        cells_.assign(static_cast<size_t>(cols_ * rows_), {});
+        spans_.clear();
+        where_.clear();
+        stamp_.clear();
+        while (spans_.size() < list.size()) Insert(static_cast<int32_t>(spans_.size()));
     }
-    bool Stale(const std::vector<CInstance*>& list) const { return list_ != &list || size_ != list.size(); }
-
+    // Brings the grid up to date with the list: appended instances, moved boxes.
+    void Update(const RGame& game, const std::vector<CInstance*>& list, std::vector<CInstance*>& moved) {
+        if (list_ != &list || version_ != game.listsVersion) {
+            Build(game, list);
+        } else {
+            while (spans_.size() < list.size()) Insert(static_cast<int32_t>(spans_.size()));
+            for (CInstance* i : moved) {
+                auto it = where_.find(i);
+                if (it == where_.end()) continue;
+                Remove(it->second);
+                Place(it->second);
+            }
+        }
+        moved.clear();
+    }
     // The positions from `first` on whose cells meet the box, ascending.
     void Query(const CInstance* p, size_t first, std::vector<int32_t>& out) {
         out.clear();
-        if (items_.empty() || !HasBox(p)) return;
+        if (!HasBox(p)) return;
+        const RSpan s = SpanOf(p);
         ++round_;
-        const int64_t c0 = std::max<int64_t>(0, (p->bboxLeft - x0_) / cell_), c1 = std::min(cols_ - 1, Cell(p->bboxRight, x0_));
-        const int64_t r0 = std::max<int64_t>(0, (p->bboxTop - y0_) / cell_), r1 = std::min(rows_ - 1, Cell(p->bboxBottom, y0_));
-        if (p->bboxRight < x0_ || p->bboxBottom < y0_) return;
-        for (int64_t c = c0; c <= c1; ++c)
-            for (int64_t r = r0; r <= r1; ++r)
-                for (int32_t k = start_[c * rows_ + r]; k < start_[c * rows_ + r + 1]; ++k) {
-                    const int32_t pos = items_[k];
+        for (int64_t c = s.c0; c <= s.c1; ++c)
+            for (int64_t r = s.r0; r <= s.r1; ++r)
+                for (int32_t pos : cells_[c * rows_ + r]) {
                     if (static_cast<size_t>(pos) < first || stamp_[pos] == round_) continue;
                     stamp_[pos] = round_;
                     out.push_back(pos);
@@ -67,24 +74,48 @@ public:
     }
 
 private:
+    struct RSpan {
+        int64_t c0 = 0, c1 = -1, r0 = 0, r1 = -1;  // empty for an instance without a box
+    };
     // Instances without a box (no mask sprite) never collide precisely.
     static bool HasBox(const CInstance* i) { return i->bboxLeft != kNoBoundingBox || i->bboxRight != kNoBoundingBox; }
-    int64_t Cell(int64_t v, int64_t origin) const { return v < origin ? -1 : (v - origin) / cell_; }
-    template <class F>
-    void ForCells(const std::vector<CInstance*>& list, F&& f) const {
-        for (size_t pos = 0; pos < list.size(); ++pos) {
-            const CInstance* i = list[pos];
-            if (!HasBox(i)) continue;
-            for (int64_t c = (i->bboxLeft - x0_) / cell_; c <= (i->bboxRight - x0_) / cell_; ++c)
-                for (int64_t r = (i->bboxTop - y0_) / cell_; r <= (i->bboxBottom - y0_) / cell_; ++r)
-                    f(c * rows_ + r, static_cast<int32_t>(pos));
-        }
+    int64_t Clamp(int64_t v, int64_t origin, int64_t count) const {
+        const int64_t d = v - origin;
+        return d < 0 ? 0 : std::min(count - 1, d / cell_);
+    }
+    RSpan SpanOf(const CInstance* i) const {
+        if (!HasBox(i)) return {};
+        return {Clamp(i->bboxLeft, x0_, cols_), Clamp(i->bboxRight, x0_, cols_), Clamp(i->bboxTop, y0_, rows_),
+                Clamp(i->bboxBottom, y0_, rows_)};
+    }
+    void Insert(int32_t pos) {
+        CInstance* i = (*list_)[pos];
+        spans_.emplace_back();
+        stamp_.push_back(0);
+        where_[i] = pos;
+        Place(pos);
+    }
+    void Place(int32_t pos) {
+        const RSpan s = SpanOf((*list_)[pos]);
+        spans_[pos] = s;
+        for (int64_t c = s.c0; c <= s.c1; ++c)
+            for (int64_t r = s.r0; r <= s.r1; ++r) cells_[c * rows_ + r].push_back(pos);
+    }
+    void Remove(int32_t pos) {
+        const RSpan s = spans_[pos];
+        for (int64_t c = s.c0; c <= s.c1; ++c)
+            for (int64_t r = s.r0; r <= s.r1; ++r) {
+                auto& cell = cells_[c * rows_ + r];
+                cell.erase(std::find(cell.begin(), cell.end(), pos));
+            }
     }
 
     const std::vector<CInstance*>* list_ = nullptr;
-    size_t size_ = 0;
+    int64_t version_ = -1;
     int64_t x0_ = 0, y0_ = 0, cell_ = 8, cols_ = 1, rows_ = 1;
-    std::vector<int32_t> start_, items_;
+    std::vector<std::vector<int32_t>> cells_;
+    std::vector<RSpan> spans_;
+    std::unordered_map<const CInstance*, int32_t> where_;
     std::vector<uint32_t> stamp_;
     uint32_t round_ = 0;
 };
@@ -129,12 +160,19 @@ void ForListed(RGame& game, int32_t number, F&& f) {
 void StepCollisions(RGame& game) {
     RBoxGrid grid;
     std::vector<int32_t> candidates;
+    std::vector<CInstance*> moved;
+    // Every box computed while events run is logged, so the grid can follow it.
+    struct RLog {
+        RGame& g;
+        ~RLog() { g.movedBoxes = nullptr; }
+    } log{game};
+    if (game.broadPhase) game.movedBoxes = &moved;
     for (const auto& [i, j] : game.dispatch.collisionPairs) {
         const int32_t lists = static_cast<int32_t>(game.instancesByObjectExact.size());
         if (i >= lists || j >= lists) continue;
         auto& P = game.instancesByObjectExact[i];
         auto& Q = game.instancesByObjectExact[j];
-        bool stale = true;  // events may move, create or destroy anything
+        if (game.broadPhase) grid.Build(game, Q), moved.clear();
         for (size_t a = 0; a < P.size() && !ChangePending(game); ++a) {
             CInstance* p = P[a];
             if (p->marked) continue;
@@ -144,7 +182,7 @@ void StepCollisions(RGame& game) {
             for (bool again = true; again && !ChangePending(game);) {
                 again = false;
                 if (game.broadPhase) {
-                    if (stale || grid.Stale(Q)) grid.Build(Q), stale = false;
+                    grid.Update(game, Q, moved);
                     grid.Query(p, next, candidates);
                 } else {
                     candidates.clear();
@@ -156,7 +194,7 @@ void StepCollisions(RGame& game) {
                     CInstance* q = Q[b];
                     if (!p->InstanceTest(game, *q, true)) continue;
                     Collide(game, p, q);
-                    stale = again = true;
+                    again = true;
                     break;
                 }
             }

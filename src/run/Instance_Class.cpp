@@ -148,6 +148,7 @@ void CInstance::UpdateSpeedDirection() {
 }
 
 void CInstance::ComputeBoundingBox(const RGame& game) {
+    if (game.movedBoxes) game.movedBoxes->push_back(this);
     const CSprite* s = SpriteOf(game, maskIndex >= 0 ? maskIndex : spriteIndex);
     if (!s) {
         bboxLeft = bboxTop = bboxRight = bboxBottom = kNoBoundingBox;

@@ -67,6 +67,7 @@ void ApplyActivation(RGame& game) {
 }
 
 void RebuildObjectLists(RGame& game) {
+    ++game.listsVersion;
     for (auto& l : game.instancesByObject) l.clear();
     for (auto& l : game.instancesByObjectExact) l.clear();
     for (CInstance* inst : game.instances) EnterInLists(game, inst);

@@ -103,6 +103,10 @@ struct RGame {
     bool windowActive = true;    // the game window has the focus (always, without a window)
     bool fullScreen = false;
     bool broadPhase = true;      // collision events found through a grid (off only to compare)
+    // While set, every instance whose box is computed is appended: the collision grid
+    // follows the instances that events move.
+    std::vector<CInstance*>* movedBoxes = nullptr;
+    int64_t listsVersion = 0;    // counts rebuilds of the per-object lists
     bool seedGiven = false;      // game start seeds the generator with `startSeed` (a replay)
     uint32_t startSeed = 0;      // otherwise game start stores the seed it chose here
 

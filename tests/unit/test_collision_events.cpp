@@ -73,7 +73,10 @@ TEST(CollisionEvents, SolidPairGoesBackAndBothSidesGetTheirEvent) {
 TEST(CollisionEvents, GridMatchesAllPairs) {
     auto run = [](bool broad) {
         RCollisionGame t;
-        CAction push = CAction::CodeAction("x += 3; if (id mod 7 == 0) instance_destroy();");
+        CAction push = CAction::CodeAction(
+            "x += 3; if (id mod 7 == 0) instance_destroy();"
+            "if (id mod 11 == 0) with (obj_wall) y += 1;"  // moves instances far away
+            "if (id mod 13 == 0 && instance_number(obj_ball) < 400) instance_create(x + 4, y, obj_ball);");
         EXPECT_TRUE(PrepareAction(t.game, push));
         t.game.objects[0].Event(kEventCollision, 0).actions.push_back(push);
         BuildDispatch(t.game);
