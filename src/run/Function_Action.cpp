@@ -14,6 +14,7 @@
 #include "code/Code_Operator.h"
 #include "run/Event_Main.h"
 #include "run/Function_Interaction.h"
+#include "run/Motion_Potential.h"
 #include "run/Instance_Class.h"
 #include "run/Instance_Main.h"
 #include "run/Run_Global.h"
@@ -163,6 +164,21 @@ void CreateObjectRandom(RGame& g, CInstance* self, CInstance*, int32_t, RValue&,
     if (n == 0) return;
     const RPoint p = At(g, self, a + 4);
     CreateInstance(g, existing[RandomBelow(g.random, n)], p.x, p.y);
+}
+
+// Paths and motion planning.
+void PathStart(RGame& g, CInstance& i, const RValue* a) {
+    StartPath(g, i, RoundToInt(a[0].real), a[1].real, RoundToInt(a[2].real), a[3].real >= 0.5);
+}
+void PathEnd(RGame&, CInstance& i, const RValue*) { EndPath(i); }
+void PathPosition(RGame& g, CInstance& i, const RValue* a) { SetPathPosition(i, Rel(g, i.pathPosition, a[0].real)); }
+void PathSpeed(RGame& g, CInstance& i, const RValue* a) { i.pathSpeed = Rel(g, i.pathSpeed, a[0].real); }
+template <bool Potential>
+void PlannedStep(RGame& g, CInstance& i, const RValue* a) {
+    const RPoint p = At(g, &i, a);
+    const RFreeRule rule = a[3].real >= 0.5 ? RFreeRule::All() : RFreeRule::Solid();
+    if constexpr (Potential) PotentialStep(g, i, p.x, p.y, a[2].real, rule);
+    else LinearStep(g, i, p.x, p.y, a[2].real, rule);
 }
 
 void KillObject(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue*) { DestroyInstance(g, self); }
@@ -363,6 +379,12 @@ const RAction kActions[] = {
     {"action_wrap", OnSelf<Wrap>, 1},
     {"action_move_contact", OnSelf<MoveContactAction>, 3},
     {"action_bounce", OnSelf<Bounce>, 2},
+    {"action_path", OnSelf<PathStart>, 4},
+    {"action_path_end", OnSelf<PathEnd>, 0},
+    {"action_path_position", OnSelf<PathPosition>, 1},
+    {"action_path_speed", OnSelf<PathSpeed>, 1},
+    {"action_linear_step", OnSelf<PlannedStep<false>>, 4},
+    {"action_potential_step", OnSelf<PlannedStep<true>>, 4},
     {"action_reverse_xdir", OnSelf<ReverseX>, 0},
     {"action_reverse_ydir", OnSelf<ReverseY>, 0},
     {"action_kill_object", KillObject, 0},
