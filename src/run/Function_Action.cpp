@@ -19,6 +19,7 @@
 #include "run/Instance_Main.h"
 #include "run/Run_Global.h"
 #include "run/Run_Main.h"
+#include "run/Run_Save.h"
 
 namespace {
 
@@ -190,12 +191,30 @@ void KillPosition(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValu
     PositionDestroy(g, p.x, p.y);
 }
 
-// --- rooms and the game (a transition argument is taken but not used) -----------------
+// --- rooms and the game (the transition argument becomes the transition kind) ---------
 
-void AnotherRoom(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) { GotoRoom(g, RoundToInt(a[0].real)); }
-void CurrentRoomAction(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue*) { GotoRoom(g, g.room); }
-void PreviousRoom(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue*) { GotoPreviousRoom(g); }
-void NextRoom(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue*) { GotoNextRoom(g); }
+void AnotherRoom(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
+    g.transitionKind = RoundToInt(a[1].real);
+    GotoRoom(g, RoundToInt(a[0].real));
+}
+void CurrentRoomAction(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
+    g.transitionKind = RoundToInt(a[0].real);
+    GotoRoom(g, g.room);
+}
+void PreviousRoom(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
+    g.transitionKind = RoundToInt(a[0].real);
+    GotoPreviousRoom(g);
+}
+void NextRoom(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
+    g.transitionKind = RoundToInt(a[0].real);
+    GotoNextRoom(g);
+}
+void SaveGameAction(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
+    SaveGame(g, std::string(a[0].str.str()));
+}
+void LoadGameAction(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
+    RequestLoad(g, std::string(a[0].str.str()));
+}
 void EndGame(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue*) { g.roomChangeRequest = kRequestEnd; }
 void RestartGame(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue*) { g.roomChangeRequest = kRequestRestart; }
 
@@ -413,6 +432,8 @@ const RAction kActions[] = {
     {"action_set_timeline_position", OnSelf<SetField<&CInstance::timelinePosition>>, 1},
     {"action_set_timeline_speed", OnSelf<SetField<&CInstance::timelineSpeed>>, 1},
     {"action_end_game", EndGame, 0},
+    {"action_save_game", SaveGameAction, 1},
+    {"action_load_game", LoadGameAction, 1},
     {"action_restart_game", RestartGame, 0},
     {"action_if", Ask<If>, 1},
     {"action_if_empty", Ask<IfEmpty>, 3},

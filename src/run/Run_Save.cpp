@@ -222,11 +222,15 @@ void FnGameSave(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* args
     SaveGame(g, std::string(args[0].str.str()));
 }
 void FnGameLoad(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* args) {
-    g.loadFileName = std::string(args[0].str.str());
-    g.roomChangeRequest = kRequestLoad;
+    RequestLoad(g, std::string(args[0].str.str()));
 }
 
 }  // namespace
+
+void RequestLoad(RGame& game, const std::string& fileName) {
+    game.loadFileName = fileName;
+    game.roomChangeRequest = kRequestLoad;
+}
 
 std::string QuickSaveName(const RGame& game) { return "_save" + std::to_string(game.gameId) + ".sav"; }
 

@@ -12,6 +12,8 @@ void SaveGame(RGame& game, const std::string& fileName);
 // so a file that is not a saved game, is another game's, or is cut short leaves the
 // running game as it was (after a non-fatal error). A missing file does nothing.
 void LoadSavedGame(RGame& game, const std::string& fileName);
+// game_load: the load happens between steps (request -300).
+void RequestLoad(RGame& game, const std::string& fileName);
 // The file of the F5 and F6 keys.
 std::string QuickSaveName(const RGame& game);
 
