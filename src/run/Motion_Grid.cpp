@@ -13,8 +13,6 @@ namespace {
 
 constexpr int32_t kFirstInstanceId = 100000;
 
-// The grid table; destroyed grids leave empty slots for the next ones.
-std::vector<std::unique_ptr<CGrid>> gGrids;
 
 // Calls `f` for every candidate of `obj` not marked for removal: all instances (-3), the
 // instance with that id, or the instances of an object and its descendants.
@@ -34,34 +32,34 @@ void ForEachCandidate(RGame& g, int32_t obj, F&& f) {
 }
 
 // The grid of the first argument, or null.
-CGrid* GridArg(const RValue* a) { return FindGrid(RoundToInt(a[0].real)); }
+CGrid* GridArg(RGame& g, const RValue* a) { return FindGrid(g, RoundToInt(a[0].real)); }
 
-void FnGridCreate(RGame&, CInstance*, CInstance*, int32_t, RValue& r, RValue* a) {
-    r.SetReal(CreateGrid(RoundToInt(a[0].real), RoundToInt(a[1].real), RoundToInt(a[2].real), RoundToInt(a[3].real),
+void FnGridCreate(RGame& g, CInstance*, CInstance*, int32_t, RValue& r, RValue* a) {
+    r.SetReal(CreateGrid(g, RoundToInt(a[0].real), RoundToInt(a[1].real), RoundToInt(a[2].real), RoundToInt(a[3].real),
                          RoundToInt(a[4].real), RoundToInt(a[5].real)));
 }
-void FnGridDestroy(RGame&, CInstance*, CInstance*, int32_t, RValue&, RValue* a) { DestroyGrid(RoundToInt(a[0].real)); }
-void FnGridClearAll(RGame&, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
-    if (CGrid* grid = GridArg(a)) grid->SetAll(kCellFree);
+void FnGridDestroy(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) { DestroyGrid(g, RoundToInt(a[0].real)); }
+void FnGridClearAll(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
+    if (CGrid* grid = GridArg(g, a)) grid->SetAll(kCellFree);
 }
 template <int32_t Value>
-void FnGridCell(RGame&, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
-    if (CGrid* grid = GridArg(a)) grid->Set(RoundToInt(a[1].real), RoundToInt(a[2].real), Value);
+void FnGridCell(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
+    if (CGrid* grid = GridArg(g, a)) grid->Set(RoundToInt(a[1].real), RoundToInt(a[2].real), Value);
 }
 template <int32_t Value>
-void FnGridRectangle(RGame&, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
-    if (CGrid* grid = GridArg(a))
+void FnGridRectangle(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
+    if (CGrid* grid = GridArg(g, a))
         grid->SetRectangle(RoundToInt(a[1].real), RoundToInt(a[2].real), RoundToInt(a[3].real), RoundToInt(a[4].real),
                            Value);
 }
 void FnGridAddInstances(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
-    CGrid* grid = GridArg(a);
+    CGrid* grid = GridArg(g, a);
     if (!grid) return;
     const bool precise = a[2].real >= 0.5;
     ForEachCandidate(g, RoundToInt(a[1].real), [&](const CInstance& inst) { grid->AddInstance(g, inst, precise); });
 }
 void FnGridPath(RGame& g, CInstance*, CInstance*, int32_t, RValue& r, RValue* a) {
-    CGrid* grid = GridArg(a);
+    CGrid* grid = GridArg(g, a);
     const int32_t path = RoundToInt(a[1].real);
     if (!grid || !ResourceExists(g, kPaths, path) || path >= static_cast<int32_t>(g.paths.size())) return;
     const bool found =
@@ -173,20 +171,20 @@ bool CGrid::FindPath(CPath& path, double xstart, double ystart, double xgoal, do
     return found;
 }
 
-int32_t CreateGrid(int32_t left, int32_t top, int32_t hcells, int32_t vcells, int32_t cellWidth, int32_t cellHeight) {
+int32_t CreateGrid(RGame& game, int32_t left, int32_t top, int32_t hcells, int32_t vcells, int32_t cellWidth, int32_t cellHeight) {
     auto grid = std::make_unique<CGrid>(left, top, hcells, vcells, cellWidth, cellHeight);
-    auto slot = std::find(gGrids.begin(), gGrids.end(), nullptr);
-    if (slot == gGrids.end()) slot = gGrids.insert(slot, nullptr);
+    auto slot = std::find(game.grids.begin(), game.grids.end(), nullptr);
+    if (slot == game.grids.end()) slot = game.grids.insert(slot, nullptr);
     *slot = std::move(grid);
-    return static_cast<int32_t>(slot - gGrids.begin());
+    return static_cast<int32_t>(slot - game.grids.begin());
 }
 
-CGrid* FindGrid(int32_t id) {
-    return id >= 0 && id < static_cast<int32_t>(gGrids.size()) ? gGrids[id].get() : nullptr;
+CGrid* FindGrid(RGame& game, int32_t id) {
+    return id >= 0 && id < static_cast<int32_t>(game.grids.size()) ? game.grids[id].get() : nullptr;
 }
 
-void DestroyGrid(int32_t id) {
-    if (FindGrid(id)) gGrids[id].reset();
+void DestroyGrid(RGame& game, int32_t id) {
+    if (FindGrid(game, id)) game.grids[id].reset();
 }
 
 void RegisterGridFunctions() {

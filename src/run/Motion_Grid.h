@@ -53,9 +53,9 @@ private:
 };
 
 // The grids of the game, by id: a new grid takes the lowest free id.
-int32_t CreateGrid(int32_t left, int32_t top, int32_t hcells, int32_t vcells, int32_t cellWidth, int32_t cellHeight);
+int32_t CreateGrid(RGame& game, int32_t left, int32_t top, int32_t hcells, int32_t vcells, int32_t cellWidth, int32_t cellHeight);
 // The grid with that id, or null.
-CGrid* FindGrid(int32_t id);
-void DestroyGrid(int32_t id);
+CGrid* FindGrid(RGame& game, int32_t id);
+void DestroyGrid(RGame& game, int32_t id);
 
 void RegisterGridFunctions();

@@ -58,7 +58,7 @@ struct RPotentialSettings {
     double ahead = 3;          // how many steps ahead must be free too
     bool onSpot = true;        // turn on the spot when no direction works
 };
-void SetPotentialSettings(double maxRotation, double rotationStep, double ahead, bool onSpot);
-const RPotentialSettings& PotentialSettings();
+void SetPotentialSettings(RGame& game, double maxRotation, double rotationStep, double ahead, bool onSpot);
+const RPotentialSettings& PotentialSettings(const RGame& game);
 
 void RegisterMotionFunctions();

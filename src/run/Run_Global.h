@@ -31,6 +31,8 @@
 #include "run/IO_Main.h"
 #include "run/Event_Main.h"
 #include "run/Instance_Class.h"
+#include "run/Motion_Grid.h"
+#include "run/Motion_Potential.h"
 
 class IDialogs;
 
@@ -128,6 +130,8 @@ struct RGame {
     int32_t callDepth = 0;
 
     RDataStructures dataStructures;
+    std::vector<std::unique_ptr<CGrid>> grids;  // motion-planning grids by id; freed ids reused
+    RPotentialSettings potential;
 
     // The room's active instances in creation order (owned), those taken out of play, and
     // the active ones by object family (an object and its descendants) and by exact object

@@ -295,13 +295,13 @@ TEST(MotionPlanning, PotentialStep) {
     EXPECT_EQ(s->direction, 20);
     // Settings below 1 are stored as 1; without turning on the spot nothing changes.
     t.Call(s, "mp_potential_settings", {0.5, 0, 0.2, 0});
-    EXPECT_EQ(PotentialSettings().maxRotation, 1);
-    EXPECT_EQ(PotentialSettings().rotationStep, 1);
-    EXPECT_EQ(PotentialSettings().ahead, 1);
-    EXPECT_FALSE(PotentialSettings().onSpot);
+    EXPECT_EQ(PotentialSettings(t.game).maxRotation, 1);
+    EXPECT_EQ(PotentialSettings(t.game).rotationStep, 1);
+    EXPECT_EQ(PotentialSettings(t.game).ahead, 1);
+    EXPECT_FALSE(PotentialSettings(t.game).onSpot);
     EXPECT_EQ(t.Call(s, "mp_potential_step", {48, 200, 1, 0}), 0);
     EXPECT_EQ(s->direction, 20);
-    SetPotentialSettings(30, 10, 3, true);
+    SetPotentialSettings(t.game, 30, 10, 3, true);
 }
 
 // The goal straight behind a wall 80 pixels wide: the instance goes round, turning at most
@@ -367,29 +367,29 @@ TEST(MotionPlanning, PlannedPaths) {
     // Boxed in (inside the wall): it gives up.
     CInstance* s = t.Add(kMover, 48, 20);
     EXPECT_EQ(t.Call(s, "mp_potential_path", {kPathTarget, 48, 200, 1, 2, 0}), 0);
-    SetPotentialSettings(30, 10, 3, false);
+    SetPotentialSettings(t.game, 30, 10, 3, false);
     EXPECT_EQ(t.Call(s, "mp_potential_path_object", {kPathTarget, 48, 200, 1, 2, kWall}), 0);
-    SetPotentialSettings(30, 10, 3, true);
+    SetPotentialSettings(t.game, 30, 10, 3, true);
     EXPECT_EQ(s->direction, 0);
 }
 
 // --- the grid --------------------------------------------------------------------------
 
 TEST(MotionPlanning, GridTableAndCells) {
-    const int32_t a = CreateGrid(0, 0, 2, 2, 8, 8), b = CreateGrid(0, 0, 3, 3, 8, 8);
+    RMotionGame t;
+    const int32_t a = CreateGrid(t.game, 0, 0, 2, 2, 8, 8), b = CreateGrid(t.game, 0, 0, 3, 3, 8, 8);
     EXPECT_EQ(b, a + 1);
-    DestroyGrid(a);
-    EXPECT_EQ(FindGrid(a), nullptr);
-    const int32_t c = CreateGrid(0, 0, 1, 1, 8, 8);
+    DestroyGrid(t.game, a);
+    EXPECT_EQ(FindGrid(t.game, a), nullptr);
+    const int32_t c = CreateGrid(t.game, 0, 0, 1, 1, 8, 8);
     EXPECT_EQ(c, a);  // the lowest free id
-    EXPECT_EQ(FindGrid(b)->hcells, 3);
-    DestroyGrid(b);
-    DestroyGrid(c);
+    EXPECT_EQ(FindGrid(t.game, b)->hcells, 3);
+    DestroyGrid(t.game, b);
+    DestroyGrid(t.game, c);
 
     // 4 x 3 cells of 10 x 10 from (10, 20).
-    RMotionGame t;
     const int32_t id = int32_t(t.Call(nullptr, "mp_grid_create", {10, 20, 4, 3, 10, 10}));
-    const CGrid& g = *FindGrid(id);
+    const CGrid& g = *FindGrid(t.game, id);
     const struct Step {
         const char* fn;
         std::vector<double> args;
@@ -413,7 +413,7 @@ TEST(MotionPlanning, GridTableAndCells) {
         EXPECT_EQ(Cells(g), s.after);
     }
     t.Call(nullptr, "mp_grid_destroy", {double(id)});
-    EXPECT_EQ(FindGrid(id), nullptr);
+    EXPECT_EQ(FindGrid(t.game, id), nullptr);
     t.Call(nullptr, "mp_grid_clear_all", {double(id)});  // a destroyed grid: nothing
 }
 
@@ -433,18 +433,18 @@ TEST(MotionPlanning, GridAddInstances) {
         t.Add(kCorner, 0, 0);
         t.Add(kWall, 8, 17);  // 8..23 x 17..32: columns 1 and 2 of row 2
         t.Add(kCorner, 24, 0)->marked = true;  // destroyed: skipped
-        const int32_t id = CreateGrid(0, 0, 4, 3, 8, 8);
+        const int32_t id = CreateGrid(t.game, 0, 0, 4, 3, 8, 8);
         t.Call(nullptr, "mp_grid_add_instances", {double(id), double(c.obj), c.precise ? 1.0 : 0.0});
-        EXPECT_EQ(Cells(*FindGrid(id)), c.after);
-        DestroyGrid(id);
+        EXPECT_EQ(Cells(*FindGrid(t.game, id)), c.after);
+        DestroyGrid(t.game, id);
     }
 }
 
 TEST(MotionPlanning, GridPath) {
     RMotionGame t;
     // 5 x 5 cells of 10 x 10 with a wall down column 2, open only in the bottom row.
-    const int32_t id = CreateGrid(0, 0, 5, 5, 10, 10);
-    CGrid& g = *FindGrid(id);
+    const int32_t id = CreateGrid(t.game, 0, 0, 5, 5, 10, 10);
+    CGrid& g = *FindGrid(t.game, id);
     for (int32_t r = 0; r < 4; ++r) g.Set(2, r, kCellForbidden);
     auto path = [&](std::vector<double> args) {
         args.insert(args.begin(), {double(id), kPathTarget});
@@ -477,19 +477,19 @@ TEST(MotionPlanning, GridPath) {
         EXPECT_EQ(path(args), 0);
     EXPECT_EQ(t.Points(kPathTarget), (RPoints{{1.2, 2}, {8, 9.4}}));
     for (int32_t cell : g.cells) EXPECT_LE(cell, 0);  // the search leaves nothing behind
-    DestroyGrid(id);
+    DestroyGrid(t.game, id);
 }
 
 // Diagonals never pass a forbidden corner. Here the cell (1, 2), one step nearer the start
 // than the goal (0, 1), lies diagonally past the forbidden (0, 2): the route takes (1, 0).
 TEST(MotionPlanning, GridPathDiagonals) {
     RMotionGame t;
-    const int32_t id = CreateGrid(0, 0, 5, 3, 10, 10);
-    CGrid& g = *FindGrid(id);
+    const int32_t id = CreateGrid(t.game, 0, 0, 5, 3, 10, 10);
+    CGrid& g = *FindGrid(t.game, id);
     for (auto [c, r] : {std::pair{0, 2}, {2, 1}, {3, 1}}) g.Set(c, r, kCellForbidden);
     EXPECT_TRUE(g.FindPath(t.game.paths[kPathTarget], 45, 15, 5, 15, true));
     EXPECT_EQ(t.Points(kPathTarget), (RPoints{{45, 15}, {45, 5}, {35, 5}, {25, 5}, {15, 5}, {5, 15}}));
-    DestroyGrid(id);
+    DestroyGrid(t.game, id);
 
     // Many small grids: every step of a route joins neighbouring cells, a diagonal one
     // only between two cells that are not forbidden.
