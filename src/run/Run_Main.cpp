@@ -508,6 +508,15 @@ bool SetHealthVariable(RGame& g, CInstance*, int32_t, const RValue& v) {
     return true;
 }
 
+bool GetTransitionKind(RGame& g, CInstance*, int32_t, RValue& r) {
+    r.SetReal(g.transitionKind);
+    return true;
+}
+bool SetTransitionKind(RGame& g, CInstance*, int32_t, const RValue& v) {
+    g.transitionKind = RoundToInt(v.real);
+    return true;
+}
+
 bool GetRoom(RGame& g, CInstance*, int32_t, RValue& r) {
     r.SetReal(g.room);
     return true;
@@ -563,6 +572,7 @@ void RegisterRunFunctions() {
     RegisterVariable("lives", GetLives, SetLivesVariable, true);
     RegisterVariable("health", GetHealth, SetHealthVariable, true);
     RegisterVariable("room", GetRoom, SetRoom, true);
+    RegisterVariable("transition_kind", GetTransitionKind, SetTransitionKind, true);
     RegisterVariable("fps", GetFps, nullptr, false);
     RegisterVariable("room_width", GetRoomField<0>, nullptr, false);
     RegisterVariable("room_height", GetRoomField<1>, nullptr, false);
