@@ -170,8 +170,14 @@ void StartPath(RGame& game, CInstance& inst, int32_t path, double speed, int32_t
     inst.pathOrientation = orientation;
     inst.pathEndAction = endAction;
     if (!relative) {
-        const RPathPoint first = p->PositionAt(inst.pathPosition);
-        inst.SetPosition(game, first.x, first.y);
+        const RPathPoint at = p->PositionAt(inst.pathPosition);
+        inst.SetPosition(game, at.x, at.y);
+        // The path's first point maps onto itself: an instance started backwards at the
+        // last point then follows the path, instead of jumping a path's length away.
+        const RPathPoint first = p->PositionAt(0);
+        inst.pathXstart = first.x;
+        inst.pathYstart = first.y;
+        return;
     }
     inst.pathXstart = inst.x;
     inst.pathYstart = inst.y;

@@ -102,7 +102,7 @@ TEST(MotionPlanning, StartingAPath) {
         double position, x, y, xstart;
     } cases[] = {
         {"absolute, forwards: at the first point", {kPathL, 30, 1, 1}, kPathL, 0, 10, 20, 10},
-        {"absolute, backwards: at the last point", {kPathL, -30, 0, 1}, kPathL, 1, 60, 70, 60},
+        {"absolute, backwards: at the last point", {kPathL, -30, 0, 1}, kPathL, 1, 60, 70, 10},
         {"relative: where it stands", {kPathL, 30, 0, 0}, kPathL, 0, 200, 100, 200},
         {"relative, backwards", {kPathL, -5, 0, 0.49}, kPathL, 1, 200, 100, 200},
         {"missing path", {9, 30, 0, 1}, -1, 0, 200, 100, 0},
@@ -130,6 +130,16 @@ TEST(MotionPlanning, StartingAPath) {
         } else {
             EXPECT_EQ(m->pathSpeed, 0);
         }
+    }
+    {
+        // Started backwards at the last point, it then moves back along the path.
+        RMotionGame t;
+        CInstance* m = t.Add(kMover, 200, 100);
+        t.Call(m, "path_start", {kPathL, -30, 0, 1});
+        PathStep(t.game, *m);
+        EXPECT_GE(m->x, 10);
+        EXPECT_LE(m->x, 60);
+        EXPECT_LT(m->pathPosition, 1);
     }
     // A negative scale ends the start after speed and position are set.
     RMotionGame t;
