@@ -16,27 +16,6 @@
 
 namespace {
 
-constexpr int32_t kFirstInstanceId = 100000;
-
-// The first candidate of `obj` (-3 all, an instance id, or an object and its
-// descendants), not marked for removal, for which `f` holds; null when none does. The
-// list is walked by position, so instances created by `f` are visited too.
-template <class F>
-CInstance* FirstCandidate(RGame& g, int32_t obj, F&& f) {
-    if (obj >= kFirstInstanceId) {
-        CInstance* inst = FindInstance(g, obj);
-        return inst && f(inst) ? inst : nullptr;
-    }
-    const std::vector<CInstance*>* list = nullptr;
-    if (obj == kAll) list = &g.instances;
-    else if (obj >= 0 && obj < static_cast<int32_t>(g.instancesByObject.size())) list = &g.instancesByObject[obj];
-    if (!list) return nullptr;
-    for (size_t k = 0; k < list->size(); ++k) {
-        CInstance* inst = (*list)[k];
-        if (!inst->marked && f(inst)) return inst;
-    }
-    return nullptr;
-}
 
 // Whether an instance of the active or deactivated list is chosen by `obj` of the
 // (de)activation functions: -1 self, -2 other, -3 all, an object and its descendants, or
@@ -48,7 +27,7 @@ bool Chosen(const RGame& g, const CInstance* inst, CInstance* self, CInstance* o
         case kAll: return true;
         default: break;
     }
-    if (obj >= kFirstInstanceId) return inst->id == obj;
+    if (obj >= kFirstUserVariable) return inst->id == obj;
     return obj >= 0 && (inst->objectIndex == obj || g.ObjectList().IsAncestor(obj, inst->objectIndex));
 }
 

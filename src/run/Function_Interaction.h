@@ -4,9 +4,31 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
-class CInstance;
-struct RGame;
+#include "code/Variable_Main.h"
+#include "run/Instance_Class.h"
+#include "run/Run_Global.h"
+
+// The first candidate of `obj` (-3 all, an instance id, or an object and its
+// descendants), not marked for removal, for which `f` holds; null when none does. The
+// list is walked by position, so instances created by `f` are visited too.
+template <class F>
+CInstance* FirstCandidate(RGame& g, int32_t obj, F&& f) {
+    if (obj >= kFirstUserVariable) {
+        CInstance* inst = FindInstance(g, obj);
+        return inst && f(inst) ? inst : nullptr;
+    }
+    const std::vector<CInstance*>* list = nullptr;
+    if (obj == kAll) list = &g.instances;
+    else if (obj >= 0 && obj < static_cast<int32_t>(g.instancesByObject.size())) list = &g.instancesByObject[obj];
+    if (!list) return nullptr;
+    for (size_t k = 0; k < list->size(); ++k) {
+        CInstance* inst = (*list)[k];
+        if (!inst->marked && f(inst)) return inst;
+    }
+    return nullptr;
+}
 
 // instance_create: a new instance and its Create event; null (after the error) when the
 // object does not exist.

@@ -5,31 +5,13 @@
 
 #include "code/Code_Function.h"
 #include "code/Variable_Main.h"
+#include "run/Function_Interaction.h"
 #include "run/Instance_Class.h"
 #include "run/Motion_Potential.h"
 #include "run/Run_Global.h"
 
 namespace {
 
-constexpr int32_t kFirstInstanceId = 100000;
-
-
-// Calls `f` for every candidate of `obj` not marked for removal: all instances (-3), the
-// instance with that id, or the instances of an object and its descendants.
-template <class F>
-void ForEachCandidate(RGame& g, int32_t obj, F&& f) {
-    if (obj >= kFirstInstanceId) {
-        CInstance* inst = FindInstance(g, obj);
-        if (inst && !inst->marked) f(*inst);
-        return;
-    }
-    const std::vector<CInstance*>* list = nullptr;
-    if (obj == kAll) list = &g.instances;
-    else if (obj >= 0 && obj < static_cast<int32_t>(g.instancesByObject.size())) list = &g.instancesByObject[obj];
-    if (!list) return;
-    for (CInstance* inst : *list)
-        if (!inst->marked) f(*inst);
-}
 
 // The grid of the first argument, or null.
 CGrid* GridArg(RGame& g, const RValue* a) { return FindGrid(g, RoundToInt(a[0].real)); }
@@ -56,7 +38,7 @@ void FnGridAddInstances(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RVal
     CGrid* grid = GridArg(g, a);
     if (!grid) return;
     const bool precise = a[2].real >= 0.5;
-    ForEachCandidate(g, RoundToInt(a[1].real), [&](const CInstance& inst) { grid->AddInstance(g, inst, precise); });
+    FirstCandidate(g, RoundToInt(a[1].real), [&](CInstance* inst) { return grid->AddInstance(g, *inst, precise), false; });
 }
 void FnGridPath(RGame& g, CInstance*, CInstance*, int32_t, RValue& r, RValue* a) {
     CGrid* grid = GridArg(g, a);

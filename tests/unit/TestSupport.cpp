@@ -1,5 +1,8 @@
 #include "TestSupport.h"
 
+#include "code/Code_Exec.h"
+#include "code/Code_Main.h"
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -228,4 +231,14 @@ std::vector<uint8_t> GameDataBytes(const RGameFileContent& g, uint32_t seed) {
     CStream data;
     WriteGameData(data, g, rng);
     return data.Bytes();
+}
+
+RValue RTestGame::Call(CInstance* self, const std::string& expression, bool relative) {
+    CCode code(expression, true);
+    EXPECT_TRUE(code.Compile(game)) << expression << ": " << game.recordedMessage;
+    game.argumentRelative = relative;
+    RValue result;
+    EXPECT_TRUE(Execute(game, self, self, code, result)) << expression << ": " << game.recordedMessage;
+    game.argumentRelative = false;
+    return result;
 }

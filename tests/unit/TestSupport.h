@@ -54,6 +54,8 @@ struct RTestGame {
     RGame game;
     RTestGame();
     ~RTestGame();
+    // Evaluates `expression` with `self`, the actions relative or not.
+    RValue Call(CInstance* self, const std::string& expression, bool relative = false);
 };
 
 // A sprite of two 4 x 3 images with separate masks whose boxes unite to 0,1 - 3,2.

@@ -58,16 +58,6 @@ struct RActionGame : RTestGame {
         const RValue* v = game.globals.Find(VariableId(game, "log"), flat);
         return v ? v->str.str() : "?";
     }
-    // Evaluates `expression` with `self`, the actions relative or not.
-    RValue Call(CInstance* self, const std::string& expression, bool relative = false) {
-        CCode code(expression, true);
-        EXPECT_TRUE(code.Compile(game)) << expression << ": " << game.recordedMessage;
-        game.argumentRelative = relative;
-        RValue result;
-        EXPECT_TRUE(Execute(game, self, self, code, result)) << expression << ": " << game.recordedMessage;
-        game.argumentRelative = false;
-        return result;
-    }
     // Whether the last error shown holds `message`; forgets it.
     bool Reported(const std::string& message) {
         const bool found = game.errorLast.find(message) != std::string::npos;

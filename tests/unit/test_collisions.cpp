@@ -58,16 +58,6 @@ struct RCollisionGame : RTestGame {
     }
     ~RCollisionGame() { FreeAllInstances(game); }
     CInstance* Add(int32_t object, double x, double y) { return AddInstance(game, object, x, y); }
-    // Evaluates `expression` with `self`, the actions relative or not.
-    RValue Call(CInstance* self, const std::string& expression, bool relative = false) {
-        CCode code(expression, true);
-        EXPECT_TRUE(code.Compile(game)) << expression << ": " << game.recordedMessage;
-        game.argumentRelative = relative;
-        RValue result;
-        EXPECT_TRUE(Execute(game, self, self, code, result)) << expression << ": " << game.recordedMessage;
-        game.argumentRelative = false;
-        return result;
-    }
     std::string Logged() {
         int32_t flat = 0;
         const RValue* v = game.globals.Find(VariableId(game, "log"), flat);
