@@ -1,0 +1,713 @@
+#include "graphics/Room_Draw.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "code/Code_Error.h"
+#include "code/Code_Function.h"
+#include "code/Variable_BuiltIn.h"
+#include "code/Variable_Main.h"
+#include "graphics/Graphics_D3D.h"
+#include "graphics/Graphics_Texture.h"
+#include "graphics/Graphics_Window.h"
+#include "platform/Platform_Window.h"
+#include "run/Event_Main.h"
+#include "run/Instance_Class.h"
+#include "run/Run_Global.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// Particle systems (Part 7.3) do not exist yet: no automatically drawn system at all.
+
+constexpr double kNoParticleDepth = -1000000000.0;
+constexpr double kParticleFloor = -100000000.0;  // systems at this depth or below are never drawn here
+
+double ParticleHighestDepth(RGame&) { return kNoParticleDepth; }
+double ParticleHighestDepthBelow(RGame&, double) { return kNoParticleDepth; }
+void DrawParticlesAtDepth(RGame&, double) {}
+
+// ---------------------------------------------------------------------------------------
+
+bool BackgroundExists(const RGame& game, int64_t b) {
+    return ResourceExists(game, kBackgrounds, b) && b < static_cast<int64_t>(game.backgrounds.size());
+}
+bool SpriteExists(const RGame& game, int64_t s) {
+    return ResourceExists(game, kSprites, s) && s < static_cast<int64_t>(game.sprites.size());
+}
+
+// The scan, then the stable straight insertion sort, greatest depth first.
+template <class T, class Depth>
+void SortByDepth(std::vector<T>& list, Depth depth) {
+    bool ordered = true;
+    for (size_t k = 1; k < list.size() && ordered; ++k)
+        if (depth(list[k]) > depth(list[k - 1])) ordered = false;
+    if (ordered) return;
+    for (size_t k = 1; k < list.size(); ++k) {
+        size_t m = k;
+        while (m > 0 && depth(list[m]) > depth(list[m - 1])) {
+            std::swap(list[m], list[m - 1]);
+            --m;
+        }
+    }
+}
+
+// The instance a view follows, or null.
+CInstance* FollowedInstance(RGame& game, int32_t follow) {
+    if (follow >= 100000) return FindInstance(game, follow);
+    if (!ResourceExists(game, kObjects, follow)) return nullptr;
+    return FirstOfObject(game, follow);
+}
+
+// One axis of following: position, size, instance coordinate, border, speed, room size.
+int32_t FollowAxis(int32_t pos, int32_t size, int32_t at, int32_t border, int32_t speed, int32_t roomSize) {
+    int32_t n = pos;
+    if (2 * border >= size) n = at - size / 2;
+    else if (at - border < pos) n = at - border;
+    else if (pos + size < at + border) n = at + border - size;
+    if (n < 0) n = 0;
+    if (roomSize < n + size) n = roomSize - size;
+    if (speed >= 0) {
+        if (n < pos && pos - n > speed) n = pos - speed;
+        if (n > pos && n - pos > speed) n = pos + speed;
+    }
+    return n;
+}
+
+void FollowViews(RGame& game, CRoom& room) {
+    for (CView& v : room.views) {
+        if (!v.visible || v.follow < 0) continue;
+        CInstance* inst = FollowedInstance(game, v.follow);
+        if (!inst) continue;
+        const int32_t ix = RoundToInt(inst->x), iy = RoundToInt(inst->y);
+        v.viewX = FollowAxis(v.viewX, v.viewWidth, ix, v.hborder, v.hspeed, room.width);
+        v.viewY = FollowAxis(v.viewY, v.viewHeight, iy, v.vborder, v.vspeed, room.height);
+    }
+}
+
+void FillPortTable(RGame& game, const CRoom& room) {
+    RWindowState& win = game.graphics.win;
+    for (int k = 0; k < CRoom::kLayers; ++k) {
+        RViewPort& p = win.ports[k];
+        p = RViewPort();
+        const CView& v = room.views[k];
+        if (!room.viewsEnabled || !v.visible) continue;
+        p.active = true;
+        p.viewX = v.viewX, p.viewY = v.viewY, p.viewWidth = v.viewWidth, p.viewHeight = v.viewHeight;
+        p.portX = v.portX, p.portY = v.portY, p.portWidth = v.portWidth, p.portHeight = v.portHeight;
+        p.angle = v.angle;
+    }
+    win.activePorts = static_cast<int32_t>(std::count_if(win.ports.begin(), win.ports.end(),
+                                                         [](const RViewPort& p) { return p.active; }));
+}
+
+// Backgrounds (foreground false) or foregrounds over the drawn rectangle.
+void DrawLayers(RGame& game, const CRoom& room, bool foreground, double x1, double y1, double x2, double y2) {
+    for (const CBack& b : room.backgrounds) {
+        if (!b.visible || b.foreground != foreground || !BackgroundExists(game, b.background)) continue;
+        DrawTextureTiled(game, game.backgrounds[b.background].texture, b.tileH, b.tileV, 0, 0, b.x, b.y, b.xscale,
+                         b.yscale, x1, y1, x2 - x1, y2 - y1, b.blend, b.alpha);
+    }
+}
+
+TTileDrawHook g_tileDrawHook = nullptr;
+
+void DrawTile(RGame& game, const RTile& t, double x1, double y1, double x2, double y2) {
+    if (g_tileDrawHook) g_tileDrawHook(game, t);
+    SetCurrentDepth(game, std::min(t.depth, 11000.0));
+    const double ex = t.x + t.width * t.xscale, ey = t.y + t.height * t.yscale;
+    const double minX = std::min(t.x, ex), maxX = std::max(t.x, ex);
+    const double minY = std::min(t.y, ey), maxY = std::max(t.y, ey);
+    if (x2 < minX || y2 < minY || x1 > maxX || y1 > maxY || !BackgroundExists(game, t.background)) return;
+    DrawTexturePart(game, game.backgrounds[t.background].texture, t.blend, t.left, t.top, t.width, t.height, t.x,
+                    t.y, t.xscale, t.yscale, 0, t.alpha);
+}
+
+bool HasDrawEvent(const RGame& game, int32_t object) { return FindEvent(game, object, kEventDraw, 0) != nullptr; }
+
+void DrawInstance(RGame& game, CInstance* inst) {
+    SetCurrentDepth(game, std::min(inst->depth, 11000.0));
+    if (HasDrawEvent(game, inst->objectIndex)) {
+        PerformEvent(game, inst, inst, kEventDraw, 0);
+        return;
+    }
+    if (!SpriteExists(game, inst->spriteIndex)) return;
+    const CSprite& sprite = game.sprites[inst->spriteIndex];
+    const double f = std::floor(inst->imageIndex);
+    const int64_t sub = std::isfinite(f) && std::fabs(f) < 9e18 ? static_cast<int64_t>(f) : 0;
+    DrawSpriteImage(game, inst->spriteIndex, sprite.ImageIndex(sub), inst->x, inst->y, inst->imageXscale,
+                    inst->imageYscale, inst->imageAngle, inst->imageBlend, inst->imageAlpha);
+}
+
+// The depth merge of tiles, instances and particle systems. Draw events may add or remove
+// instances and tiles, so both lists are read afresh at every turn.
+void DepthMerge(RGame& game, double x1, double y1, double x2, double y2) {
+    size_t i = 0, j = 0;
+    double p = ParticleHighestDepth(game);
+    for (;;) {
+        CRoom* room = CurrentRoom(game);
+        if (!room) return;
+        const auto& tiles = room->tiles;
+        const bool hasTile = i < tiles.size();
+        const bool hasInst = j < game.instances.size();
+        if (!hasTile && !hasInst && !(p > kParticleFloor)) return;
+        CInstance* inst = hasInst ? game.instances[j] : nullptr;
+        if (inst && (inst->marked || !inst->visible)) {
+            ++j;
+            continue;
+        }
+        if (hasTile && !tiles[i].visible) {
+            ++i;
+            continue;
+        }
+        if (!(inst && p < inst->depth) && !(hasTile && p < tiles[i].depth) && p > kParticleFloor) {
+            SetCurrentDepth(game, std::min(p, 11000.0));
+            DrawParticlesAtDepth(game, p);
+            p = ParticleHighestDepthBelow(game, p);
+            continue;
+        }
+        if (!inst || (hasTile && tiles[i].depth > inst->depth)) {
+            const RTile tile = tiles[i];
+            DrawTile(game, tile, x1, y1, x2, y2);
+            ++i;
+        } else {
+            DrawInstance(game, inst);
+            ++j;
+        }
+    }
+}
+
+void DrawRectangle(RGame& game, double x1, double y1, double x2, double y2) {
+    CRoom* room = CurrentRoom(game);
+    if (!room) return;
+    if (game.graphics.states.mode3D) ClearDepth(game);
+    if (room->drawBackgroundColor) ClearTarget(game, room->backgroundColor);
+    SetCurrentDepth(game, 12000);
+    DrawLayers(game, *room, false, x1, y1, x2, y2);
+    DepthMerge(game, x1, y1, x2, y2);
+    room = CurrentRoom(game);
+    if (!room) return;
+    SetCurrentDepth(game, -12000);
+    DrawLayers(game, *room, true, x1, y1, x2, y2);
+    SetCurrentDepth(game, -13000);
+    if (SpriteExists(game, game.cursorSprite)) {
+        double mx = 0, my = 0;
+        WindowToRoomViews(game, game.input.mouseWindowX, game.input.mouseWindowY, mx, my);
+        DrawSpriteImage(game, game.cursorSprite, game.graphics.cursorImage, mx, my, 1, 1, 0, 16777215, 1);
+    }
+}
+
+}  // namespace
+
+void SetTileDrawHook(TTileDrawHook hook) { g_tileDrawHook = hook; }
+
+std::string ComposeCaption(const RGame& game, const std::string& roomCaption) {
+    const RGraphics& g = game.graphics;
+    std::string caption = roomCaption;
+    if (g.showScore && (g.showScoreAssigned || game.score > 0))
+        caption += " " + g.captionScore + std::to_string(game.score);
+    if (g.showLives) caption += " " + g.captionLives + std::to_string(game.lives);
+    if (g.showHealth) caption += " " + g.captionHealth + std::to_string(RoundToInt64(game.health));
+    return caption;
+}
+
+void DrawRoom(RGame& game) {
+    CRoom* room = CurrentRoom(game);
+    if (!room) return;
+    FollowViews(game, *room);
+    FillPortTable(game, *room);
+    SortByDepth(game.instances, [](const CInstance* i) { return i->depth; });
+    SortByDepth(room->tiles, [](const RTile& t) { return t.depth; });
+
+    if (room->viewsEnabled) {
+        const int32_t rw = game.graphics.win.regionWidth, rh = game.graphics.win.regionHeight;
+        SetViewport(game, 0, 0, rw, rh);
+        ClearTarget(game, game.graphics.win.color);
+        for (int k = 0; k < CRoom::kLayers; ++k) {
+            room = CurrentRoom(game);
+            if (!room) break;
+            const CView v = room->views[k];
+            if (!v.visible) continue;
+            game.graphics.viewCurrent = k;
+            SetViewport(game, v.portX, v.portY, v.portWidth, v.portHeight);
+            SetCamera2D(game, v.viewX, v.viewY, v.viewWidth, v.viewHeight, v.angle);
+            if (std::fabs(v.angle) < 0.01) {
+                DrawRectangle(game, v.viewX, v.viewY, v.viewX + v.viewWidth, v.viewY + v.viewHeight);
+            } else {
+                DrawRectangle(game, v.viewX - v.viewHeight / 2, v.viewY - v.viewWidth / 2,
+                              v.viewX + v.viewWidth + v.viewHeight / 2, v.viewY + v.viewHeight + v.viewWidth / 2);
+            }
+        }
+        SetViewport(game, 0, 0, rw, rh);
+        SetCamera2D(game, 0, 0, rw, rh, 0);
+    } else {
+        game.graphics.viewCurrent = 0;
+        SetViewport(game, 0, 0, room->width, room->height);
+        SetCamera2D(game, 0, 0, room->width, room->height, 0);
+        DrawRectangle(game, 0, 0, room->width, room->height);
+    }
+
+    room = CurrentRoom(game);
+    if (room) SetWindowCaption(game, ComposeCaption(game, room->caption));
+    game.graphics.viewCurrent = 0;
+}
+
+void SizeRegionForRoom(RGame& game) {
+    CRoom* room = CurrentRoom(game);
+    if (!room) return;
+    int32_t w = room->width, h = room->height;
+    if (room->viewsEnabled) {
+        w = 8, h = 8;
+        for (const CView& v : room->views) {
+            if (!v.visible) continue;
+            w = std::max(w, v.portX + v.portWidth);
+            h = std::max(h, v.portY + v.portHeight);
+        }
+    }
+    const Platform::RDisplayMode desktop = Platform::DesktopMode();
+    w = std::min(w, desktop.width);
+    h = std::min(h, desktop.height);
+    if (w == game.graphics.win.regionWidth && h == game.graphics.win.regionHeight) return;
+    SetRegionSize(game, w, h, true);
+    WindowDefault(game);
+    SetScreenSize(game, w, h);
+}
+
+void MoveBackgrounds(RGame& game) {
+    CRoom* room = CurrentRoom(game);
+    if (!room) return;
+    for (CBack& b : room->backgrounds) {
+        b.x += b.hspeed;
+        b.y += b.vspeed;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// The tile functions.
+
+namespace {
+
+#define TILE_ARGS RGame &game, CInstance *, CInstance *, int32_t, RValue &r, RValue *a
+
+const char kNoTile[] = "Tile does not exist.";
+const char kNoBackground[] = "Background does not exist.";
+
+std::vector<RTile>* Tiles(RGame& game) {
+    CRoom* room = CurrentRoom(game);
+    return room ? &room->tiles : nullptr;
+}
+
+// The tile with the id, or null after reporting that it does not exist.
+RTile* TileOf(RGame& game, const RValue& idValue) {
+    const int64_t id = RoundToInt64(idValue.real);
+    if (std::vector<RTile>* tiles = Tiles(game))
+        for (RTile& t : *tiles)
+            if (t.id == id) return &t;
+    RuntimeError(game, kNoTile, false);
+    return nullptr;
+}
+
+bool Contains(const RTile& t, double x, double y, bool closed) {
+    if (closed) return x >= t.x && x <= t.x + t.width && y >= t.y && y <= t.y + t.height;
+    return x >= t.x && x < t.x + t.width && y >= t.y && y < t.y + t.height;
+}
+
+template <class Pred>
+void RemoveTiles(RGame& game, Pred pred) {
+    if (std::vector<RTile>* tiles = Tiles(game)) std::erase_if(*tiles, pred);
+}
+
+void F_tile_add(TILE_ARGS) {
+    const int64_t b = RoundToInt64(a[0].real);
+    if (!BackgroundExists(game, b)) {
+        RuntimeError(game, kNoBackground, false);
+        r.SetReal(-1);
+        return;
+    }
+    CRoom* room = CurrentRoom(game);
+    if (!room) {
+        r.SetReal(-1);
+        return;
+    }
+    RTile t;
+    t.background = static_cast<int32_t>(b);
+    t.left = RoundToInt(a[1].real), t.top = RoundToInt(a[2].real);
+    t.width = RoundToInt(a[3].real), t.height = RoundToInt(a[4].real);
+    t.x = a[5].real, t.y = a[6].real;
+    t.depth = a[7].real;
+    r.SetReal(room->AddTile(game, t));
+}
+
+void F_tile_delete(TILE_ARGS) {
+    if (!TileOf(game, a[0])) return;
+    const int64_t id = RoundToInt64(a[0].real);
+    RemoveTiles(game, [id](const RTile& t) { return t.id == id; });
+}
+
+void F_tile_exists(TILE_ARGS) {
+    const int64_t id = RoundToInt64(a[0].real);
+    if (std::vector<RTile>* tiles = Tiles(game))
+        for (const RTile& t : *tiles)
+            if (t.id == id) {
+                r.SetReal(1);
+                return;
+            }
+}
+
+template <int Field>
+void F_tile_get(TILE_ARGS) {
+    const RTile* t = TileOf(game, a[0]);
+    if (!t) {
+        if constexpr (Field == 12) r.SetReal(-1);
+        return;
+    }
+    double v = 0;
+    switch (Field) {
+        case 0: v = t->x; break;
+        case 1: v = t->y; break;
+        case 2: v = t->left; break;
+        case 3: v = t->top; break;
+        case 4: v = t->width; break;
+        case 5: v = t->height; break;
+        case 6: v = t->depth; break;
+        case 7: v = t->visible ? 1 : 0; break;
+        case 8: v = t->xscale; break;
+        case 9: v = t->yscale; break;
+        case 10: v = t->blend; break;
+        case 11: v = t->alpha; break;
+        default: v = t->background; break;
+    }
+    r.SetReal(v);
+}
+
+void F_tile_set_position(TILE_ARGS) {
+    if (RTile* t = TileOf(game, a[0])) t->x = a[1].real, t->y = a[2].real;
+}
+void F_tile_set_region(TILE_ARGS) {
+    if (RTile* t = TileOf(game, a[0])) {
+        t->left = RoundToInt(a[1].real), t->top = RoundToInt(a[2].real);
+        t->width = RoundToInt(a[3].real), t->height = RoundToInt(a[4].real);
+    }
+}
+void F_tile_set_background(TILE_ARGS) {
+    RTile* t = TileOf(game, a[0]);
+    if (!t) return;
+    const int64_t b = RoundToInt64(a[1].real);
+    if (!BackgroundExists(game, b)) {
+        RuntimeError(game, kNoBackground, false);
+        return;
+    }
+    t->background = static_cast<int32_t>(b);
+}
+void F_tile_set_visible(TILE_ARGS) {
+    if (RTile* t = TileOf(game, a[0])) t->visible = IsTrue(a[1].real);
+}
+void F_tile_set_depth(TILE_ARGS) {
+    if (RTile* t = TileOf(game, a[0])) t->depth = a[1].real;
+}
+void F_tile_set_scale(TILE_ARGS) {
+    if (RTile* t = TileOf(game, a[0])) t->xscale = a[1].real, t->yscale = a[2].real;
+}
+void F_tile_set_blend(TILE_ARGS) {
+    if (RTile* t = TileOf(game, a[0])) t->blend = RoundToInt(a[1].real);
+}
+void F_tile_set_alpha(TILE_ARGS) {
+    if (RTile* t = TileOf(game, a[0])) t->alpha = a[1].real;
+}
+
+void F_tile_find(TILE_ARGS) {
+    r.SetReal(-1);
+    const bool foreground = a[2].real > 0.5;
+    if (std::vector<RTile>* tiles = Tiles(game))
+        for (const RTile& t : *tiles)
+            if ((foreground ? t.depth < 0 : t.depth >= 0) && Contains(t, a[0].real, a[1].real, false)) {
+                r.SetReal(t.id);
+                return;
+            }
+}
+void F_tile_delete_at(TILE_ARGS) {
+    const bool foreground = a[2].real > 0.5;
+    const double x = a[0].real, y = a[1].real;
+    RemoveTiles(game, [&](const RTile& t) {
+        return (foreground ? t.depth <= 0 : t.depth >= 0) && Contains(t, x, y, true);
+    });
+}
+
+void F_tile_layer_hide(TILE_ARGS) {
+    if (std::vector<RTile>* tiles = Tiles(game))
+        for (RTile& t : *tiles)
+            if (t.depth == a[0].real) t.visible = false;
+}
+void F_tile_layer_show(TILE_ARGS) {
+    if (std::vector<RTile>* tiles = Tiles(game))
+        for (RTile& t : *tiles)
+            if (t.depth == a[0].real) t.visible = true;
+}
+void F_tile_layer_delete(TILE_ARGS) {
+    const double d = a[0].real;
+    RemoveTiles(game, [d](const RTile& t) { return t.depth == d; });
+}
+void F_tile_layer_shift(TILE_ARGS) {
+    if (std::vector<RTile>* tiles = Tiles(game))
+        for (RTile& t : *tiles)
+            if (t.depth == a[0].real) t.x += a[1].real, t.y += a[2].real;
+}
+void F_tile_layer_find(TILE_ARGS) {
+    r.SetReal(-1);
+    if (std::vector<RTile>* tiles = Tiles(game))
+        for (const RTile& t : *tiles)
+            if (t.depth == a[0].real && Contains(t, a[1].real, a[2].real, false)) {
+                r.SetReal(t.id);
+                return;
+            }
+}
+void F_tile_layer_delete_at(TILE_ARGS) {
+    const double d = a[0].real, x = a[1].real, y = a[2].real;
+    RemoveTiles(game, [&](const RTile& t) { return t.depth == d && Contains(t, x, y, false); });
+}
+void F_tile_layer_depth(TILE_ARGS) {
+    if (std::vector<RTile>* tiles = Tiles(game))
+        for (RTile& t : *tiles)
+            if (t.depth == a[0].real) t.depth = a[1].real;
+}
+
+#undef TILE_ARGS
+
+// ---------------------------------------------------------------------------------------
+// The game variables of the room's layers and views, view_current and the caption
+// settings. Indexed ones take the flat index as the layer or view number; outside 0 to 7
+// they read 0 and ignore writes. Without a room they read 0 and ignore writes.
+
+bool Flag(const RValue& v) { return IsTrue(v.real); }
+
+CBack* Layer(RGame& g, int32_t index) {
+    CRoom* room = CurrentRoom(g);
+    return room && index >= 0 && index < CRoom::kLayers ? &room->backgrounds[index] : nullptr;
+}
+CView* View(RGame& g, int32_t index) {
+    CRoom* room = CurrentRoom(g);
+    return room && index >= 0 && index < CRoom::kLayers ? &room->views[index] : nullptr;
+}
+
+// Fields by member pointer: reals, int32 (rounded on writing) and flags (true from 0.5).
+template <class Rec, Rec* (*Find)(RGame&, int32_t), double Rec::*F>
+bool GetRealField(RGame& g, CInstance*, int32_t i, RValue& r) {
+    const Rec* rec = Find(g, i);
+    r.SetReal(rec ? rec->*F : 0);
+    return true;
+}
+template <class Rec, Rec* (*Find)(RGame&, int32_t), double Rec::*F>
+bool SetRealField(RGame& g, CInstance*, int32_t i, const RValue& v) {
+    if (Rec* rec = Find(g, i)) rec->*F = v.real;
+    return true;
+}
+template <class Rec, Rec* (*Find)(RGame&, int32_t), int32_t Rec::*F>
+bool GetIntField(RGame& g, CInstance*, int32_t i, RValue& r) {
+    const Rec* rec = Find(g, i);
+    r.SetReal(rec ? rec->*F : 0);
+    return true;
+}
+template <class Rec, Rec* (*Find)(RGame&, int32_t), int32_t Rec::*F>
+bool SetIntField(RGame& g, CInstance*, int32_t i, const RValue& v) {
+    if (Rec* rec = Find(g, i)) rec->*F = RoundToInt(v.real);
+    return true;
+}
+template <class Rec, Rec* (*Find)(RGame&, int32_t), bool Rec::*F>
+bool GetFlagField(RGame& g, CInstance*, int32_t i, RValue& r) {
+    const Rec* rec = Find(g, i);
+    r.SetReal(rec && rec->*F ? 1 : 0);
+    return true;
+}
+template <class Rec, Rec* (*Find)(RGame&, int32_t), bool Rec::*F>
+bool SetFlagField(RGame& g, CInstance*, int32_t i, const RValue& v) {
+    if (Rec* rec = Find(g, i)) rec->*F = Flag(v);
+    return true;
+}
+
+template <double CBack::*F>
+void RegisterLayerReal(const char* name) {
+    RegisterVariable(name, GetRealField<CBack, Layer, F>, SetRealField<CBack, Layer, F>, true);
+}
+template <int32_t CBack::*F>
+void RegisterLayerInt(const char* name) {
+    RegisterVariable(name, GetIntField<CBack, Layer, F>, SetIntField<CBack, Layer, F>, true);
+}
+template <bool CBack::*F>
+void RegisterLayerFlag(const char* name) {
+    RegisterVariable(name, GetFlagField<CBack, Layer, F>, SetFlagField<CBack, Layer, F>, true);
+}
+template <double CView::*F>
+void RegisterViewReal(const char* name) {
+    RegisterVariable(name, GetRealField<CView, View, F>, SetRealField<CView, View, F>, true);
+}
+template <int32_t CView::*F>
+void RegisterViewInt(const char* name) {
+    RegisterVariable(name, GetIntField<CView, View, F>, SetIntField<CView, View, F>, true);
+}
+template <bool CView::*F>
+void RegisterViewFlag(const char* name) {
+    RegisterVariable(name, GetFlagField<CView, View, F>, SetFlagField<CView, View, F>, true);
+}
+
+// background_width and background_height: the size of the layer's background, 0 when none.
+template <bool Height>
+bool GetLayerSize(RGame& g, CInstance*, int32_t i, RValue& r) {
+    const CBack* b = Layer(g, i);
+    double v = 0;
+    if (b && BackgroundExists(g, b->background)) {
+        const CBackground& bg = g.backgrounds[b->background];
+        v = Height ? bg.Height() : bg.Width();
+    }
+    r.SetReal(v);
+    return true;
+}
+
+bool GetBackgroundColor(RGame& g, CInstance*, int32_t, RValue& r) {
+    const CRoom* room = CurrentRoom(g);
+    r.SetReal(room ? room->backgroundColor : 0);
+    return true;
+}
+bool SetBackgroundColor(RGame& g, CInstance*, int32_t, const RValue& v) {
+    if (CRoom* room = CurrentRoom(g)) room->backgroundColor = RoundToInt(v.real);
+    return true;
+}
+bool GetShowColor(RGame& g, CInstance*, int32_t, RValue& r) {
+    const CRoom* room = CurrentRoom(g);
+    r.SetReal(room && room->drawBackgroundColor ? 1 : 0);
+    return true;
+}
+bool SetShowColor(RGame& g, CInstance*, int32_t, const RValue& v) {
+    if (CRoom* room = CurrentRoom(g)) room->drawBackgroundColor = Flag(v);
+    return true;
+}
+bool GetViewEnabled(RGame& g, CInstance*, int32_t, RValue& r) {
+    const CRoom* room = CurrentRoom(g);
+    r.SetReal(room && room->viewsEnabled ? 1 : 0);
+    return true;
+}
+bool SetViewEnabled(RGame& g, CInstance*, int32_t, const RValue& v) {
+    if (CRoom* room = CurrentRoom(g)) room->viewsEnabled = Flag(v);
+    return true;
+}
+bool GetViewCurrent(RGame& g, CInstance*, int32_t, RValue& r) {
+    r.SetReal(g.graphics.viewCurrent);
+    return true;
+}
+
+// The caption settings.
+bool GetShowScore(RGame& g, CInstance*, int32_t, RValue& r) {
+    r.SetReal(g.graphics.showScore ? 1 : 0);
+    return true;
+}
+bool SetShowScore(RGame& g, CInstance*, int32_t, const RValue& v) {
+    g.graphics.showScore = RoundToInt64(v.real) > 0;  // the rounded value above 0.5
+    g.graphics.showScoreAssigned = true;
+    return true;
+}
+template <bool RGraphics::*F>
+bool GetGraphicsFlag(RGame& g, CInstance*, int32_t, RValue& r) {
+    r.SetReal(g.graphics.*F ? 1 : 0);
+    return true;
+}
+template <bool RGraphics::*F>
+bool SetGraphicsFlag(RGame& g, CInstance*, int32_t, const RValue& v) {
+    g.graphics.*F = Flag(v);
+    return true;
+}
+template <std::string RGraphics::*F>
+bool GetGraphicsText(RGame& g, CInstance*, int32_t, RValue& r) {
+    r.SetString(RString(g.graphics.*F));
+    return true;
+}
+template <std::string RGraphics::*F>
+bool SetGraphicsText(RGame& g, CInstance*, int32_t, const RValue& v) {
+    g.graphics.*F = std::string(v.str.str());
+    return true;
+}
+
+}  // namespace
+
+void RegisterRoomDrawFunctions() {
+    RegisterFunction("tile_add", F_tile_add, 8);
+    RegisterFunction("tile_delete", F_tile_delete, 1);
+    RegisterFunction("tile_exists", F_tile_exists, 1);
+    RegisterFunction("tile_get_x", F_tile_get<0>, 1);
+    RegisterFunction("tile_get_y", F_tile_get<1>, 1);
+    RegisterFunction("tile_get_left", F_tile_get<2>, 1);
+    RegisterFunction("tile_get_top", F_tile_get<3>, 1);
+    RegisterFunction("tile_get_width", F_tile_get<4>, 1);
+    RegisterFunction("tile_get_height", F_tile_get<5>, 1);
+    RegisterFunction("tile_get_depth", F_tile_get<6>, 1);
+    RegisterFunction("tile_get_visible", F_tile_get<7>, 1);
+    RegisterFunction("tile_get_xscale", F_tile_get<8>, 1);
+    RegisterFunction("tile_get_yscale", F_tile_get<9>, 1);
+    RegisterFunction("tile_get_blend", F_tile_get<10>, 1);
+    RegisterFunction("tile_get_alpha", F_tile_get<11>, 1);
+    RegisterFunction("tile_get_background", F_tile_get<12>, 1);
+    RegisterFunction("tile_set_visible", F_tile_set_visible, 2);
+    RegisterFunction("tile_set_background", F_tile_set_background, 2);
+    RegisterFunction("tile_set_region", F_tile_set_region, 5);
+    RegisterFunction("tile_set_position", F_tile_set_position, 3);
+    RegisterFunction("tile_set_depth", F_tile_set_depth, 2);
+    RegisterFunction("tile_set_scale", F_tile_set_scale, 3);
+    RegisterFunction("tile_set_blend", F_tile_set_blend, 2);
+    RegisterFunction("tile_set_alpha", F_tile_set_alpha, 2);
+    RegisterFunction("tile_find", F_tile_find, 3);
+    RegisterFunction("tile_delete_at", F_tile_delete_at, 3);
+    RegisterFunction("tile_layer_hide", F_tile_layer_hide, 1);
+    RegisterFunction("tile_layer_show", F_tile_layer_show, 1);
+    RegisterFunction("tile_layer_delete", F_tile_layer_delete, 1);
+    RegisterFunction("tile_layer_shift", F_tile_layer_shift, 3);
+    RegisterFunction("tile_layer_find", F_tile_layer_find, 3);
+    RegisterFunction("tile_layer_delete_at", F_tile_layer_delete_at, 3);
+    RegisterFunction("tile_layer_depth", F_tile_layer_depth, 2);
+
+    RegisterVariable("background_color", GetBackgroundColor, SetBackgroundColor, true);
+    RegisterVariable("background_showcolor", GetShowColor, SetShowColor, true);
+    RegisterLayerFlag<&CBack::visible>("background_visible");
+    RegisterLayerFlag<&CBack::foreground>("background_foreground");
+    RegisterLayerInt<&CBack::background>("background_index");
+    RegisterLayerReal<&CBack::x>("background_x");
+    RegisterLayerReal<&CBack::y>("background_y");
+    RegisterVariable("background_width", GetLayerSize<false>, nullptr, false);
+    RegisterVariable("background_height", GetLayerSize<true>, nullptr, false);
+    RegisterLayerFlag<&CBack::tileH>("background_htiled");
+    RegisterLayerFlag<&CBack::tileV>("background_vtiled");
+    RegisterLayerReal<&CBack::xscale>("background_xscale");
+    RegisterLayerReal<&CBack::yscale>("background_yscale");
+    RegisterLayerReal<&CBack::hspeed>("background_hspeed");
+    RegisterLayerReal<&CBack::vspeed>("background_vspeed");
+    RegisterLayerInt<&CBack::blend>("background_blend");
+    RegisterLayerReal<&CBack::alpha>("background_alpha");
+
+    RegisterVariable("view_enabled", GetViewEnabled, SetViewEnabled, true);
+    RegisterVariable("view_current", GetViewCurrent, nullptr, false);
+    RegisterViewFlag<&CView::visible>("view_visible");
+    RegisterViewInt<&CView::viewX>("view_xview");
+    RegisterViewInt<&CView::viewY>("view_yview");
+    RegisterViewInt<&CView::viewWidth>("view_wview");
+    RegisterViewInt<&CView::viewHeight>("view_hview");
+    RegisterViewInt<&CView::portX>("view_xport");
+    RegisterViewInt<&CView::portY>("view_yport");
+    RegisterViewInt<&CView::portWidth>("view_wport");
+    RegisterViewInt<&CView::portHeight>("view_hport");
+    RegisterViewReal<&CView::angle>("view_angle");
+    RegisterViewInt<&CView::hborder>("view_hborder");
+    RegisterViewInt<&CView::vborder>("view_vborder");
+    RegisterViewInt<&CView::hspeed>("view_hspeed");
+    RegisterViewInt<&CView::vspeed>("view_vspeed");
+    RegisterViewInt<&CView::follow>("view_object");
+
+    RegisterVariable("show_score", GetShowScore, SetShowScore, true);
+    RegisterVariable("show_lives", GetGraphicsFlag<&RGraphics::showLives>, SetGraphicsFlag<&RGraphics::showLives>, true);
+    RegisterVariable("show_health", GetGraphicsFlag<&RGraphics::showHealth>, SetGraphicsFlag<&RGraphics::showHealth>,
+                     true);
+    RegisterVariable("caption_score", GetGraphicsText<&RGraphics::captionScore>,
+                     SetGraphicsText<&RGraphics::captionScore>, true);
+    RegisterVariable("caption_lives", GetGraphicsText<&RGraphics::captionLives>,
+                     SetGraphicsText<&RGraphics::captionLives>, true);
+    RegisterVariable("caption_health", GetGraphicsText<&RGraphics::captionHealth>,
+                     SetGraphicsText<&RGraphics::captionHealth>, true);
+}

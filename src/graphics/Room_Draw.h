@@ -1,0 +1,24 @@
+// Room drawing: views following instances, the view port table, depth-sorted tiles and
+// instances with their Draw events, backgrounds and foregrounds, the cursor sprite and the
+// window caption; sizing the region when a room starts; the tile functions.
+#pragma once
+
+#include <string>
+
+struct RGame;
+struct RTile;
+
+void DrawRoom(RGame& game);
+void SizeRegionForRoom(RGame& game);
+// Step 20 of a step: every background layer moves by its speeds.
+void MoveBackgrounds(RGame& game);
+// The window caption room drawing sets: the room caption with the score, lives and health
+// displays the caption settings ask for.
+std::string ComposeCaption(const RGame& game, const std::string& roomCaption);
+
+// Tests follow the draw order through this: called for every visible tile the depth merge
+// reaches, before it is culled and drawn. Null (the default) for none.
+using TTileDrawHook = void (*)(RGame& game, const RTile& tile);
+void SetTileDrawHook(TTileDrawHook hook);
+
+void RegisterRoomDrawFunctions();
