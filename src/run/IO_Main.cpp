@@ -283,9 +283,8 @@ bool InputTakeCloseButton(RGame& game) {
 }
 
 void MouseRoomPosition(const RGame& game, double& x, double& y) {
-    // Views do not map the window yet: room and window coordinates are the same.
-    x = game.input.mouseWindowX;
-    y = game.input.mouseWindowY;
+    // Through the drawing region and the view under the mouse.
+    WindowToRoomViews(game, game.input.mouseWindowX, game.input.mouseWindowY, x, y);
 }
 
 bool JoystickCapsOf(const RGame& game, int32_t id, Platform::RJoystickCaps& caps) {

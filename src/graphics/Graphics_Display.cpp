@@ -1,0 +1,131 @@
+#include "graphics/Graphics_Display.h"
+
+#include <memory>
+
+#include "code/Code_Function.h"
+#include "graphics/Graphics_D3D.h"
+#include "graphics/Graphics_Window.h"
+#include "platform/Platform_Dialog.h"
+#include "platform/Platform_Window.h"
+#include "run/Run_Global.h"
+
+namespace {
+
+const char* const kColorModeQuestion =
+    "This application requires 16-bit or 32-bit color mode. Should I switch to a valid color mode?";
+
+struct RSize {
+    int32_t width, height;
+};
+constexpr RSize kResolutions[] = {{320, 240}, {640, 480}, {800, 600}, {1024, 768}, {1280, 1024}, {1600, 1200}};
+constexpr int32_t kFrequencies[] = {60, 70, 85, 100, 120};
+
+}  // namespace
+
+RRequestedMode RequestedDisplayMode(const RGame& game) {
+    const RGameSettings& s = game.settings;
+    RRequestedMode m;
+    m.change = s.setResolution;
+    if (!s.setResolution) return m;
+    if (s.colorDepth == 1) m.depth = 16;
+    else if (s.colorDepth == 2) m.depth = 32;
+    if (s.resolution >= 1 && s.resolution <= 6) {
+        m.width = kResolutions[s.resolution - 1].width;
+        m.height = kResolutions[s.resolution - 1].height;
+    }
+    if (s.frequency >= 1 && s.frequency <= 5) m.frequency = kFrequencies[s.frequency - 1];
+    return m;
+}
+
+bool DisplaySetUp(RGame& game) {
+    RRequestedMode m = RequestedDisplayMode(game);
+    if (m.depth == -1) {
+        const int32_t bits = Platform::DesktopMode().bitsPerPixel;
+        if (bits != 16 && bits != 32) {
+            const bool yes = game.dialogs ? game.dialogs->AskYesNo(kColorModeQuestion, true) : true;
+            if (!yes) return false;
+            m.depth = 16;
+            m.change = true;
+        }
+    }
+    if (m.change) Platform::ChangeDesktopMode(m.width, m.height, m.depth, m.frequency, false);
+
+    if (!game.graphics.window && Platform::VideoRunning()) {
+        game.graphics.window = std::make_unique<Platform::CWindow>();
+        if (!game.graphics.window->Create(game.applicationTitle, 640, 480, false)) game.graphics.window.reset();
+    }
+    const RGameSettings& s = game.settings;
+    SetRegionSize(game, 8, 8, true);
+    SetRegionScale(game, s.scaling / 100.0, true);
+    SetWindowSizeable(game, s.resizable);
+    SetWindowStayOnTop(game, s.stayOnTop);
+    SetWindowColor(game, s.outsideColor);
+    SetWindowShowBorder(game, !s.noBorder);
+    SetWindowShowIcons(game, !s.noCaptionButtons);
+    SetWindowFullScreen(game, s.fullScreen);
+    return true;
+}
+
+bool DisplayChange(RGame& game, int32_t width, int32_t height, int32_t frequency, int32_t depth) {
+    const bool changed = Platform::ChangeDesktopMode(width, height, depth, frequency, false);
+    DeviceReset(game);
+    return changed;
+}
+
+namespace {
+
+using TArgs = RValue*;
+#define DISPLAY_FUNCTION(name) void name(RGame& g, CInstance*, CInstance*, int32_t, RValue& r, TArgs a)
+
+int32_t Int(const RValue& v) { return RoundToInt(v.real); }
+
+DISPLAY_FUNCTION(F_display_get_width) { r.SetReal(Platform::DesktopMode().width); }
+DISPLAY_FUNCTION(F_display_get_height) { r.SetReal(Platform::DesktopMode().height); }
+DISPLAY_FUNCTION(F_display_get_colordepth) { r.SetReal(Platform::DesktopMode().bitsPerPixel); }
+DISPLAY_FUNCTION(F_display_get_frequency) { r.SetReal(Platform::DesktopMode().frequency); }
+DISPLAY_FUNCTION(F_display_set_size) { r.SetReal(DisplayChange(g, Int(a[0]), Int(a[1]), -1, -1)); }
+DISPLAY_FUNCTION(F_display_set_colordepth) { r.SetReal(DisplayChange(g, -1, -1, -1, Int(a[0]))); }
+DISPLAY_FUNCTION(F_display_set_frequency) { r.SetReal(DisplayChange(g, -1, -1, Int(a[0]), -1)); }
+DISPLAY_FUNCTION(F_display_set_all) { r.SetReal(DisplayChange(g, Int(a[0]), Int(a[1]), Int(a[2]), Int(a[3]))); }
+DISPLAY_FUNCTION(F_display_test_all) {
+    r.SetReal(Platform::ChangeDesktopMode(Int(a[0]), Int(a[1]), Int(a[3]), Int(a[2]), true));
+}
+// The desktop mode is never changed for the game: restoring it leaves it as it is.
+DISPLAY_FUNCTION(F_display_reset) { DeviceReset(g); }
+DISPLAY_FUNCTION(F_display_mouse_get_x) {
+    int32_t x, y;
+    DesktopMouse(g, x, y);
+    r.SetReal(x);
+}
+DISPLAY_FUNCTION(F_display_mouse_get_y) {
+    int32_t x, y;
+    DesktopMouse(g, x, y);
+    r.SetReal(y);
+}
+DISPLAY_FUNCTION(F_display_mouse_set) { SetDesktopMouse(g, Int(a[0]), Int(a[1])); }
+
+}  // namespace
+
+void RegisterDisplayFunctions() {
+    struct R {
+        const char* name;
+        TFunctionHandler f;
+        int32_t argc;
+    };
+    static const R kTable[] = {
+        {"display_get_width", F_display_get_width, 0},
+        {"display_get_height", F_display_get_height, 0},
+        {"display_get_colordepth", F_display_get_colordepth, 0},
+        {"display_get_frequency", F_display_get_frequency, 0},
+        {"display_set_size", F_display_set_size, 2},
+        {"display_set_colordepth", F_display_set_colordepth, 1},
+        {"display_set_frequency", F_display_set_frequency, 1},
+        {"display_set_all", F_display_set_all, 4},
+        {"display_test_all", F_display_test_all, 4},
+        {"display_reset", F_display_reset, 0},
+        {"display_mouse_get_x", F_display_mouse_get_x, 0},
+        {"display_mouse_get_y", F_display_mouse_get_y, 0},
+        {"display_mouse_set", F_display_mouse_set, 2},
+    };
+    for (const R& e : kTable) RegisterFunction(e.name, e.f, e.argc);
+}

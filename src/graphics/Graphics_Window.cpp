@@ -1,0 +1,497 @@
+#include "graphics/Graphics_Window.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "code/Code_Function.h"
+#include "run/Run_Global.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+Platform::CWindow* Window(const RGame& game) {
+    Platform::CWindow* w = game.graphics.window.get();
+    return w && w->Exists() ? w : nullptr;
+}
+
+// Mouse state comes from the input events when no window answers for the pointer
+// (headless runs and replays), so that it is the same on every run.
+bool PointerFromEvents(const RGame& game) {
+    return !Window(game) || game.headless || game.input.replay != nullptr;
+}
+
+// The scale factor in use: fixed, or the largest that fits with the aspect kept. Not
+// meaningful for stretching (scale 0).
+double ScaleFactor(const RWindowState& s, int32_t cw, int32_t ch) {
+    if (s.regionScale > 0) return s.regionScale;
+    return std::min(static_cast<double>(cw) / s.regionWidth, static_cast<double>(ch) / s.regionHeight);
+}
+
+// The client size the window is kept at when the scale is fixed; (0, 0) otherwise.
+void MinimumClient(const RWindowState& s, int32_t& w, int32_t& h) {
+    w = h = 0;
+    if (s.regionScale <= 0) return;
+    w = RoundToInt(s.regionWidth * s.regionScale);
+    h = RoundToInt(s.regionHeight * s.regionScale);
+}
+
+void StoreClient(RWindowState& s, const Platform::RWindowRect& r) {
+    s.clientX = r.x, s.clientY = r.y, s.clientWidth = r.width, s.clientHeight = r.height;
+}
+
+// Keeps the client geometry to restore after full screen.
+void Remember(RGame& game) {
+    RWindowState& s = game.graphics.win;
+    if (s.fullScreen || s.applying) return;
+    const Platform::RWindowRect r = WindowClientArea(game);
+    s.rememberedX = r.x, s.rememberedY = r.y, s.rememberedWidth = r.width, s.rememberedHeight = r.height;
+}
+
+// Puts the window in its mode: full screen over the desktop, or framed as the attributes
+// say with the client area at the remembered place.
+void Apply(RGame& game) {
+    RWindowState& s = game.graphics.win;
+    s.applying = true;
+    Platform::RWindowRect r{s.rememberedX, s.rememberedY, s.rememberedWidth, s.rememberedHeight};
+    if (s.fullScreen) {
+        const Platform::RDisplayMode d = Platform::DesktopMode();
+        r = {0, 0, d.width, d.height};
+    }
+    if (Platform::CWindow* w = Window(game)) {
+        w->SetMinimumClientSize(1, 1);
+        w->SetFullScreen(s.fullScreen);
+        if (!s.fullScreen) {
+            w->SetBorder(s.showBorder);
+            w->SetResizable(s.showBorder && s.sizeable);
+            w->SetClientRect(r);
+            int32_t mw, mh;
+            MinimumClient(s, mw, mh);
+            w->SetMinimumClientSize(mw, mh);
+        }
+    }
+    StoreClient(s, r);
+    s.applying = false;
+}
+
+// A new client size (and position) on top of the remembered geometry, then applied.
+void Resize(RGame& game, bool move, int32_t x, int32_t y, bool size, int32_t width, int32_t height) {
+    RWindowState& s = game.graphics.win;
+    Remember(game);
+    if (move) s.rememberedX = x, s.rememberedY = y;
+    if (size) {
+        int32_t mw, mh;
+        MinimumClient(s, mw, mh);
+        s.rememberedWidth = std::max(width, mw);
+        s.rememberedHeight = std::max(height, mh);
+    }
+    Apply(game);
+}
+
+bool PortUsable(const RGame& game, int32_t v) {
+    if (v < 0 || v >= static_cast<int32_t>(game.graphics.win.ports.size())) return false;
+    return game.graphics.win.ports[v].active;
+}
+
+// The lowest-numbered active view port, or -1.
+int32_t LowestActivePort(const RGame& game) {
+    const auto& ports = game.graphics.win.ports;
+    for (int32_t v = 0; v < static_cast<int32_t>(ports.size()); ++v)
+        if (ports[v].active) return v;
+    return -1;
+}
+
+// Maps a point of rectangle `from` onto rectangle `to`, turned by `angle` degrees about
+// the centre of `to` (angles below 0.01 degrees do not turn), rounded.
+struct RRect {
+    double x, y, width, height;
+};
+void MapRectangle(double x, double y, const RRect& from, const RRect& to, double angle, double& ox, double& oy) {
+    const double u = (x - from.x) * to.width / from.width;
+    const double t = (y - from.y) * to.height / from.height;
+    if (std::fabs(angle) < 0.01) {
+        ox = RoundHalfEven(u + to.x);
+        oy = RoundHalfEven(t + to.y);
+        return;
+    }
+    const double a = angle * kPi / 180;
+    const double p = u - to.width / 2, q = t - to.height / 2;
+    ox = RoundHalfEven(std::cos(a) * p + to.width / 2 + to.x + std::sin(a) * q);
+    oy = RoundHalfEven(to.height / 2 + to.y - p * std::sin(a) + q * std::cos(a));
+}
+
+enum class EMouseMap { kRegion, kView, kViews };
+
+// The window mouse in the region, through view v, or through the view under it.
+void MouseAt(const RGame& game, EMouseMap map, int32_t v, double& x, double& y) {
+    const double wx = game.input.mouseWindowX, wy = game.input.mouseWindowY;
+    if (map == EMouseMap::kViews) {
+        WindowToRoomViews(game, wx, wy, x, y);
+        return;
+    }
+    WindowToRegion(game, wx, wy, x, y);
+    if (map == EMouseMap::kView) RegionToRoom(game, v, x, y, x, y);
+}
+
+// Places the mouse over a room point through view v; an unusable view leaves it.
+void SetRoomMouse(RGame& game, int32_t v, double x, double y) {
+    if (!PortUsable(game, v)) return;
+    const RViewPort& p = game.graphics.win.ports[v];
+    if (p.viewWidth == 0 || p.viewHeight == 0) return;
+    double rx, ry;
+    RoomToRegion(game, v, x, y, rx, ry);
+    SetRegionMouse(game, rx, ry);
+}
+
+}  // namespace
+
+Platform::RWindowRect WindowClientArea(const RGame& game) {
+    if (const Platform::CWindow* w = Window(game)) return w->ClientRect();
+    const RWindowState& s = game.graphics.win;
+    return {s.clientX, s.clientY, s.clientWidth, s.clientHeight};
+}
+
+RDrawingRect DrawingRect(const RGame& game) {
+    const RWindowState& s = game.graphics.win;
+    const Platform::RWindowRect c = WindowClientArea(game);
+    if (s.regionScale == 0) return {0, 0, c.width, c.height};
+    const double f = ScaleFactor(s, c.width, c.height);
+    RDrawingRect r;
+    r.width = RoundToInt(f * s.regionWidth);
+    r.height = RoundToInt(f * s.regionHeight);
+    r.left = (c.width - r.width) / 2;
+    r.top = (c.height - r.height) / 2;
+    return r;
+}
+
+void SetRegionSize(RGame& game, int32_t width, int32_t height, bool adaptWindow) {
+    RWindowState& s = game.graphics.win;
+    if (width >= 1) s.regionWidth = width;
+    if (height >= 1) s.regionHeight = height;
+    if (s.regionScale > 0) {
+        int32_t tw, th;
+        MinimumClient(s, tw, th);
+        const Platform::RWindowRect c = WindowClientArea(game);
+        if (adaptWindow) Resize(game, false, 0, 0, true, tw, th);
+        else if (c.width < tw || c.height < th) Resize(game, false, 0, 0, true, std::max(c.width, tw), std::max(c.height, th));
+    }
+    if (Platform::CWindow* w = Window(game); w && !s.fullScreen) {
+        int32_t mw, mh;
+        MinimumClient(s, mw, mh);
+        w->SetMinimumClientSize(mw, mh);
+    }
+    s.repaint = true;
+}
+
+void SetRegionScale(RGame& game, double scale, bool adaptWindow) {
+    game.graphics.win.regionScale = scale;
+    SetRegionSize(game, 0, 0, adaptWindow);
+}
+
+void WindowDefault(RGame& game) {
+    const RWindowState& s = game.graphics.win;
+    int32_t w = s.regionWidth, h = s.regionHeight;
+    if (s.regionScale > 0) MinimumClient(s, w, h);
+    const Platform::RDisplayMode d = Platform::DesktopMode();
+    SetWindowRectangle(game, (d.width - w) / 2, (d.height - h) / 2, w, h);
+}
+
+void SetWindowCaption(RGame& game, const std::string& caption) {
+    RWindowState& s = game.graphics.win;
+    if (s.titleSet && s.caption == caption) return;  // room drawing sets it every frame
+    s.caption = caption;
+    if (Platform::CWindow* w = Window(game)) {
+        w->SetTitle(caption);
+        s.titleSet = true;
+    }
+}
+
+void SetWindowFullScreen(RGame& game, bool fullScreen) {
+    RWindowState& s = game.graphics.win;
+    game.fullScreen = fullScreen;
+    if (s.fullScreen == fullScreen) return;
+    Remember(game);
+    s.fullScreen = fullScreen;
+    Apply(game);
+    s.repaint = true;
+}
+
+void SetWindowShowBorder(RGame& game, bool show) {
+    Remember(game);
+    game.graphics.win.showBorder = show;
+    Apply(game);
+}
+
+// The window system draws the border's buttons itself: the setting is kept for game code.
+void SetWindowShowIcons(RGame& game, bool show) {
+    Remember(game);
+    game.graphics.win.showIcons = show;
+    Apply(game);
+}
+
+void SetWindowSizeable(RGame& game, bool sizeable) {
+    Remember(game);
+    game.graphics.win.sizeable = sizeable;
+    Apply(game);
+}
+
+void SetWindowStayOnTop(RGame& game, bool onTop) {
+    game.graphics.win.stayOnTop = onTop;
+    if (Platform::CWindow* w = Window(game)) w->SetStayOnTop(onTop);
+}
+
+void SetWindowVisible(RGame& game, bool visible) {
+    game.graphics.win.visible = visible;
+    if (Platform::CWindow* w = Window(game)) w->SetVisible(visible);
+    Remember(game);
+}
+
+bool WindowVisible(const RGame& game) {
+    if (const Platform::CWindow* w = Window(game)) return w->Visible();
+    return game.graphics.win.visible;
+}
+
+void SetWindowColor(RGame& game, int32_t color) {
+    game.graphics.win.color = color;
+    game.graphics.win.repaint = true;
+}
+
+void SetWindowCursor(RGame& game, int32_t cursor) {
+    RWindowState& s = game.graphics.win;
+    s.cursor = cursor;
+    s.cursorShown = cursor != -1;
+    if (Platform::CWindow* w = Window(game)) w->SetCursor(cursor);
+}
+
+void SetWindowPosition(RGame& game, int32_t x, int32_t y) { Resize(game, true, x, y, false, 0, 0); }
+void SetWindowSize(RGame& game, int32_t width, int32_t height) { Resize(game, false, 0, 0, true, width, height); }
+void SetWindowRectangle(RGame& game, int32_t x, int32_t y, int32_t width, int32_t height) {
+    Resize(game, true, x, y, true, width, height);
+}
+
+void WindowCenter(RGame& game) {
+    const Platform::RWindowRect c = WindowClientArea(game);
+    const Platform::RDisplayMode d = Platform::DesktopMode();
+    SetWindowPosition(game, (d.width - c.width) / 2, (d.height - c.height) / 2);
+}
+
+void WindowUserResized(RGame& game, int32_t width, int32_t height) {
+    RWindowState& s = game.graphics.win;
+    if (!s.applying && s.regionScale > 0) {
+        int32_t mw, mh;
+        MinimumClient(s, mw, mh);
+        width = std::max(width, mw);
+        height = std::max(height, mh);
+    }
+    Platform::RWindowRect r = WindowClientArea(game);
+    r.width = width, r.height = height;
+    if (Platform::CWindow* w = Window(game)) {
+        const Platform::RWindowRect now = w->ClientRect();
+        if (now.width != width || now.height != height) w->SetClientRect(r);
+    }
+    StoreClient(s, r);
+    Remember(game);
+    s.repaint = true;
+}
+
+void WindowToRegion(const RGame& game, double wx, double wy, double& rx, double& ry) {
+    const RWindowState& s = game.graphics.win;
+    const Platform::RWindowRect c = WindowClientArea(game);
+    if (s.regionScale == 0) {
+        rx = RoundHalfEven(wx * s.regionWidth / std::max(c.width, 1));
+        ry = RoundHalfEven(wy * s.regionHeight / std::max(c.height, 1));
+        return;
+    }
+    const double f = ScaleFactor(s, c.width, c.height);
+    if (f == 0) {
+        rx = ry = 0;
+        return;
+    }
+    const int32_t ox = (c.width - RoundToInt(s.regionWidth * f)) / 2;
+    const int32_t oy = (c.height - RoundToInt(s.regionHeight * f)) / 2;
+    rx = RoundHalfEven((wx - ox) / f);
+    ry = RoundHalfEven((wy - oy) / f);
+}
+
+void RegionToWindow(const RGame& game, double rx, double ry, double& wx, double& wy) {
+    const RWindowState& s = game.graphics.win;
+    const Platform::RWindowRect c = WindowClientArea(game);
+    if (s.regionScale == 0) {
+        wx = RoundHalfEven(rx * c.width / s.regionWidth);
+        wy = RoundHalfEven(ry * c.height / s.regionHeight);
+        return;
+    }
+    const double f = ScaleFactor(s, c.width, c.height);
+    wx = (c.width / 2 - RoundToInt(s.regionWidth * f) / 2) + RoundHalfEven(rx * f);
+    wy = (c.height / 2 - RoundToInt(s.regionHeight * f) / 2) + RoundHalfEven(ry * f);
+}
+
+void RegionToRoom(const RGame& game, int32_t v, double rx, double ry, double& x, double& y) {
+    x = rx, y = ry;
+    if (!PortUsable(game, v)) return;
+    const RViewPort& p = game.graphics.win.ports[v];
+    if (p.portWidth == 0 || p.portHeight == 0) return;
+    MapRectangle(rx, ry, {p.portX, p.portY, p.portWidth, p.portHeight}, {p.viewX, p.viewY, p.viewWidth, p.viewHeight},
+                 -p.angle, x, y);
+}
+
+void RoomToRegion(const RGame& game, int32_t v, double x, double y, double& rx, double& ry) {
+    rx = RoundHalfEven(x), ry = RoundHalfEven(y);
+    if (!PortUsable(game, v)) return;
+    const RViewPort& p = game.graphics.win.ports[v];
+    if (p.viewWidth == 0 || p.viewHeight == 0) return;
+    MapRectangle(x, y, {p.viewX, p.viewY, p.viewWidth, p.viewHeight}, {p.portX, p.portY, p.portWidth, p.portHeight},
+                 p.angle, rx, ry);
+}
+
+void WindowToRoomViews(const RGame& game, double wx, double wy, double& x, double& y) {
+    double rx, ry;
+    WindowToRegion(game, wx, wy, rx, ry);
+    x = rx, y = ry;
+    const auto& ports = game.graphics.win.ports;
+    for (int32_t v = static_cast<int32_t>(ports.size()) - 1; v >= 0; --v) {
+        const RViewPort& p = ports[v];
+        if (!p.active) continue;
+        RegionToRoom(game, v, rx, ry, x, y);
+        if (x >= p.viewX && x < p.viewX + p.viewWidth && y >= p.viewY && y < p.viewY + p.viewHeight) return;
+    }
+}
+
+void DesktopMouse(const RGame& game, int32_t& x, int32_t& y) {
+    if (!PointerFromEvents(game)) {
+        Platform::GlobalMouse(x, y);
+        return;
+    }
+    const Platform::RWindowRect c = WindowClientArea(game);
+    x = c.x + RoundToInt(game.input.mouseWindowX);
+    y = c.y + RoundToInt(game.input.mouseWindowY);
+}
+
+void SetDesktopMouse(RGame& game, int32_t x, int32_t y) {
+    const Platform::RWindowRect c = WindowClientArea(game);
+    game.input.mouseWindowX = x - c.x;
+    game.input.mouseWindowY = y - c.y;
+    if (!PointerFromEvents(game)) Platform::SetGlobalMouse(x, y);
+}
+
+void SetRegionMouse(RGame& game, double x, double y) {
+    double wx, wy;
+    RegionToWindow(game, x, y, wx, wy);
+    const Platform::RWindowRect c = WindowClientArea(game);
+    SetDesktopMouse(game, c.x + RoundToInt(wx), c.y + RoundToInt(wy));
+}
+
+// ---- Built-in functions ----
+
+namespace {
+
+using TArgs = RValue*;
+#define WINDOW_FUNCTION(name) void name(RGame& g, CInstance*, CInstance*, int32_t, RValue& r, TArgs a)
+
+int32_t Int(const RValue& v) { return RoundToInt(v.real); }
+// Flags of the window functions are true above one half.
+bool Flag(const RValue& v) { return v.real > 0.5; }
+
+WINDOW_FUNCTION(F_window_set_visible) { SetWindowVisible(g, Flag(a[0])); }
+WINDOW_FUNCTION(F_window_get_visible) { r.SetReal(WindowVisible(g)); }
+WINDOW_FUNCTION(F_window_set_fullscreen) { SetWindowFullScreen(g, Flag(a[0])); }
+WINDOW_FUNCTION(F_window_get_fullscreen) { r.SetReal(g.graphics.win.fullScreen); }
+WINDOW_FUNCTION(F_window_set_showborder) { SetWindowShowBorder(g, Flag(a[0])); }
+WINDOW_FUNCTION(F_window_get_showborder) { r.SetReal(g.graphics.win.showBorder); }
+WINDOW_FUNCTION(F_window_set_showicons) { SetWindowShowIcons(g, Flag(a[0])); }
+WINDOW_FUNCTION(F_window_get_showicons) { r.SetReal(g.graphics.win.showIcons); }
+WINDOW_FUNCTION(F_window_set_stayontop) { SetWindowStayOnTop(g, Flag(a[0])); }
+WINDOW_FUNCTION(F_window_get_stayontop) { r.SetReal(g.graphics.win.stayOnTop); }
+WINDOW_FUNCTION(F_window_set_sizeable) { SetWindowSizeable(g, Flag(a[0])); }
+WINDOW_FUNCTION(F_window_get_sizeable) { r.SetReal(g.graphics.win.sizeable); }
+WINDOW_FUNCTION(F_window_set_caption) {
+    if (a[0].IsString()) SetWindowCaption(g, a[0].str.str());
+}
+WINDOW_FUNCTION(F_window_get_caption) { r.SetString(RString(g.graphics.win.caption)); }
+WINDOW_FUNCTION(F_window_set_cursor) { SetWindowCursor(g, Int(a[0])); }
+WINDOW_FUNCTION(F_window_get_cursor) { r.SetReal(g.graphics.win.cursor); }
+WINDOW_FUNCTION(F_window_set_color) { SetWindowColor(g, Int(a[0])); }
+WINDOW_FUNCTION(F_window_get_color) { r.SetReal(g.graphics.win.color); }
+WINDOW_FUNCTION(F_window_set_position) { SetWindowPosition(g, Int(a[0]), Int(a[1])); }
+WINDOW_FUNCTION(F_window_set_size) { SetWindowSize(g, Int(a[0]), Int(a[1])); }
+WINDOW_FUNCTION(F_window_set_rectangle) { SetWindowRectangle(g, Int(a[0]), Int(a[1]), Int(a[2]), Int(a[3])); }
+WINDOW_FUNCTION(F_window_center) { WindowCenter(g); }
+WINDOW_FUNCTION(F_window_default) { WindowDefault(g); }
+WINDOW_FUNCTION(F_window_get_x) { r.SetReal(WindowClientArea(g).x); }
+WINDOW_FUNCTION(F_window_get_y) { r.SetReal(WindowClientArea(g).y); }
+WINDOW_FUNCTION(F_window_get_width) { r.SetReal(WindowClientArea(g).width); }
+WINDOW_FUNCTION(F_window_get_height) { r.SetReal(WindowClientArea(g).height); }
+WINDOW_FUNCTION(F_window_set_region_size) { SetRegionSize(g, Int(a[0]), Int(a[1]), IsTrue(a[2].real)); }
+WINDOW_FUNCTION(F_window_get_region_width) { r.SetReal(g.graphics.win.regionWidth); }
+WINDOW_FUNCTION(F_window_get_region_height) { r.SetReal(g.graphics.win.regionHeight); }
+WINDOW_FUNCTION(F_window_set_region_scale) { SetRegionScale(g, a[0].real, Flag(a[1])); }
+WINDOW_FUNCTION(F_window_get_region_scale) { r.SetReal(g.graphics.win.regionScale); }
+
+// The window mouse functions speak in region coordinates: what was set reads back.
+template <EMouseMap Map, bool Y>
+WINDOW_FUNCTION(F_mouse_get) {
+    double x, y;
+    MouseAt(g, Map, Map == EMouseMap::kView ? Int(a[0]) : 0, x, y);
+    r.SetReal(Y ? y : x);
+}
+WINDOW_FUNCTION(F_window_mouse_set) { SetRegionMouse(g, Int(a[0]), Int(a[1])); }
+WINDOW_FUNCTION(F_window_view_mouse_set) { SetRoomMouse(g, Int(a[0]), Int(a[1]), Int(a[2])); }
+WINDOW_FUNCTION(F_window_views_mouse_set) {
+    const int32_t v = LowestActivePort(g);
+    if (v < 0) SetRegionMouse(g, Int(a[0]), Int(a[1]));
+    else SetRoomMouse(g, v, Int(a[0]), Int(a[1]));
+}
+
+}  // namespace
+
+void RegisterWindowFunctions() {
+    struct R {
+        const char* name;
+        TFunctionHandler f;
+        int32_t argc;
+    };
+    static const R kTable[] = {
+        {"window_set_visible", F_window_set_visible, 1},
+        {"window_get_visible", F_window_get_visible, 0},
+        {"window_set_fullscreen", F_window_set_fullscreen, 1},
+        {"window_get_fullscreen", F_window_get_fullscreen, 0},
+        {"window_set_showborder", F_window_set_showborder, 1},
+        {"window_get_showborder", F_window_get_showborder, 0},
+        {"window_set_showicons", F_window_set_showicons, 1},
+        {"window_get_showicons", F_window_get_showicons, 0},
+        {"window_set_stayontop", F_window_set_stayontop, 1},
+        {"window_get_stayontop", F_window_get_stayontop, 0},
+        {"window_set_sizeable", F_window_set_sizeable, 1},
+        {"window_get_sizeable", F_window_get_sizeable, 0},
+        {"window_set_caption", F_window_set_caption, 1},
+        {"window_get_caption", F_window_get_caption, 0},
+        {"window_set_cursor", F_window_set_cursor, 1},
+        {"window_get_cursor", F_window_get_cursor, 0},
+        {"window_set_color", F_window_set_color, 1},
+        {"window_get_color", F_window_get_color, 0},
+        {"window_set_position", F_window_set_position, 2},
+        {"window_set_size", F_window_set_size, 2},
+        {"window_set_rectangle", F_window_set_rectangle, 4},
+        {"window_center", F_window_center, 0},
+        {"window_default", F_window_default, 0},
+        {"window_get_x", F_window_get_x, 0},
+        {"window_get_y", F_window_get_y, 0},
+        {"window_get_width", F_window_get_width, 0},
+        {"window_get_height", F_window_get_height, 0},
+        {"window_set_region_size", F_window_set_region_size, 3},
+        {"window_get_region_width", F_window_get_region_width, 0},
+        {"window_get_region_height", F_window_get_region_height, 0},
+        {"window_set_region_scale", F_window_set_region_scale, 2},
+        {"window_get_region_scale", F_window_get_region_scale, 0},
+        {"window_mouse_get_x", F_mouse_get<EMouseMap::kRegion, false>, 0},
+        {"window_mouse_get_y", F_mouse_get<EMouseMap::kRegion, true>, 0},
+        {"window_mouse_set", F_window_mouse_set, 2},
+        {"window_view_mouse_get_x", F_mouse_get<EMouseMap::kView, false>, 1},
+        {"window_view_mouse_get_y", F_mouse_get<EMouseMap::kView, true>, 1},
+        {"window_view_mouse_set", F_window_view_mouse_set, 3},
+        {"window_views_mouse_get_x", F_mouse_get<EMouseMap::kViews, false>, 0},
+        {"window_views_mouse_get_y", F_mouse_get<EMouseMap::kViews, true>, 0},
+        {"window_views_mouse_set", F_window_views_mouse_set, 2},
+    };
+    for (const R& e : kTable) RegisterFunction(e.name, e.f, e.argc);
+}

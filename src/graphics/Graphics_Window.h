@@ -1,0 +1,107 @@
+// The game window as the game sees it: its attributes, the drawing region and its scaling
+// into the client area, and the mapping of mouse positions between the desktop, the
+// window, the region and the room through the views.
+//
+// Without a window (tests, or before it is created) the same logic runs on the state
+// alone: the client fields stand in for the window's client area.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/Platform_Window.h"
+
+struct RGame;
+
+// One entry of the view port table: a view's room rectangle, its port in the region and
+// its angle in degrees.
+struct RViewPort {
+    bool active = false;
+    double viewX = 0, viewY = 0, viewWidth = 0, viewHeight = 0;
+    double portX = 0, portY = 0, portWidth = 0, portHeight = 0;
+    double angle = 0;
+};
+
+struct RWindowState {
+    bool fullScreen = false;
+    bool showBorder = true;
+    bool showIcons = true;
+    bool sizeable = true;
+    bool stayOnTop = false;
+    bool visible = true;
+    bool applying = false;
+    // Client area remembered while not full screen (desktop coordinates).
+    int32_t rememberedX = 0, rememberedY = 0, rememberedWidth = 640, rememberedHeight = 480;
+    int32_t frameExtraWidth = 0, frameExtraHeight = 0;  // the window system keeps the frame: 0
+    // The client area now (kept here when there is no window, so the logic runs the same).
+    int32_t clientX = 0, clientY = 0, clientWidth = 640, clientHeight = 480;
+
+    int32_t regionWidth = 640, regionHeight = 480;
+    double regionScale = 1.0;  // > 0 fixed, 0 stretch, < 0 largest that fits with the aspect kept
+
+    int32_t color = 0;         // window colour: the margins, and the clear before views
+    int32_t cursor = 0;        // one of the cursor constants
+    bool cursorShown = true;
+    std::string caption;
+    bool titleSet = false;     // the window's title is `caption`
+    // The window wants repainting (margins in the window colour, the last frame presented
+    // again); whoever handles the window's messages does it and clears the flag.
+    bool repaint = false;
+
+    std::array<RViewPort, 32> ports;
+    int32_t activePorts = 0;
+};
+
+// Where the screen is shown in the client area.
+struct RDrawingRect {
+    int32_t left = 0, top = 0, width = 0, height = 0;
+};
+RDrawingRect DrawingRect(const RGame& game);
+
+// The client area in desktop coordinates: the window's, or the state's without a window.
+Platform::RWindowRect WindowClientArea(const RGame& game);
+
+// Region size and scale, as game code and room start set them.
+void SetRegionSize(RGame& game, int32_t width, int32_t height, bool adaptWindow);
+void SetRegionScale(RGame& game, double scale, bool adaptWindow);
+// The default window: size from the region and scale, centred on the desktop.
+void WindowDefault(RGame& game);
+void SetWindowCaption(RGame& game, const std::string& caption);
+void SetWindowFullScreen(RGame& game, bool fullScreen);
+
+// The window's attributes.
+void SetWindowShowBorder(RGame& game, bool show);
+void SetWindowShowIcons(RGame& game, bool show);
+void SetWindowSizeable(RGame& game, bool sizeable);
+void SetWindowStayOnTop(RGame& game, bool onTop);
+void SetWindowVisible(RGame& game, bool visible);
+bool WindowVisible(const RGame& game);
+void SetWindowColor(RGame& game, int32_t color);
+// One of the cursor constants; -1 hides the system cursor.
+void SetWindowCursor(RGame& game, int32_t cursor);
+// Client-area position (desktop coordinates) and size.
+void SetWindowPosition(RGame& game, int32_t x, int32_t y);
+void SetWindowSize(RGame& game, int32_t width, int32_t height);
+void SetWindowRectangle(RGame& game, int32_t x, int32_t y, int32_t width, int32_t height);
+void WindowCenter(RGame& game);
+// The user dragged the client area to this size: with a fixed scale it is kept at least
+// as large as the scaled region; then the geometry is remembered and a repaint asked for.
+void WindowUserResized(RGame& game, int32_t width, int32_t height);
+
+// Mouse mapping. Window point to region point and back.
+void WindowToRegion(const RGame& game, double wx, double wy, double& rx, double& ry);
+void RegionToWindow(const RGame& game, double rx, double ry, double& wx, double& wy);
+// Region point through view port v to room point and back.
+void RegionToRoom(const RGame& game, int32_t v, double rx, double ry, double& x, double& y);
+void RoomToRegion(const RGame& game, int32_t v, double x, double y, double& rx, double& ry);
+// The room position of a window point through the view under it.
+void WindowToRoomViews(const RGame& game, double wx, double wy, double& x, double& y);
+
+// The mouse in desktop coordinates, and moving it there.
+void DesktopMouse(const RGame& game, int32_t& x, int32_t& y);
+void SetDesktopMouse(RGame& game, int32_t x, int32_t y);
+// Places the mouse over region point (x, y).
+void SetRegionMouse(RGame& game, double x, double y);
+
+void RegisterWindowFunctions();
