@@ -34,6 +34,7 @@ const char kUsage[] =
     "               the window (docs/replay-format.md)\n"
     "  --record FILE  write the input of this run and its random seed to a replay file\n"
     "               when the game ends\n"
+    "  --screenshot N:FILE  save the frame drawn in step N as a PNG file (repeatable)\n"
     "  --builtins   list the built-in functions, variables and constants and exit\n"
     "  --help       show this help and exit\n"
     "  --version    show the version and exit\n"
@@ -81,6 +82,7 @@ int main(int argc, char** argv) {
     bool fast = false;
     int64_t maxSteps = -1;
     std::string replayPath, recordPath;
+    std::vector<std::pair<int64_t, std::string>> screenshots;
 
     const std::string self = Platform::SelfExecutablePath();
     if (!self.empty() && FileHasGameData(self)) {
@@ -107,6 +109,16 @@ int main(int argc, char** argv) {
             else if (a == "--replay" || a == "--record") {
                 if (i + 1 >= argc || !*argv[i + 1]) return UsageError(a + " takes a file name");
                 (a == "--replay" ? replayPath : recordPath) = argv[++i];
+            }
+            else if (a == "--screenshot") {
+                const std::string v = i + 1 < argc ? argv[i + 1] : "";
+                const size_t colon = v.find(':');
+                char* end = nullptr;
+                const long long step = colon == std::string::npos ? -1 : std::strtoll(v.c_str(), &end, 10);
+                if (step < 1 || end != v.c_str() + colon || colon + 1 >= v.size())
+                    return UsageError("--screenshot takes STEP:FILE with a step of 1 or more");
+                screenshots.emplace_back(step, Platform::AbsolutePath(v.substr(colon + 1)));
+                ++i;
             }
             else if (a == "--help" || a == "-h") return std::fputs(kUsage, stdout), 0;
             else if (a == "--builtins") return PrintBuiltins();
@@ -136,6 +148,8 @@ int main(int argc, char** argv) {
     game.programPath = gamePath;
     game.parameters = gameArgs;
     game.headless = headless;
+    game.display = true;
+    game.screenshots = screenshots;
     game.fastSteps = fast;
     game.maxSteps = maxSteps;
     game.applicationTitle = Platform::StripExtension(Platform::FileNameOf(gamePath));

@@ -6,6 +6,11 @@
 #include "code/Code_Error.h"
 #include "code/Code_Exec.h"
 #include "code/Variable_BuiltIn.h"
+#include "graphics/Graphics_D3D.h"
+#include "graphics/Graphics_Display.h"
+#include "graphics/Graphics_Texture.h"
+#include "graphics/Graphics_Window.h"
+#include "graphics/Room_Draw.h"
 #include "library/Function_Data_Structures.h"
 #include "library/Function_File.h"
 #include "library/Function_Math.h"
@@ -75,4 +80,9 @@ void RegisterBuiltins() {
     RegisterGridFunctions();
     RegisterSaveFunctions();
     RegisterInputFunctions();
+    RegisterDeviceFunctions();
+    RegisterTextureFunctions();
+    RegisterWindowFunctions();
+    RegisterDisplayFunctions();
+    RegisterRoomDrawFunctions();
 }

@@ -1,6 +1,7 @@
 // The built-in function table.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -26,6 +27,17 @@ struct RFunctionEntry {
 };
 
 void RegisterFunction(const char* name, TFunctionHandler handler, int32_t argumentCount);
+
+// One line of a module's table of built-in functions.
+struct RFunctionDefinition {
+    const char* name;
+    TFunctionHandler handler;
+    int32_t argumentCount;
+};
+template <size_t N>
+void RegisterFunctions(const RFunctionDefinition (&table)[N]) {
+    for (const RFunctionDefinition& f : table) RegisterFunction(f.name, f.handler, f.argumentCount);
+}
 // The first built-in function with the name, or -1.
 int32_t FindBuiltinFunction(std::string_view name);
 const RFunctionEntry& FunctionEntry(int32_t id);

@@ -7,6 +7,10 @@
 #include "code/Constant_Main.h"
 #include "code/Script_Main.h"
 #include "data/DataNew_Main.h"
+#include "graphics/Graphics_D3D.h"
+#include "graphics/Graphics_Display.h"
+#include "graphics/Graphics_Texture.h"
+#include "platform/Platform_Window.h"
 #include "resources/Trigger_Main.h"
 #include "data/Support_Stream.h"
 #include "platform/Platform_File.h"
@@ -338,8 +342,18 @@ void SetPriority(const RGame& game) {
     else if (game.settings.priority == 2) Platform::SetNiceValue(-10);
 }
 
-bool SetDisplayMode(RGame&) {
-    // The window and the drawing device come with the graphics layer.
+bool SetDisplayMode(RGame& game) {
+    // Without a display (tests) the same state is kept, and nothing is drawn.
+    if (game.display && !Platform::VideoStart(game.headless)) {
+        ShowMessage(game, "Failed to initialize Direct3D. Old graphics cards do not support this. Also make sure "
+                          "version 8.0 or later of DirectX is installed on your machine.");
+        return false;
+    }
+    if (!DisplaySetUp(game)) return false;
+    if (game.display && !DeviceInitialise(game, 640, 480, game.settings.verticalSync)) return false;
+    SetInterpolation(game, game.settings.interpolate);
+    CreateAllTextures(game);
+    BeginScene(game);
     return true;
 }
 
@@ -411,5 +425,6 @@ bool RunGame(RGame& game, const std::string& path) {
 
 void Cleanup(RGame& game) {
     FreeAllInstances(game);
+    DeviceRelease(game);
     RemoveExportedIncludedFiles(game);
 }

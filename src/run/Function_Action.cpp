@@ -371,13 +371,8 @@ bool IfNextRoom(RGame& g, CInstance*, const RValue*) { return RoomNext(g.roomOrd
 // The obsolete actions.
 void Nothing(RGame&, CInstance*, CInstance*, int32_t, RValue&, RValue*) {}
 
-struct RAction {
-    const char* name;
-    TFunctionHandler handler;
-    int32_t argumentCount;
-};
 
-const RAction kActions[] = {
+const RFunctionDefinition kActions[] = {
     {"action_path_old", Nothing, 3},
     {"action_draw_font", Nothing, 1},
     {"action_draw_font_old", Nothing, 6},
@@ -456,5 +451,5 @@ const RAction kActions[] = {
 }  // namespace
 
 void RegisterActionFunctions() {
-    for (const RAction& a : kActions) RegisterFunction(a.name, a.handler, a.argumentCount);
+    RegisterFunctions(kActions);
 }

@@ -513,13 +513,8 @@ FN(FnRoomPrevious) { r.SetReal(RoomPrevious(g.roomOrder, Int(a[0]))); }
 
 #undef FN
 
-struct RFunction {
-    const char* name;
-    TFunctionHandler handler;
-    int32_t argumentCount;
-};
 
-const RFunction kFunctions[] = {
+const RFunctionDefinition kFunctions[] = {
     {"instance_create", FnInstanceCreate, 3},
     {"instance_destroy", FnInstanceDestroy, 0},
     {"instance_change", FnInstanceChange, 2},
@@ -580,5 +575,5 @@ const RFunction kFunctions[] = {
 }  // namespace
 
 void RegisterInteractionFunctions() {
-    for (const RFunction& f : kFunctions) RegisterFunction(f.name, f.handler, f.argumentCount);
+    RegisterFunctions(kFunctions);
 }

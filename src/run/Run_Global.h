@@ -14,6 +14,7 @@
 #include "data/DataNew_Main.h"
 #include "data/Runner_Form.h"
 #include "data/Runner_Load.h"
+#include "graphics/Graphics_D3D.h"
 #include "library/Extension_Class.h"
 #include "library/Function_Math.h"
 #include "library/Support_Data_Structures.h"
@@ -84,6 +85,7 @@ struct RGame {
     std::string applicationTitle;
     bool secureMode = false;
     bool headless = false;
+    bool display = false;        // a window and drawing device (off screen when headless); tests run without
     RTempDirectory tempDir;
     RRandom random;
     CLoadWindow loadWindow;
@@ -109,6 +111,7 @@ struct RGame {
     // follows the instances that events move.
     std::vector<CInstance*>* movedBoxes = nullptr;
     int64_t listsVersion = 0;    // counts rebuilds of the per-object lists
+    std::vector<std::pair<int64_t, std::string>> screenshots;  // frames saved after these steps of the run
     bool seedGiven = false;      // game start seeds the generator with `startSeed` (a replay)
     uint32_t startSeed = 0;      // otherwise game start stores the seed it chose here
 
@@ -158,6 +161,7 @@ struct RGame {
     IErrorWindow* errorWindow = nullptr;  // none: the headless form
 
     RInputState input;
+    RGraphics graphics;
 };
 
 // Whether a room change, game end or load is pending: events stop until it is acted on.

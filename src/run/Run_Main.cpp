@@ -1,6 +1,7 @@
 #include "run/Run_Main.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <thread>
 
@@ -10,6 +11,10 @@
 #include "code/Code_Main.h"
 #include "code/Variable_BuiltIn.h"
 #include "code/Variable_Main.h"
+#include "graphics/Graphics_D3D.h"
+#include "graphics/Graphics_Window.h"
+#include "graphics/Room_Draw.h"
+#include "platform/Platform_Window.h"
 #include "run/Action_Main.h"
 #include "run/Event_Main.h"
 #include "run/Collision_Main.h"
@@ -154,7 +159,7 @@ void RunnerKeys(RGame& game) {
         game.roomChangeRequest = kRequestEnd;
     } else if (last == kVkF4 && s.keyF4) {
         last = 0;
-        game.fullScreen = !game.fullScreen;
+        SetWindowFullScreen(game, !game.graphics.win.fullScreen);
     } else if (last == kVkF5 && s.keyF5F6) {
         last = 0;
         SaveGame(game, QuickSaveName(game));
@@ -162,7 +167,8 @@ void RunnerKeys(RGame& game) {
         last = 0;
         LoadSavedGame(game, QuickSaveName(game));
     } else if (last == kVkF9 && s.keyF9) {
-        last = 0;  // screenshots arrive with drawing
+        last = 0;
+        SaveScreenshot(game);
     }
 }
 
@@ -291,6 +297,12 @@ void StartRoom(RGame& game, int32_t index, bool gameStart) {
     auto& slot = game.runRooms[index];
     const bool existed = slot != nullptr;
     std::vector<CInstance*> own;
+    if (!existed) {
+        slot = std::make_unique<RRunRoom>();
+        slot->room = game.rooms[index];
+    }
+    SizeRegionForRoom(game);
+    if (gameStart && game.graphics.window) game.graphics.window->SetVisible(true);
     if (existed) {
         // A kept room comes back as it was left.
         game.instances = std::move(slot->instances);
@@ -298,8 +310,6 @@ void StartRoom(RGame& game, int32_t index, bool gameStart) {
         slot->instances.clear(), slot->deactivated.clear();
         RebuildObjectLists(game);
     } else {
-        slot = std::make_unique<RRunRoom>();
-        slot->room = game.rooms[index];
         for (const RRoomInstance& ri : slot->room.instances) {
             CInstance* inst = AddInstanceWithId(game, ri.object, ri.x, ri.y, ri.id);
             inst->creationCode = ri.creationCode;
@@ -328,6 +338,13 @@ void StartRoom(RGame& game, int32_t index, bool gameStart) {
         RunCreationCode(game, &temporary, creationCode, "creation code of room " + name);
     }
     PerformEventForAll(game, kEventOther, 4);
+    if (!ChangePending(game) && game.automaticDraw) {
+        // Room transitions are played here once surfaces exist.
+        DrawRoom(game);
+        EndSceneAndPresent(game);
+        BeginScene(game);
+        game.transitionKind = 0;
+    }
 }
 
 void EndRoom(RGame& game, bool gameEnd) {
@@ -366,6 +383,8 @@ void GameStart(RGame& game) {
     game.stepCounter = 0;
     game.score = 0;
     game.lives = -1;
+    game.transitionKind = 0;
+    if (game.graphics.window) game.graphics.window->SetCursor(game.settings.showCursor ? 0 : -1);
     MouseRoomPosition(game, game.input.mousePreviousX, game.input.mousePreviousY);
     if (game.seedGiven) game.random.seed = game.startSeed;
     else Reseed(game.random), game.startSeed = game.random.seed;
@@ -420,15 +439,29 @@ void Step(RGame& game) {
         return;
     }
     RemoveMarked(game);
+    if (game.automaticDraw) DrawRoom(game);
+    MoveBackgrounds(game);
     StepAnimation(game);
+    ++game.graphics.cursorImage;
     ++game.stepCounter;
     InputEndStep(game);
 }
 
+namespace {
+
+// The frame in the back buffer, as a PNG file (kelvra-run --screenshot).
+void SaveFrame(RGame& game, const std::string& path) {
+    TBitmap32 frame;
+    if (!ReadScreen(game, 0, 0, game.graphics.screenWidth, game.graphics.screenHeight, frame) ||
+        !frame.SaveToPng(path))
+        std::fprintf(stderr, "kelvra-run: cannot save the frame to '%s'\n", path.c_str());
+}
+
+}  // namespace
+
 void MainLoop(RGame& game) {
     using Clock = std::chrono::steady_clock;
     game.running = true;
-    game.fullScreen = game.settings.fullScreen;
     GameStart(game);
     auto last = Clock::now();
     auto secondStart = last;
@@ -442,6 +475,8 @@ void MainLoop(RGame& game) {
             if (game.maxSteps >= 0 && stepsRun >= game.maxSteps) break;
             Step(game);
             ++stepsRun;
+            for (const auto& [step, file] : game.screenshots)
+                if (step == stepsRun) SaveFrame(game, file);
             CRoom* room = CurrentRoom(game);
             if (!game.fastSteps && room) {
                 if (room->speed <= 0) room->speed = 1;
@@ -458,6 +493,10 @@ void MainLoop(RGame& game) {
                 secondStart = Clock::now();
             }
             ++frames;
+            if (!ChangePending(game) && game.automaticDraw) {
+                EndSceneAndPresent(game);
+                BeginScene(game);
+            }
         }
         const int32_t request = game.roomChangeRequest;
         if (request == kRequestEnd || request == kRequestFatalEnd || game.aborting) break;

@@ -6,6 +6,7 @@
 #include "code/Code_Error.h"
 #include "code/Code_Function.h"
 #include "data/Support_Stream.h"
+#include "graphics/Room_Draw.h"
 #include "platform/Platform_File.h"
 #include "run/Instance_Class.h"
 #include "run/Instance_Main.h"
@@ -353,6 +354,7 @@ void LoadSavedGame(RGame& game, const std::string& fileName) {
     RebuildObjectLists(game);
     game.lastInstanceId = lastInstanceId;
     game.lastTileId = lastTileId;
+    SizeRegionForRoom(game);
 }
 
 void RegisterSaveFunctions() {

@@ -4,6 +4,8 @@
 //   arg ARG        a game argument, in order, after the game file
 //   status N       the exit status expected
 //   roundtrip yes|no, record yes|no, stderr TEXT and known_difference TEXT (only when given)
+//   screenshot N   a step whose frame is compared with FOLDER/expected-N.png
+//   tolerance N    the largest difference allowed per channel
 // A mistake in the file is written to standard error with status 2.
 #include <cstdio>
 #include <fstream>
@@ -61,7 +63,9 @@ int main(int argc, char** argv) {
     json settings = json::object();
     std::ifstream file(path);
     std::vector<std::string> options = {"--headless", "--fast"}, args;
-    std::map<std::string, std::string> out = {{"status", "0"}, {"roundtrip", "no"}, {"record", "no"}};
+    std::vector<int64_t> screenshots;
+    std::map<std::string, std::string> out = {
+        {"status", "0"}, {"roundtrip", "no"}, {"record", "no"}, {"tolerance", "2"}};
     try {
         if (file) settings = json::parse(file);
         if (!settings.is_object()) throw RSettingError{"the settings must be a JSON object"};
@@ -74,6 +78,14 @@ int main(int argc, char** argv) {
             else if (key == "status") out[key] = std::to_string(Count(v, key));
             else if (key == "roundtrip" || key == "record") out[key] = Flag(v, key) ? "yes" : "no";
             else if (key == "stderr" || key == "known_difference") out[key] = Line(v, key);
+            else if (key == "tolerance") out[key] = std::to_string(Count(v, key));
+            else if (key == "screenshots") {
+                Check(v.is_array() && !v.empty(), key, "a list of step numbers");
+                for (const json& e : v) {
+                    Check(e.is_number_integer() && e.get<int64_t>() >= 1, key, "a list of step numbers, 1 or more");
+                    screenshots.push_back(e.get<int64_t>());
+                }
+            }
             else throw RSettingError{"unknown key '" + key + "'"};
         }
         if (settings.contains("replay") && out["record"] == "yes")
@@ -88,6 +100,7 @@ int main(int argc, char** argv) {
     }
     for (const std::string& o : options) std::printf("option %s\n", o.c_str());
     for (const std::string& a : args) std::printf("arg %s\n", a.c_str());
+    for (int64_t n : screenshots) std::printf("screenshot %lld\n", static_cast<long long>(n));
     for (const auto& [key, value] : out) std::printf("%s %s\n", key.c_str(), value.c_str());
     return 0;
 }

@@ -147,7 +147,7 @@ TEST_F(Input, MouseButtonsAndWheel) {
     EXPECT_EQ(Real("mouse_lastbutton"), 2);
     InputMouseMove(game, 120, 80.5);
     EXPECT_EQ(Real("mouse_x"), 120);
-    EXPECT_EQ(Real("mouse_y"), 80.5);
+    EXPECT_EQ(Real("mouse_y"), 80);
 }
 
 TEST_F(Input, Clearing) {

@@ -1,0 +1,123 @@
+// The drawing device as the game uses it: its cached render states, the screen (the part of
+// the back buffer in use), viewport and 2D camera, the current depth, the frame cycle and
+// reading the screen back. Without a device every setter only stores its value.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "graphics/Graphics_Texture.h"
+#include "graphics/Graphics_Window.h"
+#include "platform/Platform_Device.h"
+
+struct RGame;
+struct TBitmap32;
+namespace Platform {
+class CWindow;
+class CDevice;
+}  // namespace Platform
+
+struct RRenderStates {
+    bool mode3D = false;
+    bool perspective = true;
+    bool hiddenSurface = true;
+    bool lighting = false;
+    bool smoothShading = true;
+    bool culling = false;
+    bool fog = false;
+    int32_t fogColor = 0;
+    float fogStart = 0.0f, fogEnd = 1.0f;
+    int32_t blendSource = 5, blendDest = 6;
+    bool interpolation = true;
+    bool textureBlending = true;
+    bool textureRepeat = false;
+    bool vsync = false;
+    double depth = 0;  // z of every 2D vertex; stays 0 outside 3D mode
+};
+
+// Everything graphical of one game run.
+struct RGraphics {
+    RGraphics();
+    ~RGraphics();
+    RGraphics(RGraphics&&) noexcept;
+    RGraphics& operator=(RGraphics&&) noexcept;
+    std::unique_ptr<Platform::CWindow> window;  // none without a video system
+    std::unique_ptr<Platform::CDevice> device;  // none until the display set-up
+    RRenderStates states;
+    int32_t screenWidth = 640, screenHeight = 480;
+    int32_t viewport[4] = {0, 0, 640, 480};
+    double camera[5] = {0, 0, 640, 480, 0};  // x, y, w, h, angle of the 2D camera
+    RWindowState win;
+    RTextureTable textures;
+    int64_t timerStart = 0;
+    // Room drawing
+    int32_t viewCurrent = 0;
+    bool showScore = true, showScoreAssigned = false, showLives = false, showHealth = false;
+    std::string captionScore = "Score: ", captionLives = "Lives: ", captionHealth = "Health: ";
+    int32_t cursorImage = 0;  // the cursor sprite's subimage counter
+    int32_t screenshotsSaved = 0;
+};
+
+bool DeviceExists(const RGame& game);
+// Device initialisation on the game window; shows the start-up messages on failure.
+bool DeviceInitialise(RGame& game, int32_t width, int32_t height, bool vsync);
+bool DeviceReset(RGame& game);
+void DeviceRelease(RGame& game);
+
+void SetScreenSize(RGame& game, int32_t width, int32_t height);
+void SetViewport(RGame& game, int32_t x, int32_t y, int32_t width, int32_t height);
+// The 2D camera: the room rectangle (x, y, w, h) turned by `angle` degrees.
+void SetCamera2D(RGame& game, double x, double y, double w, double h, double angle);
+// Clears the viewport to a colour (red in the low byte).
+void ClearTarget(RGame& game, int32_t color);
+void ClearDepth(RGame& game);
+// The z of the 2D vertices from now on (effective in 3D mode only).
+void SetCurrentDepth(RGame& game, double depth);
+float CurrentZ(const RGame& game);
+
+// Frame cycle: a scene is always open; ending it presents it into the window.
+void BeginScene(RGame& game);
+void EndSceneAndPresent(RGame& game);
+void PresentAgain(RGame& game);
+
+// Reads a rectangle of the screen (cut to the screen); false when nothing is left of it
+// or there is no device.
+bool ReadScreen(RGame& game, int32_t x, int32_t y, int32_t w, int32_t h, TBitmap32& out);
+
+// Render-state setters: store, and apply when the device exists.
+void SetInterpolation(RGame& game, bool on);
+void SetTextureBlending(RGame& game, bool on);
+void SetTextureRepeat(RGame& game, bool on);
+void SetBlendMode(RGame& game, int32_t mode);
+void SetBlendFactors(RGame& game, int32_t source, int32_t dest);
+void SetHiddenSurface(RGame& game, bool on);
+void SetLighting(RGame& game, bool on);
+void SetShading(RGame& game, bool smooth);
+void SetCulling(RGame& game, bool on);
+void SetFog(RGame& game, bool on, int32_t color, double start, double end);
+void SetVSync(RGame& game, bool on);
+void ApplyRenderStates(RGame& game);
+
+// The device's 32-bit colour of a colour (red in the low byte) with an alpha 0..1.
+uint32_t DeviceColor(int32_t color, double alpha);
+// Sends vertices to the device with the current states; texture is a texture id or -1.
+// `clamp` forces clamped addressing (image drawing).
+void DrawVertices(RGame& game, Platform::EPrimitive kind, const Platform::RVertex* vertices, int32_t count,
+                  int32_t texture, bool clamp);
+
+// The microsecond frame timer.
+void TimerStart(RGame& game);
+int64_t TimerElapsed(const RGame& game);
+// Waits until `microseconds` have passed, letting the window handle its messages.
+void TimerWait(RGame& game, int64_t microseconds);
+void WaitVerticalBlank(RGame& game);
+
+// Saves the screen or a part of it: PNG for a ".png" name, else BMP. False when nothing was
+// written.
+bool SaveScreen(RGame& game, const std::string& fileName, int32_t x, int32_t y, int32_t w, int32_t h);
+
+// F9: the screen to "screenshot<n>.png", n the first number from 100 whose file is free.
+void SaveScreenshot(RGame& game);
+
+void RegisterDeviceFunctions();

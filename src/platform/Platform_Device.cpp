@@ -1,0 +1,550 @@
+#include "platform/Platform_Device.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+#include "platform/Platform_Window.h"
+
+namespace Platform {
+
+namespace {
+
+// Row-vector matrices go up as they are: OpenGL reads them as their transposes, and
+// transposed matrix times column vector is row vector times matrix. The classic clip space
+// is then mapped onto OpenGL's: y flipped so that rows count from the top of every target,
+// half a pixel to the right and down so that pixel centres lie on whole coordinates, and
+// depth 0..1 onto -1..1.
+const char kVertexShader[] = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec4 aColor;
+layout(location = 2) in vec2 aUV;
+uniform mat4 uWorldView;
+uniform mat4 uProjection;
+uniform vec2 uPixel;
+out vec4 vColor;
+out vec2 vUV;
+out float vEyeZ;
+void main() {
+    vec4 eye = uWorldView * vec4(aPos, 1.0);
+    vec4 p = uProjection * eye;
+    p.y = -p.y;
+    p.xy += uPixel * p.w;
+    p.z = 2.0 * p.z - p.w;
+    gl_Position = p;
+    vColor = aColor;
+    vUV = aUV;
+    vEyeZ = eye.z;
+}
+)";
+
+const char kFragmentShader[] = R"(#version 330 core
+in vec4 vColor;
+in vec2 vUV;
+in float vEyeZ;
+uniform sampler2D uTexture;
+uniform int uTextured;
+uniform int uModulate;
+uniform int uAlphaTest;
+uniform int uFog;
+uniform vec3 uFogColor;
+uniform vec2 uFogRange;
+out vec4 oColor;
+void main() {
+    vec4 c = vColor;
+    if (uTextured != 0) {
+        vec4 t = texture(uTexture, vUV);
+        c = uModulate != 0 ? t * vColor : t;
+    }
+    if (uAlphaTest != 0 && c.a <= 0.0) discard;
+    if (uFog != 0) {
+        float f = clamp((uFogRange.y - vEyeZ) / max(uFogRange.y - uFogRange.x, 1e-6), 0.0, 1.0);
+        c.rgb = mix(uFogColor, c.rgb, f);
+    }
+    oColor = c;
+}
+)";
+
+GLuint Compile(GLenum kind, const char* source) {
+    GLuint s = glCreateShader(kind);
+    glShaderSource(s, 1, &source, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        SDL_Log("shader: %s", log);
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+GLenum BlendFactor(int32_t f, bool source) {
+    switch (f) {
+        case 1: return GL_ZERO;
+        case 2: return GL_ONE;
+        case 3: return GL_SRC_COLOR;
+        case 4: return GL_ONE_MINUS_SRC_COLOR;
+        case 5: return GL_SRC_ALPHA;
+        case 6: return GL_ONE_MINUS_SRC_ALPHA;
+        case 7: return GL_DST_ALPHA;
+        case 8: return GL_ONE_MINUS_DST_ALPHA;
+        case 9: return GL_DST_COLOR;
+        case 10: return GL_ONE_MINUS_DST_COLOR;
+        case 11: return GL_SRC_ALPHA_SATURATE;
+        // Both forms set the pair at once, whichever side names them.
+        case 12: return source ? GL_SRC_ALPHA : GL_ONE_MINUS_SRC_ALPHA;
+        case 13: return source ? GL_ONE_MINUS_SRC_ALPHA : GL_SRC_ALPHA;
+        default: return source ? GL_ONE : GL_ZERO;
+    }
+}
+
+int32_t NextPowerOfTwo(int32_t v) {
+    int32_t p = 1;
+    while (p < v) p <<= 1;
+    return p;
+}
+
+void Multiply(const float a[16], const float b[16], float out[16]) {
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            float s = 0;
+            for (int k = 0; k < 4; ++k) s += a[r * 4 + k] * b[k * 4 + c];
+            out[r * 4 + c] = s;
+        }
+}
+
+const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+}  // namespace
+
+struct CDevice::RImpl {
+    SDL_Window* window = nullptr;
+    uint32_t windowId = 0;
+    SDL_GLContext context = nullptr;
+    GLuint program = 0, vao = 0, vbo = 0;
+    GLint uWorldView = -1, uProjection = -1, uPixel = -1, uTextured = -1, uModulate = -1, uAlphaTest = -1,
+          uFog = -1, uFogColor = -1, uFogRange = -1;
+    GLuint samplers[4] = {};
+    // The back buffer: an off-screen colour texture with an optional depth buffer.
+    GLuint backFbo = 0, backColor = 0, backDepth = 0;
+    int32_t backWidth = 0, backHeight = 0;
+    bool depthBuffer = false;
+    // Render targets: a framebuffer per texture drawn into.
+    std::unordered_map<GLuint, GLuint> targetFbos;
+    GLuint target = 0;  // 0: the back buffer
+    int32_t targetHeight = 0;
+    GLint maxTexture = 2048;
+
+    RDeviceStates states;
+    bool statesApplied = false;
+    int32_t viewport[4] = {0, 0, 1, 1};
+
+    // The queue: vertices of one primitive class and one texture.
+    std::vector<RVertex> queue;
+    GLenum queueMode = GL_TRIANGLES;
+    GLuint queueTexture = 0;
+    int64_t drawCalls = 0;
+
+    void ApplyStates() {
+        const RDeviceStates& s = states;
+        if (s.alphaBlend) {
+            glEnable(GL_BLEND);
+            glBlendFunc(BlendFactor(s.blendSource, true), BlendFactor(s.blendDest, false));
+        } else {
+            glDisable(GL_BLEND);
+        }
+        if (s.depthTest && depthBuffer) {
+            glEnable(GL_DEPTH_TEST);
+            glDepthFunc(GL_LEQUAL);
+            glDepthMask(GL_TRUE);
+        } else {
+            glDisable(GL_DEPTH_TEST);
+        }
+        // Rows count from the top, which turns the winding round: the classic
+        // counter-clockwise culling is OpenGL's clockwise here.
+        if (s.cullCounterClockwise) {
+            glEnable(GL_CULL_FACE);
+            glFrontFace(GL_CCW);
+            glCullFace(GL_FRONT);
+        } else {
+            glDisable(GL_CULL_FACE);
+        }
+        glUniform1i(uModulate, s.modulate ? 1 : 0);
+        glUniform1i(uAlphaTest, s.alphaTest ? 1 : 0);
+        glUniform1i(uFog, s.fog ? 1 : 0);
+        glUniform3f(uFogColor, ((s.fogColor >> 16) & 255) / 255.0f, ((s.fogColor >> 8) & 255) / 255.0f,
+                    (s.fogColor & 255) / 255.0f);
+        glUniform2f(uFogRange, s.fogStart, s.fogEnd);
+        glBindSampler(0, samplers[(s.linearFilter ? 2 : 0) + (s.wrap ? 1 : 0)]);
+        statesApplied = true;
+    }
+
+    void BindTarget() {
+        glBindFramebuffer(GL_FRAMEBUFFER, target ? targetFbos[target] : backFbo);
+        // The back buffer has no alpha of its own: it reads as opaque.
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, target ? GL_TRUE : GL_FALSE);
+    }
+
+    void Flush() {
+        if (queue.empty()) return;
+        if (!statesApplied) ApplyStates();
+        glBindBuffer(GL_ARRAY_BUFFER, vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(queue.size() * sizeof(RVertex)), queue.data(),
+                     GL_STREAM_DRAW);
+        glUniform1i(uTextured, queueTexture ? 1 : 0);
+        glBindTexture(GL_TEXTURE_2D, queueTexture);
+        glDrawArrays(queueMode, 0, static_cast<GLsizei>(queue.size()));
+        ++drawCalls;
+        queue.clear();
+    }
+
+    void MakeBackBuffer(int32_t w, int32_t h) {
+        Flush();
+        if (!backFbo) glGenFramebuffers(1, &backFbo);
+        if (!backColor) glGenTextures(1, &backColor);
+        backWidth = std::max(1, w), backHeight = std::max(1, h);
+        glBindTexture(GL_TEXTURE_2D, backColor);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, backWidth, backHeight, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, backFbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, backColor, 0);
+        if (backDepth) glDeleteRenderbuffers(1, &backDepth), backDepth = 0;
+        if (depthBuffer) {
+            glGenRenderbuffers(1, &backDepth);
+            glBindRenderbuffer(GL_RENDERBUFFER, backDepth);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, backWidth, backHeight);
+        }
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, backDepth);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(0, 0, 0, 1);
+        glClearDepth(1.0);
+        glClear(GL_COLOR_BUFFER_BIT | (depthBuffer ? GL_DEPTH_BUFFER_BIT : 0));
+        if (!target) targetHeight = backHeight;
+        BindTarget();
+    }
+};
+
+CDevice::CDevice() : impl_(std::make_unique<RImpl>()) {}
+CDevice::~CDevice() { Release(); }
+
+bool CDevice::Create(CWindow& window, int32_t width, int32_t height, bool vsync) {
+    Release();
+    RImpl& d = *impl_;
+    d.window = static_cast<SDL_Window*>(window.Handle());
+    if (!d.window) return false;
+    d.windowId = SDL_GetWindowID(d.window);
+    d.context = SDL_GL_CreateContext(d.window);
+    if (!d.context) return false;
+    SDL_GL_MakeCurrent(d.window, d.context);
+    SetVSync(vsync);
+    if (epoxy_gl_version() < 33) {
+        Release();
+        return false;
+    }
+    GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader), fs = Compile(GL_FRAGMENT_SHADER, kFragmentShader);
+    if (!vs || !fs) {
+        Release();
+        return false;
+    }
+    d.program = glCreateProgram();
+    glAttachShader(d.program, vs);
+    glAttachShader(d.program, fs);
+    glLinkProgram(d.program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint linked = 0;
+    glGetProgramiv(d.program, GL_LINK_STATUS, &linked);
+    if (!linked) {
+        Release();
+        return false;
+    }
+    glUseProgram(d.program);
+    d.uWorldView = glGetUniformLocation(d.program, "uWorldView");
+    d.uProjection = glGetUniformLocation(d.program, "uProjection");
+    d.uPixel = glGetUniformLocation(d.program, "uPixel");
+    d.uTextured = glGetUniformLocation(d.program, "uTextured");
+    d.uModulate = glGetUniformLocation(d.program, "uModulate");
+    d.uAlphaTest = glGetUniformLocation(d.program, "uAlphaTest");
+    d.uFog = glGetUniformLocation(d.program, "uFog");
+    d.uFogColor = glGetUniformLocation(d.program, "uFogColor");
+    d.uFogRange = glGetUniformLocation(d.program, "uFogRange");
+    glUniform1i(glGetUniformLocation(d.program, "uTexture"), 0);
+    glUniformMatrix4fv(d.uWorldView, 1, GL_FALSE, kIdentity);
+    glUniformMatrix4fv(d.uProjection, 1, GL_FALSE, kIdentity);
+
+    glGenVertexArrays(1, &d.vao);
+    glBindVertexArray(d.vao);
+    glGenBuffers(1, &d.vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, d.vbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(RVertex), reinterpret_cast<void*>(offsetof(RVertex, x)));
+    glEnableVertexAttribArray(1);
+    // 0xAARRGGBB in memory is the bytes B, G, R, A.
+    glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(RVertex),
+                          reinterpret_cast<void*>(offsetof(RVertex, color)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(RVertex), reinterpret_cast<void*>(offsetof(RVertex, u)));
+
+    glGenSamplers(4, d.samplers);
+    for (int i = 0; i < 4; ++i) {
+        const GLint filter = i >= 2 ? GL_LINEAR : GL_NEAREST, address = i & 1 ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+        glSamplerParameteri(d.samplers[i], GL_TEXTURE_MIN_FILTER, filter);
+        glSamplerParameteri(d.samplers[i], GL_TEXTURE_MAG_FILTER, filter);
+        glSamplerParameteri(d.samplers[i], GL_TEXTURE_WRAP_S, address);
+        glSamplerParameteri(d.samplers[i], GL_TEXTURE_WRAP_T, address);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &d.maxTexture);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    d.MakeBackBuffer(width, height);
+    SetViewport(0, 0, width, height);
+    d.ApplyStates();
+    return glGetError() == GL_NO_ERROR;
+}
+
+void CDevice::Release() {
+    RImpl& d = *impl_;
+    // A window already gone took the context's objects with it: only the context is left.
+    if (d.context && SDL_GetWindowFromID(d.windowId) != d.window) {
+        SDL_GL_DeleteContext(d.context);
+    } else if (d.context) {
+        SDL_GL_MakeCurrent(d.window, d.context);
+        for (auto& [tex, fbo] : d.targetFbos) glDeleteFramebuffers(1, &fbo);
+        d.targetFbos.clear();
+        if (d.backFbo) glDeleteFramebuffers(1, &d.backFbo);
+        if (d.backColor) glDeleteTextures(1, &d.backColor);
+        if (d.backDepth) glDeleteRenderbuffers(1, &d.backDepth);
+        if (d.samplers[0]) glDeleteSamplers(4, d.samplers);
+        if (d.vbo) glDeleteBuffers(1, &d.vbo);
+        if (d.vao) glDeleteVertexArrays(1, &d.vao);
+        if (d.program) glDeleteProgram(d.program);
+        SDL_GL_DeleteContext(d.context);
+    }
+    d = RImpl();
+}
+
+bool CDevice::Exists() const { return impl_->context != nullptr; }
+
+void CDevice::SetBackBufferSize(int32_t width, int32_t height) {
+    if (!Exists()) return;
+    if (width == impl_->backWidth && height == impl_->backHeight) return;
+    impl_->MakeBackBuffer(width, height);
+}
+
+int32_t CDevice::BackBufferWidth() const { return impl_->backWidth; }
+int32_t CDevice::BackBufferHeight() const { return impl_->backHeight; }
+
+void CDevice::SetVSync(bool on) {
+    // Some systems refuse either choice; drawing goes on regardless.
+    if (impl_->context) SDL_GL_SetSwapInterval(on ? 1 : 0);
+}
+
+void CDevice::SetDepthBuffer(bool on) {
+    if (!Exists() || on == impl_->depthBuffer) return;
+    impl_->depthBuffer = on;
+    impl_->MakeBackBuffer(impl_->backWidth, impl_->backHeight);
+    impl_->statesApplied = false;
+}
+
+void CDevice::SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
+    RImpl& d = *impl_;
+    if (!d.context) return;
+    d.Flush();
+    d.viewport[0] = x, d.viewport[1] = y, d.viewport[2] = std::max(1, width), d.viewport[3] = std::max(1, height);
+    glViewport(x, y, d.viewport[2], d.viewport[3]);
+    glUniform2f(d.uPixel, 1.0f / d.viewport[2], 1.0f / d.viewport[3]);
+}
+
+void CDevice::SetTransforms(const float world[16], const float view[16], const float projection[16]) {
+    RImpl& d = *impl_;
+    if (!d.context) return;
+    d.Flush();
+    float worldView[16];
+    Multiply(world, view, worldView);
+    glUniformMatrix4fv(d.uWorldView, 1, GL_FALSE, worldView);
+    glUniformMatrix4fv(d.uProjection, 1, GL_FALSE, projection);
+}
+
+void CDevice::SetStates(const RDeviceStates& states) {
+    RImpl& d = *impl_;
+    if (d.statesApplied && states == d.states) return;
+    d.Flush();
+    d.states = states;
+    if (d.context) d.ApplyStates();
+}
+
+void CDevice::Clear(uint32_t color, bool target, bool depth) {
+    RImpl& d = *impl_;
+    if (!d.context) return;
+    d.Flush();
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(d.viewport[0], d.viewport[1], d.viewport[2], d.viewport[3]);
+    GLbitfield bits = 0;
+    if (target) {
+        glClearColor(((color >> 16) & 255) / 255.0f, ((color >> 8) & 255) / 255.0f, (color & 255) / 255.0f,
+                     ((color >> 24) & 255) / 255.0f);
+        bits |= GL_COLOR_BUFFER_BIT;
+    }
+    if (depth && (d.target || d.depthBuffer)) {
+        glDepthMask(GL_TRUE);
+        glClearDepth(1.0);
+        bits |= GL_DEPTH_BUFFER_BIT;
+    }
+    if (bits) glClear(bits);
+    glDisable(GL_SCISSOR_TEST);
+}
+
+uint32_t CDevice::CreateTexture(int32_t width, int32_t height, int32_t& realWidth, int32_t& realHeight) {
+    RImpl& d = *impl_;
+    if (!d.context || width < 1 || height < 1) return 0;
+    realWidth = NextPowerOfTwo(width), realHeight = NextPowerOfTwo(height);
+    if (realWidth > d.maxTexture || realHeight > d.maxTexture) return 0;
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    std::vector<uint32_t> zero(static_cast<size_t>(realWidth) * realHeight, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, realWidth, realHeight, 0, GL_BGRA, GL_UNSIGNED_BYTE, zero.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glBindTexture(GL_TEXTURE_2D, d.queueTexture);
+    if (glGetError() != GL_NO_ERROR) {
+        glDeleteTextures(1, &t);
+        return 0;
+    }
+    return t;
+}
+
+bool CDevice::UploadTexture(uint32_t texture, int32_t x, int32_t y, int32_t width, int32_t height,
+                            const uint32_t* pixels) {
+    RImpl& d = *impl_;
+    if (!d.context || !texture) return false;
+    // Waiting quads may use the old content.
+    if (texture == d.queueTexture) d.Flush();
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+    glBindTexture(GL_TEXTURE_2D, d.queueTexture);
+    return glGetError() == GL_NO_ERROR;
+}
+
+void CDevice::FreeTexture(uint32_t texture) {
+    RImpl& d = *impl_;
+    if (!d.context || !texture) return;
+    if (texture == d.queueTexture) d.Flush(), d.queueTexture = 0;
+    if (d.target == texture) SetRenderTarget(0);
+    auto it = d.targetFbos.find(texture);
+    if (it != d.targetFbos.end()) glDeleteFramebuffers(1, &it->second), d.targetFbos.erase(it);
+    glDeleteTextures(1, &texture);
+}
+
+bool CDevice::SetRenderTarget(uint32_t texture) {
+    RImpl& d = *impl_;
+    if (!d.context) return false;
+    d.Flush();
+    if (texture) {
+        GLuint& fbo = d.targetFbos[texture];
+        if (!fbo) {
+            glGenFramebuffers(1, &fbo);
+            glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+            if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+                glDeleteFramebuffers(1, &fbo);
+                d.targetFbos.erase(texture);
+                d.BindTarget();
+                return false;
+            }
+        }
+        GLint h = 0;
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+        glBindTexture(GL_TEXTURE_2D, d.queueTexture);
+        d.targetHeight = h;
+    } else {
+        d.targetHeight = d.backHeight;
+    }
+    d.target = texture;
+    d.BindTarget();
+    return true;
+}
+
+void CDevice::Draw(EPrimitive kind, const RVertex* v, int32_t n, uint32_t texture) {
+    RImpl& d = *impl_;
+    if (!d.context || n <= 0) return;
+    GLenum mode = GL_TRIANGLES;
+    if (kind == EPrimitive::kPoints) mode = GL_POINTS;
+    else if (kind == EPrimitive::kLines || kind == EPrimitive::kLineStrip) mode = GL_LINES;
+    if (mode != d.queueMode || texture != d.queueTexture) {
+        d.Flush();
+        d.queueMode = mode, d.queueTexture = texture;
+    }
+    std::vector<RVertex>& q = d.queue;
+    // Strips and fans become lists so that consecutive ones share one call.
+    switch (kind) {
+        case EPrimitive::kPoints:
+        case EPrimitive::kLines:
+        case EPrimitive::kTriangles:
+            q.insert(q.end(), v, v + n);
+            break;
+        case EPrimitive::kLineStrip:
+            for (int32_t i = 1; i < n; ++i) q.push_back(v[i - 1]), q.push_back(v[i]);
+            break;
+        case EPrimitive::kTriangleStrip:
+            for (int32_t i = 2; i < n; ++i) {
+                if (i % 2 == 0) q.push_back(v[i - 2]), q.push_back(v[i - 1]);
+                else q.push_back(v[i - 1]), q.push_back(v[i - 2]);
+                q.push_back(v[i]);
+            }
+            break;
+        case EPrimitive::kTriangleFan:
+            for (int32_t i = 2; i < n; ++i) q.push_back(v[0]), q.push_back(v[i - 1]), q.push_back(v[i]);
+            break;
+    }
+}
+
+void CDevice::Flush() {
+    if (impl_->context) impl_->Flush();
+}
+
+bool CDevice::ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* out) {
+    RImpl& d = *impl_;
+    if (!d.context || width < 1 || height < 1 || x < 0 || y < 0) return false;
+    d.Flush();
+    glReadPixels(x, y, width, height, GL_BGRA, GL_UNSIGNED_BYTE, out);
+    if (glGetError() != GL_NO_ERROR) return false;
+    if (!d.target)
+        for (size_t i = 0, n = static_cast<size_t>(width) * height; i < n; ++i) out[i] |= 0xFF000000u;
+    return true;
+}
+
+bool CDevice::Present(int32_t sourceWidth, int32_t sourceHeight, int32_t destX, int32_t destY, int32_t destWidth,
+                      int32_t destHeight, uint32_t margin, bool linear) {
+    RImpl& d = *impl_;
+    if (!d.context) return false;
+    d.Flush();
+    int ww = 0, wh = 0;
+    SDL_GL_GetDrawableSize(d.window, &ww, &wh);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, d.backFbo);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(((margin >> 16) & 255) / 255.0f, ((margin >> 8) & 255) / 255.0f, (margin & 255) / 255.0f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    // Row 0 of the back buffer is the top; the window counts rows from the bottom.
+    glBlitFramebuffer(0, 0, std::min(sourceWidth, d.backWidth), std::min(sourceHeight, d.backHeight), destX,
+                      wh - destY, destX + destWidth, wh - destY - destHeight, GL_COLOR_BUFFER_BIT,
+                      linear ? GL_LINEAR : GL_NEAREST);
+    SDL_GL_SwapWindow(d.window);
+    d.BindTarget();
+    return glGetError() == GL_NO_ERROR;
+}
+
+int64_t CDevice::DrawCalls() const { return impl_->drawCalls; }
+
+}  // namespace Platform

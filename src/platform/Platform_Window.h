@@ -1,0 +1,75 @@
+// The game window and the desktop as the window system shows them: a top-level window with
+// a client area, its border, caption and cursor, and the desktop's display mode. Every
+// rectangle is the client area in desktop coordinates; the frame around it is the window
+// system's. Without a video system (tests) nothing is created and the calls do nothing.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Platform {
+
+struct RDisplayMode {
+    int32_t width = 1024, height = 768;
+    int32_t bitsPerPixel = 32;  // 24-bit colour in 32 bits counts as 32
+    int32_t frequency = 60;
+};
+
+// Starts the video system for drawing: `headless` renders off screen. False when it
+// cannot start.
+bool VideoStart(bool headless);
+bool VideoRunning();
+// The desktop mode; a made-up 1024 × 768 × 32 at 60 Hz without a video system.
+RDisplayMode DesktopMode();
+// Changes the desktop mode (values below 1 keep the current one); `test` only asks. This
+// system does not switch the desktop mode for a game: the answer is true only when the
+// mode asked for is the current one.
+bool ChangeDesktopMode(int32_t width, int32_t height, int32_t bitsPerPixel, int32_t frequency, bool test);
+// The mouse in desktop coordinates.
+void GlobalMouse(int32_t& x, int32_t& y);
+void SetGlobalMouse(int32_t x, int32_t y);
+
+struct RWindowRect {
+    int32_t x = 0, y = 0, width = 0, height = 0;
+};
+
+class CWindow {
+public:
+    CWindow();
+    ~CWindow();
+    CWindow(const CWindow&) = delete;
+    CWindow& operator=(const CWindow&) = delete;
+
+    // A hidden window able to carry a drawing device. False when the video system does not
+    // run or refuses.
+    bool Create(const std::string& title, int32_t width, int32_t height, bool borderless);
+    void Destroy();
+    bool Exists() const;
+    // The window system's own handle (an SDL_Window*), for the drawing device.
+    void* Handle() const;
+
+    void SetVisible(bool visible);
+    bool Visible() const;
+    void SetTitle(const std::string& title);
+    void SetBorder(bool border);
+    void SetResizable(bool resizable);
+    void SetStayOnTop(bool onTop);
+    void SetFullScreen(bool fullScreen);
+    // Client area position (desktop coordinates) and size.
+    void SetClientRect(const RWindowRect& r);
+    RWindowRect ClientRect() const;
+    // The smallest client size the user may drag the window to.
+    void SetMinimumClientSize(int32_t width, int32_t height);
+    // One of the cursor constants of the language (0 default, -1 none, -2 arrow, ...).
+    void SetCursor(int32_t shape);
+    // 0 to 255; below 255 the window is blended with what lies behind it.
+    void SetOpacity(int32_t alpha);
+    bool HasFocus() const;
+
+private:
+    struct RImpl;
+    std::unique_ptr<RImpl> impl_;
+};
+
+}  // namespace Platform
