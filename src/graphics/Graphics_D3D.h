@@ -13,6 +13,7 @@
 
 struct RGame;
 struct TBitmap32;
+struct RTile;
 namespace Platform {
 class CWindow;
 class CDevice;
@@ -56,7 +57,9 @@ struct RGraphics {
     bool showScore = true, showScoreAssigned = false, showLives = false, showHealth = false;
     std::string captionScore = "Score: ", captionLives = "Lives: ", captionHealth = "Health: ";
     int32_t cursorImage = 0;  // the cursor sprite's subimage counter
-    int32_t screenshotsSaved = 0;
+    // Tests follow the draw order through this: called for every visible tile the depth
+    // merge reaches, before it is culled and drawn.
+    void (*tileDrawn)(RGame& game, const RTile& tile) = nullptr;
 };
 
 bool DeviceExists(const RGame& game);

@@ -20,7 +20,7 @@
 namespace {
 
 // ---------------------------------------------------------------------------------------
-// Particle systems (Part 7.3) do not exist yet: no automatically drawn system at all.
+// Particle systems do not exist yet: no automatically drawn system at all.
 
 constexpr double kNoParticleDepth = -1000000000.0;
 constexpr double kParticleFloor = -100000000.0;  // systems at this depth or below are never drawn here
@@ -112,10 +112,8 @@ void DrawLayers(RGame& game, const CRoom& room, bool foreground, double x1, doub
     }
 }
 
-TTileDrawHook g_tileDrawHook = nullptr;
-
 void DrawTile(RGame& game, const RTile& t, double x1, double y1, double x2, double y2) {
-    if (g_tileDrawHook) g_tileDrawHook(game, t);
+    if (game.graphics.tileDrawn) game.graphics.tileDrawn(game, t);
     SetCurrentDepth(game, std::min(t.depth, 11000.0));
     const double ex = t.x + t.width * t.xscale, ey = t.y + t.height * t.yscale;
     const double minX = std::min(t.x, ex), maxX = std::max(t.x, ex);
@@ -201,7 +199,6 @@ void DrawRectangle(RGame& game, double x1, double y1, double x2, double y2) {
 
 }  // namespace
 
-void SetTileDrawHook(TTileDrawHook hook) { g_tileDrawHook = hook; }
 
 std::string ComposeCaption(const RGame& game, const std::string& roomCaption) {
     const RGraphics& g = game.graphics;

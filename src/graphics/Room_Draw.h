@@ -16,9 +16,4 @@ void MoveBackgrounds(RGame& game);
 // displays the caption settings ask for.
 std::string ComposeCaption(const RGame& game, const std::string& roomCaption);
 
-// Tests follow the draw order through this: called for every visible tile the depth merge
-// reaches, before it is culled and drawn. Null (the default) for none.
-using TTileDrawHook = void (*)(RGame& game, const RTile& tile);
-void SetTileDrawHook(TTileDrawHook hook);
-
 void RegisterRoomDrawFunctions();

@@ -213,6 +213,22 @@ void PollInput(std::vector<RInputEvent>& out) {
             case SDL_JOYBUTTONDOWN:
             case SDL_JOYBUTTONUP: TranslateJoystick(ev, out); break;
             case SDL_WINDOWEVENT:
+                switch (ev.window.event) {
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        e.kind = EInputEventKind::kResized, e.a = ev.window.data1, e.b = ev.window.data2;
+                        out.push_back(std::move(e));
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        e.kind = EInputEventKind::kFocus, e.a = ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+                        out.push_back(std::move(e));
+                        break;
+                    case SDL_WINDOWEVENT_EXPOSED:
+                        e.kind = EInputEventKind::kExposed;
+                        out.push_back(std::move(e));
+                        break;
+                    default: break;
+                }
                 if (ev.window.event != SDL_WINDOWEVENT_CLOSE) break;
                 [[fallthrough]];
             case SDL_QUIT:

@@ -22,6 +22,10 @@ enum class EInputEventKind : uint8_t {
     kJoystickButtonUp,    // a: joystick, b: button
     kClose,               // the window's close button
     kWait,                // replays only: the events after it arrive inside a wait for input
+    // The window's own events, never part of a replay:
+    kResized,             // a, b: the new client width and height
+    kFocus,               // a: 1 gained, 0 lost
+    kExposed,             // the window must be painted again
 };
 
 // One piece of input, whatever its source: the window, a replay or a synthesised key.

@@ -204,7 +204,10 @@ void DispatchInputEvent(RGame& game, const RInputEvent& e) {
         case K::kClose:
             if (InputCloseRequest(game) == ECloseAction::kPerformCloseButton) in.closeButtonPending = true;
             break;
-        case K::kWait: break;
+        case K::kWait:
+        case K::kResized:
+        case K::kFocus:
+        case K::kExposed: break;
     }
 }
 
@@ -212,6 +215,15 @@ void PumpInput(RGame& game) {
     RInputState& in = game.input;
     std::vector<RInputEvent> events;
     if (!game.headless) Platform::PollInput(events);
+    // The window's own events go to the window, never into the input or a replay.
+    std::erase_if(events, [&](const RInputEvent& e) {
+        switch (e.kind) {
+            case EInputEventKind::kResized: WindowUserResized(game, e.a, e.b); return true;
+            case EInputEventKind::kFocus: game.windowActive = e.a != 0; return true;
+            case EInputEventKind::kExposed: game.graphics.win.repaint = true; return true;
+            default: return false;
+        }
+    });
     if (in.replay) {
         // The replay speaks for the window, synthesised keys included (it recorded their
         // arrival); only the close button still reaches the game.

@@ -34,6 +34,11 @@ constexpr int32_t kVkEscape = 27, kVkF1 = 112, kVkF4 = 115, kVkF5 = 116, kVkF6 =
 void Pump(RGame& game) {
     PumpInput(game);
     if (InputTakeCloseButton(game)) PerformEventForAll(game, kEventOther, 30);
+    if (game.graphics.win.repaint) {
+        // Margins in the window colour and the last frame again; nothing is drawn anew.
+        game.graphics.win.repaint = false;
+        PresentAgain(game);
+    }
 }
 
 // Compiles and runs creation code; errors are reported and the sequence goes on.

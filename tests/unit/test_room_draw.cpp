@@ -44,7 +44,6 @@ struct RRoomGame : RTestGame {
         Log("");
     }
     ~RRoomGame() {
-        SetTileDrawHook(nullptr);
         FreeAllInstances(game);
     }
     CQuietErrors quiet;
@@ -72,12 +71,12 @@ struct RRoomGame : RTestGame {
     // One frame; the log holds what was drawn, tiles as T<id>.
     std::string Frame() {
         Log("");
-        SetTileDrawHook([](RGame& g, const RTile& tile) {
+        game.graphics.tileDrawn = [](RGame& g, const RTile& tile) {
             const int32_t id = VariableId(g, "log");
             int32_t flat = 0;
             const RValue* v = g.globals.Find(id, flat);
             g.globals.Set(id, 0, RValue::Str(std::string(v ? v->str.str() : "") + "T" + std::to_string(tile.id)));
-        });
+        };
         DrawRoom(game);
         return Logged();
     }
