@@ -18,7 +18,13 @@ release: deps
 run: release
 	$(RELEASE)/kelvra-pack examples/demo -o $(RELEASE)/demo.kvg
 	$(RELEASE)/kelvra-pack --info $(RELEASE)/demo.kvg
-	$(HEADLESS_ENV) $(RELEASE)/kelvra-run $(if $(DISPLAY),,--headless) $(RELEASE)/demo.kvg
+ifneq ($(DISPLAY)$(WAYLAND_DISPLAY),)
+	$(RELEASE)/kelvra-run $(RELEASE)/demo.kvg
+else
+	@echo "No display here: the demo runs headless (drawn off screen, no window, no sound) for 60 steps."
+	$(HEADLESS_ENV) $(RELEASE)/kelvra-run --headless --max-steps 60 --screenshot 60:$(RELEASE)/demo-frame.png $(RELEASE)/demo.kvg
+	@echo "Its last frame is in $(RELEASE)/demo-frame.png."
+endif
 
 testbuild: deps
 	cmake -S . -B $(TESTBUILD) -DCMAKE_BUILD_TYPE=Debug -DKELVRA_SANITIZE=ON -DCMAKE_CXX_FLAGS_DEBUG="-g -O1"

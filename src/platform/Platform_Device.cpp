@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 
 #include "platform/Platform_Window.h"
@@ -18,7 +19,7 @@ namespace {
 // is then mapped onto OpenGL's: y flipped so that rows count from the top of every target,
 // half a pixel to the right and down so that pixel centres lie on whole coordinates, and
 // depth 0..1 onto -1..1.
-const char kVertexShader[] = R"(#version 330 core
+const char kVertexShader[] = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec4 aColor;
 layout(location = 2) in vec2 aUV;
@@ -27,7 +28,9 @@ uniform mat4 uProjection;
 uniform vec2 uPixel;
 out vec4 vColor;
 out vec2 vUV;
+#if FOG
 out float vEyeZ;
+#endif
 void main() {
     vec4 eye = uWorldView * vec4(aPos, 1.0);
     vec4 p = uProjection * eye;
@@ -37,40 +40,48 @@ void main() {
     gl_Position = p;
     vColor = aColor;
     vUV = aUV;
+#if FOG
     vEyeZ = eye.z;
+#endif
 }
 )";
 
-const char kFragmentShader[] = R"(#version 330 core
+// One program per combination of the drawing states that change a fragment's work, so
+// that the common case (a texture modulated by the vertex colour) costs no branches.
+const char kFragmentShader[] = R"(
 in vec4 vColor;
 in vec2 vUV;
+#if FOG
 in float vEyeZ;
+#endif
 uniform sampler2D uTexture;
-uniform int uTextured;
-uniform int uModulate;
-uniform int uAlphaTest;
-uniform int uFog;
 uniform vec3 uFogColor;
 uniform vec2 uFogRange;
 out vec4 oColor;
 void main() {
     vec4 c = vColor;
-    if (uTextured != 0) {
-        vec4 t = texture(uTexture, vUV);
-        c = uModulate != 0 ? t * vColor : t;
-    }
-    if (uAlphaTest != 0 && c.a <= 0.0) discard;
-    if (uFog != 0) {
-        float f = clamp((uFogRange.y - vEyeZ) / max(uFogRange.y - uFogRange.x, 1e-6), 0.0, 1.0);
-        c.rgb = mix(uFogColor, c.rgb, f);
-    }
+#if TEXTURED && MODULATE
+    c = texture(uTexture, vUV) * vColor;
+#elif TEXTURED
+    c = texture(uTexture, vUV);
+#endif
+#if ALPHA_TEST
+    if (c.a <= 0.0) discard;
+#endif
+#if FOG
+    float f = clamp((uFogRange.y - vEyeZ) / max(uFogRange.y - uFogRange.x, 1e-6), 0.0, 1.0);
+    c.rgb = mix(uFogColor, c.rgb, f);
+#endif
     oColor = c;
 }
 )";
 
-GLuint Compile(GLenum kind, const char* source) {
+enum : int { kTextured = 1, kModulate = 2, kAlphaTest = 4, kFog = 8, kVariants = 16 };
+
+GLuint Compile(GLenum kind, const char* source, const std::string& header = "#version 330 core\n") {
     GLuint s = glCreateShader(kind);
-    glShaderSource(s, 1, &source, nullptr);
+    const char* parts[2] = {header.c_str(), source};
+    glShaderSource(s, 2, parts, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -127,9 +138,17 @@ struct CDevice::RImpl {
     SDL_Window* window = nullptr;
     uint32_t windowId = 0;
     SDL_GLContext context = nullptr;
-    GLuint program = 0, vao = 0, vbo = 0;
-    GLint uWorldView = -1, uProjection = -1, uPixel = -1, uTextured = -1, uModulate = -1, uAlphaTest = -1,
-          uFog = -1, uFogColor = -1, uFogRange = -1;
+    struct RProgram {
+        GLuint id = 0;
+        GLint worldView = -1, projection = -1, pixel = -1, fogColor = -1, fogRange = -1;
+        uint64_t version = 0;  // of the uniform values last given to it
+    };
+    RProgram programs[kVariants];
+    int current = -1;
+    GLuint vao = 0, vbo = 0;
+    // The uniform values, given to each program when it next draws.
+    float worldView[16], projection[16], pixel[2] = {1, 1};
+    uint64_t uniformVersion = 1;
     GLuint samplers[4] = {};
     // The back buffer: an off-screen colour texture with an optional depth buffer.
     GLuint backFbo = 0, backColor = 0, backDepth = 0;
@@ -138,7 +157,7 @@ struct CDevice::RImpl {
     // Render targets: a framebuffer per texture drawn into.
     std::unordered_map<GLuint, GLuint> targetFbos;
     GLuint target = 0;  // 0: the back buffer
-    int32_t targetHeight = 0;
+    int32_t targetWidth = 0, targetHeight = 0;  // of a texture target
     GLint maxTexture = 2048;
 
     RDeviceStates states;
@@ -149,13 +168,18 @@ struct CDevice::RImpl {
     std::vector<RVertex> queue;
     GLenum queueMode = GL_TRIANGLES;
     GLuint queueTexture = 0;
+    bool queueWhite = true;  // every vertex queued is opaque white
     int64_t drawCalls = 0;
 
     void ApplyStates() {
         const RDeviceStates& s = states;
         if (s.alphaBlend) {
             glEnable(GL_BLEND);
-            glBlendFunc(BlendFactor(s.blendSource, true), BlendFactor(s.blendDest, false));
+            // The back buffer's alpha stays opaque: its own factors keep it (a colour mask
+            // would do the same at a higher price on a software renderer).
+            glBlendFuncSeparate(BlendFactor(s.blendSource, true), BlendFactor(s.blendDest, false),
+                                target ? BlendFactor(s.blendSource, true) : GL_ZERO,
+                                target ? BlendFactor(s.blendDest, false) : GL_ONE);
         } else {
             glDisable(GL_BLEND);
         }
@@ -175,20 +199,14 @@ struct CDevice::RImpl {
         } else {
             glDisable(GL_CULL_FACE);
         }
-        glUniform1i(uModulate, s.modulate ? 1 : 0);
-        glUniform1i(uAlphaTest, s.alphaTest ? 1 : 0);
-        glUniform1i(uFog, s.fog ? 1 : 0);
-        glUniform3f(uFogColor, ((s.fogColor >> 16) & 255) / 255.0f, ((s.fogColor >> 8) & 255) / 255.0f,
-                    (s.fogColor & 255) / 255.0f);
-        glUniform2f(uFogRange, s.fogStart, s.fogEnd);
+        ++uniformVersion;  // the fog values
         glBindSampler(0, samplers[(s.linearFilter ? 2 : 0) + (s.wrap ? 1 : 0)]);
         statesApplied = true;
     }
 
     void BindTarget() {
         glBindFramebuffer(GL_FRAMEBUFFER, target ? targetFbos[target] : backFbo);
-        // The back buffer has no alpha of its own: it reads as opaque.
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, target ? GL_TRUE : GL_FALSE);
+        statesApplied = false;  // the blending of alpha depends on the target
     }
 
     void Flush() {
@@ -197,11 +215,52 @@ struct CDevice::RImpl {
         glBindBuffer(GL_ARRAY_BUFFER, vbo);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(queue.size() * sizeof(RVertex)), queue.data(),
                      GL_STREAM_DRAW);
-        glUniform1i(uTextured, queueTexture ? 1 : 0);
+        // Texels times opaque white are the texels: such a batch skips the colour.
+        const bool modulate = states.modulate && !(queueTexture && queueWhite);
+        UseProgram((queueTexture ? kTextured : 0) | (modulate ? kModulate : 0) |
+                   (states.alphaTest ? kAlphaTest : 0) | (states.fog ? kFog : 0));
         glBindTexture(GL_TEXTURE_2D, queueTexture);
         glDrawArrays(queueMode, 0, static_cast<GLsizei>(queue.size()));
         ++drawCalls;
         queue.clear();
+        queueWhite = true;
+    }
+
+    // Binds the program of a variant, compiling it on first use, with the current uniforms.
+    void UseProgram(int variant) {
+        RProgram& p = programs[variant];
+        if (!p.id) {
+            std::string header = "#version 330 core\n";
+            header += std::string("#define TEXTURED ") + (variant & kTextured ? "1" : "0") + "\n";
+            header += std::string("#define MODULATE ") + (variant & kModulate ? "1" : "0") + "\n";
+            header += std::string("#define ALPHA_TEST ") + (variant & kAlphaTest ? "1" : "0") + "\n";
+            header += std::string("#define FOG ") + (variant & kFog ? "1" : "0") + "\n";
+            const GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader, header);
+            const GLuint fs = Compile(GL_FRAGMENT_SHADER, kFragmentShader, header);
+            p.id = glCreateProgram();
+            if (vs) glAttachShader(p.id, vs);
+            if (fs) glAttachShader(p.id, fs);
+            glLinkProgram(p.id);
+            if (vs) glDeleteShader(vs);
+            if (fs) glDeleteShader(fs);
+            p.worldView = glGetUniformLocation(p.id, "uWorldView");
+            p.projection = glGetUniformLocation(p.id, "uProjection");
+            p.pixel = glGetUniformLocation(p.id, "uPixel");
+            p.fogColor = glGetUniformLocation(p.id, "uFogColor");
+            p.fogRange = glGetUniformLocation(p.id, "uFogRange");
+            glUseProgram(p.id);
+            glUniform1i(glGetUniformLocation(p.id, "uTexture"), 0);
+            current = variant;
+        }
+        if (current != variant) glUseProgram(p.id), current = variant;
+        if (p.version == uniformVersion) return;
+        p.version = uniformVersion;
+        glUniformMatrix4fv(p.worldView, 1, GL_FALSE, worldView);
+        glUniformMatrix4fv(p.projection, 1, GL_FALSE, projection);
+        glUniform2f(p.pixel, pixel[0], pixel[1]);
+        const uint32_t f = states.fogColor;
+        glUniform3f(p.fogColor, ((f >> 16) & 255) / 255.0f, ((f >> 8) & 255) / 255.0f, (f & 255) / 255.0f);
+        glUniform2f(p.fogRange, states.fogStart, states.fogEnd);
     }
 
     void MakeBackBuffer(int32_t w, int32_t h) {
@@ -249,37 +308,16 @@ bool CDevice::Create(CWindow& window, int32_t width, int32_t height, bool vsync)
         Release();
         return false;
     }
-    GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader), fs = Compile(GL_FRAGMENT_SHADER, kFragmentShader);
-    if (!vs || !fs) {
-        Release();
-        return false;
-    }
-    d.program = glCreateProgram();
-    glAttachShader(d.program, vs);
-    glAttachShader(d.program, fs);
-    glLinkProgram(d.program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
+    std::copy(kIdentity, kIdentity + 16, d.worldView);
+    std::copy(kIdentity, kIdentity + 16, d.projection);
+    // The common program first: a device that cannot link it is no device.
+    d.UseProgram(kTextured | kModulate);
     GLint linked = 0;
-    glGetProgramiv(d.program, GL_LINK_STATUS, &linked);
+    glGetProgramiv(d.programs[kTextured | kModulate].id, GL_LINK_STATUS, &linked);
     if (!linked) {
         Release();
         return false;
     }
-    glUseProgram(d.program);
-    d.uWorldView = glGetUniformLocation(d.program, "uWorldView");
-    d.uProjection = glGetUniformLocation(d.program, "uProjection");
-    d.uPixel = glGetUniformLocation(d.program, "uPixel");
-    d.uTextured = glGetUniformLocation(d.program, "uTextured");
-    d.uModulate = glGetUniformLocation(d.program, "uModulate");
-    d.uAlphaTest = glGetUniformLocation(d.program, "uAlphaTest");
-    d.uFog = glGetUniformLocation(d.program, "uFog");
-    d.uFogColor = glGetUniformLocation(d.program, "uFogColor");
-    d.uFogRange = glGetUniformLocation(d.program, "uFogRange");
-    glUniform1i(glGetUniformLocation(d.program, "uTexture"), 0);
-    glUniformMatrix4fv(d.uWorldView, 1, GL_FALSE, kIdentity);
-    glUniformMatrix4fv(d.uProjection, 1, GL_FALSE, kIdentity);
-
     glGenVertexArrays(1, &d.vao);
     glBindVertexArray(d.vao);
     glGenBuffers(1, &d.vbo);
@@ -326,7 +364,8 @@ void CDevice::Release() {
         if (d.samplers[0]) glDeleteSamplers(4, d.samplers);
         if (d.vbo) glDeleteBuffers(1, &d.vbo);
         if (d.vao) glDeleteVertexArrays(1, &d.vao);
-        if (d.program) glDeleteProgram(d.program);
+        for (RImpl::RProgram& p : d.programs)
+            if (p.id) glDeleteProgram(p.id);
         SDL_GL_DeleteContext(d.context);
     }
     d = RImpl();
@@ -361,17 +400,17 @@ void CDevice::SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
     d.Flush();
     d.viewport[0] = x, d.viewport[1] = y, d.viewport[2] = std::max(1, width), d.viewport[3] = std::max(1, height);
     glViewport(x, y, d.viewport[2], d.viewport[3]);
-    glUniform2f(d.uPixel, 1.0f / d.viewport[2], 1.0f / d.viewport[3]);
+    d.pixel[0] = 1.0f / d.viewport[2], d.pixel[1] = 1.0f / d.viewport[3];
+    ++d.uniformVersion;
 }
 
 void CDevice::SetTransforms(const float world[16], const float view[16], const float projection[16]) {
     RImpl& d = *impl_;
     if (!d.context) return;
     d.Flush();
-    float worldView[16];
-    Multiply(world, view, worldView);
-    glUniformMatrix4fv(d.uWorldView, 1, GL_FALSE, worldView);
-    glUniformMatrix4fv(d.uProjection, 1, GL_FALSE, projection);
+    Multiply(world, view, d.worldView);
+    std::copy(projection, projection + 16, d.projection);
+    ++d.uniformVersion;
 }
 
 void CDevice::SetStates(const RDeviceStates& states) {
@@ -386,8 +425,14 @@ void CDevice::Clear(uint32_t color, bool target, bool depth) {
     RImpl& d = *impl_;
     if (!d.context) return;
     d.Flush();
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(d.viewport[0], d.viewport[1], d.viewport[2], d.viewport[3]);
+    // Only the viewport is cleared; a viewport over the whole target needs no scissor.
+    const int32_t targetWidth = d.target ? d.targetWidth : d.backWidth;
+    const bool whole = d.viewport[0] <= 0 && d.viewport[1] <= 0 && d.viewport[0] + d.viewport[2] >= targetWidth &&
+                       d.viewport[1] + d.viewport[3] >= d.targetHeight;
+    if (!whole) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(d.viewport[0], d.viewport[1], d.viewport[2], d.viewport[3]);
+    }
     GLbitfield bits = 0;
     if (target) {
         glClearColor(((color >> 16) & 255) / 255.0f, ((color >> 8) & 255) / 255.0f, (color & 255) / 255.0f,
@@ -461,11 +506,12 @@ bool CDevice::SetRenderTarget(uint32_t texture) {
                 return false;
             }
         }
-        GLint h = 0;
+        GLint w = 0, h = 0;
         glBindTexture(GL_TEXTURE_2D, texture);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
         glBindTexture(GL_TEXTURE_2D, d.queueTexture);
-        d.targetHeight = h;
+        d.targetWidth = w, d.targetHeight = h;
     } else {
         d.targetHeight = d.backHeight;
     }
@@ -485,6 +531,12 @@ void CDevice::Draw(EPrimitive kind, const RVertex* v, int32_t n, uint32_t textur
         d.queueMode = mode, d.queueTexture = texture;
     }
     std::vector<RVertex>& q = d.queue;
+    if (d.queueWhite)
+        for (int32_t i = 0; i < n; ++i)
+            if (v[i].color != 0xFFFFFFFFu) {
+                d.queueWhite = false;
+                break;
+            }
     // Strips and fans become lists so that consecutive ones share one call.
     switch (kind) {
         case EPrimitive::kPoints:
@@ -534,8 +586,12 @@ bool CDevice::Present(int32_t sourceWidth, int32_t sourceHeight, int32_t destX, 
     glBindFramebuffer(GL_READ_FRAMEBUFFER, d.backFbo);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glClearColor(((margin >> 16) & 255) / 255.0f, ((margin >> 8) & 255) / 255.0f, (margin & 255) / 255.0f, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
+    // The margins around the picture in the window colour, when there are any.
+    if (destX > 0 || destY > 0 || destX + destWidth < ww || destY + destHeight < wh ||
+        sourceWidth > d.backWidth || sourceHeight > d.backHeight) {
+        glClearColor(((margin >> 16) & 255) / 255.0f, ((margin >> 8) & 255) / 255.0f, (margin & 255) / 255.0f, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
     // Row 0 of the back buffer is the top; the window counts rows from the bottom.
     glBlitFramebuffer(0, 0, std::min(sourceWidth, d.backWidth), std::min(sourceHeight, d.backHeight), destX,
                       wh - destY, destX + destWidth, wh - destY - destHeight, GL_COLOR_BUFFER_BIT,
