@@ -156,6 +156,7 @@ int main(int argc, char** argv) {
     auto dialogs = CreateDialogs(headless, game.applicationTitle);
     game.dialogs = dialogs.get();
     game.loadWindow.echo = headless || !DisplayPresent();
+    game.loadWindow.onScreen = !game.loadWindow.echo;
 
     CreateTemporaryDirectory(game.tempDir, game.random, Platform::DirectoryOf(Platform::AbsolutePath(gamePath)),
                              *dialogs);

@@ -1,6 +1,5 @@
 #include "data/Runner_Load.h"
 
-#include <SDL.h>
 
 #include <algorithm>
 #include <cmath>
@@ -69,34 +68,18 @@ void DrawStretched(TBitmap32& dst, const TBitmap32& src, int x, int y, int w, in
     DrawOver(dst, sized, x, y, w, h);
 }
 
-// The device draws into whichever drawing context is current, and the game's device is
-// made while this window is still open: each use of ours makes ours current and then
-// gives the previous one back.
-struct RCurrentContext {
-    SDL_Window* window = SDL_GL_GetCurrentWindow();
-    SDL_GLContext context = SDL_GL_GetCurrentContext();
-    void Restore(void* ours) const {
-        if (context && context != ours) SDL_GL_MakeCurrent(window, context);
-    }
-};
-
 }  // namespace
 
 struct CLoadWindow::RScreen {
     Platform::CWindow window;
     Platform::CDevice device;
-    void* context = nullptr;  // the device's drawing context
     uint32_t texture = 0;
     int textureWidth = 0, textureHeight = 0;
 
-    void MakeCurrent() const { SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window.Handle()), context); }
     ~RScreen() {
         if (!device.Exists()) return;
-        const RCurrentContext before;
-        MakeCurrent();
         if (texture) device.FreeTexture(texture);
         device.Release();
-        before.Restore(context);
     }
 };
 
@@ -183,25 +166,17 @@ void CLoadWindow::OpenWindow() {
     screen->window.SetClientRect({left, top, w, h});
     screen->window.SetCursor(-11);  // hourglass
     if (alpha < 255) screen->window.SetOpacity(alpha);
-    const RCurrentContext before;
-    if (!screen->device.Create(screen->window, w, h, false)) {
-        before.Restore(nullptr);
-        return;
-    }
-    screen->context = SDL_GL_GetCurrentContext();
+    if (!screen->device.Create(screen->window, w, h, false)) return;
     screen->texture = screen->device.CreateTexture(w, h, screen->textureWidth, screen->textureHeight);
     screen->window.SetVisible(true);
     screen_ = std::move(screen);
     Repaint();
-    before.Restore(screen_->context);
 }
 
 void CLoadWindow::Repaint() {
     if (!screen_) return;
     RScreen& s = *screen_;
     const TBitmap32 image = Compose();
-    const RCurrentContext before;
-    s.MakeCurrent();
     const int w = image.width, h = image.height;
     s.device.SetViewport(0, 0, w, h);
     // The 2D camera over the client area: x right, y down, one unit a pixel.
@@ -224,6 +199,5 @@ void CLoadWindow::Repaint() {
     s.device.Present(w, h, 0, 0, w, h, 0, false);
     // Lets the window system map and show the window while loading runs; the events stay
     // queued for the game.
-    SDL_PumpEvents();
-    before.Restore(s.context);
+    Platform::PumpWindowEvents();
 }

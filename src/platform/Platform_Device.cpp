@@ -171,6 +171,14 @@ struct CDevice::RImpl {
     bool queueWhite = true;  // every vertex queued is opaque white
     int64_t drawCalls = 0;
 
+    // Several devices may live side by side (the loading window's and the game's): each
+    // call makes this one's context current first.
+    bool Bind() {
+        if (!context) return false;
+        if (SDL_GL_GetCurrentContext() != context) SDL_GL_MakeCurrent(window, context);
+        return true;
+    }
+
     void ApplyStates() {
         const RDeviceStates& s = states;
         if (s.alphaBlend) {
@@ -374,7 +382,7 @@ void CDevice::Release() {
 bool CDevice::Exists() const { return impl_->context != nullptr; }
 
 void CDevice::SetBackBufferSize(int32_t width, int32_t height) {
-    if (!Exists()) return;
+    if (!impl_->Bind()) return;
     if (width == impl_->backWidth && height == impl_->backHeight) return;
     impl_->MakeBackBuffer(width, height);
 }
@@ -384,11 +392,11 @@ int32_t CDevice::BackBufferHeight() const { return impl_->backHeight; }
 
 void CDevice::SetVSync(bool on) {
     // Some systems refuse either choice; drawing goes on regardless.
-    if (impl_->context) SDL_GL_SetSwapInterval(on ? 1 : 0);
+    if (impl_->Bind()) SDL_GL_SetSwapInterval(on ? 1 : 0);
 }
 
 void CDevice::SetDepthBuffer(bool on) {
-    if (!Exists() || on == impl_->depthBuffer) return;
+    if (on == impl_->depthBuffer || !impl_->Bind()) return;
     impl_->depthBuffer = on;
     impl_->MakeBackBuffer(impl_->backWidth, impl_->backHeight);
     impl_->statesApplied = false;
@@ -396,7 +404,7 @@ void CDevice::SetDepthBuffer(bool on) {
 
 void CDevice::SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
     RImpl& d = *impl_;
-    if (!d.context) return;
+    if (!d.Bind()) return;
     d.Flush();
     d.viewport[0] = x, d.viewport[1] = y, d.viewport[2] = std::max(1, width), d.viewport[3] = std::max(1, height);
     glViewport(x, y, d.viewport[2], d.viewport[3]);
@@ -406,7 +414,7 @@ void CDevice::SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
 
 void CDevice::SetTransforms(const float world[16], const float view[16], const float projection[16]) {
     RImpl& d = *impl_;
-    if (!d.context) return;
+    if (!d.Bind()) return;
     d.Flush();
     Multiply(world, view, d.worldView);
     std::copy(projection, projection + 16, d.projection);
@@ -416,14 +424,14 @@ void CDevice::SetTransforms(const float world[16], const float view[16], const f
 void CDevice::SetStates(const RDeviceStates& states) {
     RImpl& d = *impl_;
     if (d.statesApplied && states == d.states) return;
-    d.Flush();
+    if (d.Bind()) d.Flush();
     d.states = states;
     if (d.context) d.ApplyStates();
 }
 
 void CDevice::Clear(uint32_t color, bool target, bool depth) {
     RImpl& d = *impl_;
-    if (!d.context) return;
+    if (!d.Bind()) return;
     d.Flush();
     // Only the viewport is cleared; a viewport over the whole target needs no scissor.
     const int32_t targetWidth = d.target ? d.targetWidth : d.backWidth;
@@ -450,7 +458,7 @@ void CDevice::Clear(uint32_t color, bool target, bool depth) {
 
 uint32_t CDevice::CreateTexture(int32_t width, int32_t height, int32_t& realWidth, int32_t& realHeight) {
     RImpl& d = *impl_;
-    if (!d.context || width < 1 || height < 1) return 0;
+    if (width < 1 || height < 1 || !d.Bind()) return 0;
     realWidth = NextPowerOfTwo(width), realHeight = NextPowerOfTwo(height);
     if (realWidth > d.maxTexture || realHeight > d.maxTexture) return 0;
     GLuint t = 0;
@@ -470,7 +478,7 @@ uint32_t CDevice::CreateTexture(int32_t width, int32_t height, int32_t& realWidt
 bool CDevice::UploadTexture(uint32_t texture, int32_t x, int32_t y, int32_t width, int32_t height,
                             const uint32_t* pixels) {
     RImpl& d = *impl_;
-    if (!d.context || !texture) return false;
+    if (!texture || !d.Bind()) return false;
     // Waiting quads may use the old content.
     if (texture == d.queueTexture) d.Flush();
     glBindTexture(GL_TEXTURE_2D, texture);
@@ -481,7 +489,7 @@ bool CDevice::UploadTexture(uint32_t texture, int32_t x, int32_t y, int32_t widt
 
 void CDevice::FreeTexture(uint32_t texture) {
     RImpl& d = *impl_;
-    if (!d.context || !texture) return;
+    if (!texture || !d.Bind()) return;
     if (texture == d.queueTexture) d.Flush(), d.queueTexture = 0;
     if (d.target == texture) SetRenderTarget(0);
     auto it = d.targetFbos.find(texture);
@@ -491,7 +499,7 @@ void CDevice::FreeTexture(uint32_t texture) {
 
 bool CDevice::SetRenderTarget(uint32_t texture) {
     RImpl& d = *impl_;
-    if (!d.context) return false;
+    if (!d.Bind()) return false;
     d.Flush();
     if (texture) {
         GLuint& fbo = d.targetFbos[texture];
@@ -522,7 +530,7 @@ bool CDevice::SetRenderTarget(uint32_t texture) {
 
 void CDevice::Draw(EPrimitive kind, const RVertex* v, int32_t n, uint32_t texture) {
     RImpl& d = *impl_;
-    if (!d.context || n <= 0) return;
+    if (n <= 0 || !d.Bind()) return;
     GLenum mode = GL_TRIANGLES;
     if (kind == EPrimitive::kPoints) mode = GL_POINTS;
     else if (kind == EPrimitive::kLines || kind == EPrimitive::kLineStrip) mode = GL_LINES;
@@ -561,12 +569,12 @@ void CDevice::Draw(EPrimitive kind, const RVertex* v, int32_t n, uint32_t textur
 }
 
 void CDevice::Flush() {
-    if (impl_->context) impl_->Flush();
+    if (impl_->Bind()) impl_->Flush();
 }
 
 bool CDevice::ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* out) {
     RImpl& d = *impl_;
-    if (!d.context || width < 1 || height < 1 || x < 0 || y < 0) return false;
+    if (width < 1 || height < 1 || x < 0 || y < 0 || !d.Bind()) return false;
     d.Flush();
     glReadPixels(x, y, width, height, GL_BGRA, GL_UNSIGNED_BYTE, out);
     if (glGetError() != GL_NO_ERROR) return false;
@@ -578,7 +586,7 @@ bool CDevice::ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, ui
 bool CDevice::Present(int32_t sourceWidth, int32_t sourceHeight, int32_t destX, int32_t destY, int32_t destWidth,
                       int32_t destHeight, uint32_t margin, bool linear) {
     RImpl& d = *impl_;
-    if (!d.context) return false;
+    if (!d.Bind()) return false;
     d.Flush();
     int ww = 0, wh = 0;
     SDL_GL_GetDrawableSize(d.window, &ww, &wh);

@@ -8,11 +8,6 @@
 #include <algorithm>
 #include <cstddef>
 
-#if defined(__SANITIZE_ADDRESS__)
-// The font configuration library loses a few blocks while it parses its configuration once
-// per process; leak checking of sanitized builds is told to pass over them.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-#endif
 
 namespace Platform {
 

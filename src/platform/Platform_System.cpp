@@ -40,3 +40,12 @@ void KeepFreedMemory() {
 }
 
 }  // namespace Platform
+
+#if defined(__SANITIZE_ADDRESS__)
+// Sanitized builds (the tests) run the system's libraries too; two of their habits are not
+// ours to fix. The font configuration library loses a few blocks while it parses its
+// configuration once per process. The software OpenGL renderer's shader compiler frees
+// with free() some memory it took with new.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __asan_default_options() { return "alloc_dealloc_mismatch=0"; }
+#endif

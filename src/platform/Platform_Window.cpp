@@ -41,6 +41,10 @@ bool ChangeDesktopMode(int32_t width, int32_t height, int32_t bitsPerPixel, int3
            (bitsPerPixel < 1 || bitsPerPixel == m.bitsPerPixel) && (frequency < 1 || frequency == m.frequency);
 }
 
+void PumpWindowEvents() {
+    if (VideoRunning()) SDL_PumpEvents();
+}
+
 void GlobalMouse(int32_t& x, int32_t& y) {
     x = y = 0;
     if (VideoRunning()) SDL_GetGlobalMouseState(&x, &y);

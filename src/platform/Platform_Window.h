@@ -26,6 +26,9 @@ RDisplayMode DesktopMode();
 // system does not switch the desktop mode for a game: the answer is true only when the
 // mode asked for is the current one.
 bool ChangeDesktopMode(int32_t width, int32_t height, int32_t bitsPerPixel, int32_t frequency, bool test);
+// Lets the window system do its work (show, move, paint) while the program is busy; the
+// input stays queued for the game.
+void PumpWindowEvents();
 // The mouse in desktop coordinates.
 void GlobalMouse(int32_t& x, int32_t& y);
 void SetGlobalMouse(int32_t x, int32_t y);
