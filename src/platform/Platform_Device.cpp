@@ -15,33 +15,32 @@ namespace Platform {
 namespace {
 
 // Row-vector matrices go up as they are: OpenGL reads them as their transposes, and
-// transposed matrix times column vector is row vector times matrix. The classic clip space
-// is then mapped onto OpenGL's: y flipped so that rows count from the top of every target,
-// half a pixel to the right and down so that pixel centres lie on whole coordinates, and
-// depth 0..1 onto -1..1.
+// transposed matrix times column vector is row vector times matrix. The transform already
+// holds the mapping onto OpenGL's clip space (UpdateTransform).
 const char kVertexShader[] = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec4 aColor;
 layout(location = 2) in vec2 aUV;
+uniform mat4 uTransform;
+#if FOG
 uniform mat4 uWorldView;
-uniform mat4 uProjection;
-uniform vec2 uPixel;
+#endif
+#define COLORED (!TEXTURED || MODULATE)
+#if COLORED
 out vec4 vColor;
+#endif
 out vec2 vUV;
 #if FOG
 out float vEyeZ;
 #endif
 void main() {
-    vec4 eye = uWorldView * vec4(aPos, 1.0);
-    vec4 p = uProjection * eye;
-    p.y = -p.y;
-    p.xy += uPixel * p.w;
-    p.z = 2.0 * p.z - p.w;
-    gl_Position = p;
+    gl_Position = uTransform * vec4(aPos, 1.0);
+#if COLORED
     vColor = aColor;
+#endif
     vUV = aUV;
 #if FOG
-    vEyeZ = eye.z;
+    vEyeZ = (uWorldView * vec4(aPos, 1.0)).z;
 #endif
 }
 )";
@@ -49,7 +48,10 @@ void main() {
 // One program per combination of the drawing states that change a fragment's work, so
 // that the common case (a texture modulated by the vertex colour) costs no branches.
 const char kFragmentShader[] = R"(
+#define COLORED (!TEXTURED || MODULATE)
+#if COLORED
 in vec4 vColor;
+#endif
 in vec2 vUV;
 #if FOG
 in float vEyeZ;
@@ -59,10 +61,12 @@ uniform vec3 uFogColor;
 uniform vec2 uFogRange;
 out vec4 oColor;
 void main() {
-    vec4 c = vColor;
-#if TEXTURED && MODULATE
+    vec4 c;
+#if !TEXTURED
+    c = vColor;
+#elif MODULATE
     c = texture(uTexture, vUV) * vColor;
-#elif TEXTURED
+#else
     c = texture(uTexture, vUV);
 #endif
 #if ALPHA_TEST
@@ -140,7 +144,7 @@ struct CDevice::RImpl {
     SDL_GLContext context = nullptr;
     struct RProgram {
         GLuint id = 0;
-        GLint worldView = -1, projection = -1, pixel = -1, fogColor = -1, fogRange = -1;
+        GLint transform = -1, worldView = -1, fogColor = -1, fogRange = -1;
         uint64_t version = 0;  // of the uniform values last given to it
     };
     RProgram programs[kVariants];
@@ -148,6 +152,7 @@ struct CDevice::RImpl {
     GLuint vao = 0, vbo = 0;
     // The uniform values, given to each program when it next draws.
     float worldView[16], projection[16], pixel[2] = {1, 1};
+    float transform[16];  // world × view × projection × the mapping onto OpenGL's clip space
     uint64_t uniformVersion = 1;
     GLuint samplers[4] = {};
     // The back buffer: an off-screen colour texture with an optional depth buffer.
@@ -183,11 +188,7 @@ struct CDevice::RImpl {
         const RDeviceStates& s = states;
         if (s.alphaBlend) {
             glEnable(GL_BLEND);
-            // The back buffer's alpha stays opaque: its own factors keep it (a colour mask
-            // would do the same at a higher price on a software renderer).
-            glBlendFuncSeparate(BlendFactor(s.blendSource, true), BlendFactor(s.blendDest, false),
-                                target ? BlendFactor(s.blendSource, true) : GL_ZERO,
-                                target ? BlendFactor(s.blendDest, false) : GL_ONE);
+            glBlendFunc(BlendFactor(s.blendSource, true), BlendFactor(s.blendDest, false));
         } else {
             glDisable(GL_BLEND);
         }
@@ -214,7 +215,6 @@ struct CDevice::RImpl {
 
     void BindTarget() {
         glBindFramebuffer(GL_FRAMEBUFFER, target ? targetFbos[target] : backFbo);
-        statesApplied = false;  // the blending of alpha depends on the target
     }
 
     void Flush() {
@@ -234,6 +234,28 @@ struct CDevice::RImpl {
         queueWhite = true;
     }
 
+    // The whole transform in one matrix, worked out in double precision: the classic clip
+    // space is mapped onto OpenGL's with y flipped (rows count from the top of every
+    // target), half a pixel right and down (pixel centres on whole coordinates) and depth
+    // 0..1 onto -1..1.
+    void UpdateTransform() {
+        double wvp[16];
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) {
+                double sum = 0;
+                for (int k = 0; k < 4; ++k) sum += double(worldView[r * 4 + k]) * projection[k * 4 + c];
+                wvp[r * 4 + c] = sum;
+            }
+        for (int r = 0; r < 4; ++r) {
+            const double x = wvp[r * 4], y = wvp[r * 4 + 1], z = wvp[r * 4 + 2], w = wvp[r * 4 + 3];
+            transform[r * 4] = static_cast<float>(x + pixel[0] * w);
+            transform[r * 4 + 1] = static_cast<float>(-y + pixel[1] * w);
+            transform[r * 4 + 2] = static_cast<float>(2 * z - w);
+            transform[r * 4 + 3] = static_cast<float>(w);
+        }
+        ++uniformVersion;
+    }
+
     // Binds the program of a variant, compiling it on first use, with the current uniforms.
     void UseProgram(int variant) {
         RProgram& p = programs[variant];
@@ -251,9 +273,8 @@ struct CDevice::RImpl {
             glLinkProgram(p.id);
             if (vs) glDeleteShader(vs);
             if (fs) glDeleteShader(fs);
+            p.transform = glGetUniformLocation(p.id, "uTransform");
             p.worldView = glGetUniformLocation(p.id, "uWorldView");
-            p.projection = glGetUniformLocation(p.id, "uProjection");
-            p.pixel = glGetUniformLocation(p.id, "uPixel");
             p.fogColor = glGetUniformLocation(p.id, "uFogColor");
             p.fogRange = glGetUniformLocation(p.id, "uFogRange");
             glUseProgram(p.id);
@@ -263,9 +284,8 @@ struct CDevice::RImpl {
         if (current != variant) glUseProgram(p.id), current = variant;
         if (p.version == uniformVersion) return;
         p.version = uniformVersion;
-        glUniformMatrix4fv(p.worldView, 1, GL_FALSE, worldView);
-        glUniformMatrix4fv(p.projection, 1, GL_FALSE, projection);
-        glUniform2f(p.pixel, pixel[0], pixel[1]);
+        glUniformMatrix4fv(p.transform, 1, GL_FALSE, transform);
+        if (p.worldView >= 0) glUniformMatrix4fv(p.worldView, 1, GL_FALSE, worldView);
         const uint32_t f = states.fogColor;
         glUniform3f(p.fogColor, ((f >> 16) & 255) / 255.0f, ((f >> 8) & 255) / 255.0f, (f & 255) / 255.0f);
         glUniform2f(p.fogRange, states.fogStart, states.fogEnd);
@@ -277,7 +297,8 @@ struct CDevice::RImpl {
         if (!backColor) glGenTextures(1, &backColor);
         backWidth = std::max(1, w), backHeight = std::max(1, h);
         glBindTexture(GL_TEXTURE_2D, backColor);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, backWidth, backHeight, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        // No alpha, as a classic back buffer: the destination alpha of blending reads 1.
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, backWidth, backHeight, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glBindFramebuffer(GL_FRAMEBUFFER, backFbo);
@@ -318,6 +339,7 @@ bool CDevice::Create(CWindow& window, int32_t width, int32_t height, bool vsync)
     }
     std::copy(kIdentity, kIdentity + 16, d.worldView);
     std::copy(kIdentity, kIdentity + 16, d.projection);
+    d.UpdateTransform();
     // The common program first: a device that cannot link it is no device.
     d.UseProgram(kTextured | kModulate);
     GLint linked = 0;
@@ -409,7 +431,7 @@ void CDevice::SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
     d.viewport[0] = x, d.viewport[1] = y, d.viewport[2] = std::max(1, width), d.viewport[3] = std::max(1, height);
     glViewport(x, y, d.viewport[2], d.viewport[3]);
     d.pixel[0] = 1.0f / d.viewport[2], d.pixel[1] = 1.0f / d.viewport[3];
-    ++d.uniformVersion;
+    d.UpdateTransform();
 }
 
 void CDevice::SetTransforms(const float world[16], const float view[16], const float projection[16]) {
@@ -418,7 +440,7 @@ void CDevice::SetTransforms(const float world[16], const float view[16], const f
     d.Flush();
     Multiply(world, view, d.worldView);
     std::copy(projection, projection + 16, d.projection);
-    ++d.uniformVersion;
+    d.UpdateTransform();
 }
 
 void CDevice::SetStates(const RDeviceStates& states) {
