@@ -26,8 +26,9 @@ const char kUsage[] =
     "Runs a Kelvra game file. Arguments after GAMEFILE belong to the game.\n"
     "\n"
     "Options:\n"
-    "  --headless   no window and no sound device; message boxes are written to standard\n"
-    "               error and answered with their default button\n"
+    "  --headless   no visible window and no sound device: drawing goes off screen, and\n"
+    "               message boxes are written to standard error and answered with\n"
+    "               their default button\n"
     "  --fast       run the steps back to back, without waiting for the room speed\n"
     "  --max-steps N  end the game normally after N steps\n"
     "  --replay FILE  take the input and the random seed from a replay file instead of\n"
@@ -35,6 +36,8 @@ const char kUsage[] =
     "  --record FILE  write the input of this run and its random seed to a replay file\n"
     "               when the game ends\n"
     "  --screenshot N:FILE  save the frame drawn in step N as a PNG file (repeatable)\n"
+    "  --window-shot N:FILE  save the window as it shows the frame of step N, scaled into\n"
+    "               it with its margins, as a PNG file (repeatable)\n"
     "  --builtins   list the built-in functions, variables and constants and exit\n"
     "  --help       show this help and exit\n"
     "  --version    show the version and exit\n"
@@ -82,7 +85,7 @@ int main(int argc, char** argv) {
     bool fast = false;
     int64_t maxSteps = -1;
     std::string replayPath, recordPath;
-    std::vector<std::pair<int64_t, std::string>> screenshots;
+    std::vector<std::pair<int64_t, std::string>> screenshots, windowShots;
 
     const std::string self = Platform::SelfExecutablePath();
     if (!self.empty() && FileHasGameData(self)) {
@@ -110,14 +113,15 @@ int main(int argc, char** argv) {
                 if (i + 1 >= argc || !*argv[i + 1]) return UsageError(a + " takes a file name");
                 (a == "--replay" ? replayPath : recordPath) = argv[++i];
             }
-            else if (a == "--screenshot") {
+            else if (a == "--screenshot" || a == "--window-shot") {
                 const std::string v = i + 1 < argc ? argv[i + 1] : "";
                 const size_t colon = v.find(':');
                 char* end = nullptr;
                 const long long step = colon == std::string::npos ? -1 : std::strtoll(v.c_str(), &end, 10);
                 if (step < 1 || end != v.c_str() + colon || colon + 1 >= v.size())
-                    return UsageError("--screenshot takes STEP:FILE with a step of 1 or more");
-                screenshots.emplace_back(step, Platform::AbsolutePath(v.substr(colon + 1)));
+                    return UsageError(a + " takes STEP:FILE with a step of 1 or more");
+                (a == "--screenshot" ? screenshots : windowShots)
+                    .emplace_back(step, Platform::AbsolutePath(v.substr(colon + 1)));
                 ++i;
             }
             else if (a == "--help" || a == "-h") return std::fputs(kUsage, stdout), 0;
@@ -150,6 +154,7 @@ int main(int argc, char** argv) {
     game.headless = headless;
     game.display = true;
     game.screenshots = screenshots;
+    game.windowShots = windowShots;
     game.fastSteps = fast;
     game.maxSteps = maxSteps;
     game.applicationTitle = Platform::StripExtension(Platform::FileNameOf(gamePath));

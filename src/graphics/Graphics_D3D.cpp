@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <thread>
 
@@ -168,10 +169,22 @@ void EndSceneAndPresent(RGame& game) {
     if (!DeviceExists(game)) return;
     if (g.states.vsync) WaitVerticalBlank(game);
     const RDrawingRect r = DrawingRect(game);
+    std::vector<uint32_t> shown;
+    int32_t w = 0, h = 0;
+    const bool capture = !g.capturePath.empty();
     if (!g.device->Present(g.screenWidth, g.screenHeight, r.left, r.top, r.width, r.height,
-                           DeviceColor(g.win.color, 1.0) & 0xFFFFFF, g.states.interpolation))
+                           DeviceColor(g.win.color, 1.0) & 0xFFFFFF, g.states.interpolation,
+                           capture ? &shown : nullptr, &w, &h))
         DeviceReset(game);
+    if (!capture) return;
+    TBitmap32 image;
+    if (w > 0 && h > 0) image.width = w, image.height = h, image.pixels = std::move(shown);
+    if (image.Empty() || !image.SaveToPng(g.capturePath))
+        std::fprintf(stderr, "kelvra-run: cannot save the window to '%s'\n", g.capturePath.c_str());
+    g.capturePath.clear();
 }
+
+void CaptureNextPresent(RGame& game, const std::string& path) { game.graphics.capturePath = path; }
 
 void PresentAgain(RGame& game) {
     RGraphics& g = game.graphics;

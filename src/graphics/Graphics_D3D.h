@@ -60,6 +60,7 @@ struct RGraphics {
     // Tests follow the draw order through this: called for every visible tile the depth
     // merge reaches, before it is culled and drawn.
     void (*tileDrawn)(RGame& game, const RTile& tile) = nullptr;
+    std::string capturePath;  // where the next present saves the window's picture
 };
 
 bool DeviceExists(const RGame& game);
@@ -82,6 +83,8 @@ float CurrentZ(const RGame& game);
 // Frame cycle: a scene is always open; ending it presents it into the window.
 void BeginScene(RGame& game);
 void EndSceneAndPresent(RGame& game);
+// The next present also saves the window's client area as shown, as a PNG file.
+void CaptureNextPresent(RGame& game, const std::string& path);
 void PresentAgain(RGame& game);
 
 // Reads a rectangle of the screen (cut to the screen); false when nothing is left of it

@@ -606,7 +606,8 @@ bool CDevice::ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, ui
 }
 
 bool CDevice::Present(int32_t sourceWidth, int32_t sourceHeight, int32_t destX, int32_t destY, int32_t destWidth,
-                      int32_t destHeight, uint32_t margin, bool linear) {
+                      int32_t destHeight, uint32_t margin, bool linear, std::vector<uint32_t>* capture,
+                      int32_t* captureWidth, int32_t* captureHeight) {
     RImpl& d = *impl_;
     if (!d.Bind()) return false;
     d.Flush();
@@ -626,6 +627,18 @@ bool CDevice::Present(int32_t sourceWidth, int32_t sourceHeight, int32_t destX, 
     glBlitFramebuffer(0, 0, std::min(sourceWidth, d.backWidth), std::min(sourceHeight, d.backHeight), destX,
                       wh - destY, destX + destWidth, wh - destY - destHeight, GL_COLOR_BUFFER_BIT,
                       linear ? GL_LINEAR : GL_NEAREST);
+    if (capture && ww > 0 && wh > 0) {
+        // The window counts rows from the bottom: read, then turn the rows round.
+        capture->assign(static_cast<size_t>(ww) * wh, 0);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glReadPixels(0, 0, ww, wh, GL_BGRA, GL_UNSIGNED_BYTE, capture->data());
+        for (int32_t y = 0; y < wh / 2; ++y)
+            std::swap_ranges(capture->begin() + static_cast<ptrdiff_t>(y) * ww,
+                             capture->begin() + static_cast<ptrdiff_t>(y + 1) * ww,
+                             capture->begin() + static_cast<ptrdiff_t>(wh - 1 - y) * ww);
+        for (uint32_t& p : *capture) p |= 0xFF000000u;
+        *captureWidth = ww, *captureHeight = wh;
+    }
     SDL_GL_SwapWindow(d.window);
     d.BindTarget();
     return glGetError() == GL_NO_ERROR;

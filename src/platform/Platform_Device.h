@@ -94,8 +94,11 @@ public:
     // Shows the source rectangle (0, 0, sourceWidth, sourceHeight) of the back buffer in the
     // destination rectangle of the window's client area, the rest filled with `margin`
     // (0xRRGGBB). `linear` filters when scaling.
+    // With `capture`, the window's client area as shown is also read (rows top to bottom,
+    // 0xAARRGGBB), with its size.
     bool Present(int32_t sourceWidth, int32_t sourceHeight, int32_t destX, int32_t destY, int32_t destWidth,
-                 int32_t destHeight, uint32_t margin, bool linear);
+                 int32_t destHeight, uint32_t margin, bool linear, std::vector<uint32_t>* capture = nullptr,
+                 int32_t* captureWidth = nullptr, int32_t* captureHeight = nullptr);
     // Counts the OpenGL draw calls made (for the benches).
     int64_t DrawCalls() const;
 

@@ -112,6 +112,7 @@ struct RGame {
     std::vector<CInstance*>* movedBoxes = nullptr;
     int64_t listsVersion = 0;    // counts rebuilds of the per-object lists
     std::vector<std::pair<int64_t, std::string>> screenshots;  // frames saved after these steps of the run
+    std::vector<std::pair<int64_t, std::string>> windowShots;  // the window as it shows those frames
     bool seedGiven = false;      // game start seeds the generator with `startSeed` (a replay)
     uint32_t startSeed = 0;      // otherwise game start stores the seed it chose here
 

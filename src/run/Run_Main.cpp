@@ -482,6 +482,8 @@ void MainLoop(RGame& game) {
             ++stepsRun;
             for (const auto& [step, file] : game.screenshots)
                 if (step == stepsRun) SaveFrame(game, file);
+            for (const auto& [step, file] : game.windowShots)
+                if (step == stepsRun) CaptureNextPresent(game, file);
             CRoom* room = CurrentRoom(game);
             if (!game.fastSteps && room) {
                 if (room->speed <= 0) room->speed = 1;

@@ -5,6 +5,7 @@
 //   status N       the exit status expected
 //   roundtrip yes|no, record yes|no, stderr TEXT and known_difference TEXT (only when given)
 //   screenshot N   a step whose frame is compared with FOLDER/expected-N.png
+//   window N       a step whose window picture is compared with FOLDER/expected-window-N.png
 //   tolerance N    the largest difference allowed per channel
 // A mistake in the file is written to standard error with status 2.
 #include <cstdio>
@@ -63,7 +64,7 @@ int main(int argc, char** argv) {
     json settings = json::object();
     std::ifstream file(path);
     std::vector<std::string> options = {"--headless", "--fast"}, args;
-    std::vector<int64_t> screenshots;
+    std::vector<int64_t> screenshots, windowShots;
     std::map<std::string, std::string> out = {
         {"status", "0"}, {"roundtrip", "no"}, {"record", "no"}, {"tolerance", "2"}};
     try {
@@ -79,11 +80,11 @@ int main(int argc, char** argv) {
             else if (key == "roundtrip" || key == "record") out[key] = Flag(v, key) ? "yes" : "no";
             else if (key == "stderr" || key == "known_difference") out[key] = Line(v, key);
             else if (key == "tolerance") out[key] = std::to_string(Count(v, key));
-            else if (key == "screenshots") {
+            else if (key == "screenshots" || key == "window_screenshots") {
                 Check(v.is_array() && !v.empty(), key, "a list of step numbers");
                 for (const json& e : v) {
                     Check(e.is_number_integer() && e.get<int64_t>() >= 1, key, "a list of step numbers, 1 or more");
-                    screenshots.push_back(e.get<int64_t>());
+                    (key == "screenshots" ? screenshots : windowShots).push_back(e.get<int64_t>());
                 }
             }
             else throw RSettingError{"unknown key '" + key + "'"};
@@ -101,6 +102,7 @@ int main(int argc, char** argv) {
     for (const std::string& o : options) std::printf("option %s\n", o.c_str());
     for (const std::string& a : args) std::printf("arg %s\n", a.c_str());
     for (int64_t n : screenshots) std::printf("screenshot %lld\n", static_cast<long long>(n));
+    for (int64_t n : windowShots) std::printf("window %lld\n", static_cast<long long>(n));
     for (const auto& [key, value] : out) std::printf("%s %s\n", key.c_str(), value.c_str());
     return 0;
 }
