@@ -7,6 +7,7 @@
 #include "code/Code_Exec.h"
 #include "code/Variable_BuiltIn.h"
 #include "graphics/Graphics_D3D.h"
+#include "graphics/Graphics_Draw.h"
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Graphics_Window.h"
@@ -81,6 +82,7 @@ void RegisterBuiltins() {
     RegisterSaveFunctions();
     RegisterInputFunctions();
     RegisterDeviceFunctions();
+    RegisterDrawFunctions();
     RegisterTextureFunctions();
     RegisterWindowFunctions();
     RegisterDisplayFunctions();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "graphics/Graphics_Draw.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Graphics_Window.h"
 #include "platform/Platform_Device.h"
@@ -51,6 +52,7 @@ struct RGraphics {
     double camera[5] = {0, 0, 640, 480, 0};  // x, y, w, h, angle of the 2D camera
     RWindowState win;
     RTextureTable textures;
+    RDrawState draw;
     int64_t timerStart = 0;
     // Room drawing
     int32_t viewCurrent = 0;

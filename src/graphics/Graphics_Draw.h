@@ -1,0 +1,24 @@
+// The drawing colour and alpha, the colour functions and the blend modes of game code.
+// Primitives and user-built primitive lists draw with this state.
+#pragma once
+
+#include <cstdint>
+
+struct RGame;
+
+// The drawing state of game code.
+struct RDrawState {
+    int32_t color = 0;     // red in the low byte
+    double alpha = 1.0;    // always in [0, 1]
+    int32_t circlePrecision = 24;
+    int32_t font = -1;
+    int32_t halign = 0, valign = 0;
+};
+
+// Colours have red in the low byte.
+int64_t MakeColorRgb(double r, double g, double b);
+int32_t MakeColorHsv(double h, double s, double v);
+void ColorToHsv(int64_t color, int32_t& h, int32_t& s, int32_t& v);
+int32_t MergeColor(int64_t c1, int64_t c2, double amount);
+
+void RegisterDrawFunctions();
