@@ -62,7 +62,224 @@ int32_t MergeColor(int64_t c1, int64_t c2, double amount) {
 
 namespace {
 
+using Platform::EPrimitive;
+using Platform::RVertex;
+
+uint32_t Current(const RGame& g) { return DeviceColor(g.graphics.draw.color, g.graphics.draw.alpha); }
+uint32_t WithAlpha(const RGame& g, int64_t color) {
+    return DeviceColor(static_cast<int32_t>(color), g.graphics.draw.alpha);
+}
+
+RVertex Vertex(const RGame& g, double x, double y, uint32_t color) {
+    return {static_cast<float>(x), static_cast<float>(y), CurrentZ(g), color, 0, 0};
+}
+
+void Send(RGame& g, EPrimitive kind, const std::vector<RVertex>& v) {
+    DrawVertices(g, kind, v.data(), static_cast<int32_t>(v.size()), -1, false);
+}
+
+// A coordinate that is a whole number moves 0.01 on, so that the far edge of a rectangle
+// covers its last pixel.
+double FarEdge(double v) { return v == std::floor(v) ? v + 0.01 : v; }
+
+}  // namespace
+
+void DrawRectangle(RGame& g, double x1, double y1, double x2, double y2, const uint32_t colors[4], bool outline) {
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
+    x2 = FarEdge(x2), y2 = FarEdge(y2);
+    std::vector<RVertex> v = {Vertex(g, x1, y1, colors[0]), Vertex(g, x2, y1, colors[1]), Vertex(g, x2, y2, colors[2]),
+                              Vertex(g, x1, y2, colors[3])};
+    if (outline) {
+        v.push_back(v[0]);
+        Send(g, EPrimitive::kLineStrip, v);
+    } else {
+        Send(g, EPrimitive::kTriangleFan, v);
+    }
+}
+
+void DrawTriangle(RGame& g, const double xy[6], const uint32_t colors[3], bool outline) {
+    std::vector<RVertex> v = {Vertex(g, xy[0], xy[1], colors[0]), Vertex(g, xy[2], xy[3], colors[1]),
+                              Vertex(g, xy[4], xy[5], colors[2])};
+    if (outline) {
+        v.push_back(v[0]);
+        Send(g, EPrimitive::kLineStrip, v);
+    } else {
+        Send(g, EPrimitive::kTriangles, v);
+    }
+}
+
+void DrawEllipse(RGame& g, double x1, double y1, double x2, double y2, uint32_t centre, uint32_t edge, bool outline) {
+    const int32_t n = g.graphics.draw.circlePrecision;
+    const double cx = (x1 + x2) / 2, cy = (y1 + y2) / 2, rx = std::fabs(x2 - x1) / 2, ry = std::fabs(y2 - y1) / 2;
+    std::vector<RVertex> v;
+    v.push_back(Vertex(g, cx, cy, centre));
+    for (int32_t k = 0; k <= n; ++k)
+        v.push_back(Vertex(g, cx + rx * std::cos(2 * M_PI * k / n), cy + ry * std::sin(2 * M_PI * k / n), edge));
+    if (outline) {
+        v[0] = v[n];  // the point for k = n - 1 starts a strip of n lines
+        v.resize(static_cast<size_t>(n) + 1);
+        Send(g, EPrimitive::kLineStrip, v);
+    } else {
+        Send(g, EPrimitive::kTriangleFan, v);
+    }
+}
+
+void DrawRoundRect(RGame& g, double x1, double y1, double x2, double y2, uint32_t centre, uint32_t edge,
+                   bool outline) {
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
+    x2 = FarEdge(x2), y2 = FarEdge(y2);
+    const double rx = std::min(10.0, x2 - x1), ry = std::min(10.0, y2 - y1);
+    const double G = (x2 - x1) / 2 - rx / 2, H = (y2 - y1) / 2 - ry / 2, cx = (x1 + x2) / 2, cy = (y1 + y2) / 2;
+    const int32_t n = g.graphics.draw.circlePrecision, quarter = n / 4;
+    const double signs[4][2] = {{1, 1}, {-1, 1}, {-1, -1}, {1, -1}};
+    std::vector<RVertex> v;
+    v.push_back(Vertex(g, cx, cy, centre));
+    for (int q = 0; q < 4; ++q)
+        for (int32_t k = q * quarter; k <= (q + 1) * quarter; ++k) {
+            const double a = 2 * M_PI * k / n;
+            v.push_back(Vertex(g, cx + signs[q][0] * G + rx * std::cos(a) / 2, cy + signs[q][1] * H + ry * std::sin(a) / 2,
+                               edge));
+        }
+    v.push_back(v[1]);
+    if (outline) {
+        v[0] = v[v.size() - 2];  // the last edge point starts the strip
+        Send(g, EPrimitive::kLineStrip, v);
+    } else {
+        Send(g, EPrimitive::kTriangleFan, v);
+    }
+}
+
+namespace {
+
 #define FN(name) void name(RGame& g, CInstance*, CInstance*, int32_t, RValue& r, RValue* a)
+
+bool Outline(const RValue& v) { return v.real > 0.5; }
+
+FN(FnDrawPoint) { Send(g, EPrimitive::kPoints, {Vertex(g, a[0].real, a[1].real, Current(g))}); }
+FN(FnDrawPointColor) {
+    Send(g, EPrimitive::kPoints, {Vertex(g, a[0].real, a[1].real, WithAlpha(g, RoundToInt64(a[2].real)))});
+}
+
+void Line(RGame& g, RValue* a, uint32_t c1, uint32_t c2) {
+    Send(g, EPrimitive::kLines, {Vertex(g, a[0].real, a[1].real, c1), Vertex(g, a[2].real, a[3].real, c2)});
+}
+FN(FnDrawLine) { Line(g, a, Current(g), Current(g)); }
+FN(FnDrawLineColor) { Line(g, a, WithAlpha(g, RoundToInt64(a[4].real)), WithAlpha(g, RoundToInt64(a[5].real))); }
+
+void LineWidth(RGame& g, RValue* a, uint32_t c1, uint32_t c2) {
+    const double x1 = a[0].real, y1 = a[1].real, x2 = a[2].real, y2 = a[3].real, w = a[4].real;
+    const double L = std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1));
+    if (L == 0) return;
+    const double A = (y2 - y1) * (w / 2) / L, C = (x2 - x1) * (w / 2) / L;
+    Send(g, EPrimitive::kTriangleFan,
+         {Vertex(g, x1 - A, y1 + C, c1), Vertex(g, x2 - A, y2 + C, c2), Vertex(g, x2 + A, y2 - C, c2),
+          Vertex(g, x1 + A, y1 - C, c1)});
+}
+FN(FnDrawLineWidth) { LineWidth(g, a, Current(g), Current(g)); }
+FN(FnDrawLineWidthColor) {
+    LineWidth(g, a, WithAlpha(g, RoundToInt64(a[5].real)), WithAlpha(g, RoundToInt64(a[6].real)));
+}
+
+FN(FnDrawRectangle) {
+    const uint32_t c = Current(g), colors[4] = {c, c, c, c};
+    DrawRectangle(g, a[0].real, a[1].real, a[2].real, a[3].real, colors, Outline(a[4]));
+}
+FN(FnDrawRectangleColor) {
+    const uint32_t colors[4] = {WithAlpha(g, RoundToInt64(a[4].real)), WithAlpha(g, RoundToInt64(a[5].real)),
+                                WithAlpha(g, RoundToInt64(a[6].real)), WithAlpha(g, RoundToInt64(a[7].real))};
+    DrawRectangle(g, a[0].real, a[1].real, a[2].real, a[3].real, colors, Outline(a[8]));
+}
+
+FN(FnDrawTriangle) {
+    const double xy[6] = {a[0].real, a[1].real, a[2].real, a[3].real, a[4].real, a[5].real};
+    const uint32_t c = Current(g), colors[3] = {c, c, c};
+    DrawTriangle(g, xy, colors, Outline(a[6]));
+}
+FN(FnDrawTriangleColor) {
+    const double xy[6] = {a[0].real, a[1].real, a[2].real, a[3].real, a[4].real, a[5].real};
+    const uint32_t colors[3] = {WithAlpha(g, RoundToInt64(a[6].real)), WithAlpha(g, RoundToInt64(a[7].real)),
+                                WithAlpha(g, RoundToInt64(a[8].real))};
+    DrawTriangle(g, xy, colors, Outline(a[9]));
+}
+
+FN(FnDrawCircle) {
+    const double x = a[0].real, y = a[1].real, rr = a[2].real;
+    DrawEllipse(g, x - rr, y - rr, x + rr, y + rr, Current(g), Current(g), Outline(a[3]));
+}
+FN(FnDrawCircleColor) {
+    const double x = a[0].real, y = a[1].real, rr = a[2].real;
+    DrawEllipse(g, x - rr, y - rr, x + rr, y + rr, WithAlpha(g, RoundToInt64(a[3].real)),
+                WithAlpha(g, RoundToInt64(a[4].real)), Outline(a[5]));
+}
+FN(FnDrawEllipse) { DrawEllipse(g, a[0].real, a[1].real, a[2].real, a[3].real, Current(g), Current(g), Outline(a[4])); }
+FN(FnDrawEllipseColor) {
+    DrawEllipse(g, a[0].real, a[1].real, a[2].real, a[3].real, WithAlpha(g, RoundToInt64(a[4].real)),
+                WithAlpha(g, RoundToInt64(a[5].real)), Outline(a[6]));
+}
+FN(FnDrawRoundRect) {
+    DrawRoundRect(g, a[0].real, a[1].real, a[2].real, a[3].real, Current(g), Current(g), Outline(a[4]));
+}
+FN(FnDrawRoundRectColor) {
+    DrawRoundRect(g, a[0].real, a[1].real, a[2].real, a[3].real, WithAlpha(g, RoundToInt64(a[4].real)),
+                  WithAlpha(g, RoundToInt64(a[5].real)), Outline(a[6]));
+}
+
+FN(FnDrawArrow) {
+    const double x1 = a[0].real, y1 = a[1].real, x2 = a[2].real, y2 = a[3].real;
+    const double L = std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1));
+    if (L == 0) return;
+    const double s = std::min(a[4].real, L), t = (x2 - x1) * s / L, u = (y2 - y1) * s / L;
+    const uint32_t c = Current(g), colors[3] = {c, c, c};
+    Line(g, a, c, c);
+    const double xy[6] = {x2 - t - u / 3, y2 - u + t / 3, x2, y2, x2 - t + u / 3, y2 - u - t / 3};
+    DrawTriangle(g, xy, colors, false);
+}
+
+FN(FnDrawButton) {
+    const double x1 = a[0].real, y1 = a[1].real, x2 = a[2].real, y2 = a[3].real;
+    const bool up = a[4].real > 0.5;
+    const uint32_t light = WithAlpha(g, 16777215), dark = WithAlpha(g, 8421504);
+    const uint32_t first = up ? light : dark, second = up ? dark : light;
+    const uint32_t c1[3] = {first, first, first}, c2[3] = {second, second, second};
+    const double t1[6] = {x1, y1, x2, y1, x1, y2}, t2[6] = {x1, y2, x2, y1, x2, y2};
+    DrawTriangle(g, t1, c1, false);
+    DrawTriangle(g, t2, c2, false);
+    const uint32_t c = Current(g), colors[4] = {c, c, c, c};
+    DrawRectangle(g, x1 + 2, y1 + 2, x2 - 2, y2 - 2, colors, false);
+}
+
+FN(FnDrawHealthbar) {
+    const double x1 = a[0].real, y1 = a[1].real, x2 = a[2].real, y2 = a[3].real;
+    const double amount = std::clamp(a[4].real, 0.0, 100.0), f = amount / 100;
+    const int64_t back = RoundToInt64(a[5].real), minc = RoundToInt64(a[6].real), maxc = RoundToInt64(a[7].real);
+    const int64_t direction = RoundToInt64(a[8].real);
+    const bool showBack = a[9].real > 0.5, showBorder = a[10].real > 0.5;
+    const uint32_t black = WithAlpha(g, 0), black4[4] = {black, black, black, black};
+    if (showBack) {
+        const uint32_t c = WithAlpha(g, back), colors[4] = {c, c, c, c};
+        DrawRectangle(g, x1, y1, x2, y2, colors, false);
+        if (showBorder) DrawRectangle(g, x1, y1, x2, y2, black4, true);
+    }
+    double bx1 = x1, by1 = y1, bx2 = x2, by2 = y2;
+    switch (direction) {
+        case 1: bx1 = x2 - (x2 - x1) * f; break;
+        case 2: by2 = y1 + (y2 - y1) * f; break;
+        case 3: by1 = y2 - (y2 - y1) * f; break;
+        default: bx2 = x1 + (x2 - x1) * f; break;
+    }
+    const int32_t mid = MergeColor(minc, maxc, 0.5);
+    const int32_t color = amount > 50 ? MergeColor(mid, maxc, (amount - 50) / 50) : MergeColor(minc, mid, amount / 50);
+    const uint32_t c = WithAlpha(g, color), colors[4] = {c, c, c, c};
+    DrawRectangle(g, bx1, by1, bx2, by2, colors, false);
+    if (showBorder) DrawRectangle(g, bx1, by1, bx2, by2, black4, true);
+}
+
+FN(FnDrawSetCirclePrecision) {
+    const int64_t p = std::clamp<int64_t>(RoundToInt64(a[0].real), 4, 64);
+    g.graphics.draw.circlePrecision = static_cast<int32_t>(p / 4 * 4);
+}
 
 int64_t Int(const RValue& v) { return RoundToInt64(v.real); }
 RDrawState& State(RGame& g) { return g.graphics.draw; }
@@ -117,6 +334,26 @@ const RFunctionDefinition kFunctions[] = {
     {"color_get_saturation", FnColorGetHsv<1>, 1},
     {"color_get_value", FnColorGetHsv<2>, 1},
     {"merge_color", FnMergeColor, 3},
+    {"draw_point", FnDrawPoint, 2},
+    {"draw_point_color", FnDrawPointColor, 3},
+    {"draw_line", FnDrawLine, 4},
+    {"draw_line_color", FnDrawLineColor, 6},
+    {"draw_line_width", FnDrawLineWidth, 5},
+    {"draw_line_width_color", FnDrawLineWidthColor, 7},
+    {"draw_rectangle", FnDrawRectangle, 5},
+    {"draw_rectangle_color", FnDrawRectangleColor, 9},
+    {"draw_roundrect", FnDrawRoundRect, 5},
+    {"draw_roundrect_color", FnDrawRoundRectColor, 7},
+    {"draw_triangle", FnDrawTriangle, 7},
+    {"draw_triangle_color", FnDrawTriangleColor, 10},
+    {"draw_circle", FnDrawCircle, 4},
+    {"draw_circle_color", FnDrawCircleColor, 6},
+    {"draw_ellipse", FnDrawEllipse, 5},
+    {"draw_ellipse_color", FnDrawEllipseColor, 7},
+    {"draw_arrow", FnDrawArrow, 5},
+    {"draw_button", FnDrawButton, 5},
+    {"draw_healthbar", FnDrawHealthbar, 11},
+    {"draw_set_circle_precision", FnDrawSetCirclePrecision, 1},
 };
 
 }  // namespace

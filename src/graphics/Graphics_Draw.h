@@ -21,4 +21,12 @@ int32_t MakeColorHsv(double h, double s, double v);
 void ColorToHsv(int64_t color, int32_t& h, int32_t& s, int32_t& v);
 int32_t MergeColor(int64_t c1, int64_t c2, double amount);
 
+// Primitives in device colours (0xAARRGGBB); outlines are line strips.
+void DrawRectangle(RGame& game, double x1, double y1, double x2, double y2, const uint32_t colors[4], bool outline);
+void DrawTriangle(RGame& game, const double xy[6], const uint32_t colors[3], bool outline);
+void DrawEllipse(RGame& game, double x1, double y1, double x2, double y2, uint32_t centre, uint32_t edge,
+                 bool outline);
+void DrawRoundRect(RGame& game, double x1, double y1, double x2, double y2, uint32_t centre, uint32_t edge,
+                   bool outline);
+
 void RegisterDrawFunctions();
