@@ -5,6 +5,7 @@
 
 #include "code/Code_Function.h"
 #include "graphics/Graphics_D3D.h"
+#include "graphics/Graphics_Texture.h"
 #include "run/Run_Global.h"
 
 int64_t MakeColorRgb(double r, double g, double b) {
@@ -276,6 +277,53 @@ FN(FnDrawHealthbar) {
     if (showBorder) DrawRectangle(g, bx1, by1, bx2, by2, black4, true);
 }
 
+void PrimitiveBegin(RGame& g, int64_t kind, int64_t texture) {
+    RDrawState& d = g.graphics.draw;
+    d.primitiveKind = static_cast<int32_t>(kind);
+    d.primitiveTexture = static_cast<int32_t>(texture);
+    d.primitive.clear();
+}
+FN(FnDrawPrimitiveBegin) { PrimitiveBegin(g, RoundToInt64(a[0].real), -1); }
+FN(FnDrawPrimitiveBeginTexture) { PrimitiveBegin(g, RoundToInt64(a[0].real), RoundToInt64(a[1].real)); }
+
+void AddVertex(RGame& g, double x, double y, uint32_t color, double u, double v) {
+    std::vector<RVertex>& p = g.graphics.draw.primitive;
+    if (p.size() >= 1001) return;
+    RVertex vertex = Vertex(g, x, y, color);
+    vertex.u = static_cast<float>(u), vertex.v = static_cast<float>(v);
+    p.push_back(vertex);
+}
+FN(FnDrawVertex) { AddVertex(g, a[0].real, a[1].real, Current(g), 0, 0); }
+FN(FnDrawVertexColor) {
+    AddVertex(g, a[0].real, a[1].real, DeviceColor(static_cast<int32_t>(RoundToInt64(a[2].real)), a[3].real), 0, 0);
+}
+FN(FnDrawVertexTexture) { AddVertex(g, a[0].real, a[1].real, Current(g), a[2].real, a[3].real); }
+FN(FnDrawVertexTextureColor) {
+    AddVertex(g, a[0].real, a[1].real, DeviceColor(static_cast<int32_t>(RoundToInt64(a[4].real)), a[5].real),
+              a[2].real, a[3].real);
+}
+
+FN(FnDrawPrimitiveEnd) {
+    const RDrawState& d = g.graphics.draw;
+    const int32_t n = static_cast<int32_t>(d.primitive.size());
+    // The vertices the primitive count takes, by kind.
+    static constexpr EPrimitive kKinds[] = {EPrimitive::kPoints,    EPrimitive::kLines,         EPrimitive::kLineStrip,
+                                            EPrimitive::kTriangles, EPrimitive::kTriangleStrip, EPrimitive::kTriangleFan};
+    int32_t used = 0;
+    switch (d.primitiveKind) {
+        case 1: used = n; break;
+        case 2: used = n / 2 * 2; break;
+        case 3: used = n >= 2 ? n : 0; break;
+        case 4: used = n / 3 * 3; break;
+        case 5:
+        case 6: used = n >= 3 ? n : 0; break;
+        default: return;
+    }
+    if (used > 0)
+        DrawVertices(g, kKinds[d.primitiveKind - 1], d.primitive.data(), used,
+                     TextureExists(g, d.primitiveTexture) ? d.primitiveTexture : -1, false);
+}
+
 FN(FnDrawSetCirclePrecision) {
     const int64_t p = std::clamp<int64_t>(RoundToInt64(a[0].real), 4, 64);
     g.graphics.draw.circlePrecision = static_cast<int32_t>(p / 4 * 4);
@@ -354,6 +402,13 @@ const RFunctionDefinition kFunctions[] = {
     {"draw_button", FnDrawButton, 5},
     {"draw_healthbar", FnDrawHealthbar, 11},
     {"draw_set_circle_precision", FnDrawSetCirclePrecision, 1},
+    {"draw_primitive_begin", FnDrawPrimitiveBegin, 1},
+    {"draw_primitive_begin_texture", FnDrawPrimitiveBeginTexture, 2},
+    {"draw_vertex", FnDrawVertex, 2},
+    {"draw_vertex_color", FnDrawVertexColor, 4},
+    {"draw_vertex_texture", FnDrawVertexTexture, 4},
+    {"draw_vertex_texture_color", FnDrawVertexTextureColor, 6},
+    {"draw_primitive_end", FnDrawPrimitiveEnd, 0},
 };
 
 }  // namespace

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "platform/Platform_Device.h"
 
 struct RGame;
 
@@ -13,6 +16,9 @@ struct RDrawState {
     int32_t circlePrecision = 24;
     int32_t font = -1;
     int32_t halign = 0, valign = 0;
+    // The user-built primitive: its kind (1 to 6), texture id and vertices (at most 1001).
+    int32_t primitiveKind = 0, primitiveTexture = -1;
+    std::vector<Platform::RVertex> primitive;
 };
 
 // Colours have red in the low byte.
