@@ -180,9 +180,9 @@ void CLoadWindow::Repaint() {
     const int w = image.width, h = image.height;
     s.device.SetViewport(0, 0, w, h);
     // The 2D camera over the client area: x right, y down, one unit a pixel.
-    const float at[3] = {w / 2.0f, h / 2.0f, 0}, eye[3] = {at[0], at[1], -16000}, up[3] = {0, 1, 0};
-    const RMatrix world = MatrixIdentity(), view = MatrixLookAtLH(eye, at, up);
-    const RMatrix projection = MatrixOrthoLH(static_cast<float>(w), static_cast<float>(-h), 1, 32000);
+    const RMatrix world = MatrixIdentity();
+    RMatrix view, projection;
+    MatrixCamera2D(0, 0, w, h, 0, false, view, projection);
     s.device.SetTransforms(world.m, view.m, projection.m);
     s.device.SetStates(Platform::RDeviceStates{});
     s.device.Clear(0xFF000000u, true, false);

@@ -44,23 +44,21 @@ Platform::RDeviceStates DeviceStates(const RRenderStates& s, bool clamp) {
     return d;
 }
 
+// The screen into the window's drawing rectangle, the margins in the window colour.
+bool Present(RGame& game, std::vector<uint32_t>* capture, int32_t* width, int32_t* height) {
+    RGraphics& g = game.graphics;
+    const RDrawingRect r = DrawingRect(game);
+    return g.device->Present(g.screenWidth, g.screenHeight, r.left, r.top, r.width, r.height,
+                             DeviceColor(g.win.color, 1.0) & 0xFFFFFF, g.states.interpolation, capture, width,
+                             height);
+}
+
 void ApplyCamera(RGame& game) {
     RGraphics& g = game.graphics;
     if (!DeviceExists(game)) return;
-    const double x = g.camera[0], y = g.camera[1], w = g.camera[2], h = g.camera[3], angle = g.camera[4];
-    const double a = -angle * M_PI / 180.0;
-    const float up[3] = {static_cast<float>(std::sin(a)), static_cast<float>(std::cos(a)), 0};
-    const float target[3] = {static_cast<float>(x + w / 2), static_cast<float>(y + h / 2), 0};
     RMatrix view, projection;
-    if (g.states.mode3D && g.states.perspective) {
-        const float eye[3] = {target[0], target[1], static_cast<float>(-w)};
-        view = MatrixLookAtLH(eye, target, up);
-        projection = MatrixPerspectiveLH(1, static_cast<float>(h / w), 1, 32000);
-    } else {
-        const float eye[3] = {target[0], target[1], -16000};
-        view = MatrixLookAtLH(eye, target, up);
-        projection = MatrixOrthoLH(static_cast<float>(w), static_cast<float>(-h), 1, 32000);
-    }
+    MatrixCamera2D(g.camera[0], g.camera[1], g.camera[2], g.camera[3], g.camera[4],
+                   g.states.mode3D && g.states.perspective, view, projection);
     const RMatrix world = MatrixIdentity();
     g.device->SetTransforms(world.m, view.m, projection.m);
 }
@@ -168,14 +166,10 @@ void EndSceneAndPresent(RGame& game) {
     RGraphics& g = game.graphics;
     if (!DeviceExists(game)) return;
     if (g.states.vsync) WaitVerticalBlank(game);
-    const RDrawingRect r = DrawingRect(game);
     std::vector<uint32_t> shown;
     int32_t w = 0, h = 0;
     const bool capture = !g.capturePath.empty();
-    if (!g.device->Present(g.screenWidth, g.screenHeight, r.left, r.top, r.width, r.height,
-                           DeviceColor(g.win.color, 1.0) & 0xFFFFFF, g.states.interpolation,
-                           capture ? &shown : nullptr, &w, &h))
-        DeviceReset(game);
+    if (!Present(game, capture ? &shown : nullptr, &w, &h)) DeviceReset(game);
     if (!capture) return;
     TBitmap32 image;
     if (w > 0 && h > 0) image.width = w, image.height = h, image.pixels = std::move(shown);
@@ -187,11 +181,7 @@ void EndSceneAndPresent(RGame& game) {
 void CaptureNextPresent(RGame& game, const std::string& path) { game.graphics.capturePath = path; }
 
 void PresentAgain(RGame& game) {
-    RGraphics& g = game.graphics;
-    if (!DeviceExists(game)) return;
-    const RDrawingRect r = DrawingRect(game);
-    g.device->Present(g.screenWidth, g.screenHeight, r.left, r.top, r.width, r.height,
-                      DeviceColor(g.win.color, 1.0) & 0xFFFFFF, g.states.interpolation);
+    if (DeviceExists(game)) Present(game, nullptr, nullptr, nullptr);
 }
 
 bool ReadScreen(RGame& game, int32_t x, int32_t y, int32_t w, int32_t h, TBitmap32& out) {

@@ -95,3 +95,14 @@ RMatrix MatrixPerspectiveFovLH(float fovy, float aspect, float zn, float zf) {
     const float ys = 1 / std::tan(fovy / 2), xs = ys / aspect;
     return {{xs, 0, 0, 0, 0, ys, 0, 0, 0, 0, zf / (zf - zn), 1, 0, 0, -zn * zf / (zf - zn), 0}};
 }
+
+void MatrixCamera2D(double x, double y, double w, double h, double angle, bool perspective, RMatrix& view,
+                    RMatrix& projection) {
+    const double a = -angle * M_PI / 180.0;
+    const float up[3] = {static_cast<float>(std::sin(a)), static_cast<float>(std::cos(a)), 0};
+    const float target[3] = {static_cast<float>(x + w / 2), static_cast<float>(y + h / 2), 0};
+    const float eye[3] = {target[0], target[1], perspective ? static_cast<float>(-w) : -16000.0f};
+    view = MatrixLookAtLH(eye, target, up);
+    projection = perspective ? MatrixPerspectiveLH(1, static_cast<float>(h / w), 1, 32000)
+                             : MatrixOrthoLH(static_cast<float>(w), static_cast<float>(-h), 1, 32000);
+}

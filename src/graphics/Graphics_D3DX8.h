@@ -19,3 +19,8 @@ RMatrix MatrixLookAtLH(const float eye[3], const float at[3], const float up[3])
 RMatrix MatrixOrthoLH(float w, float h, float zn, float zf);
 RMatrix MatrixPerspectiveLH(float w, float h, float zn, float zf);
 RMatrix MatrixPerspectiveFovLH(float fovy, float aspect, float zn, float zf);
+
+// The 2D camera over the room rectangle (x, y, w, h) turned by `angle` degrees: room y grows
+// downwards; orthographic with depths -15999 to 16000 visible, or in perspective.
+void MatrixCamera2D(double x, double y, double w, double h, double angle, bool perspective, RMatrix& view,
+                    RMatrix& projection);
