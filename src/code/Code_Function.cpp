@@ -9,6 +9,7 @@
 #include "graphics/Graphics_D3D.h"
 #include "graphics/Graphics_Draw.h"
 #include "graphics/Graphics_Display.h"
+#include "graphics/Graphics_Text.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Graphics_Window.h"
 #include "graphics/Room_Draw.h"
@@ -16,6 +17,7 @@
 #include "library/Function_File.h"
 #include "library/Function_Math.h"
 #include "library/Function_Misc.h"
+#include "resources/Function_Resource.h"
 #include "run/IO_Main.h"
 #include "run/Event_Main.h"
 #include "run/Instance_Main.h"
@@ -83,6 +85,8 @@ void RegisterBuiltins() {
     RegisterInputFunctions();
     RegisterDeviceFunctions();
     RegisterDrawFunctions();
+    RegisterTextFunctions();
+    RegisterResourceFunctions();
     RegisterTextureFunctions();
     RegisterWindowFunctions();
     RegisterDisplayFunctions();

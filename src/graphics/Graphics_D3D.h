@@ -8,6 +8,7 @@
 #include <string>
 
 #include "graphics/Graphics_Draw.h"
+#include "graphics/Graphics_Text.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Graphics_Window.h"
 #include "platform/Platform_Device.h"
@@ -53,6 +54,7 @@ struct RGraphics {
     RWindowState win;
     RTextureTable textures;
     RDrawState draw;
+    RTextState text;
     int64_t timerStart = 0;
     // Room drawing
     int32_t viewCurrent = 0;

@@ -5,6 +5,7 @@
 #include "code/Code_Error.h"
 #include "code/Code_Function.h"
 #include "graphics/Graphics_D3D.h"
+#include "graphics/Graphics_Text.h"
 #include "resources/BM32_Bitmap.h"
 #include "run/Instance_Class.h"
 #include "run/Run_Global.h"
@@ -176,6 +177,8 @@ void CreateAllTextures(RGame& game) {
             CreateBackgroundTextures(game, game.backgrounds[i]);
     for (size_t i = 0; i < game.sprites.size(); ++i)
         if (ResourceExists(game, kSprites, static_cast<int64_t>(i))) CreateSpriteTextures(game, game.sprites[i]);
+    for (size_t i = 0; i < game.fonts.size(); ++i)
+        if (ResourceExists(game, kFonts, static_cast<int64_t>(i))) CreateFontTexture(game, game.fonts[i]);
 }
 
 // ---------------------------------------------------------------------------------------
