@@ -8,6 +8,7 @@
 #include "code/Variable_Class.h"
 #include "data/Runner_Form.h"
 #include "graphics/Graphics_D3DX8.h"
+#include "graphics/Graphics_Text.h"
 #include "platform/Platform_Device.h"
 #include "platform/Platform_Window.h"
 
@@ -108,6 +109,10 @@ void CLoadWindow::Show(RGameSettings& settings, bool debugMode) {
     barsVisible = settings.showProgressBar;
     stretchFullBar = settings.stretchBarImage;
     labelVisible = debugMode && settings.showProgressBar;
+    if (labelVisible && !labelFont_) {
+        labelFont_ = std::make_unique<CFont>();
+        if (!labelFont_->CreateFromSystemFont("Sans", 8, false, false, 32, 255)) labelFont_.reset();
+    }
 
     if (picture && !picture->Empty()) {
         clientWidth = picture->width;
@@ -153,8 +158,10 @@ TBitmap32 CLoadWindow::Compose() const {
         if (stretchFullBar) DrawStretched(out, full, barLeft, barTop, fullWidth, barHeight);
         else DrawOver(out, full, barLeft, barTop, fullWidth, barHeight);  // cut: its left part, unscaled
     }
-    // Loading label: when labelVisible, `label` goes here in black 8-point sans-serif,
-    // vertically centred in (32, barTop, 273, 17), drawn by the text code.
+    // The loading label: black 8-point sans-serif, vertically centred in its 17 pixels at
+    // (32, barTop), over the bar.
+    if (labelVisible && labelFont_)
+        DrawTextOnBitmap(out, *labelFont_, 32, barTop + (17 - labelFont_->StringHeight(label)) / 2, label, 0x000000);
     return out;
 }
 

@@ -11,6 +11,7 @@
 #include "resources/BM32_Bitmap.h"
 
 struct RGameSettings;
+class CFont;
 
 struct RProgress {
     int percent = 0;
@@ -60,4 +61,5 @@ private:
     void Repaint();
 
     std::unique_ptr<RScreen> screen_;
+    std::unique_ptr<CFont> labelFont_;  // made when the label shows
 };

@@ -153,3 +153,24 @@ TEST(LoadWindowPicture, NoWindowUnlessOnScreen) {
     w.Close();
     EXPECT_FALSE(w.visible || w.WindowOpen());
 }
+
+TEST(LoadWindowPicture, LabelInDebugMode) {
+    RGameSettings plain, debug;
+    CLoadWindow without, with;
+    without.Show(plain, false);
+    with.Show(debug, true);
+    ASSERT_TRUE(with.labelVisible);
+    without.Progress(40, "Loading sprites");
+    with.Progress(40, "Loading sprites");
+    const TBitmap32 a = without.Compose(), b = with.Compose();
+    int dark = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            if (a.Pixel(x, y) == b.Pixel(x, y)) continue;
+            ASSERT_GE(x, 32);  // only the label's box changes
+            ASSERT_GE(y, with.barTop);
+            ASSERT_LT(y, with.barTop + 17);
+            if ((b.Pixel(x, y) & 0xFF) < 64) ++dark;
+        }
+    EXPECT_GT(dark, 20);  // black text
+}
