@@ -123,3 +123,42 @@ TEST(Text, OntoAPicture) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Text, FontResources) {
+    RTestGame t;
+    CInstance self(0, 0);
+    const double defaultHeight = t.Call(&self, "string_height('A')").real;
+    const double f = t.Call(&self, "font_add('Arial', 24, true, false, 32, 127)").real;
+    ASSERT_EQ(f, 0);
+    EXPECT_EQ(t.Call(&self, "font_get_fontname(0)").str.view(), "Arial");
+    EXPECT_EQ(t.Call(&self, "font_get_size(0)").real, 24);
+    EXPECT_EQ(t.Call(&self, "font_get_bold(0) * 10 + font_get_italic(0)").real, 10);
+    EXPECT_EQ(t.Call(&self, "font_get_last(0)").real, 127);
+    t.Call(&self, "draw_set_font(0)");
+    EXPECT_EQ(t.game.graphics.draw.font, 0);
+    EXPECT_GT(t.Call(&self, "string_height('A')").real, defaultHeight);
+    EXPECT_EQ(t.Call(&self, "font_replace(0, 'Arial', 12, false, false, 32, 127)").real, 1);
+    EXPECT_EQ(t.Call(&self, "string_height('A')").real, defaultHeight);
+    EXPECT_EQ(t.Call(&self, "font_delete(0)").real, 1);
+    EXPECT_EQ(t.Call(&self, "font_exists(0)").real, 0);
+    EXPECT_EQ(t.Call(&self, "font_get_size(0)").real, -1);
+    EXPECT_EQ(t.Call(&self, "font_name(0)").str.view(), "<undefined>");
+    // The deleted font leaves the default in its place.
+    EXPECT_EQ(t.Call(&self, "string_height('A')").real, defaultHeight);
+    const struct {
+        const char* call;
+        const char* message;
+    } errors[] = {
+        {"font_delete(0)", "Trying to delete non-existing font."},
+        {"font_replace(0, 'Arial', 12, false, false, 32, 127)", "Trying to replace non-existing font."},
+        {"font_add_sprite(5, 65, true, 1)", "Trying to create font from non-existing sprite."},
+    };
+    for (const auto& e : errors) {
+        EXPECT_EQ(t.Call(&self, e.call).real, 0) << e.call;
+        EXPECT_NE(t.game.errorLast.find(e.message), std::string::npos) << e.call;
+    }
+}
+
+}  // namespace
