@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "code/Code_Error.h"
 #include "code/Code_Function.h"
 #include "graphics/Graphics_D3D.h"
 #include "graphics/Graphics_Texture.h"
+#include "resources/Path_Class.h"
+#include "run/Resource_List.h"
 #include "run/Run_Global.h"
 
 int64_t MakeColorRgb(double r, double g, double b) {
@@ -61,15 +64,15 @@ int32_t MergeColor(int64_t c1, int64_t c2, double amount) {
     return out;
 }
 
+uint32_t CurrentColor(const RGame& g) { return DeviceColor(g.graphics.draw.color, g.graphics.draw.alpha); }
+uint32_t ColorWithAlpha(const RGame& g, int64_t color) {
+    return DeviceColor(static_cast<int32_t>(color), g.graphics.draw.alpha);
+}
+
 namespace {
 
 using Platform::EPrimitive;
 using Platform::RVertex;
-
-uint32_t Current(const RGame& g) { return DeviceColor(g.graphics.draw.color, g.graphics.draw.alpha); }
-uint32_t WithAlpha(const RGame& g, int64_t color) {
-    return DeviceColor(static_cast<int32_t>(color), g.graphics.draw.alpha);
-}
 
 RVertex Vertex(const RGame& g, double x, double y, uint32_t color) {
     return {static_cast<float>(x), static_cast<float>(y), CurrentZ(g), color, 0, 0};
@@ -152,114 +155,27 @@ void DrawRoundRect(RGame& g, double x1, double y1, double x2, double y2, uint32_
     }
 }
 
-namespace {
-
-#define FN(name) void name(RGame& g, CInstance*, CInstance*, int32_t, RValue& r, RValue* a)
-
-bool Outline(const RValue& v) { return v.real > 0.5; }
-
-FN(FnDrawPoint) { Send(g, EPrimitive::kPoints, {Vertex(g, a[0].real, a[1].real, Current(g))}); }
-FN(FnDrawPointColor) {
-    Send(g, EPrimitive::kPoints, {Vertex(g, a[0].real, a[1].real, WithAlpha(g, RoundToInt64(a[2].real)))});
+void DrawLineColor(RGame& g, double x1, double y1, double x2, double y2, uint32_t c1, uint32_t c2) {
+    Send(g, EPrimitive::kLines, {Vertex(g, x1, y1, c1), Vertex(g, x2, y2, c2)});
 }
 
-void Line(RGame& g, RValue* a, uint32_t c1, uint32_t c2) {
-    Send(g, EPrimitive::kLines, {Vertex(g, a[0].real, a[1].real, c1), Vertex(g, a[2].real, a[3].real, c2)});
-}
-FN(FnDrawLine) { Line(g, a, Current(g), Current(g)); }
-FN(FnDrawLineColor) { Line(g, a, WithAlpha(g, RoundToInt64(a[4].real)), WithAlpha(g, RoundToInt64(a[5].real))); }
-
-void LineWidth(RGame& g, RValue* a, uint32_t c1, uint32_t c2) {
-    const double x1 = a[0].real, y1 = a[1].real, x2 = a[2].real, y2 = a[3].real, w = a[4].real;
+void DrawArrow(RGame& g, double x1, double y1, double x2, double y2, double size, uint32_t color) {
     const double L = std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1));
     if (L == 0) return;
-    const double A = (y2 - y1) * (w / 2) / L, C = (x2 - x1) * (w / 2) / L;
-    Send(g, EPrimitive::kTriangleFan,
-         {Vertex(g, x1 - A, y1 + C, c1), Vertex(g, x2 - A, y2 + C, c2), Vertex(g, x2 + A, y2 - C, c2),
-          Vertex(g, x1 + A, y1 - C, c1)});
-}
-FN(FnDrawLineWidth) { LineWidth(g, a, Current(g), Current(g)); }
-FN(FnDrawLineWidthColor) {
-    LineWidth(g, a, WithAlpha(g, RoundToInt64(a[5].real)), WithAlpha(g, RoundToInt64(a[6].real)));
-}
-
-FN(FnDrawRectangle) {
-    const uint32_t c = Current(g), colors[4] = {c, c, c, c};
-    DrawRectangle(g, a[0].real, a[1].real, a[2].real, a[3].real, colors, Outline(a[4]));
-}
-FN(FnDrawRectangleColor) {
-    const uint32_t colors[4] = {WithAlpha(g, RoundToInt64(a[4].real)), WithAlpha(g, RoundToInt64(a[5].real)),
-                                WithAlpha(g, RoundToInt64(a[6].real)), WithAlpha(g, RoundToInt64(a[7].real))};
-    DrawRectangle(g, a[0].real, a[1].real, a[2].real, a[3].real, colors, Outline(a[8]));
-}
-
-FN(FnDrawTriangle) {
-    const double xy[6] = {a[0].real, a[1].real, a[2].real, a[3].real, a[4].real, a[5].real};
-    const uint32_t c = Current(g), colors[3] = {c, c, c};
-    DrawTriangle(g, xy, colors, Outline(a[6]));
-}
-FN(FnDrawTriangleColor) {
-    const double xy[6] = {a[0].real, a[1].real, a[2].real, a[3].real, a[4].real, a[5].real};
-    const uint32_t colors[3] = {WithAlpha(g, RoundToInt64(a[6].real)), WithAlpha(g, RoundToInt64(a[7].real)),
-                                WithAlpha(g, RoundToInt64(a[8].real))};
-    DrawTriangle(g, xy, colors, Outline(a[9]));
-}
-
-FN(FnDrawCircle) {
-    const double x = a[0].real, y = a[1].real, rr = a[2].real;
-    DrawEllipse(g, x - rr, y - rr, x + rr, y + rr, Current(g), Current(g), Outline(a[3]));
-}
-FN(FnDrawCircleColor) {
-    const double x = a[0].real, y = a[1].real, rr = a[2].real;
-    DrawEllipse(g, x - rr, y - rr, x + rr, y + rr, WithAlpha(g, RoundToInt64(a[3].real)),
-                WithAlpha(g, RoundToInt64(a[4].real)), Outline(a[5]));
-}
-FN(FnDrawEllipse) { DrawEllipse(g, a[0].real, a[1].real, a[2].real, a[3].real, Current(g), Current(g), Outline(a[4])); }
-FN(FnDrawEllipseColor) {
-    DrawEllipse(g, a[0].real, a[1].real, a[2].real, a[3].real, WithAlpha(g, RoundToInt64(a[4].real)),
-                WithAlpha(g, RoundToInt64(a[5].real)), Outline(a[6]));
-}
-FN(FnDrawRoundRect) {
-    DrawRoundRect(g, a[0].real, a[1].real, a[2].real, a[3].real, Current(g), Current(g), Outline(a[4]));
-}
-FN(FnDrawRoundRectColor) {
-    DrawRoundRect(g, a[0].real, a[1].real, a[2].real, a[3].real, WithAlpha(g, RoundToInt64(a[4].real)),
-                  WithAlpha(g, RoundToInt64(a[5].real)), Outline(a[6]));
-}
-
-FN(FnDrawArrow) {
-    const double x1 = a[0].real, y1 = a[1].real, x2 = a[2].real, y2 = a[3].real;
-    const double L = std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1));
-    if (L == 0) return;
-    const double s = std::min(a[4].real, L), t = (x2 - x1) * s / L, u = (y2 - y1) * s / L;
-    const uint32_t c = Current(g), colors[3] = {c, c, c};
-    Line(g, a, c, c);
+    const double s = std::min(size, L), t = (x2 - x1) * s / L, u = (y2 - y1) * s / L;
+    const uint32_t colors[3] = {color, color, color};
+    DrawLineColor(g, x1, y1, x2, y2, color, color);
     const double xy[6] = {x2 - t - u / 3, y2 - u + t / 3, x2, y2, x2 - t + u / 3, y2 - u - t / 3};
     DrawTriangle(g, xy, colors, false);
 }
 
-FN(FnDrawButton) {
-    const double x1 = a[0].real, y1 = a[1].real, x2 = a[2].real, y2 = a[3].real;
-    const bool up = a[4].real > 0.5;
-    const uint32_t light = WithAlpha(g, 16777215), dark = WithAlpha(g, 8421504);
-    const uint32_t first = up ? light : dark, second = up ? dark : light;
-    const uint32_t c1[3] = {first, first, first}, c2[3] = {second, second, second};
-    const double t1[6] = {x1, y1, x2, y1, x1, y2}, t2[6] = {x1, y2, x2, y1, x2, y2};
-    DrawTriangle(g, t1, c1, false);
-    DrawTriangle(g, t2, c2, false);
-    const uint32_t c = Current(g), colors[4] = {c, c, c, c};
-    DrawRectangle(g, x1 + 2, y1 + 2, x2 - 2, y2 - 2, colors, false);
-}
-
-FN(FnDrawHealthbar) {
-    const double x1 = a[0].real, y1 = a[1].real, x2 = a[2].real, y2 = a[3].real;
-    const double amount = std::clamp(a[4].real, 0.0, 100.0), f = amount / 100;
-    const int64_t back = RoundToInt64(a[5].real), minc = RoundToInt64(a[6].real), maxc = RoundToInt64(a[7].real);
-    const int64_t direction = RoundToInt64(a[8].real);
-    const bool showBack = a[9].real > 0.5, showBorder = a[10].real > 0.5;
-    const uint32_t black = WithAlpha(g, 0), black4[4] = {black, black, black, black};
+void DrawHealthbar(RGame& g, double x1, double y1, double x2, double y2, double amount, int64_t backColor,
+                   int64_t minColor, int64_t maxColor, int64_t direction, bool showBack, bool showBorder) {
+    amount = std::clamp(amount, 0.0, 100.0);
+    const double f = amount / 100;
+    const uint32_t black = ColorWithAlpha(g, 0), black4[4] = {black, black, black, black};
     if (showBack) {
-        const uint32_t c = WithAlpha(g, back), colors[4] = {c, c, c, c};
+        const uint32_t c = ColorWithAlpha(g, backColor), colors[4] = {c, c, c, c};
         DrawRectangle(g, x1, y1, x2, y2, colors, false);
         if (showBorder) DrawRectangle(g, x1, y1, x2, y2, black4, true);
     }
@@ -270,11 +186,110 @@ FN(FnDrawHealthbar) {
         case 3: by1 = y2 - (y2 - y1) * f; break;
         default: bx2 = x1 + (x2 - x1) * f; break;
     }
-    const int32_t mid = MergeColor(minc, maxc, 0.5);
-    const int32_t color = amount > 50 ? MergeColor(mid, maxc, (amount - 50) / 50) : MergeColor(minc, mid, amount / 50);
-    const uint32_t c = WithAlpha(g, color), colors[4] = {c, c, c, c};
+    const int32_t mid = MergeColor(minColor, maxColor, 0.5);
+    const int32_t color =
+        amount > 50 ? MergeColor(mid, maxColor, (amount - 50) / 50) : MergeColor(minColor, mid, amount / 50);
+    const uint32_t c = ColorWithAlpha(g, color), colors[4] = {c, c, c, c};
     DrawRectangle(g, bx1, by1, bx2, by2, colors, false);
     if (showBorder) DrawRectangle(g, bx1, by1, bx2, by2, black4, true);
+}
+
+namespace {
+
+#define FN(name) void name(RGame& g, CInstance*, CInstance*, int32_t, RValue& r, RValue* a)
+
+bool Outline(const RValue& v) { return v.real > 0.5; }
+
+FN(FnDrawPoint) { Send(g, EPrimitive::kPoints, {Vertex(g, a[0].real, a[1].real, CurrentColor(g))}); }
+FN(FnDrawPointColor) {
+    Send(g, EPrimitive::kPoints, {Vertex(g, a[0].real, a[1].real, ColorWithAlpha(g, RoundToInt64(a[2].real)))});
+}
+
+FN(FnDrawLine) { DrawLineColor(g, a[0].real, a[1].real, a[2].real, a[3].real, CurrentColor(g), CurrentColor(g)); }
+FN(FnDrawLineColor) {
+    DrawLineColor(g, a[0].real, a[1].real, a[2].real, a[3].real, ColorWithAlpha(g, RoundToInt64(a[4].real)),
+                  ColorWithAlpha(g, RoundToInt64(a[5].real)));
+}
+
+void LineWidth(RGame& g, RValue* a, uint32_t c1, uint32_t c2) {
+    const double x1 = a[0].real, y1 = a[1].real, x2 = a[2].real, y2 = a[3].real, w = a[4].real;
+    const double L = std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1));
+    if (L == 0) return;
+    const double A = (y2 - y1) * (w / 2) / L, C = (x2 - x1) * (w / 2) / L;
+    Send(g, EPrimitive::kTriangleFan,
+         {Vertex(g, x1 - A, y1 + C, c1), Vertex(g, x2 - A, y2 + C, c2), Vertex(g, x2 + A, y2 - C, c2),
+          Vertex(g, x1 + A, y1 - C, c1)});
+}
+FN(FnDrawLineWidth) { LineWidth(g, a, CurrentColor(g), CurrentColor(g)); }
+FN(FnDrawLineWidthColor) {
+    LineWidth(g, a, ColorWithAlpha(g, RoundToInt64(a[5].real)), ColorWithAlpha(g, RoundToInt64(a[6].real)));
+}
+
+FN(FnDrawRectangle) {
+    const uint32_t c = CurrentColor(g), colors[4] = {c, c, c, c};
+    DrawRectangle(g, a[0].real, a[1].real, a[2].real, a[3].real, colors, Outline(a[4]));
+}
+FN(FnDrawRectangleColor) {
+    const uint32_t colors[4] = {ColorWithAlpha(g, RoundToInt64(a[4].real)), ColorWithAlpha(g, RoundToInt64(a[5].real)),
+                                ColorWithAlpha(g, RoundToInt64(a[6].real)), ColorWithAlpha(g, RoundToInt64(a[7].real))};
+    DrawRectangle(g, a[0].real, a[1].real, a[2].real, a[3].real, colors, Outline(a[8]));
+}
+
+FN(FnDrawTriangle) {
+    const double xy[6] = {a[0].real, a[1].real, a[2].real, a[3].real, a[4].real, a[5].real};
+    const uint32_t c = CurrentColor(g), colors[3] = {c, c, c};
+    DrawTriangle(g, xy, colors, Outline(a[6]));
+}
+FN(FnDrawTriangleColor) {
+    const double xy[6] = {a[0].real, a[1].real, a[2].real, a[3].real, a[4].real, a[5].real};
+    const uint32_t colors[3] = {ColorWithAlpha(g, RoundToInt64(a[6].real)), ColorWithAlpha(g, RoundToInt64(a[7].real)),
+                                ColorWithAlpha(g, RoundToInt64(a[8].real))};
+    DrawTriangle(g, xy, colors, Outline(a[9]));
+}
+
+FN(FnDrawCircle) {
+    const double x = a[0].real, y = a[1].real, rr = a[2].real;
+    DrawEllipse(g, x - rr, y - rr, x + rr, y + rr, CurrentColor(g), CurrentColor(g), Outline(a[3]));
+}
+FN(FnDrawCircleColor) {
+    const double x = a[0].real, y = a[1].real, rr = a[2].real;
+    DrawEllipse(g, x - rr, y - rr, x + rr, y + rr, ColorWithAlpha(g, RoundToInt64(a[3].real)),
+                ColorWithAlpha(g, RoundToInt64(a[4].real)), Outline(a[5]));
+}
+FN(FnDrawEllipse) {
+    DrawEllipse(g, a[0].real, a[1].real, a[2].real, a[3].real, CurrentColor(g), CurrentColor(g), Outline(a[4]));
+}
+FN(FnDrawEllipseColor) {
+    DrawEllipse(g, a[0].real, a[1].real, a[2].real, a[3].real, ColorWithAlpha(g, RoundToInt64(a[4].real)),
+                ColorWithAlpha(g, RoundToInt64(a[5].real)), Outline(a[6]));
+}
+FN(FnDrawRoundRect) {
+    DrawRoundRect(g, a[0].real, a[1].real, a[2].real, a[3].real, CurrentColor(g), CurrentColor(g), Outline(a[4]));
+}
+FN(FnDrawRoundRectColor) {
+    DrawRoundRect(g, a[0].real, a[1].real, a[2].real, a[3].real, ColorWithAlpha(g, RoundToInt64(a[4].real)),
+                  ColorWithAlpha(g, RoundToInt64(a[5].real)), Outline(a[6]));
+}
+
+FN(FnDrawArrow) { DrawArrow(g, a[0].real, a[1].real, a[2].real, a[3].real, a[4].real, CurrentColor(g)); }
+
+FN(FnDrawButton) {
+    const double x1 = a[0].real, y1 = a[1].real, x2 = a[2].real, y2 = a[3].real;
+    const bool up = a[4].real > 0.5;
+    const uint32_t light = ColorWithAlpha(g, 16777215), dark = ColorWithAlpha(g, 8421504);
+    const uint32_t first = up ? light : dark, second = up ? dark : light;
+    const uint32_t c1[3] = {first, first, first}, c2[3] = {second, second, second};
+    const double t1[6] = {x1, y1, x2, y1, x1, y2}, t2[6] = {x1, y2, x2, y1, x2, y2};
+    DrawTriangle(g, t1, c1, false);
+    DrawTriangle(g, t2, c2, false);
+    const uint32_t c = CurrentColor(g), colors[4] = {c, c, c, c};
+    DrawRectangle(g, x1 + 2, y1 + 2, x2 - 2, y2 - 2, colors, false);
+}
+
+FN(FnDrawHealthbar) {
+    DrawHealthbar(g, a[0].real, a[1].real, a[2].real, a[3].real, a[4].real, RoundToInt64(a[5].real),
+                  RoundToInt64(a[6].real), RoundToInt64(a[7].real), RoundToInt64(a[8].real), a[9].real > 0.5,
+                  a[10].real > 0.5);
 }
 
 void PrimitiveBegin(RGame& g, int64_t kind, int64_t texture) {
@@ -293,11 +308,11 @@ void AddVertex(RGame& g, double x, double y, uint32_t color, double u, double v)
     vertex.u = static_cast<float>(u), vertex.v = static_cast<float>(v);
     p.push_back(vertex);
 }
-FN(FnDrawVertex) { AddVertex(g, a[0].real, a[1].real, Current(g), 0, 0); }
+FN(FnDrawVertex) { AddVertex(g, a[0].real, a[1].real, CurrentColor(g), 0, 0); }
 FN(FnDrawVertexColor) {
     AddVertex(g, a[0].real, a[1].real, DeviceColor(static_cast<int32_t>(RoundToInt64(a[2].real)), a[3].real), 0, 0);
 }
-FN(FnDrawVertexTexture) { AddVertex(g, a[0].real, a[1].real, Current(g), a[2].real, a[3].real); }
+FN(FnDrawVertexTexture) { AddVertex(g, a[0].real, a[1].real, CurrentColor(g), a[2].real, a[3].real); }
 FN(FnDrawVertexTextureColor) {
     AddVertex(g, a[0].real, a[1].real, DeviceColor(static_cast<int32_t>(RoundToInt64(a[4].real)), a[5].real),
               a[2].real, a[3].real);
@@ -322,6 +337,22 @@ FN(FnDrawPrimitiveEnd) {
     if (used > 0)
         DrawVertices(g, kKinds[d.primitiveKind - 1], d.primitive.data(), used,
                      TextureExists(g, d.primitiveTexture) ? d.primitiveTexture : -1, false);
+}
+
+// The path's points as one line strip in the current colour: where they are when absolute,
+// else moved so that the first lies at (x, y).
+FN(FnDrawPath) {
+    const CPath* path = GetResource<kPaths>(g, RoundToInt64(a[0].real));
+    if (!path) return RuntimeError(g, "Trying to drawn non-existing path.", false);
+    if (path->computed.size() < 2) return;
+    const bool absolute = a[3].real >= 0.5;
+    const double dx = absolute ? 0 : a[1].real - path->computed[0].x;
+    const double dy = absolute ? 0 : a[2].real - path->computed[0].y;
+    const uint32_t c = CurrentColor(g);
+    std::vector<RVertex> v;
+    v.reserve(path->computed.size());
+    for (const RComputedPoint& p : path->computed) v.push_back(Vertex(g, p.x + dx, p.y + dy, c));
+    Send(g, EPrimitive::kLineStrip, v);
 }
 
 FN(FnDrawSetCirclePrecision) {
@@ -401,6 +432,7 @@ const RFunctionDefinition kFunctions[] = {
     {"draw_arrow", FnDrawArrow, 5},
     {"draw_button", FnDrawButton, 5},
     {"draw_healthbar", FnDrawHealthbar, 11},
+    {"draw_path", FnDrawPath, 4},
     {"draw_set_circle_precision", FnDrawSetCirclePrecision, 1},
     {"draw_primitive_begin", FnDrawPrimitiveBegin, 1},
     {"draw_primitive_begin_texture", FnDrawPrimitiveBeginTexture, 2},

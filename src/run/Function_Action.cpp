@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -12,11 +13,15 @@
 #include "code/Code_Exec.h"
 #include "code/Code_Function.h"
 #include "code/Code_Operator.h"
+#include "graphics/Graphics_Draw.h"
+#include "graphics/Graphics_Texture.h"
+#include "graphics/Graphics_Window.h"
 #include "run/Event_Main.h"
 #include "run/Function_Interaction.h"
 #include "run/Motion_Potential.h"
 #include "run/Instance_Class.h"
 #include "run/Instance_Main.h"
+#include "run/Resource_List.h"
 #include "run/Run_Global.h"
 #include "run/Run_Main.h"
 #include "run/Run_Save.h"
@@ -368,6 +373,117 @@ bool IfVariable(RGame& g, CInstance*, const RValue* a) {
 bool IfPreviousRoom(RGame& g, CInstance*, const RValue*) { return RoomPrevious(g.roomOrder, g.room) >= 0; }
 bool IfNextRoom(RGame& g, CInstance*, const RValue*) { return RoomNext(g.roomOrder, g.room) >= 0; }
 
+// --- drawing ---------------------------------------------------------------------------
+
+// Calls the built-in function of that name, so that the action does just what it does,
+// errors included.
+template <size_t N>
+void CallBuiltin(RGame& g, CInstance* self, CInstance* other, std::string_view name, const RValue (&args)[N]) {
+    const int32_t id = FindBuiltinFunction(name);
+    if (id < 0) return;
+    RValue a[kMaxArguments];
+    std::copy(std::begin(args), std::end(args), a);
+    RValue r;
+    FunctionEntry(id).handler(g, self, other, static_cast<int32_t>(N), r, a);
+}
+
+// Sprite, x, y, subimage (below 0 the caller's current one).
+void DrawSpriteAction(RGame& g, CInstance* self, CInstance* other, int32_t, RValue&, RValue* a) {
+    const RPoint p = At(g, self, a + 1);
+    CallBuiltin(g, self, other, "draw_sprite", {a[0], a[3], p.x, p.y});
+}
+// Background, x, y, tiled.
+void DrawBackgroundAction(RGame& g, CInstance* self, CInstance* other, int32_t, RValue&, RValue* a) {
+    const RPoint p = At(g, self, a + 1);
+    CallBuiltin(g, self, other, a[3].real > 0.5 ? "draw_background_tiled" : "draw_background", {a[0], p.x, p.y});
+}
+
+// The shapes take two corners, both relative when the action is; the fifth argument of
+// the rectangle and the ellipse is a menu: 0 filled, 1 outline.
+void DrawRectangleAction(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
+    const RPoint p1 = At(g, self, a), p2 = At(g, self, a + 2);
+    const uint32_t c = CurrentColor(g), colors[4] = {c, c, c, c};
+    DrawRectangle(g, p1.x, p1.y, p2.x, p2.y, colors, a[4].real > 0.5);
+}
+// A filled rectangle from the first colour to the second: left to right, or top to bottom.
+template <bool Vertical>
+void DrawGradient(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
+    const RPoint p1 = At(g, self, a), p2 = At(g, self, a + 2);
+    const uint32_t c1 = ColorWithAlpha(g, RoundToInt64(a[4].real)), c2 = ColorWithAlpha(g, RoundToInt64(a[5].real));
+    const uint32_t colors[4] = {c1, Vertical ? c1 : c2, c2, Vertical ? c2 : c1};
+    DrawRectangle(g, p1.x, p1.y, p2.x, p2.y, colors, false);
+}
+void DrawEllipseAction(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
+    const RPoint p1 = At(g, self, a), p2 = At(g, self, a + 2);
+    DrawEllipse(g, p1.x, p1.y, p2.x, p2.y, CurrentColor(g), CurrentColor(g), a[4].real > 0.5);
+}
+// Filled, the first colour in the centre and the second at the edge.
+void DrawEllipseGradient(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
+    const RPoint p1 = At(g, self, a), p2 = At(g, self, a + 2);
+    DrawEllipse(g, p1.x, p1.y, p2.x, p2.y, ColorWithAlpha(g, RoundToInt64(a[4].real)),
+                ColorWithAlpha(g, RoundToInt64(a[5].real)), false);
+}
+void DrawLineAction(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
+    const RPoint p1 = At(g, self, a), p2 = At(g, self, a + 2);
+    DrawLineColor(g, p1.x, p1.y, p2.x, p2.y, CurrentColor(g), CurrentColor(g));
+}
+// Two corners and the size of the head.
+void DrawArrowAction(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
+    const RPoint p1 = At(g, self, a), p2 = At(g, self, a + 2);
+    DrawArrow(g, p1.x, p1.y, p2.x, p2.y, a[4].real, CurrentColor(g));
+}
+
+void ColorAction(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
+    g.graphics.draw.color = static_cast<int32_t>(RoundToInt64(a[0].real));
+}
+
+// 0 switches, 1 windowed, 2 full screen; anything else leaves the window as it is.
+void FullscreenAction(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
+    switch (RoundToInt(a[0].real)) {
+        case 0: SetWindowFullScreen(g, !g.graphics.win.fullScreen); break;
+        case 1: SetWindowFullScreen(g, false); break;
+        case 2: SetWindowFullScreen(g, true); break;
+        default: break;
+    }
+}
+
+void SnapshotAction(RGame& g, CInstance* self, CInstance* other, int32_t, RValue&, RValue* a) {
+    CallBuiltin(g, self, other, "screen_save", {a[0]});
+}
+
+// x, y, sprite: the sprite's first image once per life, side by side to the right; a
+// missing sprite draws nothing, silently.
+void DrawLifeImages(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
+    const RPoint p = At(g, self, a);
+    const int32_t sprite = RoundToInt(a[2].real);
+    const CSprite* s = GetResource<kSprites>(g, sprite);
+    if (!s) return;
+    for (int32_t i = 0; i < g.lives; ++i)
+        DrawSpriteImage(g, sprite, 0, p.x + static_cast<double>(i) * s->Width(), p.y, 1, 1, 0, 16777215, 1);
+}
+
+// The colours of the colour menus, in menu order.
+constexpr int32_t kMenuColors[16] = {
+    0,        8421504,  12632256, 16777215,  // black, gray, silver, white
+    128,      32768,    8388608,  8388736,   // maroon, green, navy, purple
+    32896,    8421376,  255,      65280,     // olive, teal, red, lime
+    16711680, 16711935, 65535,    16776960,  // blue, fuchsia, yellow, aqua
+};
+
+// The game's health as a bar filling from the left, with a border. The back menu: 0 none,
+// 1 to 16 a menu colour. The bar menu: 0 green (full) to red (empty), 1 white to black,
+// 2 to 17 a menu colour throughout; other values take the first entry of each menu.
+void DrawHealth(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
+    const RPoint p1 = At(g, self, a), p2 = At(g, self, a + 2);
+    const int32_t back = RoundToInt(a[4].real), bar = RoundToInt(a[5].real);
+    const bool showBack = back >= 1 && back <= 16;
+    int64_t empty = 255, full = 32768;
+    if (bar == 1) empty = 0, full = 16777215;
+    else if (bar >= 2 && bar <= 17) empty = full = kMenuColors[bar - 2];
+    DrawHealthbar(g, p1.x, p1.y, p2.x, p2.y, g.health, showBack ? kMenuColors[back - 1] : 0, empty, full, 0, showBack,
+                  true);
+}
+
 // The obsolete actions.
 void Nothing(RGame&, CInstance*, CInstance*, int32_t, RValue&, RValue*) {}
 
@@ -446,6 +562,20 @@ const RFunctionDefinition kActions[] = {
     {"action_if_life", Ask<IfGameValue<Lives>>, 2},
     {"action_set_health", SetHealthAction, 1},
     {"action_if_health", Ask<IfGameValue<Health>>, 2},
+    {"action_draw_sprite", DrawSpriteAction, 4},
+    {"action_draw_background", DrawBackgroundAction, 4},
+    {"action_draw_rectangle", DrawRectangleAction, 5},
+    {"action_draw_gradient_hor", DrawGradient<false>, 6},
+    {"action_draw_gradient_vert", DrawGradient<true>, 6},
+    {"action_draw_ellipse", DrawEllipseAction, 5},
+    {"action_draw_ellipse_gradient", DrawEllipseGradient, 6},
+    {"action_draw_line", DrawLineAction, 4},
+    {"action_draw_arrow", DrawArrowAction, 5},
+    {"action_color", ColorAction, 1},
+    {"action_fullscreen", FullscreenAction, 1},
+    {"action_snapshot", SnapshotAction, 1},
+    {"action_draw_life_images", DrawLifeImages, 3},
+    {"action_draw_health", DrawHealth, 6},
 };
 
 }  // namespace

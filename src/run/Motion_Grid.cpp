@@ -5,6 +5,7 @@
 
 #include "code/Code_Function.h"
 #include "code/Variable_Main.h"
+#include "graphics/Graphics_Draw.h"
 #include "run/Function_Interaction.h"
 #include "run/Instance_Class.h"
 #include "run/Motion_Potential.h"
@@ -47,6 +48,23 @@ void FnGridPath(RGame& g, CInstance*, CInstance*, int32_t, RValue& r, RValue* a)
     const bool found =
         grid->FindPath(g.paths[path], a[2].real, a[3].real, a[4].real, a[5].real, a[6].real >= 0.5);
     r.SetReal(found ? 1 : 0);
+}
+
+// Every cell's rectangle filled, red when forbidden and green when free, with the current
+// alpha.
+void FnGridDraw(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
+    const CGrid* grid = GridArg(g, a);
+    if (!grid) return;
+    const uint32_t forbidden = ColorWithAlpha(g, 255), free = ColorWithAlpha(g, 32768);
+    for (int32_t c = 0; c < grid->hcells; ++c) {
+        for (int32_t r = 0; r < grid->vcells; ++r) {
+            const uint32_t color = grid->At(c, r) == kCellForbidden ? forbidden : free;
+            const uint32_t colors[4] = {color, color, color, color};
+            const double x1 = grid->left + static_cast<double>(c) * grid->cellWidth;
+            const double y1 = grid->top + static_cast<double>(r) * grid->cellHeight;
+            DrawRectangle(g, x1, y1, x1 + grid->cellWidth - 1, y1 + grid->cellHeight - 1, colors, false);
+        }
+    }
 }
 
 }  // namespace
@@ -179,4 +197,5 @@ void RegisterGridFunctions() {
     RegisterFunction("mp_grid_add_rectangle", FnGridRectangle<kCellForbidden>, 5);
     RegisterFunction("mp_grid_add_instances", FnGridAddInstances, 3);
     RegisterFunction("mp_grid_path", FnGridPath, 7);
+    RegisterFunction("mp_grid_draw", FnGridDraw, 1);
 }

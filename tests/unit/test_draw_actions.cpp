@@ -1,0 +1,65 @@
+// What the drawing actions do besides drawing: the full-screen menu, the snapshot and the
+// errors of missing sprites.
+#include <gtest/gtest.h>
+
+#include "graphics/Graphics_D3D.h"
+#include "platform/Platform_Window.h"
+#include "resources/BM32_Bitmap.h"
+#include "run/Instance_Class.h"
+#include "TestSupport.h"
+
+namespace {
+
+TEST(DrawActions, FullscreenMenuSwitchesOrSets) {
+    RTestGame t;  // no window: the window state alone
+    CInstance self(0, 0);
+    const bool& full = t.game.graphics.win.fullScreen;
+    struct RCase {
+        const char* call;
+        bool before, after;
+    } cases[] = {
+        {"action_fullscreen(0)", false, true}, {"action_fullscreen(0)", true, false},
+        {"action_fullscreen(1)", true, false}, {"action_fullscreen(2)", false, true},
+        {"action_fullscreen(2)", true, true},  {"action_fullscreen(3)", true, true},  // not in the menu
+    };
+    for (const RCase& c : cases) {
+        SetWindowFullScreen(t.game, c.before);
+        t.Call(&self, c.call);
+        EXPECT_EQ(full, c.after) << c.call << " from " << c.before;
+    }
+}
+
+// Drawing a missing sprite reports it as draw_sprite does; life images of one draw nothing
+// and say nothing.
+TEST(DrawActions, MissingSpriteErrorsOnlyWhereDrawSpriteWould) {
+    RTestGame t;
+    CInstance self(0, 0);
+    t.game.lives = 3;
+    t.Call(&self, "action_draw_life_images(0, 0, 99)");
+    EXPECT_FALSE(t.game.errorOccurred) << t.game.errorLast;
+    t.Call(&self, "action_draw_sprite(99, 0, 0, 0)");
+    EXPECT_NE(t.game.errorLast.find("Trying to draw non-existing sprite."), std::string::npos) << t.game.errorLast;
+}
+
+TEST(DrawActions, SnapshotSavesTheScreenOrReportsAnEmptyName) {
+    RTestGame t;
+    RGame& g = t.game;
+    CInstance self(0, 0);
+    t.Call(&self, "action_snapshot(\"\")");
+    EXPECT_NE(g.errorLast.find("Trying to save screen to empty image file name."), std::string::npos) << g.errorLast;
+
+    if (!Platform::VideoStart(true)) GTEST_SKIP() << "no video here";
+    g.graphics.window = std::make_unique<Platform::CWindow>();
+    if (!g.graphics.window->Create("test", 32, 24, false) || !DeviceInitialise(g, 32, 24, false))
+        GTEST_SKIP() << "no off-screen OpenGL here";
+    CScratchDir dir;
+    ClearTarget(g, 0x0000FF);  // red
+    t.Call(&self, "action_snapshot(\"" + dir.File("shot.png") + "\")");
+    TBitmap32 shot;
+    ASSERT_TRUE(shot.LoadFromFile(dir.File("shot.png")));
+    EXPECT_EQ(shot.width, 32);
+    EXPECT_EQ(shot.height, 24);
+    EXPECT_EQ(shot.Pixel(5, 5), 0xFFFF0000u);
+}
+
+}  // namespace
