@@ -14,6 +14,7 @@
 #include "code/Code_Function.h"
 #include "code/Code_Operator.h"
 #include "graphics/Graphics_Draw.h"
+#include "graphics/Graphics_Text.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Graphics_Window.h"
 #include "run/Event_Main.h"
@@ -484,6 +485,31 @@ void DrawHealth(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue*
                   true);
 }
 
+// Text or value, x, y: in the current font, colour and alignment; whole numbers without
+// decimals, other reals with two.
+void DrawTextAction(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
+    const RPoint p = At(g, self, a + 1);
+    DrawTextPlain(g, p.x, p.y, TextOfValue(a[0]));
+}
+// Text, x, y, xscale, yscale, angle.
+void DrawTextTransformedAction(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
+    const RPoint p = At(g, self, a + 1);
+    const RDrawState& d = g.graphics.draw;
+    const int32_t colors[4] = {d.color, d.color, d.color, d.color};
+    DrawTextTransformed(g, p.x, p.y, TextOfValue(a[0]), -1, -1, a[3].real, a[4].real, a[5].real, colors, d.alpha);
+}
+// x, y, caption: the caption followed by the score or the lives.
+template <int32_t RGame::*Value>
+void DrawGameValue(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
+    const RPoint p = At(g, self, a);
+    DrawTextPlain(g, p.x, p.y, TextOfValue(a[2]) + TextOfValue(RValue(static_cast<double>(g.*Value))));
+}
+// Font, alignment: as draw_set_font and draw_set_halign.
+void FontAction(RGame& g, CInstance* self, CInstance* other, int32_t, RValue&, RValue* a) {
+    CallBuiltin(g, self, other, "draw_set_font", {a[0]});
+    CallBuiltin(g, self, other, "draw_set_halign", {a[1]});
+}
+
 // The obsolete actions.
 void Nothing(RGame&, CInstance*, CInstance*, int32_t, RValue&, RValue*) {}
 
@@ -576,6 +602,12 @@ const RFunctionDefinition kActions[] = {
     {"action_snapshot", SnapshotAction, 1},
     {"action_draw_life_images", DrawLifeImages, 3},
     {"action_draw_health", DrawHealth, 6},
+    {"action_draw_text", DrawTextAction, 3},
+    {"action_draw_text_transformed", DrawTextTransformedAction, 6},
+    {"action_draw_score", DrawGameValue<&RGame::score>, 3},
+    {"action_draw_life", DrawGameValue<&RGame::lives>, 3},
+    {"action_draw_variable", DrawTextAction, 3},
+    {"action_font", FontAction, 2},
 };
 
 }  // namespace
