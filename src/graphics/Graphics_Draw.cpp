@@ -78,9 +78,34 @@ RVertex Vertex(const RGame& g, double x, double y, uint32_t color) {
     return {static_cast<float>(x), static_cast<float>(y), CurrentZ(g), color, 0, 0};
 }
 
-void Send(RGame& g, EPrimitive kind, const std::vector<RVertex>& v) {
-    DrawVertices(g, kind, v.data(), static_cast<int32_t>(v.size()), -1, false);
+void Send(RGame& g, EPrimitive kind, const RVertex* v, size_t count) {
+    DrawVertices(g, kind, v, static_cast<int32_t>(count), -1, false);
 }
+template <size_t N>
+void Send(RGame& g, EPrimitive kind, const RVertex (&v)[N]) {
+    Send(g, kind, v, N);
+}
+void Send(RGame& g, EPrimitive kind, const std::vector<RVertex>& v) { Send(g, kind, v.data(), v.size()); }
+
+// The circle table of the current precision: cos and sin of 2πk/n for k = 0 to n, made
+// again only when the precision changes.
+const RDrawState& CircleTable(RGame& g) {
+    RDrawState& d = g.graphics.draw;
+    if (d.circleTableFor != d.circlePrecision) {
+        const int32_t n = d.circlePrecision;
+        d.circleCos.resize(static_cast<size_t>(n) + 1);
+        d.circleSin.resize(static_cast<size_t>(n) + 1);
+        for (int32_t k = 0; k <= n; ++k) {
+            d.circleCos[k] = std::cos(2 * M_PI * k / n);
+            d.circleSin[k] = std::sin(2 * M_PI * k / n);
+        }
+        d.circleTableFor = n;
+    }
+    return d;
+}
+
+// Room for the longest primitive: a rounded rectangle of the highest precision.
+constexpr size_t kMaxShapeVertices = 64 + 6;
 
 // A coordinate that is a whole number moves 0.01 on, so that the far edge of a rectangle
 // covers its last pixel.
@@ -92,40 +117,31 @@ void DrawRectangle(RGame& g, double x1, double y1, double x2, double y2, const u
     if (x1 > x2) std::swap(x1, x2);
     if (y1 > y2) std::swap(y1, y2);
     x2 = FarEdge(x2), y2 = FarEdge(y2);
-    std::vector<RVertex> v = {Vertex(g, x1, y1, colors[0]), Vertex(g, x2, y1, colors[1]), Vertex(g, x2, y2, colors[2]),
-                              Vertex(g, x1, y2, colors[3])};
-    if (outline) {
-        v.push_back(v[0]);
-        Send(g, EPrimitive::kLineStrip, v);
-    } else {
-        Send(g, EPrimitive::kTriangleFan, v);
-    }
+    const RVertex v[5] = {Vertex(g, x1, y1, colors[0]), Vertex(g, x2, y1, colors[1]), Vertex(g, x2, y2, colors[2]),
+                          Vertex(g, x1, y2, colors[3]), Vertex(g, x1, y1, colors[0])};
+    if (outline) Send(g, EPrimitive::kLineStrip, v, 5);
+    else Send(g, EPrimitive::kTriangleFan, v, 4);
 }
 
 void DrawTriangle(RGame& g, const double xy[6], const uint32_t colors[3], bool outline) {
-    std::vector<RVertex> v = {Vertex(g, xy[0], xy[1], colors[0]), Vertex(g, xy[2], xy[3], colors[1]),
-                              Vertex(g, xy[4], xy[5], colors[2])};
-    if (outline) {
-        v.push_back(v[0]);
-        Send(g, EPrimitive::kLineStrip, v);
-    } else {
-        Send(g, EPrimitive::kTriangles, v);
-    }
+    const RVertex v[4] = {Vertex(g, xy[0], xy[1], colors[0]), Vertex(g, xy[2], xy[3], colors[1]),
+                          Vertex(g, xy[4], xy[5], colors[2]), Vertex(g, xy[0], xy[1], colors[0])};
+    if (outline) Send(g, EPrimitive::kLineStrip, v, 4);
+    else Send(g, EPrimitive::kTriangles, v, 3);
 }
 
 void DrawEllipse(RGame& g, double x1, double y1, double x2, double y2, uint32_t centre, uint32_t edge, bool outline) {
-    const int32_t n = g.graphics.draw.circlePrecision;
+    const RDrawState& t = CircleTable(g);
+    const int32_t n = t.circlePrecision;
     const double cx = (x1 + x2) / 2, cy = (y1 + y2) / 2, rx = std::fabs(x2 - x1) / 2, ry = std::fabs(y2 - y1) / 2;
-    std::vector<RVertex> v;
-    v.push_back(Vertex(g, cx, cy, centre));
-    for (int32_t k = 0; k <= n; ++k)
-        v.push_back(Vertex(g, cx + rx * std::cos(2 * M_PI * k / n), cy + ry * std::sin(2 * M_PI * k / n), edge));
+    RVertex v[kMaxShapeVertices];
+    v[0] = Vertex(g, cx, cy, centre);
+    for (int32_t k = 0; k <= n; ++k) v[k + 1] = Vertex(g, cx + rx * t.circleCos[k], cy + ry * t.circleSin[k], edge);
     if (outline) {
         v[0] = v[n];  // the point for k = n - 1 starts a strip of n lines
-        v.resize(static_cast<size_t>(n) + 1);
-        Send(g, EPrimitive::kLineStrip, v);
+        Send(g, EPrimitive::kLineStrip, v, static_cast<size_t>(n) + 1);
     } else {
-        Send(g, EPrimitive::kTriangleFan, v);
+        Send(g, EPrimitive::kTriangleFan, v, static_cast<size_t>(n) + 2);
     }
 }
 
@@ -136,27 +152,28 @@ void DrawRoundRect(RGame& g, double x1, double y1, double x2, double y2, uint32_
     x2 = FarEdge(x2), y2 = FarEdge(y2);
     const double rx = std::min(10.0, x2 - x1), ry = std::min(10.0, y2 - y1);
     const double G = (x2 - x1) / 2 - rx / 2, H = (y2 - y1) / 2 - ry / 2, cx = (x1 + x2) / 2, cy = (y1 + y2) / 2;
-    const int32_t n = g.graphics.draw.circlePrecision, quarter = n / 4;
+    const RDrawState& t = CircleTable(g);
+    const int32_t quarter = t.circlePrecision / 4;
     const double signs[4][2] = {{1, 1}, {-1, 1}, {-1, -1}, {1, -1}};
-    std::vector<RVertex> v;
-    v.push_back(Vertex(g, cx, cy, centre));
+    RVertex v[kMaxShapeVertices];
+    size_t count = 0;
+    v[count++] = Vertex(g, cx, cy, centre);
     for (int q = 0; q < 4; ++q)
-        for (int32_t k = q * quarter; k <= (q + 1) * quarter; ++k) {
-            const double a = 2 * M_PI * k / n;
-            v.push_back(Vertex(g, cx + signs[q][0] * G + rx * std::cos(a) / 2, cy + signs[q][1] * H + ry * std::sin(a) / 2,
-                               edge));
-        }
-    v.push_back(v[1]);
+        for (int32_t k = q * quarter; k <= (q + 1) * quarter; ++k)
+            v[count++] = Vertex(g, cx + signs[q][0] * G + rx * t.circleCos[k] / 2,
+                                cy + signs[q][1] * H + ry * t.circleSin[k] / 2, edge);
+    v[count++] = v[1];
     if (outline) {
-        v[0] = v[v.size() - 2];  // the last edge point starts the strip
-        Send(g, EPrimitive::kLineStrip, v);
+        v[0] = v[count - 2];  // the last edge point starts the strip
+        Send(g, EPrimitive::kLineStrip, v, count);
     } else {
-        Send(g, EPrimitive::kTriangleFan, v);
+        Send(g, EPrimitive::kTriangleFan, v, count);
     }
 }
 
 void DrawLineColor(RGame& g, double x1, double y1, double x2, double y2, uint32_t c1, uint32_t c2) {
-    Send(g, EPrimitive::kLines, {Vertex(g, x1, y1, c1), Vertex(g, x2, y2, c2)});
+    const RVertex v[2] = {Vertex(g, x1, y1, c1), Vertex(g, x2, y2, c2)};
+    Send(g, EPrimitive::kLines, v);
 }
 
 void DrawArrow(RGame& g, double x1, double y1, double x2, double y2, double size, uint32_t color) {
@@ -200,10 +217,12 @@ namespace {
 
 bool Outline(const RValue& v) { return v.real > 0.5; }
 
-FN(FnDrawPoint) { Send(g, EPrimitive::kPoints, {Vertex(g, a[0].real, a[1].real, CurrentColor(g))}); }
-FN(FnDrawPointColor) {
-    Send(g, EPrimitive::kPoints, {Vertex(g, a[0].real, a[1].real, ColorWithAlpha(g, RoundToInt64(a[2].real)))});
+void Point(RGame& g, double x, double y, uint32_t color) {
+    const RVertex v[1] = {Vertex(g, x, y, color)};
+    Send(g, EPrimitive::kPoints, v);
 }
+FN(FnDrawPoint) { Point(g, a[0].real, a[1].real, CurrentColor(g)); }
+FN(FnDrawPointColor) { Point(g, a[0].real, a[1].real, ColorWithAlpha(g, RoundToInt64(a[2].real))); }
 
 FN(FnDrawLine) { DrawLineColor(g, a[0].real, a[1].real, a[2].real, a[3].real, CurrentColor(g), CurrentColor(g)); }
 FN(FnDrawLineColor) {
@@ -216,9 +235,9 @@ void LineWidth(RGame& g, RValue* a, uint32_t c1, uint32_t c2) {
     const double L = std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1));
     if (L == 0) return;
     const double A = (y2 - y1) * (w / 2) / L, C = (x2 - x1) * (w / 2) / L;
-    Send(g, EPrimitive::kTriangleFan,
-         {Vertex(g, x1 - A, y1 + C, c1), Vertex(g, x2 - A, y2 + C, c2), Vertex(g, x2 + A, y2 - C, c2),
-          Vertex(g, x1 + A, y1 - C, c1)});
+    const RVertex v[4] = {Vertex(g, x1 - A, y1 + C, c1), Vertex(g, x2 - A, y2 + C, c2), Vertex(g, x2 + A, y2 - C, c2),
+                          Vertex(g, x1 + A, y1 - C, c1)};
+    Send(g, EPrimitive::kTriangleFan, v);
 }
 FN(FnDrawLineWidth) { LineWidth(g, a, CurrentColor(g), CurrentColor(g)); }
 FN(FnDrawLineWidthColor) {

@@ -14,6 +14,8 @@ struct RDrawState {
     int32_t color = 0;     // red in the low byte
     double alpha = 1.0;    // always in [0, 1]
     int32_t circlePrecision = 24;
+    std::vector<double> circleCos, circleSin;  // the circle table, made for circleTableFor
+    int32_t circleTableFor = 0;
     int32_t font = -1;
     int32_t halign = 0, valign = 0;
     // The user-built primitive: its kind (1 to 6), texture id and vertices (at most 1001).

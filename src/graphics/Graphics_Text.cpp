@@ -50,18 +50,19 @@ size_t WordEnd(const std::string& line, size_t from) {
 }
 
 void WrapLine(const std::string& line, const CFont& font, int32_t limit, std::vector<std::string>& out) {
+    const std::string_view text = line;
     size_t start = 0;
-    while (start < line.size()) {
+    while (start < text.size()) {
         size_t end = WordEnd(line, start);
-        int64_t taken = font.StringWidth(line.substr(start, end - start));
-        while (taken < limit && end < line.size()) {
+        int64_t taken = font.StringWidth(text.substr(start, end - start));
+        while (taken < limit && end < text.size()) {
             const size_t next = WordEnd(line, end);
-            const int64_t word = font.StringWidth(line.substr(end, next - end));
+            const int64_t word = font.StringWidth(text.substr(end, next - end));
             if (taken + word > limit) break;
             taken += word;
             end = next;
         }
-        out.push_back(line.substr(start, end - start));
+        out.emplace_back(text.substr(start, end - start));
         start = end;
     }
 }

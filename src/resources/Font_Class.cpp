@@ -108,7 +108,7 @@ int32_t CFont::CharAdvance(uint8_t c) const {
     return glyphs[static_cast<size_t>(std::clamp(first, 0, 255))].advance;
 }
 
-int32_t CFont::StringWidth(const std::string& text) const {
+int32_t CFont::StringWidth(std::string_view text) const {
     int32_t w = 0;
     for (char ch : text) w += CharAdvance(static_cast<uint8_t>(ch));
     return w;

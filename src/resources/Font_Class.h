@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CStream;
@@ -39,7 +40,7 @@ public:
     // The advance of a character; outside first to last that of the space when the space
     // is inside, else that of the first character.
     int32_t CharAdvance(uint8_t c) const;
-    int32_t StringWidth(const std::string& text) const;
+    int32_t StringWidth(std::string_view text) const;
     // The cell height of the first character.
     int32_t StringHeight(const std::string& text) const;
 
