@@ -1,8 +1,10 @@
 // Drawing at scale: one object's Draw event calls draw_sprite 20,000 times a frame, and the
 // room is drawn and presented through the engine; then the same 20,000 quads are drawn by a
 // minimal program speaking OpenGL directly (one vertex upload and one draw call a frame),
-// the ceiling of this machine's renderer. Both run off screen in 640 x 480 windows, and
-// each frame ends with a one-pixel read-back so that the renderer's work is counted.
+// the ceiling of this machine's renderer. A second game draws text: 1,000 draw_text calls
+// of 20 characters a frame in the default font, 20,000 glyph quads. All run off screen in
+// 640 x 480 windows, and each frame ends with a one-pixel read-back so that the renderer's
+// work is counted.
 #include <SDL.h>
 #include <epoxy/gl.h>
 
@@ -54,8 +56,7 @@ struct REngine {
     SDL_GLContext context = nullptr;
 };
 
-void EngineSetUp(REngine& e) {
-    RegisterBuiltins();
+void EngineSetUp(REngine& e, const char* drawCode) {
     RGame& game = e.game;
     game.headless = true;
     game.graphics.window = std::make_unique<Platform::CWindow>();
@@ -72,8 +73,7 @@ void EngineSetUp(REngine& e) {
     game.objects.resize(1);
     game.resourceNames[kObjects] = {"obj_painter"};
     game.resourceExists[kObjects] = {true};
-    CAction draw = CAction::CodeAction(
-        "var i; for (i = 0; i < 20000; i += 1) draw_sprite(spr, 0, (i * 7) mod 624, (i * 13) mod 464);");
+    CAction draw = CAction::CodeAction(drawCode);
     if (!PrepareAction(game, draw)) {
         std::fprintf(stderr, "%s\n", game.recordedMessage.c_str());
         std::exit(1);
@@ -189,31 +189,44 @@ int main() {
         std::fprintf(stderr, "no video system\n");
         return 1;
     }
-    REngine engineSide;
+    RegisterBuiltins();
+    REngine engineSide, textSide;
     RRaw rawSide;
-    EngineSetUp(engineSide);
+    EngineSetUp(engineSide,
+                "var i; for (i = 0; i < 20000; i += 1) draw_sprite(spr, 0, (i * 7) mod 624, (i * 13) mod 464);");
+    EngineSetUp(textSide,
+                "var i; for (i = 0; i < 1000; i += 1) draw_text((i * 7) mod 560, (i * 13) mod 464, 'Kelvra Runner text 1');");
     RawSetUp(rawSide);
-    for (int f = 0; f < kWarmup; ++f) EngineFrame(engineSide), RawFrame(rawSide);
+    for (int f = 0; f < kWarmup; ++f) EngineFrame(engineSide), EngineFrame(textSide), RawFrame(rawSide);
     // Rounds of a few frames each, taken in turn, so that a change in the machine's load
-    // touches both sides alike.
-    double engine = 0, raw = 0;
+    // touches all sides alike.
+    double engine = 0, text = 0, raw = 0;
     const int64_t calls0 = engineSide.game.graphics.device->DrawCalls();
+    const int64_t textCalls0 = textSide.game.graphics.device->DrawCalls();
     for (int round = 0; round < kFrames / 4; ++round) {
         auto t0 = std::chrono::steady_clock::now();
         for (int f = 0; f < 4; ++f) EngineFrame(engineSide);
         engine += Milliseconds(t0);
         t0 = std::chrono::steady_clock::now();
+        for (int f = 0; f < 4; ++f) EngineFrame(textSide);
+        text += Milliseconds(t0);
+        t0 = std::chrono::steady_clock::now();
         for (int f = 0; f < 4; ++f) RawFrame(rawSide);
         raw += Milliseconds(t0);
     }
-    engine /= kFrames, raw /= kFrames;
+    engine /= kFrames, text /= kFrames, raw /= kFrames;
     const int64_t drawCalls = (engineSide.game.graphics.device->DrawCalls() - calls0) / kFrames;
-    SDL_GL_MakeCurrent(engineSide.window, engineSide.context);
-    FreeAllInstances(engineSide.game);
-    std::printf("Drawing: 20,000 draw_sprite calls a frame (16 x 16, blended), 640 x 480, off screen\n");
+    const int64_t textCalls = (textSide.game.graphics.device->DrawCalls() - textCalls0) / kFrames;
+    for (REngine* e : {&engineSide, &textSide}) {
+        SDL_GL_MakeCurrent(e->window, e->context);
+        FreeAllInstances(e->game);
+    }
+    std::printf("Drawing: 20,000 quads a frame, 640 x 480, off screen\n");
     std::printf("| Program | ms per frame | OpenGL draw calls per frame |\n|---|---|---|\n");
-    std::printf("| Engine: Draw event, room drawing, present | %.1f | %lld |\n", engine,
+    std::printf("| Engine: 20,000 draw_sprite (16 x 16, blended), room drawing, present | %.1f | %lld |\n", engine,
                 static_cast<long long>(drawCalls));
+    std::printf("| Engine: 1,000 draw_text of 20 characters (default font), room drawing, present | %.1f | %lld |\n",
+                text, static_cast<long long>(textCalls));
     std::printf("| Raw OpenGL: one upload, one draw call | %.1f | 1 |\n", raw);
     std::printf("Ratio engine / raw: %.2f (target at most 1.3)\n", engine / raw);
     return 0;
