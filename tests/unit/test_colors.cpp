@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "graphics/Graphics_D3D.h"
+#include "platform/Platform_Window.h"
 #include "run/Run_Global.h"
 #include "TestSupport.h"
 
@@ -75,6 +77,25 @@ TEST(Colors, DrawingColourAndAlpha) {
     t.Call(&self, "draw_set_blend_mode(7)");  // anything else is normal
     EXPECT_EQ(t.game.graphics.states.blendSource, 5);
     EXPECT_EQ(t.game.graphics.states.blendDest, 6);
+}
+
+// A health bar past its ends: over 100 full in the maximum colour, below 0 empty (its
+// zero-width rectangle still covers the first column) in the minimum colour.
+TEST(Colors, HealthBarEnds) {
+    RTestGame t;
+    RGame& g = t.game;
+    CInstance self(0, 0);
+    if (!Platform::VideoStart(true)) GTEST_SKIP() << "no video here";
+    g.graphics.window = std::make_unique<Platform::CWindow>();
+    if (!g.graphics.window->Create("test", 32, 24, false) || !DeviceInitialise(g, 32, 24, false))
+        GTEST_SKIP() << "no off-screen OpenGL here";
+    ClearTarget(g, 0xFFFFFF);
+    t.Call(&self, "draw_healthbar(0, 0, 31, 9, 150, c_black, c_red, c_blue, 0, false, false)");
+    t.Call(&self, "draw_healthbar(0, 12, 31, 21, -10, c_black, c_red, c_blue, 0, false, false)");
+    EXPECT_EQ(t.Call(&self, "draw_getpixel(0, 5)").real, 16711680);    // blue
+    EXPECT_EQ(t.Call(&self, "draw_getpixel(31, 5)").real, 16711680);
+    EXPECT_EQ(t.Call(&self, "draw_getpixel(0, 15)").real, 255);        // red
+    EXPECT_EQ(t.Call(&self, "draw_getpixel(5, 15)").real, 16777215);   // nothing more
 }
 
 }  // namespace
