@@ -1,5 +1,7 @@
 #include "resources/Function_Resource.h"
 
+#include "resources/Function_Resource_Images.h"
+
 #include "code/Code_Error.h"
 #include "code/Code_Function.h"
 #include "graphics/Graphics_D3D.h"
@@ -109,4 +111,7 @@ const RFunctionDefinition kFunctions[] = {
 
 }  // namespace
 
-void RegisterResourceFunctions() { RegisterFunctions(kFunctions); }
+void RegisterResourceFunctions() {
+    RegisterImageResourceFunctions();
+    RegisterFunctions(kFunctions);
+}

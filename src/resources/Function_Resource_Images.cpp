@@ -1,0 +1,3 @@
+#include "resources/Function_Resource_Images.h"
+
+void RegisterImageResourceFunctions() {}

@@ -1,0 +1,4 @@
+// The sprite and background functions of game code.
+#pragma once
+
+void RegisterImageResourceFunctions();
