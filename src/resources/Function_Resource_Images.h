@@ -1,4 +1,13 @@
 // The sprite and background functions of game code.
 #pragma once
 
+#include <cstdint>
+
+struct TBitmap32;
+
 void RegisterImageResourceFunctions();
+
+// The picture of `background_create_gradient`: w × h (each at least 1) opaque pixels of
+// col1 with the shapes of the kind drawn over them from col1 to col2 (red in the low byte).
+// Kinds outside 0 to 11 leave the plain col1.
+TBitmap32 GradientImage(int32_t w, int32_t h, int32_t col1, int32_t col2, int32_t kind);
