@@ -7,7 +7,7 @@
 #include "graphics/Graphics_D3D.h"
 #include "platform/Platform_Window.h"
 #include "resources/BM32_Bitmap.h"
-#include "resources/Function_Resource_Images.h"
+#include "resources/Function_Resource.h"
 #include "run/Instance_Class.h"
 #include "TestSupport.h"
 
