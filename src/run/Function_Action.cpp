@@ -510,6 +510,37 @@ void FontAction(RGame& g, CInstance* self, CInstance* other, int32_t, RValue&, R
     CallBuiltin(g, self, other, "draw_set_halign", {a[1]});
 }
 
+// --- resources, caption and cursor ------------------------------------------------------
+
+// Sprite, file name, image count: the file's pixels as they are, the origin kept.
+void ReplaceSpriteAction(RGame& g, CInstance* self, CInstance* other, int32_t, RValue&, RValue* a) {
+    const CSprite* s = GetResource<kSprites>(g, RoundToInt64(a[0].real));
+    const double xo = s ? s->xOrigin : 0, yo = s ? s->yOrigin : 0;
+    CallBuiltin(g, self, other, "sprite_replace", {a[0], a[1], a[2], RValue(0.0), RValue(0.0), RValue(xo), RValue(yo)});
+}
+// Background, file name.
+void ReplaceBackgroundAction(RGame& g, CInstance* self, CInstance* other, int32_t, RValue&, RValue* a) {
+    CallBuiltin(g, self, other, "background_replace", {a[0], a[1], RValue(0.0), RValue(0.0)});
+}
+
+// Show score, its caption, show lives, its caption, show health, its caption; each shown
+// when its rounded value is above 0, as the show_ variables take it.
+void SetCaptionAction(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
+    RGraphics& gr = g.graphics;
+    gr.showScore = RoundToInt64(a[0].real) > 0, gr.showScoreAssigned = true;
+    gr.captionScore = TextOfValue(a[1]);
+    gr.showLives = RoundToInt64(a[2].real) > 0;
+    gr.captionLives = TextOfValue(a[3]);
+    gr.showHealth = RoundToInt64(a[4].real) > 0;
+    gr.captionHealth = TextOfValue(a[5]);
+}
+
+// Sprite, show: the cursor sprite, and the window's cursor shown (1) or not (0).
+void SetCursorAction(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
+    g.cursorSprite = RoundToInt(a[0].real);
+    SetWindowCursor(g, RoundToInt64(a[1].real) > 0 ? 0 : -1);
+}
+
 // The obsolete actions.
 void Nothing(RGame&, CInstance*, CInstance*, int32_t, RValue&, RValue*) {}
 
@@ -608,6 +639,10 @@ const RFunctionDefinition kActions[] = {
     {"action_draw_life", DrawGameValue<&RGame::lives>, 3},
     {"action_draw_variable", DrawTextAction, 3},
     {"action_font", FontAction, 2},
+    {"action_replace_sprite", ReplaceSpriteAction, 3},
+    {"action_replace_background", ReplaceBackgroundAction, 2},
+    {"action_set_caption", SetCaptionAction, 6},
+    {"action_set_cursor", SetCursorAction, 2},
 };
 
 }  // namespace

@@ -1,5 +1,5 @@
 // What the drawing actions do besides drawing: the full-screen menu, the snapshot and the
-// errors of missing sprites.
+// errors of missing sprites; and the caption, cursor and replacing actions.
 #include <gtest/gtest.h>
 
 #include "graphics/Graphics_D3D.h"
@@ -60,6 +60,41 @@ TEST(DrawActions, SnapshotSavesTheScreenOrReportsAnEmptyName) {
     EXPECT_EQ(shot.width, 32);
     EXPECT_EQ(shot.height, 24);
     EXPECT_EQ(shot.Pixel(5, 5), 0xFFFF0000u);
+}
+
+TEST(DrawActions, CaptionCursorAndReplacing) {
+    RTestGame t;
+    RGame& g = t.game;
+    CInstance self(0, 0);
+    t.Call(&self, "action_set_caption(0, 'Points: ', 1, 'Ships: ', 1, 'Shield: ')");
+    EXPECT_FALSE(g.graphics.showScore);
+    EXPECT_TRUE(g.graphics.showLives && g.graphics.showHealth);
+    EXPECT_EQ(g.graphics.captionLives, "Ships: ");
+    EXPECT_EQ(g.graphics.captionHealth, "Shield: ");
+    t.Call(&self, "action_set_cursor(3, 0)");
+    EXPECT_EQ(g.cursorSprite, 3);
+    EXPECT_EQ(g.graphics.win.cursor, -1);  // hidden
+    t.Call(&self, "action_set_cursor(-1, 1)");
+    EXPECT_EQ(g.graphics.win.cursor, 0);
+
+    // Replacing a sprite from an image file keeps its origin; missing ones report it.
+    g.sprites.resize(1);
+    g.resourceNames[kSprites] = {"spr"};
+    g.resourceExists[kSprites] = {true};
+    g.sprites[0].xOrigin = 3, g.sprites[0].yOrigin = 2;
+    CScratchDir dir;
+    TBitmap32 picture(8, 4);
+    for (uint32_t& p : picture.pixels) p = 0xFF00FF00u;
+    ASSERT_TRUE(picture.SaveToPng(dir.File("two.png")));
+    t.Call(&self, "action_replace_sprite(0, '" + dir.File("two.png") + "', 2)");
+    EXPECT_EQ(g.sprites[0].ImageCount(), 2);
+    EXPECT_EQ(g.sprites[0].Width(), 4);
+    EXPECT_EQ(g.sprites[0].xOrigin, 3);
+    EXPECT_EQ(g.sprites[0].images[0].Pixel(0, 0), 0xFF00FF00u);  // nothing taken out
+    t.Call(&self, "action_replace_sprite(4, 'x.png', 1)");
+    EXPECT_NE(g.errorLast.find("Trying to replace non-existing sprite."), std::string::npos) << g.errorLast;
+    t.Call(&self, "action_replace_background(4, 'x.png')");
+    EXPECT_NE(g.errorLast.find("Trying to replace non-existing background."), std::string::npos) << g.errorLast;
 }
 
 }  // namespace
