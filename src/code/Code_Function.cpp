@@ -9,6 +9,7 @@
 #include "graphics/Graphics_D3D.h"
 #include "graphics/Graphics_Draw.h"
 #include "graphics/Graphics_Display.h"
+#include "graphics/Graphics_Surface.h"
 #include "graphics/Graphics_Text.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Graphics_Window.h"
@@ -86,6 +87,7 @@ void RegisterBuiltins() {
     RegisterDeviceFunctions();
     RegisterDrawFunctions();
     RegisterTextFunctions();
+    RegisterSurfaceFunctions();
     RegisterResourceFunctions();
     RegisterTextureFunctions();
     RegisterWindowFunctions();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "graphics/Graphics_Draw.h"
+#include "graphics/Graphics_Surface.h"
 #include "graphics/Graphics_Text.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Graphics_Window.h"
@@ -55,6 +56,7 @@ struct RGraphics {
     RTextureTable textures;
     RDrawState draw;
     RTextState text;
+    RSurfaceState surfaces;
     int64_t timerStart = 0;
     // Room drawing
     int32_t viewCurrent = 0;

@@ -1,0 +1,3 @@
+#include "graphics/Graphics_Surface.h"
+
+void RegisterSurfaceFunctions() {}
