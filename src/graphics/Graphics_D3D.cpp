@@ -110,6 +110,8 @@ bool DeviceInitialise(RGame& game, int32_t width, int32_t height, bool vsync) {
 bool DeviceReset(RGame& game) {
     RGraphics& g = game.graphics;
     if (!DeviceExists(game)) return false;
+    // Render targets do not survive a reset: their owners make them again.
+    SurfaceFreeAll(game);
     g.device->SetDepthBuffer(g.states.mode3D);
     g.device->SetBackBufferSize(g.screenWidth, g.screenHeight);
     SetViewport(game, 0, 0, g.screenWidth, g.screenHeight);
@@ -288,18 +290,27 @@ void WaitVerticalBlank(RGame& game) {
 // ---------------------------------------------------------------------------------------
 // Saving the screen
 
-bool SaveScreen(RGame& game, const std::string& fileName, int32_t x, int32_t y, int32_t w, int32_t h) {
-    TBitmap32 image;
-    if (!ReadScreen(game, x, y, w, h, image)) return false;
+bool SaveImageFile(TBitmap32 image, const std::string& fileName, bool opaquePng) {
     const std::string path = Platform::MapPath(fileName);
     std::string ext = fileName.size() >= 4 ? fileName.substr(fileName.size() - 4) : "";
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
     if (ext == ".png") {
-        for (uint32_t& p : image.pixels) p |= 0xFF000000u;
+        const auto transparent = [](uint32_t p) { return p < 0x1000000u; };
+        if (opaquePng || std::all_of(image.pixels.begin(), image.pixels.end(), transparent))
+            for (uint32_t& p : image.pixels) p |= 0xFF000000u;
         return image.SaveToPng(path);
     }
     const std::vector<uint8_t> bytes = SaveBMP(image);
     return Platform::WriteFile(path, bytes.data(), bytes.size());
+}
+
+int32_t ColorOfPixel(uint32_t p) {
+    return static_cast<int32_t>(((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16));
+}
+
+bool SaveScreen(RGame& game, const std::string& fileName, int32_t x, int32_t y, int32_t w, int32_t h) {
+    TBitmap32 image;
+    return ReadScreen(game, x, y, w, h, image) && SaveImageFile(std::move(image), fileName, true);
 }
 
 void SaveScreenshot(RGame& game) {
@@ -346,8 +357,7 @@ FN(FnDrawGetpixel) {
     RoomToRegion(g, v, a[0].real, a[1].real, rx, ry);
     TBitmap32 pixel;
     if (!ReadScreen(g, RoundToInt(rx), RoundToInt(ry), 1, 1, pixel)) return;
-    const uint32_t p = pixel.pixels[0];
-    r.SetReal(((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16));
+    r.SetReal(ColorOfPixel(pixel.pixels[0]));
 }
 
 #undef FN

@@ -125,6 +125,13 @@ int64_t TimerElapsed(const RGame& game);
 void TimerWait(RGame& game, int64_t microseconds);
 void WaitVerticalBlank(RGame& game);
 
+// Writes an image under a game file name: PNG for a ".png" name (any letter case), else a
+// Windows BMP file. In the PNG every alpha becomes 255 when `opaquePng` or when all are 0.
+// False when nothing was written.
+bool SaveImageFile(TBitmap32 image, const std::string& fileName, bool opaquePng);
+// The colour (red in the low byte) of a device pixel 0xAARRGGBB; the alpha is dropped.
+int32_t ColorOfPixel(uint32_t pixel);
+
 // Saves the screen or a part of it: PNG for a ".png" name, else BMP. False when nothing was
 // written.
 bool SaveScreen(RGame& game, const std::string& fileName, int32_t x, int32_t y, int32_t w, int32_t h);
