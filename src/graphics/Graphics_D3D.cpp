@@ -100,6 +100,7 @@ bool DeviceInitialise(RGame& game, int32_t width, int32_t height, bool vsync) {
         return false;
     }
     g.textures.slots.clear();
+    g.surfaces = RSurfaceState{};  // their textures went with the table
     SetViewport(game, 0, 0, g.screenWidth, g.screenHeight);
     ClearTarget(game, 0);
     SetCamera2D(game, 0, 0, g.screenWidth, g.screenHeight, 0);
@@ -125,6 +126,7 @@ bool DeviceReset(RGame& game) {
 void DeviceRelease(RGame& game) {
     game.graphics.device.reset();
     game.graphics.textures.slots.clear();
+    game.graphics.surfaces = RSurfaceState{};
 }
 
 void SetScreenSize(RGame& game, int32_t width, int32_t height) {
@@ -194,7 +196,12 @@ bool ReadScreen(RGame& game, int32_t x, int32_t y, int32_t w, int32_t h, TBitmap
     h = std::min(h, g.screenHeight - y);
     if (w < 1 || h < 1 || !DeviceExists(game)) return false;
     TBitmap32 image(w, h);
-    if (!g.device->ReadPixels(x, y, w, h, image.pixels.data())) return false;
+    // The screen is read even while a surface is the drawing target.
+    const RTexture* surface = TextureAt(game, SurfaceTexture(game, g.surfaces.target));
+    if (surface) g.device->SetRenderTarget(0);
+    const bool read = g.device->ReadPixels(x, y, w, h, image.pixels.data());
+    if (surface) g.device->SetRenderTarget(surface->texture);
+    if (!read) return false;
     out = std::move(image);
     return true;
 }
@@ -290,13 +297,14 @@ void WaitVerticalBlank(RGame& game) {
 // ---------------------------------------------------------------------------------------
 // Saving the screen
 
-bool SaveImageFile(TBitmap32 image, const std::string& fileName, bool opaquePng) {
+bool SaveImageFile(TBitmap32 image, const std::string& fileName, EPngAlpha alpha) {
     const std::string path = Platform::MapPath(fileName);
     std::string ext = fileName.size() >= 4 ? fileName.substr(fileName.size() - 4) : "";
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
     if (ext == ".png") {
         const auto transparent = [](uint32_t p) { return p < 0x1000000u; };
-        if (opaquePng || std::all_of(image.pixels.begin(), image.pixels.end(), transparent))
+        if (alpha == EPngAlpha::Opaque ||
+            (alpha == EPngAlpha::UnlessAllClear && std::all_of(image.pixels.begin(), image.pixels.end(), transparent)))
             for (uint32_t& p : image.pixels) p |= 0xFF000000u;
         return image.SaveToPng(path);
     }
@@ -310,7 +318,7 @@ int32_t ColorOfPixel(uint32_t p) {
 
 bool SaveScreen(RGame& game, const std::string& fileName, int32_t x, int32_t y, int32_t w, int32_t h) {
     TBitmap32 image;
-    return ReadScreen(game, x, y, w, h, image) && SaveImageFile(std::move(image), fileName, true);
+    return ReadScreen(game, x, y, w, h, image) && SaveImageFile(std::move(image), fileName, EPngAlpha::Opaque);
 }
 
 void SaveScreenshot(RGame& game) {

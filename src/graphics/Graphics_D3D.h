@@ -125,10 +125,12 @@ int64_t TimerElapsed(const RGame& game);
 void TimerWait(RGame& game, int64_t microseconds);
 void WaitVerticalBlank(RGame& game);
 
+// What a PNG keeps of the alpha: nothing (the screen), all of it unless every pixel is
+// clear (a surface), or all of it as it is (a resource's image).
+enum class EPngAlpha { Opaque, UnlessAllClear, AsIs };
 // Writes an image under a game file name: PNG for a ".png" name (any letter case), else a
-// Windows BMP file. In the PNG every alpha becomes 255 when `opaquePng` or when all are 0.
-// False when nothing was written.
-bool SaveImageFile(TBitmap32 image, const std::string& fileName, bool opaquePng);
+// Windows BMP file. False when nothing was written.
+bool SaveImageFile(TBitmap32 image, const std::string& fileName, EPngAlpha alpha);
 // The colour (red in the low byte) of a device pixel 0xAARRGGBB; the alpha is dropped.
 int32_t ColorOfPixel(uint32_t pixel);
 

@@ -226,7 +226,7 @@ void Save(RGame& g, RValue* a, int32_t x, int32_t y, int32_t w, int32_t h) {
     const std::string name(a[1].str.view());
     if (name.empty()) return RuntimeError(g, "Trying to save surface to empty image file name.", false);
     TBitmap32 image;
-    if (SurfaceReadBack(g, Int(a[0]), x, y, w, h, image)) SaveImageFile(std::move(image), name, false);
+    if (SurfaceReadBack(g, Int(a[0]), x, y, w, h, image)) SaveImageFile(std::move(image), name, EPngAlpha::UnlessAllClear);
 }
 
 FN(FnSurfaceSave) {

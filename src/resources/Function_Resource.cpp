@@ -11,6 +11,7 @@
 #include "code/Code_Function.h"
 #include "graphics/Graphics_D3D.h"
 #include "graphics/Graphics_Draw.h"
+#include "graphics/Graphics_Surface.h"
 #include "graphics/Graphics_Text.h"
 #include "graphics/Graphics_Texture.h"
 #include "platform/Platform_File.h"
@@ -36,30 +37,26 @@ std::string HostPath(const RValue& v) { return Platform::MapPath(Text(v)); }
 
 // --- images and files -------------------------------------------------------------------
 
-// The screen rectangle as an image; empty when nothing of it can be read.
-TBitmap32 ScreenImage(RGame& g, const RValue* a) {
+// The rectangle x, y, w, h at a[0] to a[3] of the screen, or with `FromSurface` of the
+// surface a[0] with the rectangle after it; empty when nothing of it can be read. `a` is
+// left at the rectangle.
+template <bool FromSurface>
+TBitmap32 ReadPicture(RGame& g, const RValue*& a) {
     TBitmap32 image;
-    if (!ReadScreen(g, Int(a[0]), Int(a[1]), Int(a[2]), Int(a[3]), image)) image.Clear();
+    if constexpr (FromSurface) {
+        const int32_t surface = Int(a[0]);
+        ++a;
+        if (!SurfaceReadBack(g, surface, Int(a[0]), Int(a[1]), Int(a[2]), Int(a[3]), image)) image.Clear();
+    } else {
+        if (!ReadScreen(g, Int(a[0]), Int(a[1]), Int(a[2]), Int(a[3]), image)) image.Clear();
+    }
     return image;
 }
 
-bool HasPngExtension(const std::string& name) {
-    if (name.size() < 4) return false;
-    std::string ext = name.substr(name.size() - 4);
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext == ".png";
-}
-
-// PNG for a ".png" name (any letter case), else a Windows bitmap. Failures are silent.
+// A resource's image under a game file name, alpha as it is; nothing for an empty image.
+// Failures are silent.
 void SaveImage(const TBitmap32& image, const std::string& name) {
-    if (image.Empty()) return;
-    const std::string path = Platform::MapPath(name);
-    if (HasPngExtension(name)) {
-        image.SaveToPng(path);
-        return;
-    }
-    const std::vector<uint8_t> bytes = SaveBMP(image);
-    Platform::WriteFile(path, bytes.data(), bytes.size());
+    if (!image.Empty()) SaveImageFile(image, name, EPngAlpha::AsIs);
 }
 
 // All images of a sprite side by side, each in a cell of the sprite's size; empty when
@@ -239,25 +236,29 @@ FN(FnSpriteReplaceSprite) {
     ReplaceWith<kSprites, kReplaceSprite>(g, r, a, [&](CSprite& s) { return s.LoadFromSpriteFile(HostPath(a[1])); });
 }
 
-// x, y, w, h, removeback, smooth, xorig, yorig. A rectangle that cannot be read leaves
+// [surface,] x, y, w, h, removeback, smooth, xorig, yorig. A rectangle that cannot be read leaves
 // the new sprite without images.
-FN(FnSpriteCreateFromScreen) {
-    const TBitmap32 image = ScreenImage(g, a);
+template <bool FromSurface>
+FN(FnSpriteCreateFrom) {
+    const RValue* p = a;
+    const TBitmap32 image = ReadPicture<FromSurface>(g, p);
     r.SetReal(AddWithTextures<kSprites>(g, [&](CSprite& s) {
-        if (image.Empty()) s.xOrigin = Int(a[6]), s.yOrigin = Int(a[7]);
-        else s.CreateFromBitmap(image, Flag(a[4]), Flag(a[5]), Int(a[6]), Int(a[7]));
+        if (image.Empty()) s.xOrigin = Int(p[6]), s.yOrigin = Int(p[7]);
+        else s.CreateFromBitmap(image, Flag(p[4]), Flag(p[5]), Int(p[6]), Int(p[7]));
         return true;
     }));
 }
 
-// ind, x, y, w, h, removeback, smooth
-FN(FnSpriteAddFromScreen) {
+// ind, [surface,] x, y, w, h, removeback, smooth
+template <bool FromSurface>
+FN(FnSpriteAddFrom) {
     CSprite* s = GetResource<kSprites>(g, Index(a[0]));
     if (!s) return RuntimeError(g, "Trying to add to non-existing sprite.", false);
-    const TBitmap32 image = ScreenImage(g, a + 1);
+    const RValue* p = a + 1;
+    const TBitmap32 image = ReadPicture<FromSurface>(g, p);
     if (image.Empty()) return;
     ChangeImages(g, *s, [&](CSprite& x) {
-        x.AddBitmap(image, Flag(a[5]), Flag(a[6]));
+        x.AddBitmap(image, Flag(p[4]), Flag(p[5]));
         return true;
     });
 }
@@ -341,11 +342,13 @@ FN(FnBackgroundReplaceBackground) {
     ReplaceWith<kBackgrounds, kReplaceBackground>(g, r, a, [&](CBackground& b) { return b.LoadFromBackgroundFile(HostPath(a[1])); });
 }
 
-// x, y, w, h, removeback, smooth; an unreadable rectangle gives an empty image.
-FN(FnBackgroundCreateFromScreen) {
-    const TBitmap32 image = ScreenImage(g, a);
+// [surface,] x, y, w, h, removeback, smooth; an unreadable rectangle gives an empty image.
+template <bool FromSurface>
+FN(FnBackgroundCreateFrom) {
+    const RValue* p = a;
+    const TBitmap32 image = ReadPicture<FromSurface>(g, p);
     r.SetReal(AddWithTextures<kBackgrounds>(g, [&](CBackground& b) {
-        b.CreateFromBitmap(image, Flag(a[4]), Flag(a[5]));
+        b.CreateFromBitmap(image, Flag(p[4]), Flag(p[5]));
         return true;
     }));
 }
@@ -675,8 +678,10 @@ const RFunctionDefinition kFunctions[] = {
     {"sprite_replace", FnSpriteReplace, 7},
     {"sprite_add_sprite", FnSpriteAddSprite, 1},
     {"sprite_replace_sprite", FnSpriteReplaceSprite, 2},
-    {"sprite_create_from_screen", FnSpriteCreateFromScreen, 8},
-    {"sprite_add_from_screen", FnSpriteAddFromScreen, 7},
+    {"sprite_create_from_screen", FnSpriteCreateFrom<false>, 8},
+    {"sprite_create_from_surface", FnSpriteCreateFrom<true>, 9},
+    {"sprite_add_from_screen", FnSpriteAddFrom<false>, 7},
+    {"sprite_add_from_surface", FnSpriteAddFrom<true>, 8},
     {"sprite_delete", FnDelete<kSprites, kDeleteSprite>, 1},
     {"sprite_duplicate", FnDuplicate<kSprites, kDuplicateSprite>, 1},
     {"sprite_assign", FnAssign<kSprites, kAssignSprite>, 2},
@@ -694,7 +699,8 @@ const RFunctionDefinition kFunctions[] = {
     {"background_replace", FnBackgroundReplace, 4},
     {"background_add_background", FnBackgroundAddBackground, 1},
     {"background_replace_background", FnBackgroundReplaceBackground, 2},
-    {"background_create_from_screen", FnBackgroundCreateFromScreen, 6},
+    {"background_create_from_screen", FnBackgroundCreateFrom<false>, 6},
+    {"background_create_from_surface", FnBackgroundCreateFrom<true>, 7},
     {"background_create_color", FnBackgroundCreateColor, 3},
     {"background_create_gradient", FnBackgroundCreateGradient, 5},
     {"background_delete", FnDelete<kBackgrounds, kDeleteBackground>, 1},

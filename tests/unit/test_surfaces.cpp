@@ -154,6 +154,26 @@ TEST_F(SurfacesOnDevice, DrawIntoASurfaceAndReadItsPixels) {
             << c.x << "," << c.y;
     EXPECT_EQ(Read(1, 0, 0), 0x800000FFu);  // the surface keeps its alpha
     EXPECT_EQ(Read(1, 2, 1) >> 24, 0xFFu);
+    // While a surface is the target, the screen is still what the screen functions read.
+    Real(t, "draw_clear(c_lime)");
+    Real(t, "surface_set_target(0)");
+    EXPECT_EQ(Real(t, "draw_getpixel(5, 5)"), 65280);
+    Real(t, "draw_clear(c_white)");  // still drawing into the surface afterwards
+    Real(t, "surface_reset_target()");
+    EXPECT_EQ(Real(t, "surface_getpixel(0, 1, 1)"), 16777215);
+    EXPECT_EQ(Real(t, "draw_getpixel(5, 5)"), 65280);
+
+    // Sprites and backgrounds made from a surface's rectangle.
+    EXPECT_EQ(Real(t, "sprite_create_from_surface(1, 1, 0, 3, 2, false, false, 1, 1)"), 0);
+    ASSERT_EQ(g.sprites[0].ImageCount(), 1);
+    EXPECT_EQ(g.sprites[0].images[0].width, 3);
+    EXPECT_EQ(g.sprites[0].images[0].Pixel(1, 1), 0xFFFF0000u);  // the red picture at (2, 1)
+    Real(t, "sprite_add_from_surface(0, 1, 0, 0, 3, 2, false, false)");
+    EXPECT_EQ(g.sprites[0].ImageCount(), 2);
+    EXPECT_EQ(Real(t, "background_create_from_surface(0, 0, 0, 3, 2, false, false)"), 0);
+    EXPECT_EQ(g.backgrounds[0].image.Pixel(0, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(Real(t, "sprite_create_from_surface(7, 0, 0, 3, 2, false, false, 0, 0)"), 1);
+    EXPECT_EQ(g.sprites[1].ImageCount(), 0);  // nothing to read
 }
 
 TEST_F(SurfacesOnDevice, CopiesPixelsUnchangedAndCutToBothSurfaces) {
