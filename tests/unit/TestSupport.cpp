@@ -242,3 +242,12 @@ RValue RTestGame::Call(CInstance* self, const std::string& expression, bool rela
     game.argumentRelative = false;
     return result;
 }
+
+RValue RTestGame::CallEach(CInstance* self, const std::string& expressions) {
+    size_t start = 0, end;
+    while ((end = expressions.find("; ", start)) != std::string::npos) {
+        Call(self, expressions.substr(start, end - start));
+        start = end + 2;
+    }
+    return Call(self, expressions.substr(start));
+}

@@ -56,6 +56,8 @@ struct RTestGame {
     ~RTestGame();
     // Evaluates `expression` with `self`, the actions relative or not.
     RValue Call(CInstance* self, const std::string& expression, bool relative = false);
+    // Expressions separated by "; ", evaluated in turn; the last one's value.
+    RValue CallEach(CInstance* self, const std::string& expressions);
 };
 
 // A sprite of two 4 x 3 images with separate masks whose boxes unite to 0,1 - 3,2.

@@ -39,16 +39,7 @@ struct RResourceGame : RTestGame {
     }
     ~RResourceGame() { FreeAllInstances(game); }
     double Real(const std::string& e) { return Call(&self, e).real; }
-    // Calls separated by "; ", one after the other.
-    void Do(const std::string& calls) {
-        size_t start = 0;
-        while (start < calls.size()) {
-            size_t end = calls.find("; ", start);
-            if (end == std::string::npos) end = calls.size();
-            Call(&self, calls.substr(start, end - start));
-            start = end + 2;
-        }
-    }
+    void Do(const std::string& calls) { CallEach(&self, calls); }
     std::string Text(const std::string& e) { return Call(&self, e).str.str(); }
     // Whether the last error holds `message`; forgets it.
     bool Reported(const std::string& message) {

@@ -34,15 +34,7 @@ struct RImageGame : RTestGame {
         game.resourceExists[kBackgrounds] = {true};
         CreateAllTextures(game);
     }
-    // Expressions separated by "; ", evaluated in turn; the last one's value.
-    RValue Call(const std::string& code) {
-        size_t start = 0, end;
-        while ((end = code.find("; ", start)) != std::string::npos) {
-            RTestGame::Call(&self, code.substr(start, end - start));
-            start = end + 2;
-        }
-        return RTestGame::Call(&self, code.substr(start));
-    }
+    RValue Call(const std::string& code) { return CallEach(&self, code); }
     double Real(const std::string& code) { return Call(code).real; }
     // Every existing image has a texture of its own and no other texture is in use.
     void ExpectTexturesMatchImages() {
