@@ -196,12 +196,8 @@ bool ReadScreen(RGame& game, int32_t x, int32_t y, int32_t w, int32_t h, TBitmap
     h = std::min(h, g.screenHeight - y);
     if (w < 1 || h < 1 || !DeviceExists(game)) return false;
     TBitmap32 image(w, h);
-    // The screen is read even while a surface is the drawing target.
-    const RTexture* surface = TextureAt(game, SurfaceTexture(game, g.surfaces.target));
-    if (surface) g.device->SetRenderTarget(0);
-    const bool read = g.device->ReadPixels(x, y, w, h, image.pixels.data());
-    if (surface) g.device->SetRenderTarget(surface->texture);
-    if (!read) return false;
+    // The screen, even while a surface is the drawing target.
+    if (!ReadRenderTarget(game, 0, x, y, w, h, image.pixels.data())) return false;
     out = std::move(image);
     return true;
 }

@@ -22,14 +22,6 @@ uint32_t DeviceTexture(const RGame& game, int32_t id) {
     return t ? t->texture : 0;
 }
 
-// Reads a rectangle of a device texture, then draws into the current target again.
-bool ReadTexture(RGame& game, uint32_t texture, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t* out) {
-    Platform::CDevice& device = *game.graphics.device;
-    if (!device.SetRenderTarget(texture)) return false;
-    const bool read = device.ReadPixels(x, y, w, h, out);
-    device.SetRenderTarget(DeviceTexture(game, game.graphics.surfaces.target));
-    return read;
-}
 
 void SetDrawingArea(RGame& game, int32_t w, int32_t h) {
     SetViewport(game, 0, 0, w, h);
@@ -37,6 +29,15 @@ void SetDrawingArea(RGame& game, int32_t w, int32_t h) {
 }
 
 }  // namespace
+
+bool ReadRenderTarget(RGame& game, uint32_t texture, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t* out) {
+    Platform::CDevice& device = *game.graphics.device;
+    const uint32_t current = DeviceTexture(game, game.graphics.surfaces.target);
+    if (texture != current && !device.SetRenderTarget(texture)) return false;
+    const bool read = device.ReadPixels(x, y, w, h, out);
+    if (texture != current) device.SetRenderTarget(current);
+    return read;
+}
 
 int32_t SurfaceCreate(RGame& game, int32_t w, int32_t h) {
     auto& slots = game.graphics.surfaces.slots;
@@ -119,7 +120,7 @@ bool SurfaceReadBack(RGame& game, int32_t id, int32_t x, int32_t y, int32_t w, i
     if (y + h > s->height) h = s->height - y;
     if (w < 1 || h < 1) return false;
     TBitmap32 image(w, h);
-    if (!ReadTexture(game, DeviceTexture(game, id), x, y, w, h, image.pixels.data())) return false;
+    if (!ReadRenderTarget(game, DeviceTexture(game, id), x, y, w, h, image.pixels.data())) return false;
     out = std::move(image);
     return true;
 }
@@ -139,7 +140,7 @@ void SurfaceCopyPart(RGame& game, int32_t destination, int32_t x, int32_t y, int
     if (y + hs > d->height) hs = d->height - y;
     if (ws < 1 || hs < 1) return;
     std::vector<uint32_t> pixels(static_cast<size_t>(ws) * hs);
-    if (ReadTexture(game, DeviceTexture(game, source), xs, ys, ws, hs, pixels.data()))
+    if (ReadRenderTarget(game, DeviceTexture(game, source), xs, ys, ws, hs, pixels.data()))
         game.graphics.device->UploadTexture(DeviceTexture(game, destination), x, y, ws, hs, pixels.data());
 }
 

@@ -41,6 +41,9 @@ bool SurfaceSetTarget(RGame& game, int32_t id);
 bool SurfaceResetTarget(RGame& game);
 
 // Reads the rectangle (cut to the surface) with its alpha; false when nothing is left of
+// Reads a rectangle of a device render target (0 for the screen), whichever is the drawing
+// target; drawing then goes on into the current target. Needs the device.
+bool ReadRenderTarget(RGame& game, uint32_t texture, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t* out);
 // it, without a device or for an invalid id.
 bool SurfaceReadBack(RGame& game, int32_t id, int32_t x, int32_t y, int32_t w, int32_t h, TBitmap32& out);
 // Copies the source rectangle (xs, ys, ws, hs) to (x, y) of the destination, pixels and

@@ -37,7 +37,7 @@ const CFont& CurrentFont(RGame& game) {
         }
         font = &t.defaultFont;
     }
-    if (font->texture < 0 && font->sprite < 0 && !font->atlas.empty()) CreateFontTexture(game, *font);
+    if (font->texture < 0) CreateFontTexture(game, *font);
     return *font;
 }
 

@@ -82,6 +82,7 @@ void MakeTextures(RGame& g, CSprite& s) { CreateSpriteTextures(g, s); }
 void MakeTextures(RGame& g, CBackground& b) { CreateBackgroundTextures(g, b); }
 void FreeTextures(RGame& g, CSprite& s) { FreeSpriteTextures(g, s); }
 void FreeTextures(RGame& g, CBackground& b) { FreeBackgroundTextures(g, b); }
+void MakeTextures(RGame& g, CFont& f) { CreateFontTexture(g, f); }
 void FreeTextures(RGame& g, CFont& f) { FreeFontTexture(g, f); }
 
 // A copy without the original's textures.
@@ -97,8 +98,8 @@ CBackground CopyOf(const CBackground& b) {
     return c;
 }
 
-// Changes a sprite or background in place; its textures are made again from whatever
-// images it has afterwards, so a failed change keeps working textures too.
+// Changes a resource with pictures in place; its textures are made again from whatever
+// pictures it has afterwards, so a failed change keeps working textures too.
 template <typename R, typename Change>
 bool ChangeImages(RGame& g, R& res, Change change) {
     FreeTextures(g, res);
@@ -127,6 +128,9 @@ void ReplaceWith(RGame& g, RValue& r, const RValue* a, Load load) {
 
 // --- shared forms ----------------------------------------------------------------------
 
+// What a change of most kinds needs afterwards: nothing.
+void NoFollowUp(RGame&) {}
+
 // exists, name and get_name of a kind.
 template <EResourceKind K>
 FN(FnExists) { r.SetReal(ResourceExists(g, K, Index(a[0])) ? 1 : 0); }
@@ -146,20 +150,21 @@ FN(FnSet) {
     if (auto* res = GetResource<K>(g, Index(a[0]))) Set(*res, a + 1);
 }
 
-// A new resource in its default state; its index.
-template <EResourceKind K>
+// A new resource in its default state; its index. `After` runs once it exists.
+template <EResourceKind K, void (*After)(RGame&) = NoFollowUp>
 FN(FnAdd) {
     r.SetReal(AddResource<K>(g, [](auto&) { return true; }));
+    After(g);
 }
 
 // Delete, duplicate and assign with their messages; `After` runs when something changed.
-template <EResourceKind K, const char* Message, void (*After)(RGame&) = nullptr>
+template <EResourceKind K, const char* Message, void (*After)(RGame&) = NoFollowUp>
 FN(FnDelete) {
     auto* res = GetResource<K>(g, Index(a[0]));
     if (!res) return RuntimeError(g, Message, false);
     FreeTextures(g, *res);
     DeleteResource<K>(g, Index(a[0]));
-    if constexpr (After != nullptr) After(g);
+    After(g);
     r.SetReal(1);
 }
 template <EResourceKind K, const char* Message>
@@ -379,6 +384,8 @@ FN(FnBackgroundSave) {
 
 // --- fonts ------------------------------------------------------------------------------
 
+constexpr char kReplaceFont[] = "Trying to replace non-existing font.";
+
 FN(FnFontGetFontname) {
     const CFont* f = GetResource<kFonts>(g, Index(a[0]));
     r.SetString(RString(f ? f->fontName : std::string()));
@@ -390,49 +397,37 @@ int32_t FontFirst(const CFont& f) { return f.first; }
 int32_t FontLast(const CFont& f) { return f.last; }
 
 // A font made again in place: the old glyph sheet's texture goes once the new font exists.
-template <typename Make>
-bool RemakeFont(RGame& g, CFont& f, Make make) {
-    const int32_t old = f.texture;
-    if (!make(f)) return false;
-    if (old >= 0) TextureFree(g, old);
-    f.texture = -1;
-    CreateFontTexture(g, f);
-    return true;
+// name, size, bold, italic, first, last
+bool LoadSystemFont(CFont& f, const RValue* a) {
+    return f.CreateFromSystemFont(Text(a[0]), Int(a[1]), Flag(a[2]), Flag(a[3]), Int(a[4]), Int(a[5]));
 }
-
-bool FromSystemFont(RGame& g, CFont& f, const RValue* a) {
-    return RemakeFont(g, f, [&](CFont& x) {
-        return x.CreateFromSystemFont(std::string(a[0].str.view()), Int(a[1]), Flag(a[2]), Flag(a[3]), Int(a[4]),
-                                      Int(a[5]));
-    });
-}
-bool FromSprite(RGame& g, CFont& f, int32_t sprite, const RValue* a) {
-    return RemakeFont(g, f, [&](CFont& x) {
-        x.CreateFromSprite(*GetResource<kSprites>(g, sprite), sprite, Int(a[0]), Flag(a[1]), Int(a[2]));
+// The glyphs of an existing sprite: first, proportional, separation.
+auto FontFromSprite(RGame& g, int32_t sprite, const RValue* a) {
+    return [&g, sprite, a](CFont& f) {
+        f.CreateFromSprite(*GetResource<kSprites>(g, sprite), sprite, Int(a[0]), Flag(a[1]), Int(a[2]));
         return true;
-    });
+    };
 }
 
 FN(FnFontAdd) {
-    r.SetReal(AddResource<kFonts>(g, [&](CFont& f) { return FromSystemFont(g, f, a); }));
+    r.SetReal(AddWithTextures<kFonts>(g, [&](CFont& f) { return LoadSystemFont(f, a); }));
 }
 FN(FnFontReplace) {
-    if (!GetResource<kFonts>(g, Index(a[0]))) return RuntimeError(g, "Trying to replace non-existing font.", false);
-    r.SetReal(FromSystemFont(g, *GetResource<kFonts>(g, Index(a[0])), a + 1) ? 1 : 0);
+    ReplaceWith<kFonts, kReplaceFont>(g, r, a, [&](CFont& f) { return LoadSystemFont(f, a + 1); });
 }
 FN(FnFontAddSprite) {
     const int64_t sprite = Index(a[0]);
     if (!GetResource<kSprites>(g, sprite))
         return RuntimeError(g, "Trying to create font from non-existing sprite.", false);
-    r.SetReal(AddResource<kFonts>(g, [&](CFont& f) { return FromSprite(g, f, static_cast<int32_t>(sprite), a + 1); }));
+    r.SetReal(AddWithTextures<kFonts>(g, FontFromSprite(g, static_cast<int32_t>(sprite), a + 1)));
 }
 FN(FnFontReplaceSprite) {
     CFont* f = GetResource<kFonts>(g, Index(a[0]));
-    if (!f) return RuntimeError(g, "Trying to replace non-existing font.", false);
+    if (!f) return RuntimeError(g, kReplaceFont, false);
     const int64_t sprite = Index(a[1]);
     if (!GetResource<kSprites>(g, sprite))
         return RuntimeError(g, "Trying to replace font from non-existing sprite.", false);
-    r.SetReal(FromSprite(g, *f, static_cast<int32_t>(sprite), a + 2) ? 1 : 0);
+    r.SetReal(ChangeImages(g, *f, FontFromSprite(g, static_cast<int32_t>(sprite), a + 2)) ? 1 : 0);
 }
 constexpr char kDeleteFont[] = "Trying to delete non-existing font.";
 
@@ -544,13 +539,6 @@ FN(FnObjectEventAdd) {
     CEvent& event = o->Event(Int(a[1]), Int(a[2]));
     CAction action;
     if (CodeAction(g, a[3], action)) event.actions.push_back(action);
-    BuildDispatch(g);
-}
-
-void RebuildDispatch(RGame& g) { BuildDispatch(g); }
-
-FN(FnObjectAdd) {
-    r.SetReal(AddResource<kObjects>(g, [](CObject&) { return true; }));
     BuildDispatch(g);
 }
 
@@ -785,8 +773,8 @@ const RFunctionDefinition kFunctions[] = {
     {"object_set_persistent", FnSet<kObjects, ObjectSetPersistent>, 2},
     {"object_set_mask", FnSet<kObjects, ObjectSetMask>, 2},
     {"object_set_parent", FnObjectSetParent, 2},
-    {"object_add", FnObjectAdd, 0},
-    {"object_delete", FnDelete<kObjects, kDeleteObject, RebuildDispatch>, 1},
+    {"object_add", FnAdd<kObjects, BuildDispatch>, 0},
+    {"object_delete", FnDelete<kObjects, kDeleteObject, BuildDispatch>, 1},
     {"object_event_clear", FnObjectEventClear, 3},
     {"object_event_add", FnObjectEventAdd, 4},
     {"room_exists", FnExists<kRooms>, 1},
