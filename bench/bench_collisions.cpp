@@ -20,10 +20,10 @@ namespace {
 void SetCode(RGame& game, int type, int32_t number, const char* text) {
     CAction a = CAction::CodeAction(text);
     if (!PrepareAction(game, a)) {
-        std::fprintf(stderr, "%s\n", game.recordedMessage.c_str());
+        std::fprintf(stderr, "%s\n", game.language.recordedMessage.c_str());
         std::exit(1);
     }
-    game.objects[0].Event(type, number).actions = {a};
+    game.resources.objects[0].Event(type, number).actions = {a};
 }
 
 // A game with one object: a 16 x 16 disk with a precise mask, a collision event with
@@ -37,20 +37,20 @@ void MakeGame(RGame& game, int width, int height) {
             s.images[0].pixels[y * 16 + x] = (x - 7.5) * (x - 7.5) + (y - 7.5) * (y - 7.5) <= 64 ? 0xFF000000 : 0;
     s.xOrigin = s.yOrigin = 8;
     s.BuildMasks(false, 0, 0, 0, 0, 0, 0, 0);
-    game.sprites = {s};
-    game.resourceNames[kSprites] = {"spr_disk"};
-    game.resourceExists[kSprites] = {true};
-    game.objects.resize(1);
-    game.objects[0].sprite = 0;
-    game.resourceNames[kObjects] = {"obj_disk"};
-    game.resourceExists[kObjects] = {true};
+    game.resources.sprites = {s};
+    game.resources.resourceNames[kSprites] = {"spr_disk"};
+    game.resources.resourceExists[kSprites] = {true};
+    game.resources.objects.resize(1);
+    game.resources.objects[0].sprite = 0;
+    game.resources.resourceNames[kObjects] = {"obj_disk"};
+    game.resources.resourceExists[kObjects] = {true};
     CRoom room;
     room.width = width, room.height = height;
-    game.rooms = {room};
-    game.resourceNames[kRooms] = {"room0"};
-    game.resourceExists[kRooms] = {true};
-    game.roomOrder = {0};
-    game.lastInstanceId = 100000;
+    game.resources.rooms = {room};
+    game.resources.resourceNames[kRooms] = {"room0"};
+    game.resources.resourceExists[kRooms] = {true};
+    game.resources.roomOrder = {0};
+    game.resources.lastInstanceId = 100000;
     StartGlobals(game);
     SetCode(game, kEventCollision, 0, "hits = 1;");
     static char step[200];
@@ -71,7 +71,7 @@ double StepsPerSecond(RGame& game, int steps) {
 double Moving(bool broad, int steps) {
     RGame game;
     MakeGame(game, 1600, 1200);
-    game.broadPhase = broad;
+    game.world.broadPhase = broad;
     std::mt19937 random(11);
     for (int i = 0; i < 2000; ++i) {
         CInstance* inst = AddInstance(game, 0, random() % 1600, random() % 1200);
@@ -88,7 +88,7 @@ double Moving(bool broad, int steps) {
 double MostlyStill(bool broad, int steps) {
     RGame game;
     MakeGame(game, 2840, 2840);
-    game.broadPhase = broad;
+    game.world.broadPhase = broad;
     std::mt19937 random(12);
     for (int i = 0; i < 20000; ++i) {
         CInstance* inst = AddInstance(game, 0, 10 + (i % 142) * 20, 10 + (i / 142) * 20);

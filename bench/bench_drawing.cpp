@@ -58,30 +58,30 @@ struct REngine {
 
 void EngineSetUp(REngine& e, const char* drawCode) {
     RGame& game = e.game;
-    game.headless = true;
+    game.graphics.headless = true;
     game.graphics.window = std::make_unique<Platform::CWindow>();
     if (!game.graphics.window->Create("bench", 640, 480, false) || !DeviceInitialise(game, 640, 480, false)) {
         std::fprintf(stderr, "no drawing device\n");
         std::exit(1);
     }
     SetInterpolation(game, false);
-    game.sprites.resize(1);
-    game.sprites[0].images = {Picture()};
-    game.resourceNames[kSprites] = {"spr"};
-    game.resourceExists[kSprites] = {true};
+    game.resources.sprites.resize(1);
+    game.resources.sprites[0].images = {Picture()};
+    game.resources.resourceNames[kSprites] = {"spr"};
+    game.resources.resourceExists[kSprites] = {true};
     CreateAllTextures(game);
-    game.objects.resize(1);
-    game.resourceNames[kObjects] = {"obj_painter"};
-    game.resourceExists[kObjects] = {true};
+    game.resources.objects.resize(1);
+    game.resources.resourceNames[kObjects] = {"obj_painter"};
+    game.resources.resourceExists[kObjects] = {true};
     CAction draw = CAction::CodeAction(drawCode);
     if (!PrepareAction(game, draw)) {
-        std::fprintf(stderr, "%s\n", game.recordedMessage.c_str());
+        std::fprintf(stderr, "%s\n", game.language.recordedMessage.c_str());
         std::exit(1);
     }
-    game.objects[0].Event(kEventDraw, 0).actions = {draw};
-    game.runRooms.resize(1);
-    game.runRooms[0] = std::make_unique<RRunRoom>();
-    game.room = 0;
+    game.resources.objects[0].Event(kEventDraw, 0).actions = {draw};
+    game.world.runRooms.resize(1);
+    game.world.runRooms[0] = std::make_unique<RRunRoom>();
+    game.world.room = 0;
     BuildDispatch(game);
     AddInstance(game, 0, 0, 0);
     e.window = static_cast<SDL_Window*>(game.graphics.window->Handle());

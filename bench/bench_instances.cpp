@@ -22,16 +22,16 @@ constexpr int kSteps = 1000;
 void SetCode(RGame& game, int type, int32_t number, const char* text) {
     CAction a = CAction::CodeAction(text);
     if (!PrepareAction(game, a)) {
-        std::fprintf(stderr, "%s\n", game.recordedMessage.c_str());
+        std::fprintf(stderr, "%s\n", game.language.recordedMessage.c_str());
         std::exit(1);
     }
-    game.objects[0].Event(type, number).actions = {a};
+    game.resources.objects[0].Event(type, number).actions = {a};
 }
 
 // Seconds for `steps` steps.
 double TimeSteps(RGame& game, int steps) {
     const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < steps && game.roomChangeRequest == -1; ++i) Step(game);
+    for (int i = 0; i < steps && game.world.roomChangeRequest == -1; ++i) Step(game);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
@@ -47,19 +47,19 @@ int main() {
     Platform::KeepFreedMemory();  // as kelvra-run does
     RegisterBuiltins();
     RGame game;
-    game.headless = true;
-    game.objects.resize(1);
-    game.resourceNames[kObjects] = {"obj_mover"};
-    game.resourceExists[kObjects] = {true};
+    game.graphics.headless = true;
+    game.resources.objects.resize(1);
+    game.resources.resourceNames[kObjects] = {"obj_mover"};
+    game.resources.resourceExists[kObjects] = {true};
     CRoom room;
     room.speed = 30;
     room.width = 1024, room.height = 768;
-    game.lastInstanceId = 100000;
+    game.resources.lastInstanceId = 100000;
     for (int i = 0; i < kInstances; ++i) room.AddInstance(game, i % 1000, i / 1000 * 10, 0);
-    game.rooms = {room};
-    game.resourceNames[kRooms] = {"room0"};
-    game.resourceExists[kRooms] = {true};
-    game.roomOrder = {0};
+    game.resources.rooms = {room};
+    game.resources.resourceNames[kRooms] = {"room0"};
+    game.resources.resourceExists[kRooms] = {true};
+    game.resources.roomOrder = {0};
     StartGlobals(game);
     SetCode(game, kEventCreate, 0, "alarm[0] = 10;");
     SetCode(game, kEventStep, 0, "x += 1; if x > 1000 x = 0;");
@@ -74,7 +74,7 @@ int main() {
         RemoveMarked(game);
     }
     Report("the same after 100,000 created and destroyed", TimeSteps(game, kSteps));
-    std::printf("(instances left: %zu, list capacity: %zu)\n", game.instances.size(), game.instances.capacity());
+    std::printf("(instances left: %zu, list capacity: %zu)\n", game.world.instances.size(), game.world.instances.capacity());
     GameEnd(game);
     return 0;
 }

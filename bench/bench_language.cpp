@@ -68,9 +68,9 @@ double BestMs(const std::function<void()>& run) {
 }
 
 void AddScript(RGame& game, const char* name, const char* text) {
-    game.resourceNames[kScripts].push_back(name);
-    game.scripts.emplace_back();
-    game.scripts.back().text = text;
+    game.resources.resourceNames[kScripts].push_back(name);
+    game.resources.scripts.emplace_back();
+    game.resources.scripts.back().text = text;
 }
 
 }  // namespace
@@ -84,20 +84,20 @@ int main(int argc, char** argv) {
     StartGlobals(game);
     AddScript(game, "fib", "if (argument0 < 2) return argument0; return fib(argument0 - 1) + fib(argument0 - 2);");
     AddScript(game, "inc", "return argument0 + 1;");
-    for (CScript& s : game.scripts) {
+    for (CScript& s : game.resources.scripts) {
         s.code = std::make_unique<CCode>(s.text, false);
         if (!s.code->Compile(game)) {
-            std::fprintf(stderr, "%s\n", game.recordedMessage.c_str());
+            std::fprintf(stderr, "%s\n", game.language.recordedMessage.c_str());
             return 1;
         }
     }
     std::vector<std::unique_ptr<CInstance>> owned;
-    game.instancesByObject.resize(1);
+    game.world.instancesByObject.resize(1);
     for (int i = 0; i < 1000; ++i) {
         owned.push_back(std::make_unique<CInstance>(100001 + i, 0));
         owned.back()->variables.Set(VariableId(game, "v"), 0, RValue(0.0));
-        game.instances.push_back(owned.back().get());
-        game.instancesByObject[0].push_back(owned.back().get());
+        game.world.instances.push_back(owned.back().get());
+        game.world.instancesByObject[0].push_back(owned.back().get());
     }
     CInstance self(100000, 0);
 
@@ -107,13 +107,13 @@ int main(int argc, char** argv) {
         if (!only.empty() && std::string(p.name).find(only) == std::string::npos) continue;
         CCode code(p.ours, false);
         if (!code.Compile(game)) {
-            std::fprintf(stderr, "%s: %s\n", p.name, game.recordedMessage.c_str());
+            std::fprintf(stderr, "%s: %s\n", p.name, game.language.recordedMessage.c_str());
             return 1;
         }
         RValue ourResult;
         const double ours = BestMs([&] {
             if (!Execute(game, &self, &self, code, ourResult)) {
-                std::fprintf(stderr, "%s: %s\n", p.name, game.recordedMessage.c_str());
+                std::fprintf(stderr, "%s: %s\n", p.name, game.language.recordedMessage.c_str());
                 failed = true;
             }
         });

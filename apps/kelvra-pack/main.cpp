@@ -117,7 +117,7 @@ int WithLoadedGame(const std::string& path, F use) {
     RGame game;
     auto dialogs = CreateDialogs(true, "kelvra-pack");
     game.dialogs = dialogs.get();
-    CreateTemporaryDirectory(game.tempDir, game.random, Platform::DirectoryOf(Platform::AbsolutePath(path)), *dialogs);
+    CreateTemporaryDirectory(game.files.tempDir, game.random, Platform::DirectoryOf(Platform::AbsolutePath(path)), *dialogs);
     bool ok = false;
     try {
         ok = LoadGameData(game, path);
@@ -132,7 +132,7 @@ int WithLoadedGame(const std::string& path, F use) {
             status = Fail(e.what());
         }
     }
-    RemoveTemporaryDirectory(game.tempDir);
+    RemoveTemporaryDirectory(game.files.tempDir);
     return status;
 }
 
@@ -149,29 +149,29 @@ void PrintNames(const char* title, const std::vector<std::string>& names) {
 int PrintInfo(const RGame& game) {
     static const char* kKinds[kResourceKinds] = {"sounds", "sprites", "backgrounds", "paths", "scripts",
                                                  "fonts", "time lines", "objects", "rooms"};
-    const RGameSettings& s = game.settings;
-    std::printf("game id: %d\n", game.gameId);
+    const RGameSettings& s = game.resources.settings;
+    std::printf("game id: %d\n", game.resources.gameId);
     std::printf("application id:");
-    for (uint8_t b : game.applicationId) std::printf(" %02X", b);
-    std::printf("\ndebug mode: %s\n", game.debugMode ? "yes" : "no");
+    for (uint8_t b : game.resources.applicationId) std::printf(" %02X", b);
+    std::printf("\ndebug mode: %s\n", game.resources.debugMode ? "yes" : "no");
     std::printf("settings: full screen %d, scaling %d, priority %d, show errors %d, log errors %d, "
                 "abort on error %d, uninitialised as zero %d\n",
                 s.fullScreen, s.scaling, s.priority, s.showErrors, s.logErrors, s.abortOnError, s.uninitialisedAsZero);
-    std::printf("extension packages: %zu\n", game.extensionPackages.size());
-    for (const CExtensionPackage& p : game.extensionPackages)
+    std::printf("extension packages: %zu\n", game.resources.extensionPackages.size());
+    for (const CExtensionPackage& p : game.resources.extensionPackages)
         std::printf("  %s (%zu files)\n", Quote(p.name).c_str(), p.files.size());
-    PrintNames("triggers", game.triggerNames);
-    std::printf("constants: %zu\n", game.constantNames.size());
-    for (size_t i = 0; i < game.constantNames.size(); ++i)
-        std::printf("  %s = %s\n", game.constantNames[i].c_str(), game.constantValues[i].c_str());
-    for (int k = 0; k < kResourceKinds; ++k) PrintNames(kKinds[k], game.resourceNames[k]);
-    std::printf("last instance id: %d, last tile id: %d\n", game.lastInstanceId, game.lastTileId);
-    std::printf("included files: %zu\n", game.includedFiles.size());
-    for (const CDataFile& f : game.includedFiles)
+    PrintNames("triggers", game.resources.triggerNames);
+    std::printf("constants: %zu\n", game.resources.constantNames.size());
+    for (size_t i = 0; i < game.resources.constantNames.size(); ++i)
+        std::printf("  %s = %s\n", game.resources.constantNames[i].c_str(), game.resources.constantValues[i].c_str());
+    for (int k = 0; k < kResourceKinds; ++k) PrintNames(kKinds[k], game.resources.resourceNames[k]);
+    std::printf("last instance id: %d, last tile id: %d\n", game.resources.lastInstanceId, game.resources.lastTileId);
+    std::printf("included files: %zu\n", game.resources.includedFiles.size());
+    for (const CDataFile& f : game.resources.includedFiles)
         std::printf("  %s (%zu bytes, export kind %d)\n", Quote(f.fileName).c_str(), f.data.size(), f.exportKind);
-    std::printf("library init code: %zu pieces\n", game.libraryInitCode.size());
+    std::printf("library init code: %zu pieces\n", game.resources.libraryInitCode.size());
     std::printf("room order:");
-    for (int32_t r : game.roomOrder) std::printf(" %d", r);
+    for (int32_t r : game.resources.roomOrder) std::printf(" %d", r);
     std::printf("\n");
     return 0;
 }

@@ -149,25 +149,25 @@ int main(int argc, char** argv) {
     if (!recordPath.empty()) recordPath = Platform::AbsolutePath(recordPath);  // game code may change directory
 
     RGame game;
-    game.programPath = gamePath;
-    game.parameters = gameArgs;
-    game.headless = headless;
-    game.display = true;
-    game.screenshots = screenshots;
-    game.windowShots = windowShots;
-    game.fastSteps = fast;
-    game.maxSteps = maxSteps;
-    game.applicationTitle = Platform::StripExtension(Platform::FileNameOf(gamePath));
-    auto dialogs = CreateDialogs(headless, game.applicationTitle);
+    game.files.programPath = gamePath;
+    game.files.parameters = gameArgs;
+    game.graphics.headless = headless;
+    game.graphics.display = true;
+    game.world.screenshots = screenshots;
+    game.world.windowShots = windowShots;
+    game.world.fastSteps = fast;
+    game.world.maxSteps = maxSteps;
+    game.graphics.applicationTitle = Platform::StripExtension(Platform::FileNameOf(gamePath));
+    auto dialogs = CreateDialogs(headless, game.graphics.applicationTitle);
     game.dialogs = dialogs.get();
     game.loadWindow.echo = headless || !DisplayPresent();
     game.loadWindow.onScreen = !game.loadWindow.echo;
 
-    CreateTemporaryDirectory(game.tempDir, game.random, Platform::DirectoryOf(Platform::AbsolutePath(gamePath)),
+    CreateTemporaryDirectory(game.files.tempDir, game.random, Platform::DirectoryOf(Platform::AbsolutePath(gamePath)),
                              *dialogs);
-    RTempDirectoryGuard guard{game.tempDir};
+    RTempDirectoryGuard guard{game.files.tempDir};
     if (!replayPath.empty()) {
-        if (replay.hasSeed) game.seedGiven = true, game.startSeed = replay.seed;
+        if (replay.hasSeed) game.world.seedGiven = true, game.world.startSeed = replay.seed;
         InputStartReplay(game, &replay);
     }
     if (!recordPath.empty()) {
@@ -175,13 +175,13 @@ int main(int argc, char** argv) {
         // recorded run starts from it again, as it will when the recording is replayed.
         RRandom chosen;
         Reseed(chosen);
-        game.seedGiven = true, game.startSeed = chosen.seed;
+        game.world.seedGiven = true, game.world.startSeed = chosen.seed;
         InputStartRecording(game, &recording);
     }
     if (!RunGame(game, gamePath)) return 1;
     Cleanup(game);
     if (!recordPath.empty()) {
-        recording.seed = game.startSeed, recording.hasSeed = true;
+        recording.seed = game.world.startSeed, recording.hasSeed = true;
         if (!SaveReplay(recordPath, recording)) {
             std::fprintf(stderr, "kelvra-run: cannot write the recording '%s'\n", recordPath.c_str());
             return 1;

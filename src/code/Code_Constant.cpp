@@ -31,19 +31,19 @@ bool FindConstant(const RGame& game, std::string_view name, RValue& out) {
     static const EResourceKind kOrder[] = {kObjects, kSprites, kSounds, kBackgrounds, kPaths,
                                            kFonts,   kTimeLines, kScripts, kRooms};
     for (EResourceKind k : kOrder) {
-        int32_t i = FindName(game.resourceNames[k], name);
+        int32_t i = FindName(game.resources.resourceNames[k], name);
         if (i >= 0) {
             out.SetReal(i);
             return true;
         }
     }
-    if (int32_t i = FindName(game.triggerConstantNames, name); i >= 0) {
+    if (int32_t i = FindName(game.resources.triggerConstantNames, name); i >= 0) {
         out.SetReal(i);
         return true;
     }
-    auto g = game.gameConstantIndex.find(std::string(name));
-    if (g != game.gameConstantIndex.end()) {
-        out = game.gameConstantValues[g->second];
+    auto g = game.language.gameConstantIndex.find(std::string(name));
+    if (g != game.language.gameConstantIndex.end()) {
+        out = game.language.gameConstantValues[g->second];
         return true;
     }
     auto b = BuiltinConstants().find(name);
@@ -53,7 +53,7 @@ bool FindConstant(const RGame& game, std::string_view name, RValue& out) {
 }
 
 void AddGameConstant(RGame& game, const std::string& name, const RValue& value) {
-    game.gameConstantNames.push_back(name);
-    game.gameConstantValues.push_back(value);
-    game.gameConstantIndex[name] = static_cast<int32_t>(game.gameConstantNames.size() - 1);
+    game.language.gameConstantNames.push_back(name);
+    game.language.gameConstantValues.push_back(value);
+    game.language.gameConstantIndex[name] = static_cast<int32_t>(game.language.gameConstantNames.size() - 1);
 }

@@ -61,27 +61,27 @@ std::string FormatCodeError(const CCode& code, int32_t position, const std::stri
 }
 
 void RecordCodeError(RGame& game, const CCode& code, int32_t position, const std::string& message) {
-    if (game.errorRecorded) return;
-    game.errorRecorded = true;
-    game.recordedMessage = FormatCodeError(code, position, message);
+    if (game.language.errorRecorded) return;
+    game.language.errorRecorded = true;
+    game.language.recordedMessage = FormatCodeError(code, position, message);
 }
 
-void ClearRecordedError(RGame& game) { game.errorRecorded = false; }
+void ClearRecordedError(RGame& game) { game.language.errorRecorded = false; }
 
 std::string RuntimeErrorHeader(const RGame& game, bool fatal) {
     const std::string crlf = "\r\n";
     std::string h = std::string(fatal ? "FATAL " : "") + "ERROR in" + crlf + "action number " +
-                    std::to_string(game.eventAction + 1) + crlf;
-    if (game.eventType == 100000) {
-        const auto& names = game.resourceNames[kTimeLines];
-        const int32_t t = game.eventObject;
+                    std::to_string(game.language.eventAction + 1) + crlf;
+    if (game.language.eventType == 100000) {
+        const auto& names = game.resources.resourceNames[kTimeLines];
+        const int32_t t = game.language.eventObject;
         const std::string name = t >= 0 && t < static_cast<int32_t>(names.size()) && !names[t].empty() ? names[t] : "<undefined>";
-        return h + "at time step " + std::to_string(game.eventNumber) + crlf + "of time line " + name + ":" + crlf + crlf;
+        return h + "at time step " + std::to_string(game.language.eventNumber) + crlf + "of time line " + name + ":" + crlf + crlf;
     }
-    const auto& names = game.resourceNames[kObjects];
-    const int32_t o = game.eventObject;
+    const auto& names = game.resources.resourceNames[kObjects];
+    const int32_t o = game.language.eventObject;
     const std::string name = o >= 0 && o < static_cast<int32_t>(names.size()) && !names[o].empty() ? names[o] : "<undefined>";
-    return h + "of " + EventDescription(game, game.eventType, game.eventNumber) + crlf + "for object " + name + ":" +
+    return h + "of " + EventDescription(game, game.language.eventType, game.language.eventNumber) + crlf + "for object " + name + ":" +
            crlf + crlf;
 }
 
@@ -90,27 +90,27 @@ void RuntimeError(RGame& game, const std::string& message, bool fatal) {
 }
 
 void ShowError(RGame& game, const std::string& message, bool fatal) {
-    if (game.aborting) return;
-    if (game.settings.abortOnError) fatal = true;
-    if (game.settings.showErrors) {
-        IErrorWindow& window = game.errorWindow ? *game.errorWindow : HeadlessErrorWindow();
+    if (game.language.aborting) return;
+    if (game.resources.settings.abortOnError) fatal = true;
+    if (game.resources.settings.showErrors) {
+        IErrorWindow& window = game.language.errorWindow ? *game.language.errorWindow : HeadlessErrorWindow();
         if (fatal) window.AskAbort(message, false);
         else fatal = window.AskAbort(message, true);
     }
-    if (game.settings.logErrors) {
-        if (FILE* f = std::fopen("game_errors.log", game.logUntouched ? "wb" : "ab")) {
+    if (game.resources.settings.logErrors) {
+        if (FILE* f = std::fopen("game_errors.log", game.language.logUntouched ? "wb" : "ab")) {
             std::fwrite(message.data(), 1, message.size(), f);
             std::fputs("\r\n\r\n\r\n", f);
             std::fclose(f);
         }
-        game.logUntouched = false;
+        game.language.logUntouched = false;
     }
-    game.errorLast = message;
-    game.errorOccurred = true;
+    game.language.errorLast = message;
+    game.language.errorOccurred = true;
     if (fatal) {
-        game.aborting = true;
-        game.roomChangeRequest = -400;
-        game.running = false;
+        game.language.aborting = true;
+        game.world.roomChangeRequest = -400;
+        game.world.running = false;
     }
 }
 

@@ -111,8 +111,8 @@ private:
             case kLocal: return &ctx_.locals;
             case kSelf: return &ctx_.self->variables;
             case kOther: return &ctx_.other->variables;
-            case kGlobal: return &g_.globals;
-            case kNoPrefix: return IsGlobal(g_, id) ? &g_.globals : &ctx_.self->variables;
+            case kGlobal: return &g_.language.globals;
+            case kNoPrefix: return IsGlobal(g_, id) ? &g_.language.globals : &ctx_.self->variables;
             default: return nullptr;
         }
     }
@@ -144,7 +144,7 @@ private:
                     return kStatusNormal;
                 }
         if (ReadVariable(g_, ctx_, ref.designator, n.id, ref.flat, dst)) return kStatusNormal;
-        if (g_.settings.uninitialisedAsZero) {
+        if (g_.resources.settings.uninitialisedAsZero) {
             dst.SetReal(0);
             return kStatusNormal;
         }
@@ -451,7 +451,7 @@ private:
             }
             if (current) {
                 result = *current;
-            } else if (g_.settings.uninitialisedAsZero) {
+            } else if (g_.resources.settings.uninitialisedAsZero) {
                 result.SetReal(0);
             } else {
                 return Missing(var, ref.flat);
@@ -465,7 +465,7 @@ private:
             result = std::move(value);
         } else {
             if (!ReadVariable(g_, ctx_, ref.designator, var.id, ref.flat, result)) {
-                if (!g_.settings.uninitialisedAsZero) return Missing(var, ref.flat);
+                if (!g_.resources.settings.uninitialisedAsZero) return Missing(var, ref.flat);
                 result.SetReal(0);
             }
             if (!BinaryOperation(g_, code_, expr.position, CompoundOperator(n.id), result, value)) return kStatusError;
@@ -511,15 +511,15 @@ private:
             case kSelf:
             case kNoPrefix: return single(RunAs(ctx_.self, body, result));
             case kOther: return single(RunAs(ctx_.other, body, result));
-            case kAll: return WithList(g_.instances, body, result);
+            case kAll: return WithList(g_.world.instances, body, result);
             default: break;
         }
         if (d < 0) return kStatusNormal;
         if (d < kFirstUserVariable) {
-            if (d >= static_cast<int32_t>(g_.instancesByObject.size())) return kStatusNormal;
-            return WithList(g_.instancesByObject[d], body, result);
+            if (d >= static_cast<int32_t>(g_.world.instancesByObject.size())) return kStatusNormal;
+            return WithList(g_.world.instancesByObject[d], body, result);
         }
-        for (CInstance* inst : g_.instances)
+        for (CInstance* inst : g_.world.instances)
             if (inst->id == d) return inst->marked ? kStatusNormal : single(RunAs(inst, body, result));
         return kStatusNormal;
     }
@@ -580,7 +580,7 @@ public:
         return kStatusNormal;
     }
     static int32_t EvalArgumentH(CExecutor& ex, const RToken& n, RValue& dst) {
-        dst = ex.g_.arguments[n.slot];
+        dst = ex.g_.language.arguments[n.slot];
         return kStatusNormal;
     }
     static int32_t RunAssignH(CExecutor& ex, const RToken& n, RValue& r) { return ex.Assign(n, r); }
@@ -701,7 +701,7 @@ public:
     // A real through the node's handler; a local or an argument is read right here.
     [[gnu::always_inline]] double RealValue(const RToken& n) {
         if (n.real == RealLocalH) return LocalReal(n);
-        if (n.real == RealArgumentH) return RealOf(&g_.arguments[n.slot]);
+        if (n.real == RealArgumentH) return RealOf(&g_.language.arguments[n.slot]);
         return n.real(*this, n);
     }
     bool Real(const RToken& n, double& out) {
@@ -716,7 +716,7 @@ public:
         const CVariableList* list = ex.DirectListFor(n.designator, n.id);
         return list ? RealOf(list->Find(n.id, 0, n.hint)) : kNotReal;
     }
-    static double RealArgumentH(CExecutor& ex, const RToken& n) { return RealOf(&ex.g_.arguments[n.slot]); }
+    static double RealArgumentH(CExecutor& ex, const RToken& n) { return RealOf(&ex.g_.language.arguments[n.slot]); }
     static double RealBuiltinH(CExecutor& ex, const RToken& n) {
         RValue v;
         VariableEntry(n.id).getter(ex.g_, ex.ctx_.self, 0, v);
@@ -1048,19 +1048,19 @@ struct RArgumentFrame {
     int32_t savedCount;
     alignas(RValue) unsigned char room[16 * sizeof(RValue)];  // only savedCount values are made
     RValue* saved = reinterpret_cast<RValue*>(room);
-    RArgumentFrame(RGame& g, const RValue* args, int32_t argc) : game(g), savedCount(g.argumentsInUse) {
-        for (int32_t i = 0; i < savedCount; ++i) new (&saved[i]) RValue(std::move(game.arguments[i]));
-        for (int32_t i = 0; i < argc; ++i) game.arguments[i] = args[i];
-        for (int32_t i = argc; i < savedCount; ++i) game.arguments[i].SetReal(0);
-        game.argumentsInUse = std::max(argc, savedCount);
+    RArgumentFrame(RGame& g, const RValue* args, int32_t argc) : game(g), savedCount(g.language.argumentsInUse) {
+        for (int32_t i = 0; i < savedCount; ++i) new (&saved[i]) RValue(std::move(game.language.arguments[i]));
+        for (int32_t i = 0; i < argc; ++i) game.language.arguments[i] = args[i];
+        for (int32_t i = argc; i < savedCount; ++i) game.language.arguments[i].SetReal(0);
+        game.language.argumentsInUse = std::max(argc, savedCount);
     }
     ~RArgumentFrame() {
         for (int32_t i = 0; i < savedCount; ++i) {
-            game.arguments[i] = std::move(saved[i]);
+            game.language.arguments[i] = std::move(saved[i]);
             saved[i].~RValue();
         }
-        for (int32_t i = savedCount; i < game.argumentsInUse; ++i) game.arguments[i].SetReal(0);
-        game.argumentsInUse = savedCount;
+        for (int32_t i = savedCount; i < game.language.argumentsInUse; ++i) game.language.arguments[i].SetReal(0);
+        game.language.argumentsInUse = savedCount;
     }
 };
 
@@ -1083,7 +1083,7 @@ bool StackExhausted() {
 
 [[gnu::always_inline]] inline bool ExecuteInline(RGame& game, CInstance* self, CInstance* other, const CCode& code,
                                                  RValue& result) {
-    game.errorRecorded = false;  // as ClearRecordedError, without a call on every script call
+    game.language.errorRecorded = false;  // as ClearRecordedError, without a call on every script call
     if (!code.compiled) {
         RecordCodeError(game, code, 1, "Internal Error: Executing non-compiled code.");
         return false;
@@ -1115,7 +1115,7 @@ bool Execute(RGame& game, CInstance* self, CInstance* other, const CCode& code, 
 
 bool ExecuteReported(RGame& game, CInstance* self, CInstance* other, const CCode& code, RValue& result) {
     if (Execute(game, self, other, code, result)) return true;
-    RuntimeError(game, game.recordedMessage, false);
+    RuntimeError(game, game.language.recordedMessage, false);
     ClearRecordedError(game);
     return false;
 }
@@ -1128,13 +1128,13 @@ bool Evaluate(RGame& game, CInstance* self, CInstance* other, const CCode& code,
 
 bool CallScript(RGame& game, int32_t index, CInstance* self, CInstance* other, RValue& result, const RValue* args,
                 int32_t argc) {
-    if (index < 0 || index >= static_cast<int32_t>(game.scripts.size()) || !game.scripts[index].code) return false;
+    if (index < 0 || index >= static_cast<int32_t>(game.resources.scripts.size()) || !game.resources.scripts[index].code) return false;
     RArgumentFrame frame(game, args, argc);
     result.SetReal(0);
-    const bool ok = ExecuteInline(game, self, other, *game.scripts[index].code, result);
+    const bool ok = ExecuteInline(game, self, other, *game.resources.scripts[index].code, result);
     if (!ok) {
         result.SetString(RString("ERROR"));  // as Evaluate
-        game.recordedMessage = "In script " + game.resourceNames[kScripts][index] + ":\r" + game.recordedMessage;
+        game.language.recordedMessage = "In script " + game.resources.resourceNames[kScripts][index] + ":\r" + game.language.recordedMessage;
     }
     return ok;
 }
@@ -1146,7 +1146,7 @@ void ExecuteString(RGame& game, CInstance* self, CInstance* other, const std::st
     if (code.Compile(game)) {
         ExecuteReported(game, self, other, code, result);
     } else {
-        ShowError(game, std::string("COMPILATION ERROR in ") + what + "\r" + game.recordedMessage, false);
+        ShowError(game, std::string("COMPILATION ERROR in ") + what + "\r" + game.language.recordedMessage, false);
         ClearRecordedError(game);  // shown: the calling code goes on and records its own errors
     }
 }

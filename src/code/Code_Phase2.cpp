@@ -7,7 +7,7 @@
 #include "run/Run_Global.h"
 
 int32_t FindFunction(const RGame& game, std::string_view name) {
-    const auto& scripts = game.resourceNames[kScripts];
+    const auto& scripts = game.resources.resourceNames[kScripts];
     for (size_t i = 0; i < scripts.size(); ++i)
         if (!scripts[i].empty() && scripts[i] == name) return kScriptFunctionBase + static_cast<int32_t>(i);
     return FindBuiltinFunction(name);

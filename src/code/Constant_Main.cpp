@@ -41,7 +41,7 @@ bool DefineConstant(RGame& game, const std::string& rawName, const std::string& 
 }
 
 bool DefineGameConstants(RGame& game) {
-    for (size_t i = 0; i < game.constantNames.size(); ++i)
-        if (!DefineConstant(game, game.constantNames[i], game.constantValues[i])) return false;
+    for (size_t i = 0; i < game.resources.constantNames.size(); ++i)
+        if (!DefineConstant(game, game.resources.constantNames[i], game.resources.constantValues[i])) return false;
     return true;
 }

@@ -129,14 +129,14 @@ std::string EventDescription(const RGame& game, int type, int number) {
         case 3: return std::string(StepName(number)) + " Step Event";
         case 4:
             return "Collision Event with object " +
-                   NameOrMissing(game.resourceNames[kObjects], number, "<undefined>");
+                   NameOrMissing(game.resources.resourceNames[kObjects], number, "<undefined>");
         case 5: return "Keyboard Event for " + KeyName(number) + " Key";
         case 6: return "Mouse Event for " + MouseEventName(number);
         case 7: return "Other Event: " + OtherEventName(number);
         case 8: return "Draw Event";
         case 9: return "Key Press Event for " + KeyName(number) + " Key";
         case 10: return "Key Release Event for " + KeyName(number) + " Key";
-        case 11: return "Trigger Event: " + NameOrMissing(game.triggerNames, number, "<Deleted>");
+        case 11: return "Trigger Event: " + NameOrMissing(game.resources.triggerNames, number, "<Deleted>");
         default: return "<Unknown Event>";
     }
 }

@@ -5,13 +5,13 @@
 #include "run/Run_Global.h"
 
 bool CompileScripts(RGame& game) {
-    const auto& names = game.resourceNames[kScripts];
-    for (size_t i = 0; i < game.scripts.size(); ++i) {
+    const auto& names = game.resources.resourceNames[kScripts];
+    for (size_t i = 0; i < game.resources.scripts.size(); ++i) {
         if (i >= names.size() || names[i].empty()) continue;
-        CScript& s = game.scripts[i];
+        CScript& s = game.resources.scripts[i];
         s.code = std::make_unique<CCode>(s.text, false);
         if (!s.code->Compile(game)) {
-            ShowError(game, "COMPILATION ERROR in Script: " + names[i] + "\r" + game.recordedMessage, true);
+            ShowError(game, "COMPILATION ERROR in Script: " + names[i] + "\r" + game.language.recordedMessage, true);
             return false;
         }
     }

@@ -27,20 +27,20 @@ int32_t ArgumentIndex(int32_t i) { return i >= 0 && i < 16 ? i : 0; }
 
 template <int N>
 bool GetArgumentN(RGame& game, CInstance*, int32_t, RValue& r) {
-    r = game.arguments[N];
+    r = game.language.arguments[N];
     return true;
 }
 template <int N>
 bool SetArgumentN(RGame& game, CInstance*, int32_t, const RValue& v) {
-    game.WriteArgument(N, v);
+    game.language.WriteArgument(N, v);
     return true;
 }
 bool GetArgument(RGame& game, CInstance*, int32_t i, RValue& r) {
-    r = game.arguments[ArgumentIndex(i)];
+    r = game.language.arguments[ArgumentIndex(i)];
     return true;
 }
 bool SetArgument(RGame& game, CInstance*, int32_t i, const RValue& v) {
-    game.WriteArgument(ArgumentIndex(i), v);
+    game.language.WriteArgument(ArgumentIndex(i), v);
     return true;
 }
 
@@ -59,31 +59,31 @@ bool SetArgument(RGame& game, CInstance*, int32_t i, const RValue& v) {
         return true;                                                   \
     }
 
-REAL_GETTER(GetArgumentRelative, game.argumentRelative ? 1 : 0)
-REAL_GETTER(GetGameId, game.gameId)
-REAL_GETTER(GetSecureMode, game.secureMode ? 1 : 0)
-REAL_GETTER(GetDebugMode, game.debugMode ? 1 : 0)
-REAL_GETTER(GetErrorOccurred, game.errorOccurred ? 1 : 0)
+REAL_GETTER(GetArgumentRelative, game.language.argumentRelative ? 1 : 0)
+REAL_GETTER(GetGameId, game.resources.gameId)
+REAL_GETTER(GetSecureMode, game.files.secureMode ? 1 : 0)
+REAL_GETTER(GetDebugMode, game.resources.debugMode ? 1 : 0)
+REAL_GETTER(GetErrorOccurred, game.language.errorOccurred ? 1 : 0)
 REAL_GETTER(GetVersion, 800)
-REAL_GETTER(GetInstanceCount, game.instances.size())
-REAL_GETTER(GetInstanceId, index >= 0 && index < static_cast<int32_t>(game.instances.size()) ? game.instances[index]->id : -4)
-REAL_GETTER(GetEventType, game.eventType)
-REAL_GETTER(GetEventNumber, game.eventNumber)
-REAL_GETTER(GetEventObject, game.eventObject)
-REAL_GETTER(GetEventAction, game.eventAction)
+REAL_GETTER(GetInstanceCount, game.world.instances.size())
+REAL_GETTER(GetInstanceId, index >= 0 && index < static_cast<int32_t>(game.world.instances.size()) ? game.world.instances[index]->id : -4)
+REAL_GETTER(GetEventType, game.language.eventType)
+REAL_GETTER(GetEventNumber, game.language.eventNumber)
+REAL_GETTER(GetEventObject, game.language.eventObject)
+REAL_GETTER(GetEventAction, game.language.eventAction)
 REAL_GETTER(GetCurrentTime, static_cast<uint32_t>(Platform::PerformanceCounter() / 1000000))
-STRING_GETTER(GetErrorLast, game.errorLast)
+STRING_GETTER(GetErrorLast, game.language.errorLast)
 STRING_GETTER(GetWorkingDirectory, Platform::CurrentDirectory())
-STRING_GETTER(GetTempDirectory, game.tempDir.path)
-STRING_GETTER(GetProgramDirectory, Platform::DirectoryOf(Platform::AbsolutePath(game.programPath)))
+STRING_GETTER(GetTempDirectory, game.files.tempDir.path)
+STRING_GETTER(GetProgramDirectory, Platform::DirectoryOf(Platform::AbsolutePath(game.files.programPath)))
 
 bool SetErrorOccurred(RGame& game, CInstance*, int32_t, const RValue& v) {
-    game.errorOccurred = IsTrue(v.real);
+    game.language.errorOccurred = IsTrue(v.real);
     return true;
 }
 bool SetErrorLast(RGame& game, CInstance*, int32_t, const RValue& v) {
     // A real stores its text form's absence: the design only ever writes strings here.
-    game.errorLast = v.IsString() ? v.str.str() : std::string();
+    game.language.errorLast = v.IsString() ? v.str.str() : std::string();
     return true;
 }
 

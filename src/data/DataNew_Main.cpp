@@ -112,15 +112,15 @@ void WriteIncludedFile(const CDataFile& f, const std::string& path) {
 
 void ExportIncludedFile(RGame& game, CDataFile& f) {
     if (!f.dataPresent || f.exportKind == 0) return;
-    if (game.secureMode && HasSeparator(f.fileName)) {
+    if (game.files.secureMode && HasSeparator(f.fileName)) {
         RuntimeError(game, "In secure mode you cannot export a data file to " + f.fileName, false);
         return;
     }
     std::string target;
     switch (f.exportKind) {
-        case 1: target = Platform::MapPath(game.tempDir.path + "/" + f.fileName); break;
+        case 1: target = Platform::MapPath(game.files.tempDir.path + "/" + f.fileName); break;
         case 3:
-            if (game.secureMode) {
+            if (game.files.secureMode) {
                 RuntimeError(game, "In secure mode you cannot export a data file to an indicated directory.", false);
                 return;
             }
@@ -134,19 +134,19 @@ void ExportIncludedFile(RGame& game, CDataFile& f) {
 }
 
 bool ExportAllIncludedFiles(RGame& game) {
-    for (CDataFile& f : game.includedFiles) ExportIncludedFile(game, f);
+    for (CDataFile& f : game.resources.includedFiles) ExportIncludedFile(game, f);
     return true;
 }
 
 void RemoveExportedIncludedFiles(RGame& game) {
-    for (const CDataFile& f : game.includedFiles) {
+    for (const CDataFile& f : game.resources.includedFiles) {
         if (!f.removeAtEnd) continue;
-        if (game.secureMode && HasSeparator(f.fileName)) continue;
+        if (game.files.secureMode && HasSeparator(f.fileName)) continue;
         switch (f.exportKind) {
-            case 1: Platform::DeleteFile(Platform::MapPath(game.tempDir.path + "/" + f.fileName)); break;
+            case 1: Platform::DeleteFile(Platform::MapPath(game.files.tempDir.path + "/" + f.fileName)); break;
             case 2: Platform::DeleteFile(Platform::MapPath(f.fileName)); break;
             case 3:
-                if (!game.secureMode) Platform::DeleteFile(Platform::MapPath(f.exportFolder + "\\" + f.fileName));
+                if (!game.files.secureMode) Platform::DeleteFile(Platform::MapPath(f.exportFolder + "\\" + f.fileName));
                 break;
             default: break;
         }
@@ -154,20 +154,20 @@ void RemoveExportedIncludedFiles(RGame& game) {
 }
 
 void ExportIncludeFileByName(RGame& game, const std::string& fname) {
-    int i = FindIncludedFile(game.includedFiles, fname);
+    int i = FindIncludedFile(game.resources.includedFiles, fname);
     if (i < 0) return RuntimeError(game, "Trying to export non-existing file.", false);
-    ExportIncludedFile(game, game.includedFiles[i]);
+    ExportIncludedFile(game, game.resources.includedFiles[i]);
 }
 
 void ExportIncludeFileToLocation(RGame& game, const std::string& fname, const std::string& location) {
-    int i = FindIncludedFile(game.includedFiles, fname);
+    int i = FindIncludedFile(game.resources.includedFiles, fname);
     if (i < 0) return RuntimeError(game, "Trying to export non-existing file.", false);
-    if (game.secureMode) return RuntimeError(game, "In secure mode you cannot export a file to a location.", false);
-    WriteIncludedFile(game.includedFiles[i], Platform::MapPath(location));
+    if (game.files.secureMode) return RuntimeError(game, "In secure mode you cannot export a file to a location.", false);
+    WriteIncludedFile(game.resources.includedFiles[i], Platform::MapPath(location));
 }
 
 void DiscardIncludeFile(RGame& game, const std::string& fname) {
-    int i = FindIncludedFile(game.includedFiles, fname);
+    int i = FindIncludedFile(game.resources.includedFiles, fname);
     if (i < 0) return RuntimeError(game, "Trying to discard non-existing file.", false);
-    game.includedFiles[i].ReleaseData();
+    game.resources.includedFiles[i].ReleaseData();
 }

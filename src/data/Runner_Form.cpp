@@ -19,85 +19,6 @@
 #include "run/Run_Global.h"
 #include "run/Run_Main.h"
 
-void RGameSettings::Read(CStream& s) {
-    *this = RGameSettings();
-    fullScreen = s.ReadBool();
-    interpolate = s.ReadBool();
-    noBorder = s.ReadBool();
-    showCursor = s.ReadBool();
-    scaling = s.ReadInt();
-    resizable = s.ReadBool();
-    stayOnTop = s.ReadBool();
-    outsideColor = s.ReadInt();
-    setResolution = s.ReadBool();
-    colorDepth = s.ReadInt();
-    resolution = s.ReadInt();
-    frequency = s.ReadInt();
-    noCaptionButtons = s.ReadBool();
-    verticalSync = s.ReadBool();
-    blockScreenSaver = s.ReadBool();
-    keyF4 = s.ReadBool();
-    keyF1 = s.ReadBool();
-    keyEsc = s.ReadBool();
-    keyF5F6 = s.ReadBool();
-    keyF9 = s.ReadBool();
-    closeAsEsc = s.ReadBool();
-    priority = s.ReadInt();
-    freezeWhenInactive = s.ReadBool();
-    showProgressBar = s.ReadBool();
-    if (showProgressBar) {
-        barEmpty = s.ReadImage();
-        barFull = s.ReadImage();
-    }
-    loadingImage = s.ReadImage();
-    transparentLoadingImage = s.ReadBool();
-    loadingAlpha = s.ReadInt();
-    stretchBarImage = s.ReadBool();
-    showErrors = s.ReadBool();
-    logErrors = s.ReadBool();
-    abortOnError = s.ReadBool();
-    uninitialisedAsZero = s.ReadBool();
-}
-
-void RGameSettings::Write(CStream& s) const {
-    s.WriteBool(fullScreen);
-    s.WriteBool(interpolate);
-    s.WriteBool(noBorder);
-    s.WriteBool(showCursor);
-    s.WriteInt(scaling);
-    s.WriteBool(resizable);
-    s.WriteBool(stayOnTop);
-    s.WriteInt(outsideColor);
-    s.WriteBool(setResolution);
-    s.WriteInt(colorDepth);
-    s.WriteInt(resolution);
-    s.WriteInt(frequency);
-    s.WriteBool(noCaptionButtons);
-    s.WriteBool(verticalSync);
-    s.WriteBool(blockScreenSaver);
-    s.WriteBool(keyF4);
-    s.WriteBool(keyF1);
-    s.WriteBool(keyEsc);
-    s.WriteBool(keyF5F6);
-    s.WriteBool(keyF9);
-    s.WriteBool(closeAsEsc);
-    s.WriteInt(priority);
-    s.WriteBool(freezeWhenInactive);
-    s.WriteBool(showProgressBar);
-    if (showProgressBar) {
-        s.WriteImage(barEmpty ? &*barEmpty : nullptr);
-        s.WriteImage(barFull ? &*barFull : nullptr);
-    }
-    s.WriteImage(loadingImage ? &*loadingImage : nullptr);
-    s.WriteBool(transparentLoadingImage);
-    s.WriteInt(loadingAlpha);
-    s.WriteBool(stretchBarImage);
-    s.WriteBool(showErrors);
-    s.WriteBool(logErrors);
-    s.WriteBool(abortOnError);
-    s.WriteBool(uninitialisedAsZero);
-}
-
 int64_t FindGameData(CStream& file) {
     for (int64_t p = kFirstDataPosition;; p += kDataPositionStep) {
         if (p > file.Size()) return -1;
@@ -142,17 +63,17 @@ bool ReadHeaderAndSettings(RGame& game, CStream& file) {
         ShowMessage(game, "Error: Wrong version number.");
         return false;
     }
-    game.debugMode = file.ReadBool();
+    game.resources.debugMode = file.ReadBool();
     if (file.ReadInt() != 800) {
         ShowMessage(game, "Error: Error in resource data.");
         return false;
     }
     {
         CStream block = file.ReadCompressedBlock();
-        game.settings.Read(block);
+        game.resources.settings.Read(block);
     }
     game.loadWindow.Progress(1, "Reading data");
-    game.loadWindow.Show(game.settings, game.debugMode);
+    game.loadWindow.Show(game.resources.settings, game.resources.debugMode);
     // The graphics extension library of the reference platform travels in the data;
     // nothing here loads it, so it is read and dropped.
     file.ReadString();
@@ -166,8 +87,8 @@ namespace {
 // keeps its name; `record` reads the resource record after it.
 template <typename F>
 bool ReadStandardSection(RGame& game, EResourceKind kind, CStream& body, F record) {
-    std::vector<std::string>& names = game.resourceNames[kind];
-    std::vector<bool>& exists = game.resourceExists[kind];
+    std::vector<std::string>& names = game.resources.resourceNames[kind];
+    std::vector<bool>& exists = game.resources.resourceExists[kind];
     names.clear();
     exists.clear();
     if (body.ReadInt() != 800) return false;
@@ -186,46 +107,46 @@ bool ReadStandardSection(RGame& game, EResourceKind kind, CStream& body, F recor
 }
 
 bool ReadExtensionPackages(RGame& game, CStream& body) {
-    game.extensionPackages.clear();
+    game.resources.extensionPackages.clear();
     if (body.ReadInt() != CExtensionPackage::kVersion) return false;
     int32_t n = body.ReadInt();
     body.CheckCount(n, 4);
-    game.extensionPackages.resize(static_cast<size_t>(n));
-    for (CExtensionPackage& p : game.extensionPackages)
-        if (!p.LoadRecord(body, game.tempDir.path)) return false;
+    game.resources.extensionPackages.resize(static_cast<size_t>(n));
+    for (CExtensionPackage& p : game.resources.extensionPackages)
+        if (!p.LoadRecord(body, game.files.tempDir.path)) return false;
     return true;
 }
 
 // Trigger entries carry no name of their own: the record holds it.
 bool ReadTriggers(RGame& game, CStream& body) {
-    game.triggers.clear();
-    game.triggerNames.clear();
-    game.triggerConstantNames.clear();
+    game.resources.triggers.clear();
+    game.resources.triggerNames.clear();
+    game.resources.triggerConstantNames.clear();
     if (body.ReadInt() != 800) return false;
     int32_t n = body.ReadInt();
     body.CheckCount(n, 4);
-    game.triggers.resize(static_cast<size_t>(n));
-    game.triggerNames.resize(static_cast<size_t>(n));
-    game.triggerConstantNames.resize(static_cast<size_t>(n));
+    game.resources.triggers.resize(static_cast<size_t>(n));
+    game.resources.triggerNames.resize(static_cast<size_t>(n));
+    game.resources.triggerConstantNames.resize(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i) {
         CStream block = body.ReadCompressedBlock();
         if (!block.ReadBool()) continue;
-        if (!game.triggers[i].LoadRecord(block)) return false;
-        game.triggerNames[i] = game.triggers[i].name;
-        game.triggerConstantNames[i] = game.triggers[i].constantName;
+        if (!game.resources.triggers[i].LoadRecord(block)) return false;
+        game.resources.triggerNames[i] = game.resources.triggers[i].name;
+        game.resources.triggerConstantNames[i] = game.resources.triggers[i].constantName;
     }
     return true;
 }
 
 bool ReadConstants(RGame& game, CStream& body) {
-    game.constantNames.clear();
-    game.constantValues.clear();
+    game.resources.constantNames.clear();
+    game.resources.constantValues.clear();
     if (body.ReadInt() != 800) return false;
     int32_t n = body.ReadInt();
     body.CheckCount(n, 8);
     for (int32_t i = 0; i < n; ++i) {
-        game.constantNames.push_back(body.ReadString());
-        game.constantValues.push_back(body.ReadString());
+        game.resources.constantNames.push_back(body.ReadString());
+        game.resources.constantValues.push_back(body.ReadString());
     }
     return true;
 }
@@ -235,59 +156,59 @@ template <typename T>
 bool ReadRecords(RGame& game, EResourceKind kind, CStream& body, std::vector<T>& list) {
     list.clear();
     const bool ok = ReadStandardSection(game, kind, body, [&](int32_t i, CStream& block) {
-        list.resize(game.resourceNames[kind].size());
+        list.resize(game.resources.resourceNames[kind].size());
         if constexpr (requires { list[i].LoadRecord(block, game); })
             return list[i].LoadRecord(block, game);
         else
             return list[i].LoadRecord(block);
     });
-    list.resize(game.resourceNames[kind].size());
+    list.resize(game.resources.resourceNames[kind].size());
     return ok;
 }
 
-bool ReadSounds(RGame& game, CStream& body) { return ReadRecords(game, kSounds, body, game.sounds); }
-bool ReadSprites(RGame& game, CStream& body) { return ReadRecords(game, kSprites, body, game.sprites); }
+bool ReadSounds(RGame& game, CStream& body) { return ReadRecords(game, kSounds, body, game.resources.sounds); }
+bool ReadSprites(RGame& game, CStream& body) { return ReadRecords(game, kSprites, body, game.resources.sprites); }
 bool ReadBackgrounds(RGame& game, CStream& body) {
-    return ReadRecords(game, kBackgrounds, body, game.backgrounds);
+    return ReadRecords(game, kBackgrounds, body, game.resources.backgrounds);
 }
-bool ReadFonts(RGame& game, CStream& body) { return ReadRecords(game, kFonts, body, game.fonts); }
-bool ReadPaths(RGame& game, CStream& body) { return ReadRecords(game, kPaths, body, game.paths); }
-bool ReadScripts(RGame& game, CStream& body) { return ReadRecords(game, kScripts, body, game.scripts); }
-bool ReadTimeLines(RGame& game, CStream& body) { return ReadRecords(game, kTimeLines, body, game.timeLines); }
-bool ReadObjects(RGame& game, CStream& body) { return ReadRecords(game, kObjects, body, game.objects); }
+bool ReadFonts(RGame& game, CStream& body) { return ReadRecords(game, kFonts, body, game.resources.fonts); }
+bool ReadPaths(RGame& game, CStream& body) { return ReadRecords(game, kPaths, body, game.resources.paths); }
+bool ReadScripts(RGame& game, CStream& body) { return ReadRecords(game, kScripts, body, game.resources.scripts); }
+bool ReadTimeLines(RGame& game, CStream& body) { return ReadRecords(game, kTimeLines, body, game.resources.timeLines); }
+bool ReadObjects(RGame& game, CStream& body) { return ReadRecords(game, kObjects, body, game.resources.objects); }
 
 bool ReadRooms(RGame& game, CStream& body) {
-    if (!ReadRecords(game, kRooms, body, game.rooms)) return false;
-    game.lastInstanceId = body.ReadInt();
-    game.lastTileId = body.ReadInt();
+    if (!ReadRecords(game, kRooms, body, game.resources.rooms)) return false;
+    game.resources.lastInstanceId = body.ReadInt();
+    game.resources.lastTileId = body.ReadInt();
     return true;
 }
 
-bool ReadIncludedFiles(RGame& game, CStream& body) { return LoadIncludedFiles(game.includedFiles, body); }
+bool ReadIncludedFiles(RGame& game, CStream& body) { return LoadIncludedFiles(game.resources.includedFiles, body); }
 
 bool ReadGameInformation(RGame& game, CStream& body) {
     if (body.ReadInt() != 800) return false;
     CStream block = body.ReadCompressedBlock();
-    game.gameInformation.ReadBlock(block);
+    game.resources.gameInformation.ReadBlock(block);
     return true;
 }
 
 bool ReadLibraryInitCode(RGame& game, CStream& body) {
-    game.libraryInitCode.clear();
+    game.resources.libraryInitCode.clear();
     if (body.ReadInt() != 500) return false;
     int32_t n = body.ReadInt();
     body.CheckCount(n, 4);
-    for (int32_t i = 0; i < n; ++i) game.libraryInitCode.push_back(body.ReadString());
+    for (int32_t i = 0; i < n; ++i) game.resources.libraryInitCode.push_back(body.ReadString());
     return true;
 }
 
 bool ReadRoomOrder(RGame& game, CStream& body) {
-    game.roomOrder.clear();
+    game.resources.roomOrder.clear();
     if (body.ReadInt() != 700) return false;
     int32_t n = body.ReadInt();
     if (n < 1) return false;
     body.CheckCount(n, 4);
-    for (int32_t i = 0; i < n; ++i) game.roomOrder.push_back(body.ReadInt());
+    for (int32_t i = 0; i < n; ++i) game.resources.roomOrder.push_back(body.ReadInt());
     return true;
 }
 
@@ -323,8 +244,8 @@ bool LoadResources(RGame& game, CStream& file) {
     int32_t c = body.ReadInt();
     if (c > 0) body.Skip(int64_t(c) * 4);
     body.ReadInt();  // reserved
-    game.gameId = body.ReadInt();
-    body.ReadBytes(game.applicationId.data(), 16);
+    game.resources.gameId = body.ReadInt();
+    body.ReadBytes(game.resources.applicationId.data(), 16);
     for (const RSection& sec : kSections) {
         game.loadWindow.Progress(sec.progress, sec.text);
         if (!sec.read(game, body)) {
@@ -338,20 +259,20 @@ bool LoadResources(RGame& game, CStream& file) {
 
 void SetPriority(const RGame& game) {
     // 1: one step above normal; 2: high. Anything else leaves the priority alone.
-    if (game.settings.priority == 1) Platform::SetNiceValue(-5);
-    else if (game.settings.priority == 2) Platform::SetNiceValue(-10);
+    if (game.resources.settings.priority == 1) Platform::SetNiceValue(-5);
+    else if (game.resources.settings.priority == 2) Platform::SetNiceValue(-10);
 }
 
 bool SetDisplayMode(RGame& game) {
     // Without a display (tests) the same state is kept, and nothing is drawn.
-    if (game.display && !Platform::VideoStart(game.headless)) {
+    if (game.graphics.display && !Platform::VideoStart(game.graphics.headless)) {
         ShowMessage(game, "Failed to initialize Direct3D. Old graphics cards do not support this. Also make sure "
                           "version 8.0 or later of DirectX is installed on your machine.");
         return false;
     }
     if (!DisplaySetUp(game)) return false;
-    if (game.display && !DeviceInitialise(game, 640, 480, game.settings.verticalSync)) return false;
-    SetInterpolation(game, game.settings.interpolate);
+    if (game.graphics.display && !DeviceInitialise(game, 640, 480, game.resources.settings.verticalSync)) return false;
+    SetInterpolation(game, game.resources.settings.interpolate);
     CreateAllTextures(game);
     BeginScene(game);
     return true;

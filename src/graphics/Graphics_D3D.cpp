@@ -331,7 +331,7 @@ namespace {
 #define FN(name) void name(RGame& g, CInstance*, CInstance*, int32_t, RValue& r, RValue* a)
 
 FN(FnSetSynchronization) { SetVSync(g, a[0].real > 0.5); }
-FN(FnSetAutomaticDraw) { g.automaticDraw = a[0].real >= 0.5; }
+FN(FnSetAutomaticDraw) { g.world.automaticDraw = a[0].real >= 0.5; }
 
 FN(FnScreenRedraw) {
     DrawRoom(g);

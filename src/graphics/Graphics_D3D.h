@@ -42,6 +42,10 @@ struct RRenderStates {
 
 // Everything graphical of one game run.
 struct RGraphics {
+    bool headless = false;       // drawn off screen, no visible window
+    bool display = false;        // a window and drawing device (off screen when headless); tests run without
+    bool fullScreen = false;
+    std::string applicationTitle;
     RGraphics();
     ~RGraphics();
     RGraphics(RGraphics&&) noexcept;

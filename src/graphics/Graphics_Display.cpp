@@ -23,7 +23,7 @@ constexpr int32_t kFrequencies[] = {60, 70, 85, 100, 120};
 }  // namespace
 
 RRequestedMode RequestedDisplayMode(const RGame& game) {
-    const RGameSettings& s = game.settings;
+    const RGameSettings& s = game.resources.settings;
     RRequestedMode m;
     m.change = s.setResolution;
     if (!s.setResolution) return m;
@@ -52,9 +52,9 @@ bool DisplaySetUp(RGame& game) {
 
     if (!game.graphics.window && Platform::VideoRunning()) {
         game.graphics.window = std::make_unique<Platform::CWindow>();
-        if (!game.graphics.window->Create(game.applicationTitle, 640, 480, false)) game.graphics.window.reset();
+        if (!game.graphics.window->Create(game.graphics.applicationTitle, 640, 480, false)) game.graphics.window.reset();
     }
-    const RGameSettings& s = game.settings;
+    const RGameSettings& s = game.resources.settings;
     SetRegionSize(game, 8, 8, true);
     SetRegionScale(game, s.scaling / 100.0, true);
     SetWindowSizeable(game, s.resizable);

@@ -214,7 +214,7 @@ FN(FnDrawSurfaceGeneral) {
 void Tiled(RGame& g, RValue* a, double xscale, double yscale, int32_t color, double alpha) {
     const RSurface* s = Named(g, a[0]);
     if (!s) return;
-    const CRoom* room = CurrentRoom(g);
+    const CRoom* room = CurrentRoom(g.world);
     DrawTextureTiled(g, s->texture, true, true, 0, 0, a[1].real, a[2].real, xscale, yscale, 0, 0,
                      room ? room->width : 0, room ? room->height : 0, color, alpha);
 }

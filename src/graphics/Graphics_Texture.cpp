@@ -172,13 +172,13 @@ void CreateBackgroundTextures(RGame& game, CBackground& background) {
 }
 
 void CreateAllTextures(RGame& game) {
-    for (size_t i = 0; i < game.backgrounds.size(); ++i)
-        if (ResourceExists(game, kBackgrounds, static_cast<int64_t>(i)))
-            CreateBackgroundTextures(game, game.backgrounds[i]);
-    for (size_t i = 0; i < game.sprites.size(); ++i)
-        if (ResourceExists(game, kSprites, static_cast<int64_t>(i))) CreateSpriteTextures(game, game.sprites[i]);
-    for (size_t i = 0; i < game.fonts.size(); ++i)
-        if (ResourceExists(game, kFonts, static_cast<int64_t>(i))) CreateFontTexture(game, game.fonts[i]);
+    for (size_t i = 0; i < game.resources.backgrounds.size(); ++i)
+        if (ResourceExists(game.resources, kBackgrounds, static_cast<int64_t>(i)))
+            CreateBackgroundTextures(game, game.resources.backgrounds[i]);
+    for (size_t i = 0; i < game.resources.sprites.size(); ++i)
+        if (ResourceExists(game.resources, kSprites, static_cast<int64_t>(i))) CreateSpriteTextures(game, game.resources.sprites[i]);
+    for (size_t i = 0; i < game.resources.fonts.size(); ++i)
+        if (ResourceExists(game.resources, kFonts, static_cast<int64_t>(i))) CreateFontTexture(game, game.resources.fonts[i]);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -253,8 +253,8 @@ void DrawTextureTiled(RGame& game, int32_t id, bool tileH, bool tileV, double xo
 
 void DrawSpriteImage(RGame& game, int32_t sprite, int32_t subimage, double x, double y, double xscale, double yscale,
                      double angleDegrees, int32_t color, double alpha) {
-    if (!ResourceExists(game, kSprites, sprite) || sprite >= static_cast<int32_t>(game.sprites.size())) return;
-    const CSprite& s = game.sprites[sprite];
+    if (!ResourceExists(game.resources, kSprites, sprite) || sprite >= static_cast<int32_t>(game.resources.sprites.size())) return;
+    const CSprite& s = game.resources.sprites[sprite];
     if (s.ImageCount() == 0) return;
     const int32_t id = s.Texture(subimage);
     if (xscale == 1 && yscale == 1 && angleDegrees == 0 && color == 16777215 && alpha == 1)
@@ -277,11 +277,11 @@ constexpr double kDegrees = M_PI / 180.0;
 // for a missing sprite.
 const CSprite* Sprite(RGame& g, const RValue& index, const char* error) {
     const int32_t i = RoundToInt(index.real);
-    if (!ResourceExists(g, kSprites, i) || i >= static_cast<int32_t>(g.sprites.size())) {
+    if (!ResourceExists(g.resources, kSprites, i) || i >= static_cast<int32_t>(g.resources.sprites.size())) {
         ShowError(g, error, false);
         return nullptr;
     }
-    return &g.sprites[i];
+    return &g.resources.sprites[i];
 }
 
 int32_t SubimageTexture(const CSprite& s, CInstance* self, const RValue& subimage) {
@@ -299,11 +299,11 @@ int32_t SpriteTexture(RGame& g, CInstance* self, RValue* a, const CSprite*& s) {
 
 const CBackground* Background(RGame& g, const RValue& index, const char* error) {
     const int32_t i = RoundToInt(index.real);
-    if (!ResourceExists(g, kBackgrounds, i) || i >= static_cast<int32_t>(g.backgrounds.size())) {
+    if (!ResourceExists(g.resources, kBackgrounds, i) || i >= static_cast<int32_t>(g.resources.backgrounds.size())) {
         ShowError(g, error, false);
         return nullptr;
     }
-    return &g.backgrounds[i];
+    return &g.resources.backgrounds[i];
 }
 
 int32_t BackgroundTexture(RGame& g, const RValue& index) {
@@ -314,11 +314,11 @@ int32_t BackgroundTexture(RGame& g, const RValue& index) {
 int32_t Color(const RValue& v) { return static_cast<int32_t>(RoundToInt64(v.real)); }
 
 double RoomWidth(RGame& g) {
-    const CRoom* room = CurrentRoom(g);
+    const CRoom* room = CurrentRoom(g.world);
     return room ? room->width : 0;
 }
 double RoomHeight(RGame& g) {
-    const CRoom* room = CurrentRoom(g);
+    const CRoom* room = CurrentRoom(g.world);
     return room ? room->height : 0;
 }
 

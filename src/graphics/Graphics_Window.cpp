@@ -18,7 +18,7 @@ Platform::CWindow* Window(const RGame& game) {
 // Mouse state comes from the input events when no window answers for the pointer
 // (headless runs and replays), so that it is the same on every run.
 bool PointerFromEvents(const RGame& game) {
-    return !Window(game) || game.headless || game.input.replay != nullptr;
+    return !Window(game) || game.graphics.headless || game.world.input.replay != nullptr;
 }
 
 // The scale factor in use: fixed, or the largest that fits with the aspect kept. Not
@@ -124,7 +124,7 @@ enum class EMouseMap { kRegion, kView, kViews };
 
 // The window mouse in the region, through view v, or through the view under it.
 void MouseAt(const RGame& game, EMouseMap map, int32_t v, double& x, double& y) {
-    const double wx = game.input.mouseWindowX, wy = game.input.mouseWindowY;
+    const double wx = game.world.input.mouseWindowX, wy = game.world.input.mouseWindowY;
     if (map == EMouseMap::kViews) {
         WindowToRoomViews(game, wx, wy, x, y);
         return;
@@ -208,7 +208,7 @@ void SetWindowCaption(RGame& game, const std::string& caption) {
 
 void SetWindowFullScreen(RGame& game, bool fullScreen) {
     RWindowState& s = game.graphics.win;
-    game.fullScreen = fullScreen;
+    game.graphics.fullScreen = fullScreen;
     if (s.fullScreen == fullScreen) return;
     Remember(game);
     s.fullScreen = fullScreen;
@@ -363,14 +363,14 @@ void DesktopMouse(const RGame& game, int32_t& x, int32_t& y) {
         return;
     }
     const Platform::RWindowRect c = WindowClientArea(game);
-    x = c.x + RoundToInt(game.input.mouseWindowX);
-    y = c.y + RoundToInt(game.input.mouseWindowY);
+    x = c.x + RoundToInt(game.world.input.mouseWindowX);
+    y = c.y + RoundToInt(game.world.input.mouseWindowY);
 }
 
 void SetDesktopMouse(RGame& game, int32_t x, int32_t y) {
     const Platform::RWindowRect c = WindowClientArea(game);
-    game.input.mouseWindowX = x - c.x;
-    game.input.mouseWindowY = y - c.y;
+    game.world.input.mouseWindowX = x - c.x;
+    game.world.input.mouseWindowY = y - c.y;
     if (!PointerFromEvents(game)) Platform::SetGlobalMouse(x, y);
 }
 

@@ -32,10 +32,10 @@ void DrawParticlesAtDepth(RGame&, double) {}
 // ---------------------------------------------------------------------------------------
 
 bool BackgroundExists(const RGame& game, int64_t b) {
-    return ResourceExists(game, kBackgrounds, b) && b < static_cast<int64_t>(game.backgrounds.size());
+    return ResourceExists(game.resources, kBackgrounds, b) && b < static_cast<int64_t>(game.resources.backgrounds.size());
 }
 bool SpriteExists(const RGame& game, int64_t s) {
-    return ResourceExists(game, kSprites, s) && s < static_cast<int64_t>(game.sprites.size());
+    return ResourceExists(game.resources, kSprites, s) && s < static_cast<int64_t>(game.resources.sprites.size());
 }
 
 // The scan, then the stable straight insertion sort, greatest depth first.
@@ -57,7 +57,7 @@ void SortByDepth(std::vector<T>& list, Depth depth) {
 // The instance a view follows, or null.
 CInstance* FollowedInstance(RGame& game, int32_t follow) {
     if (follow >= 100000) return FindInstance(game, follow);
-    if (!ResourceExists(game, kObjects, follow)) return nullptr;
+    if (!ResourceExists(game.resources, kObjects, follow)) return nullptr;
     return FirstOfObject(game, follow);
 }
 
@@ -107,7 +107,7 @@ void FillPortTable(RGame& game, const CRoom& room) {
 void DrawLayers(RGame& game, const CRoom& room, bool foreground, double x1, double y1, double x2, double y2) {
     for (const CBack& b : room.backgrounds) {
         if (!b.visible || b.foreground != foreground || !BackgroundExists(game, b.background)) continue;
-        DrawTextureTiled(game, game.backgrounds[b.background].texture, b.tileH, b.tileV, 0, 0, b.x, b.y, b.xscale,
+        DrawTextureTiled(game, game.resources.backgrounds[b.background].texture, b.tileH, b.tileV, 0, 0, b.x, b.y, b.xscale,
                          b.yscale, x1, y1, x2 - x1, y2 - y1, b.blend, b.alpha);
     }
 }
@@ -119,7 +119,7 @@ void DrawTile(RGame& game, const RTile& t, double x1, double y1, double x2, doub
     const double minX = std::min(t.x, ex), maxX = std::max(t.x, ex);
     const double minY = std::min(t.y, ey), maxY = std::max(t.y, ey);
     if (x2 < minX || y2 < minY || x1 > maxX || y1 > maxY || !BackgroundExists(game, t.background)) return;
-    DrawTexturePart(game, game.backgrounds[t.background].texture, t.blend, t.left, t.top, t.width, t.height, t.x,
+    DrawTexturePart(game, game.resources.backgrounds[t.background].texture, t.blend, t.left, t.top, t.width, t.height, t.x,
                     t.y, t.xscale, t.yscale, 0, t.alpha);
 }
 
@@ -132,7 +132,7 @@ void DrawInstance(RGame& game, CInstance* inst) {
         return;
     }
     if (!SpriteExists(game, inst->spriteIndex)) return;
-    const CSprite& sprite = game.sprites[inst->spriteIndex];
+    const CSprite& sprite = game.resources.sprites[inst->spriteIndex];
     const double f = std::floor(inst->imageIndex);
     const int64_t sub = std::isfinite(f) && std::fabs(f) < 9e18 ? static_cast<int64_t>(f) : 0;
     DrawSpriteImage(game, inst->spriteIndex, sprite.ImageIndex(sub), inst->x, inst->y, inst->imageXscale,
@@ -145,13 +145,13 @@ void DepthMerge(RGame& game, double x1, double y1, double x2, double y2) {
     size_t i = 0, j = 0;
     double p = ParticleHighestDepth(game);
     for (;;) {
-        CRoom* room = CurrentRoom(game);
+        CRoom* room = CurrentRoom(game.world);
         if (!room) return;
         const auto& tiles = room->tiles;
         const bool hasTile = i < tiles.size();
-        const bool hasInst = j < game.instances.size();
+        const bool hasInst = j < game.world.instances.size();
         if (!hasTile && !hasInst && !(p > kParticleFloor)) return;
-        CInstance* inst = hasInst ? game.instances[j] : nullptr;
+        CInstance* inst = hasInst ? game.world.instances[j] : nullptr;
         if (inst && (inst->marked || !inst->visible)) {
             ++j;
             continue;
@@ -178,22 +178,22 @@ void DepthMerge(RGame& game, double x1, double y1, double x2, double y2) {
 }
 
 void DrawRectangle(RGame& game, double x1, double y1, double x2, double y2) {
-    CRoom* room = CurrentRoom(game);
+    CRoom* room = CurrentRoom(game.world);
     if (!room) return;
     if (game.graphics.states.mode3D) ClearDepth(game);
     if (room->drawBackgroundColor) ClearTarget(game, room->backgroundColor);
     SetCurrentDepth(game, 12000);
     DrawLayers(game, *room, false, x1, y1, x2, y2);
     DepthMerge(game, x1, y1, x2, y2);
-    room = CurrentRoom(game);
+    room = CurrentRoom(game.world);
     if (!room) return;
     SetCurrentDepth(game, -12000);
     DrawLayers(game, *room, true, x1, y1, x2, y2);
     SetCurrentDepth(game, -13000);
-    if (SpriteExists(game, game.cursorSprite)) {
+    if (SpriteExists(game, game.world.cursorSprite)) {
         double mx = 0, my = 0;
-        WindowToRoomViews(game, game.input.mouseWindowX, game.input.mouseWindowY, mx, my);
-        DrawSpriteImage(game, game.cursorSprite, game.graphics.cursorImage, mx, my, 1, 1, 0, 16777215, 1);
+        WindowToRoomViews(game, game.world.input.mouseWindowX, game.world.input.mouseWindowY, mx, my);
+        DrawSpriteImage(game, game.world.cursorSprite, game.graphics.cursorImage, mx, my, 1, 1, 0, 16777215, 1);
     }
 }
 
@@ -203,19 +203,19 @@ void DrawRectangle(RGame& game, double x1, double y1, double x2, double y2) {
 std::string ComposeCaption(const RGame& game, const std::string& roomCaption) {
     const RGraphics& g = game.graphics;
     std::string caption = roomCaption;
-    if (g.showScore && (g.showScoreAssigned || game.score > 0))
-        caption += " " + g.captionScore + std::to_string(game.score);
-    if (g.showLives) caption += " " + g.captionLives + std::to_string(game.lives);
-    if (g.showHealth) caption += " " + g.captionHealth + std::to_string(RoundToInt64(game.health));
+    if (g.showScore && (g.showScoreAssigned || game.world.score > 0))
+        caption += " " + g.captionScore + std::to_string(game.world.score);
+    if (g.showLives) caption += " " + g.captionLives + std::to_string(game.world.lives);
+    if (g.showHealth) caption += " " + g.captionHealth + std::to_string(RoundToInt64(game.world.health));
     return caption;
 }
 
 void DrawRoom(RGame& game) {
-    CRoom* room = CurrentRoom(game);
+    CRoom* room = CurrentRoom(game.world);
     if (!room) return;
     FollowViews(game, *room);
     FillPortTable(game, *room);
-    SortByDepth(game.instances, [](const CInstance* i) { return i->depth; });
+    SortByDepth(game.world.instances, [](const CInstance* i) { return i->depth; });
     SortByDepth(room->tiles, [](const RTile& t) { return t.depth; });
 
     if (room->viewsEnabled) {
@@ -223,7 +223,7 @@ void DrawRoom(RGame& game) {
         SetViewport(game, 0, 0, rw, rh);
         ClearTarget(game, game.graphics.win.color);
         for (int k = 0; k < CRoom::kLayers; ++k) {
-            room = CurrentRoom(game);
+            room = CurrentRoom(game.world);
             if (!room) break;
             const CView v = room->views[k];
             if (!v.visible) continue;
@@ -246,13 +246,13 @@ void DrawRoom(RGame& game) {
         DrawRectangle(game, 0, 0, room->width, room->height);
     }
 
-    room = CurrentRoom(game);
+    room = CurrentRoom(game.world);
     if (room) SetWindowCaption(game, ComposeCaption(game, room->caption));
     game.graphics.viewCurrent = 0;
 }
 
 void SizeRegionForRoom(RGame& game) {
-    CRoom* room = CurrentRoom(game);
+    CRoom* room = CurrentRoom(game.world);
     if (!room) return;
     int32_t w = room->width, h = room->height;
     if (room->viewsEnabled) {
@@ -273,7 +273,7 @@ void SizeRegionForRoom(RGame& game) {
 }
 
 void MoveBackgrounds(RGame& game) {
-    CRoom* room = CurrentRoom(game);
+    CRoom* room = CurrentRoom(game.world);
     if (!room) return;
     for (CBack& b : room->backgrounds) {
         b.x += b.hspeed;
@@ -292,7 +292,7 @@ const char kNoTile[] = "Tile does not exist.";
 const char kNoBackground[] = "Background does not exist.";
 
 std::vector<RTile>* Tiles(RGame& game) {
-    CRoom* room = CurrentRoom(game);
+    CRoom* room = CurrentRoom(game.world);
     return room ? &room->tiles : nullptr;
 }
 
@@ -323,7 +323,7 @@ void F_tile_add(TILE_ARGS) {
         r.SetReal(-1);
         return;
     }
-    CRoom* room = CurrentRoom(game);
+    CRoom* room = CurrentRoom(game.world);
     if (!room) {
         r.SetReal(-1);
         return;
@@ -480,11 +480,11 @@ void F_tile_layer_depth(TILE_ARGS) {
 bool Flag(const RValue& v) { return IsTrue(v.real); }
 
 CBack* Layer(RGame& g, int32_t index) {
-    CRoom* room = CurrentRoom(g);
+    CRoom* room = CurrentRoom(g.world);
     return room && index >= 0 && index < CRoom::kLayers ? &room->backgrounds[index] : nullptr;
 }
 CView* View(RGame& g, int32_t index) {
-    CRoom* room = CurrentRoom(g);
+    CRoom* room = CurrentRoom(g.world);
     return room && index >= 0 && index < CRoom::kLayers ? &room->views[index] : nullptr;
 }
 
@@ -554,7 +554,7 @@ bool GetLayerSize(RGame& g, CInstance*, int32_t i, RValue& r) {
     const CBack* b = Layer(g, i);
     double v = 0;
     if (b && BackgroundExists(g, b->background)) {
-        const CBackground& bg = g.backgrounds[b->background];
+        const CBackground& bg = g.resources.backgrounds[b->background];
         v = Height ? bg.Height() : bg.Width();
     }
     r.SetReal(v);
@@ -562,30 +562,30 @@ bool GetLayerSize(RGame& g, CInstance*, int32_t i, RValue& r) {
 }
 
 bool GetBackgroundColor(RGame& g, CInstance*, int32_t, RValue& r) {
-    const CRoom* room = CurrentRoom(g);
+    const CRoom* room = CurrentRoom(g.world);
     r.SetReal(room ? room->backgroundColor : 0);
     return true;
 }
 bool SetBackgroundColor(RGame& g, CInstance*, int32_t, const RValue& v) {
-    if (CRoom* room = CurrentRoom(g)) room->backgroundColor = RoundToInt(v.real);
+    if (CRoom* room = CurrentRoom(g.world)) room->backgroundColor = RoundToInt(v.real);
     return true;
 }
 bool GetShowColor(RGame& g, CInstance*, int32_t, RValue& r) {
-    const CRoom* room = CurrentRoom(g);
+    const CRoom* room = CurrentRoom(g.world);
     r.SetReal(room && room->drawBackgroundColor ? 1 : 0);
     return true;
 }
 bool SetShowColor(RGame& g, CInstance*, int32_t, const RValue& v) {
-    if (CRoom* room = CurrentRoom(g)) room->drawBackgroundColor = Flag(v);
+    if (CRoom* room = CurrentRoom(g.world)) room->drawBackgroundColor = Flag(v);
     return true;
 }
 bool GetViewEnabled(RGame& g, CInstance*, int32_t, RValue& r) {
-    const CRoom* room = CurrentRoom(g);
+    const CRoom* room = CurrentRoom(g.world);
     r.SetReal(room && room->viewsEnabled ? 1 : 0);
     return true;
 }
 bool SetViewEnabled(RGame& g, CInstance*, int32_t, const RValue& v) {
-    if (CRoom* room = CurrentRoom(g)) room->viewsEnabled = Flag(v);
+    if (CRoom* room = CurrentRoom(g.world)) room->viewsEnabled = Flag(v);
     return true;
 }
 bool GetViewCurrent(RGame& g, CInstance*, int32_t, RValue& r) {

@@ -22,12 +22,12 @@ void F_discard_include_file(RGame& g, CInstance*, CInstance*, int32_t, RValue&, 
 // Parameter 0 is the game file (the program, for a game carried by the runner itself);
 // the runner's own options are not among them.
 void F_parameter_count(RGame& g, CInstance*, CInstance*, int32_t, RValue& r, Args) {
-    r.SetReal(static_cast<double>(g.parameters.size()));
+    r.SetReal(static_cast<double>(g.files.parameters.size()));
 }
 void F_parameter_string(RGame& g, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
     const int64_t n = RoundToInt64(a[0].real);
-    if (n == 0) r.SetString(RString(g.programPath));
-    else if (n > 0 && n <= static_cast<int64_t>(g.parameters.size())) r.SetString(RString(g.parameters[n - 1]));
+    if (n == 0) r.SetString(RString(g.files.programPath));
+    else if (n > 0 && n <= static_cast<int64_t>(g.files.parameters.size())) r.SetString(RString(g.files.parameters[n - 1]));
     else r.SetString(RString());
 }
 void F_environment_get_variable(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {

@@ -156,7 +156,7 @@ bool FlatIndex(RGame& game, const RValue* idx, int32_t count, int32_t& flat) {
 int32_t Id(RGame& game, const RValue& name) { return VariableId(game, name.str.view()); }
 
 bool GlobalGet(RGame& game, int32_t id, int32_t flat, RValue& out) {
-    return game.globals.Get(id, flat, out, game.settings.uninitialisedAsZero);
+    return game.language.globals.Get(id, flat, out, game.resources.settings.uninitialisedAsZero);
 }
 
 void F_variable_global_exists(RGame& g, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
@@ -184,7 +184,7 @@ template <int N>
 void GlobalWrite(RGame& g, CInstance*, CInstance*, int32_t, RValue&, Args a) {
     int32_t flat = 0;
     if (N > 0 && !FlatIndex(g, a + 1, N, flat)) return;
-    g.globals.Set(Id(g, a[0]), flat, a[N + 1]);
+    g.language.globals.Set(Id(g, a[0]), flat, a[N + 1]);
 }
 template <int N>
 void LocalWrite(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, Args a) {
@@ -444,13 +444,13 @@ void F_date_is_today(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a)
 
 // The clipboard of the window system, except in a headless run, which keeps it to itself.
 void F_clipboard_has_text(RGame& g, CInstance*, CInstance*, int32_t, RValue& r, Args) {
-    r.SetReal(Platform::ClipboardHasText(!g.headless) ? 1 : 0);
+    r.SetReal(Platform::ClipboardHasText(!g.graphics.headless) ? 1 : 0);
 }
 void F_clipboard_get_text(RGame& g, CInstance*, CInstance*, int32_t, RValue& r, Args) {
-    r.SetString(Platform::ClipboardGetText(!g.headless));
+    r.SetString(Platform::ClipboardGetText(!g.graphics.headless));
 }
 void F_clipboard_set_text(RGame& g, CInstance*, CInstance*, int32_t, RValue&, Args a) {
-    Platform::ClipboardSetText(a[0].str.str(), !g.headless);
+    Platform::ClipboardSetText(a[0].str.str(), !g.graphics.headless);
 }
 
 // The game window's handle for game code to pass to libraries: one number that stays the
@@ -459,7 +459,7 @@ constexpr uint32_t kGameWindowHandle = 1;
 void F_window_handle(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args) { r.SetReal(kGameWindowHandle); }
 
 void F_set_application_title(RGame& g, CInstance*, CInstance*, int32_t, RValue&, Args a) {
-    if (a[0].IsString()) g.applicationTitle = a[0].str.str();
+    if (a[0].IsString()) g.graphics.applicationTitle = a[0].str.str();
 }
 
 // Without the right to change it the priority stays as it is.

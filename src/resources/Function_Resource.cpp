@@ -133,7 +133,7 @@ void NoFollowUp(RGame&) {}
 
 // exists, name and get_name of a kind.
 template <EResourceKind K>
-FN(FnExists) { r.SetReal(ResourceExists(g, K, Index(a[0])) ? 1 : 0); }
+FN(FnExists) { r.SetReal(ResourceExists(g.resources, K, Index(a[0])) ? 1 : 0); }
 template <EResourceKind K>
 FN(FnName) { r.SetString(RString(ResourceName(g, K, Index(a[0])))); }
 
@@ -182,7 +182,7 @@ template <EResourceKind K, const char* Message>
 FN(FnAssign) {
     const int64_t to = Index(a[0]), from = Index(a[1]);
     const auto* source = GetResource<K>(g, from);
-    if (!source || to < 0 || to >= static_cast<int64_t>(g.resourceNames[K].size())) return RuntimeError(g, Message, false);
+    if (!source || to < 0 || to >= static_cast<int64_t>(g.resources.resourceNames[K].size())) return RuntimeError(g, Message, false);
     if (to == from) return;
     auto copy = CopyOf(*source);
     ReplaceResource<K>(g, to, [&](auto& res) {
@@ -470,7 +470,7 @@ void FnScriptExecute(RGame& g, CInstance* self, CInstance* other, int32_t count,
     const int64_t script = count > 0 ? Index(a[0]) : -1;
     if (!GetResource<kScripts>(g, script)) return RuntimeError(g, "Trying to execute non-existing script.", false);
     if (!CallScript(g, static_cast<int32_t>(script), self, other, r, a + 1, std::min(count - 1, 15))) {
-        RuntimeError(g, g.recordedMessage, false);
+        RuntimeError(g, g.language.recordedMessage, false);
         ClearRecordedError(g);
     }
 }
@@ -503,8 +503,8 @@ bool EventInRange(const RValue& type, const RValue& number) {
 }
 
 FN(FnObjectIsAncestor) {
-    if (!ResourceExists(g, kObjects, Index(a[0]))) return r.SetReal(-1);
-    const RObjectList list{g.objects, g.resourceExists[kObjects]};
+    if (!ResourceExists(g.resources, kObjects, Index(a[0]))) return r.SetReal(-1);
+    const RObjectList list{g.resources.objects, g.resources.resourceExists[kObjects]};
     r.SetReal(list.IsAncestor(Int(a[1]), Int(a[0])) ? 1 : 0);
 }
 
@@ -516,7 +516,7 @@ FN(FnObjectSetParent) {
         o->parent = -1;
     } else {
         if (!GetResource<kObjects>(g, parent)) return RuntimeError(g, "Setting a non-existing parent.", false);
-        const RObjectList list{g.objects, g.resourceExists[kObjects]};
+        const RObjectList list{g.resources.objects, g.resources.resourceExists[kObjects]};
         if (parent == self || list.IsAncestor(self, parent))
             return RuntimeError(g, "Creating a cycle in the parent relation.", false);
         o->parent = parent;

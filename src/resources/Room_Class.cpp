@@ -38,9 +38,9 @@ bool CRoom::LoadRecord(CStream& s, RGame& game) {
         b.hspeed = s.ReadInt();
         b.vspeed = s.ReadInt();
         b.stretch = s.ReadBool();
-        if (b.stretch && ResourceExists(game, kBackgrounds, b.background) &&
-            b.background < static_cast<int32_t>(game.backgrounds.size())) {
-            const CBackground& bg = game.backgrounds[b.background];
+        if (b.stretch && ResourceExists(game.resources, kBackgrounds, b.background) &&
+            b.background < static_cast<int32_t>(game.resources.backgrounds.size())) {
+            const CBackground& bg = game.resources.backgrounds[b.background];
             if (bg.Width() >= 1) b.xscale = static_cast<double>(width) / bg.Width();
             if (bg.Height() >= 1) b.yscale = static_cast<double>(height) / bg.Height();
         }
@@ -129,13 +129,13 @@ void CRoom::WriteRecord(CStream& s) const {
 }
 
 int32_t CRoom::AddInstance(RGame& game, double x, double y, int32_t object) {
-    const int32_t id = ++game.lastInstanceId;
+    const int32_t id = ++game.resources.lastInstanceId;
     instances.push_back({x, y, object, id, {}});
     return id;
 }
 
 int32_t CRoom::AddTile(RGame& game, RTile tile) {
-    tile.id = ++game.lastTileId;
+    tile.id = ++game.resources.lastTileId;
     tiles.push_back(tile);
     return tile.id;
 }

@@ -5,10 +5,10 @@
 #include "run/Run_Global.h"
 
 bool PrepareTriggers(RGame& game) {
-    for (CTrigger& t : game.triggers) {
+    for (CTrigger& t : game.resources.triggers) {
         t.code = std::make_unique<CCode>(t.condition, false);
         if (!t.code->Compile(game)) {
-            ShowError(game, "COMPILATION ERROR in condition of trigger " + t.name + "\r" + game.recordedMessage, true);
+            ShowError(game, "COMPILATION ERROR in condition of trigger " + t.name + "\r" + game.language.recordedMessage, true);
             return false;
         }
     }

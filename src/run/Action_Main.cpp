@@ -29,7 +29,7 @@ private:
     int32_t Count() const { return static_cast<int32_t>(list_.size()); }
 
     int32_t RunAction(int32_t i) {
-        if (i >= Count() || ChangePending(g_)) return kStop;
+        if (i >= Count() || ChangePending(g_.world)) return kStop;
         CAction& a = list_[i];
         if (a.kind == kActionBegin) {
             int32_t r = i + 1;
@@ -48,7 +48,7 @@ private:
             return SkipAction(i + 1);
         }
         if (a.isQuestion) {
-            g_.eventAction = i;
+            g_.language.eventAction = i;
             const bool truth = Question(a);
             int32_t next = truth ? RunAction(i + 1) : SkipAction(i + 1);
             if (next < Count() && list_[next].kind == kActionElse)
@@ -56,7 +56,7 @@ private:
             return next;
         }
         if (a.kind == kActionExit) return kStop;
-        g_.eventAction = i;
+        g_.language.eventAction = i;
         ForTargets(a, [&](CInstance* s, CInstance* o) {
             Perform(a, s, o, nullptr);
             return true;
@@ -86,10 +86,10 @@ private:
             body(self_, other_);
         } else if (a.appliesTo == -2) {
             body(other_, self_);
-        } else if (a.appliesTo >= 0 && a.appliesTo < static_cast<int32_t>(g_.instancesByObject.size())) {
+        } else if (a.appliesTo >= 0 && a.appliesTo < static_cast<int32_t>(g_.world.instancesByObject.size())) {
             // By position: the list may grow while actions run.
-            auto& list = g_.instancesByObject[a.appliesTo];
-            for (size_t k = 0; k < list.size() && !ChangePending(g_); ++k)
+            auto& list = g_.world.instancesByObject[a.appliesTo];
+            for (size_t k = 0; k < list.size() && !ChangePending(g_.world); ++k)
                 if (!list[k]->marked && !body(list[k], other_)) return;
         }
     }
@@ -121,28 +121,28 @@ private:
         RValue& r = result ? *result : scratch;
         const bool relative = a.mayBeRelative && a.relative;
         if (a.executionType == 2 && a.compiled) {
-            const std::array<RValue, 16> savedArgs = g_.arguments;
-            const int32_t savedInUse = g_.argumentsInUse;
-            const bool savedRelative = g_.argumentRelative;
+            const std::array<RValue, 16> savedArgs = g_.language.arguments;
+            const int32_t savedInUse = g_.language.argumentsInUse;
+            const bool savedRelative = g_.language.argumentRelative;
             for (int32_t k = 0; k < a.argumentCount && k < CAction::kMaxArguments; ++k) {
                 RValue v;
                 Argument(a, k, s, o, v);
-                g_.WriteArgument(k, v);
+                g_.language.WriteArgument(k, v);
             }
-            g_.argumentRelative = relative;
+            g_.language.argumentRelative = relative;
             ExecuteReported(g_, s, o, *a.compiled, r);
-            g_.arguments = savedArgs;
-            g_.argumentsInUse = savedInUse;
-            g_.argumentRelative = savedRelative;
+            g_.language.arguments = savedArgs;
+            g_.language.argumentsInUse = savedInUse;
+            g_.language.argumentRelative = savedRelative;
         } else if (a.executionType == 1 && a.function >= 0) {
-            g_.argumentRelative = relative;
+            g_.language.argumentRelative = relative;
             RValue args[kMaxArguments];
             const int32_t argc = std::min(a.argumentCount, 7);
             for (int32_t k = 0; k < argc; ++k) Argument(a, k, s, o, args[k]);
             if (a.function >= kScriptFunctionBase) {
                 if (a.function < kExtensionFunctionBase &&
                     !CallScript(g_, a.function - kScriptFunctionBase, s, o, r, args, argc)) {
-                    RuntimeError(g_, g_.recordedMessage, false);
+                    RuntimeError(g_, g_.language.recordedMessage, false);
                     ClearRecordedError(g_);
                 }
             } else {
@@ -169,7 +169,7 @@ bool PrepareAction(RGame& game, CAction& a) {
     if (a.executionType == 2) {
         auto code = std::make_shared<CCode>(a.code, false);
         if (!code->Compile(game)) {
-            ShowError(game, "COMPILATION ERROR in code action\r" + game.recordedMessage, true);
+            ShowError(game, "COMPILATION ERROR in code action\r" + game.language.recordedMessage, true);
             ClearRecordedError(game);
             return false;
         }
@@ -188,7 +188,7 @@ bool PrepareAction(RGame& game, CAction& a) {
         }
         auto code = std::make_shared<CCode>(text, true);
         if (!code->Compile(game)) {
-            ShowError(game, "COMPILATION ERROR in argument " + std::to_string(k) + "\r" + game.recordedMessage, true);
+            ShowError(game, "COMPILATION ERROR in argument " + std::to_string(k) + "\r" + game.language.recordedMessage, true);
             ClearRecordedError(game);
             return false;
         }

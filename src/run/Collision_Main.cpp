@@ -19,7 +19,7 @@ class RBoxGrid {
 public:
     void Build(const RGame& game, const std::vector<CInstance*>& list) {
         list_ = &list;
-        version_ = game.listsVersion;
+        version_ = game.world.listsVersion;
         int64_t minX = INT64_MAX, minY = INT64_MAX, maxX = INT64_MIN, maxY = INT64_MIN, extent = 0, boxes = 0;
         for (const CInstance* i : list) {
             if (!HasBox(i)) continue;
@@ -44,7 +44,7 @@ public:
     }
     // Brings the grid up to date with the list: appended instances, moved boxes.
     void Update(const RGame& game, const std::vector<CInstance*>& list, std::vector<CInstance*>& moved) {
-        if (list_ != &list || version_ != game.listsVersion) {
+        if (list_ != &list || version_ != game.world.listsVersion) {
             Build(game, list);
         } else {
             while (spans_.size() < list.size()) Insert(static_cast<int32_t>(spans_.size()));
@@ -140,17 +140,17 @@ void Collide(RGame& game, CInstance* p, CInstance* q) {
 }
 
 bool HasBox(const RGame& game, const CInstance* i) {
-    return ResourceExists(game, kSprites, i->maskIndex >= 0 ? i->maskIndex : i->spriteIndex);
+    return ResourceExists(game.resources, kSprites, i->maskIndex >= 0 ? i->maskIndex : i->spriteIndex);
 }
 
 // Calls `f` for the instances of the objects listed for an Other event, skipping marked
 // ones, while no room change is pending.
 template <class F>
 void ForListed(RGame& game, int32_t number, F&& f) {
-    for (int32_t object : game.dispatch.List(kEventOther, number)) {
-        if (object >= static_cast<int32_t>(game.instancesByObjectExact.size())) continue;
-        auto& list = game.instancesByObjectExact[object];
-        for (size_t k = 0; k < list.size() && !ChangePending(game); ++k)
+    for (int32_t object : game.world.dispatch.List(kEventOther, number)) {
+        if (object >= static_cast<int32_t>(game.world.instancesByObjectExact.size())) continue;
+        auto& list = game.world.instancesByObjectExact[object];
+        for (size_t k = 0; k < list.size() && !ChangePending(game.world); ++k)
             if (!list[k]->marked) f(list[k]);
     }
 }
@@ -164,24 +164,24 @@ void StepCollisions(RGame& game) {
     // Every box computed while events run is logged, so the grid can follow it.
     struct RLog {
         RGame& g;
-        ~RLog() { g.movedBoxes = nullptr; }
+        ~RLog() { g.world.movedBoxes = nullptr; }
     } log{game};
-    if (game.broadPhase) game.movedBoxes = &moved;
-    for (const auto& [i, j] : game.dispatch.collisionPairs) {
-        const int32_t lists = static_cast<int32_t>(game.instancesByObjectExact.size());
+    if (game.world.broadPhase) game.world.movedBoxes = &moved;
+    for (const auto& [i, j] : game.world.dispatch.collisionPairs) {
+        const int32_t lists = static_cast<int32_t>(game.world.instancesByObjectExact.size());
         if (i >= lists || j >= lists) continue;
-        auto& P = game.instancesByObjectExact[i];
-        auto& Q = game.instancesByObjectExact[j];
-        if (game.broadPhase) grid.Build(game, Q), moved.clear();
-        for (size_t a = 0; a < P.size() && !ChangePending(game); ++a) {
+        auto& P = game.world.instancesByObjectExact[i];
+        auto& Q = game.world.instancesByObjectExact[j];
+        if (game.world.broadPhase) grid.Build(game, Q), moved.clear();
+        for (size_t a = 0; a < P.size() && !ChangePending(game.world); ++a) {
             CInstance* p = P[a];
             if (p->marked) continue;
             // After each collision the rest of p's candidates are found again from the
             // positions as they are now.
             size_t next = i == j ? a : 0;
-            for (bool again = true; again && !ChangePending(game);) {
+            for (bool again = true; again && !ChangePending(game.world);) {
                 again = false;
-                if (game.broadPhase) {
+                if (game.world.broadPhase) {
                     grid.Update(game, Q, moved);
                     grid.Query(p, next, candidates);
                 } else {
@@ -199,12 +199,12 @@ void StepCollisions(RGame& game) {
                 }
             }
         }
-        if (ChangePending(game)) return;
+        if (ChangePending(game.world)) return;
     }
 }
 
 void StepOutsideEvents(RGame& game) {
-    const CRoom* room = CurrentRoom(game);
+    const CRoom* room = CurrentRoom(game.world);
     if (!room) return;
     const double W = room->width, H = room->height;
     ForListed(game, 0, [&](CInstance* i) {

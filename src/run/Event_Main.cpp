@@ -12,7 +12,7 @@ namespace {
 // The highest number each type's dispatch list covers; keys above 128 raise no events.
 int32_t MaxNumber(const RGame& g, int type) {
     static const int32_t kMax[kEventTypes] = {0, 0, 12, 16, -1, 128, 128, 128, 0, 128, 128, -1};
-    return type == kEventTrigger ? static_cast<int32_t>(g.triggers.size()) - 1 : kMax[type];
+    return type == kEventTrigger ? static_cast<int32_t>(g.resources.triggers.size()) - 1 : kMax[type];
 }
 
 // The saved current-event state, restored when the perform ends.
@@ -20,10 +20,10 @@ struct REventScope {
     RGame& g;
     int32_t type, number, object, action;
     REventScope(RGame& game, int32_t t, int32_t n, int32_t o)
-        : g(game), type(game.eventType), number(game.eventNumber), object(game.eventObject), action(game.eventAction) {
-        g.eventType = t, g.eventNumber = n, g.eventObject = o, g.eventAction = 0;
+        : g(game), type(game.language.eventType), number(game.language.eventNumber), object(game.language.eventObject), action(game.language.eventAction) {
+        g.language.eventType = t, g.language.eventNumber = n, g.language.eventObject = o, g.language.eventAction = 0;
     }
-    ~REventScope() { g.eventType = type, g.eventNumber = number, g.eventObject = object, g.eventAction = action; }
+    ~REventScope() { g.language.eventType = type, g.language.eventNumber = number, g.language.eventObject = object, g.language.eventAction = action; }
 };
 
 }  // namespace
@@ -35,8 +35,8 @@ const std::vector<int32_t>& RDispatch::List(int type, int32_t number) const {
 }
 
 void BuildDispatch(RGame& game) {
-    RDispatch& d = game.dispatch;
-    const int32_t count = static_cast<int32_t>(game.objects.size());
+    RDispatch& d = game.world.dispatch;
+    const int32_t count = static_cast<int32_t>(game.resources.objects.size());
     for (int type = 0; type < kEventTypes; ++type) {
         const int32_t max = MaxNumber(game, type);
         d.lists[type].assign(max >= 0 ? max + 1 : 0, {});
@@ -47,17 +47,17 @@ void BuildDispatch(RGame& game) {
     d.collisionPairs.clear();
     for (int32_t i = 0; i < count; ++i)
         for (int32_t j = i; j < count; ++j)
-            if (game.ObjectList().Get(i) && game.ObjectList().Get(j) &&
+            if (game.resources.ObjectList().Get(i) && game.resources.ObjectList().Get(j) &&
                 (FindEvent(game, i, kEventCollision, j) || FindEvent(game, j, kEventCollision, i)))
                 d.collisionPairs.emplace_back(i, j);
 }
 
 const CEvent* FindEvent(const RGame& game, int32_t object, int type, int32_t number, int32_t* defining) {
-    return game.ObjectList().FindEvent(object, type, number, defining);
+    return game.resources.ObjectList().FindEvent(object, type, number, defining);
 }
 
 void PerformEventOfObject(RGame& game, CInstance* self, CInstance* other, int32_t object, int type, int32_t number) {
-    if (ChangePending(game)) return;
+    if (ChangePending(game.world)) return;
     int32_t defining = -1;
     const CEvent* e = FindEvent(game, object, type, number, &defining);
     if (!e) return;
@@ -66,47 +66,47 @@ void PerformEventOfObject(RGame& game, CInstance* self, CInstance* other, int32_
 }
 
 void PerformEvent(RGame& game, CInstance* self, CInstance* other, int type, int32_t number) {
-    if (!self || ChangePending(game)) return;
+    if (!self || ChangePending(game.world)) return;
     PerformEventOfObject(game, self, other, self->objectIndex, type, number);
 }
 
 void PerformEventForAll(RGame& game, int type, int32_t number) {
-    for (size_t k = 0; k < game.instances.size() && !ChangePending(game); ++k) {
-        CInstance* inst = game.instances[k];
+    for (size_t k = 0; k < game.world.instances.size() && !ChangePending(game.world); ++k) {
+        CInstance* inst = game.world.instances[k];
         if (!inst->marked) PerformEvent(game, inst, inst, type, number);
     }
 }
 
 void PerformEventForListed(RGame& game, int type, int32_t number) {
-    for (int32_t object : game.dispatch.List(type, number)) {
-        if (object >= static_cast<int32_t>(game.instancesByObjectExact.size())) continue;
-        auto& list = game.instancesByObjectExact[object];
-        for (size_t k = 0; k < list.size() && !ChangePending(game); ++k)
+    for (int32_t object : game.world.dispatch.List(type, number)) {
+        if (object >= static_cast<int32_t>(game.world.instancesByObjectExact.size())) continue;
+        auto& list = game.world.instancesByObjectExact[object];
+        for (size_t k = 0; k < list.size() && !ChangePending(game.world); ++k)
             if (!list[k]->marked) PerformEvent(game, list[k], list[k], type, number);
     }
 }
 
 void RunTimelineMoment(RGame& game, CInstance* self, CInstance* other, int32_t timeline, int32_t moment) {
-    if (!ResourceExists(game, kTimeLines, timeline) || timeline >= static_cast<int32_t>(game.timeLines.size())) return;
-    CTimeLine& t = game.timeLines[timeline];
+    if (!ResourceExists(game.resources, kTimeLines, timeline) || timeline >= static_cast<int32_t>(game.resources.timeLines.size())) return;
+    CTimeLine& t = game.resources.timeLines[timeline];
     if (moment < 0 || moment >= static_cast<int32_t>(t.moments.size())) return;
     REventScope scope(game, kTimelineEventType, moment, timeline);
     RunActionList(game, self, other, t.moments[moment].event.actions);
 }
 
 void RunTriggers(RGame& game, int32_t moment) {
-    for (int32_t t = 0; t < static_cast<int32_t>(game.triggers.size()); ++t) {
-        const CTrigger& trigger = game.triggers[t];
+    for (int32_t t = 0; t < static_cast<int32_t>(game.resources.triggers.size()); ++t) {
+        const CTrigger& trigger = game.resources.triggers[t];
         if (!trigger.code || trigger.moment != moment) continue;
-        for (int32_t object : game.dispatch.List(kEventTrigger, t)) {
-            if (object >= static_cast<int32_t>(game.instancesByObjectExact.size())) continue;
-            auto& list = game.instancesByObjectExact[object];
-            for (size_t k = 0; k < list.size() && !ChangePending(game); ++k) {
+        for (int32_t object : game.world.dispatch.List(kEventTrigger, t)) {
+            if (object >= static_cast<int32_t>(game.world.instancesByObjectExact.size())) continue;
+            auto& list = game.world.instancesByObjectExact[object];
+            for (size_t k = 0; k < list.size() && !ChangePending(game.world); ++k) {
                 CInstance* inst = list[k];
                 if (inst->marked) continue;
                 RValue result;
                 if (!Execute(game, inst, inst, *trigger.code, result)) {
-                    RuntimeError(game, "ERROR in trigger " + trigger.name + " \r" + game.recordedMessage, false);
+                    RuntimeError(game, "ERROR in trigger " + trigger.name + " \r" + game.language.recordedMessage, false);
                     ClearRecordedError(game);
                     continue;
                 }
@@ -130,9 +130,9 @@ void FnEventUser(RGame& g, CInstance* self, CInstance* other, int32_t, RValue&, 
     PerformEvent(g, self, other, kEventOther, RoundToInt(args[0].real) + 10);
 }
 void FnEventInherited(RGame& g, CInstance* self, CInstance* other, int32_t, RValue&, RValue*) {
-    const CObject* defining = g.ObjectList().Get(g.eventObject);
-    if (g.eventType == kTimelineEventType || !defining || !g.ObjectList().Get(defining->parent)) return;
-    PerformEventOfObject(g, self, other, defining->parent, g.eventType, g.eventNumber);
+    const CObject* defining = g.resources.ObjectList().Get(g.language.eventObject);
+    if (g.language.eventType == kTimelineEventType || !defining || !g.resources.ObjectList().Get(defining->parent)) return;
+    PerformEventOfObject(g, self, other, defining->parent, g.language.eventType, g.language.eventNumber);
 }
 
 }  // namespace

@@ -44,14 +44,14 @@ void Ask(RGame& g, CInstance* self, CInstance*, int32_t, RValue& r, RValue* a) {
 }
 
 // The action's value, added to the current one when the action is relative.
-double Rel(const RGame& g, double current, double value) { return g.argumentRelative ? current + value : value; }
+double Rel(const RGame& g, double current, double value) { return g.language.argumentRelative ? current + value : value; }
 
 struct RPoint {
     double x, y;
 };
 // The position in xy[0], xy[1], relative to self's when the action is relative.
 RPoint At(const RGame& g, const CInstance* self, const RValue* xy) {
-    const bool rel = g.argumentRelative && self;
+    const bool rel = g.language.argumentRelative && self;
     return {xy[0].real + (rel ? self->x : 0), xy[1].real + (rel ? self->y : 0)};
 }
 
@@ -92,7 +92,7 @@ void Move(RGame& g, CInstance& i, const RValue* a) {
 }
 
 void SetMotion(RGame& g, CInstance& i, const RValue* a) {
-    if (g.argumentRelative) return i.MotionAdd(a[1].real, a[0].real);
+    if (g.language.argumentRelative) return i.MotionAdd(a[1].real, a[0].real);
     i.SetDirection(a[0].real);
     i.SetSpeed(a[1].real);
 }
@@ -123,7 +123,7 @@ void Snap(RGame& g, CInstance& i, const RValue* a) { MoveSnap(g, i, a[0].real, a
 // (scaled) size: 0 horizontally, 1 vertically, 2 both.
 void Wrap(RGame& g, CInstance& i, const RValue* a) {
     const int32_t which = RoundToInt(a[0].real);
-    const CRoom* room = CurrentRoom(g);
+    const CRoom* room = CurrentRoom(g.world);
     const CSprite* s = i.Sprite(g);
     const double w = room ? room->width : 0, h = room ? room->height : 0;
     const double mw = s ? s->Width() * i.imageXscale : 0, mh = s ? s->Height() * i.imageYscale : 0;
@@ -153,7 +153,7 @@ void CreateObject(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValu
 // The new instance moves already in its Create event.
 void CreateObjectMotion(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
     const int32_t object = RoundToInt(a[0].real);
-    if (!g.ObjectList().Get(object))
+    if (!g.resources.ObjectList().Get(object))
         return RuntimeError(g, "Creating instance for non-existing object: " + std::to_string(object), false);
     const RPoint p = At(g, self, a + 1);
     CInstance* inst = AddInstance(g, object, p.x, p.y);
@@ -167,7 +167,7 @@ void CreateObjectRandom(RGame& g, CInstance* self, CInstance*, int32_t, RValue&,
     int32_t existing[4];
     int32_t n = 0;
     for (int k = 0; k < 4; ++k)
-        if (g.ObjectList().Get(RoundToInt(a[k].real))) existing[n++] = RoundToInt(a[k].real);
+        if (g.resources.ObjectList().Get(RoundToInt(a[k].real))) existing[n++] = RoundToInt(a[k].real);
     if (n == 0) return;
     const RPoint p = At(g, self, a + 4);
     CreateInstance(g, existing[RandomBelow(g.random, n)], p.x, p.y);
@@ -200,19 +200,19 @@ void KillPosition(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValu
 // --- rooms and the game (the transition argument becomes the transition kind) ---------
 
 void AnotherRoom(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
-    g.transitionKind = RoundToInt(a[1].real);
+    g.world.transitionKind = RoundToInt(a[1].real);
     GotoRoom(g, RoundToInt(a[0].real));
 }
 void CurrentRoomAction(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
-    g.transitionKind = RoundToInt(a[0].real);
-    GotoRoom(g, g.room);
+    g.world.transitionKind = RoundToInt(a[0].real);
+    GotoRoom(g, g.world.room);
 }
 void PreviousRoom(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
-    g.transitionKind = RoundToInt(a[0].real);
+    g.world.transitionKind = RoundToInt(a[0].real);
     GotoPreviousRoom(g);
 }
 void NextRoom(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
-    g.transitionKind = RoundToInt(a[0].real);
+    g.world.transitionKind = RoundToInt(a[0].real);
     GotoNextRoom(g);
 }
 void SaveGameAction(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
@@ -221,8 +221,8 @@ void SaveGameAction(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* 
 void LoadGameAction(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
     RequestLoad(g, std::string(a[0].str.str()));
 }
-void EndGame(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue*) { g.roomChangeRequest = kRequestEnd; }
-void RestartGame(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue*) { g.roomChangeRequest = kRequestRestart; }
+void EndGame(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue*) { g.world.roomChangeRequest = kRequestEnd; }
+void RestartGame(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue*) { g.world.roomChangeRequest = kRequestRestart; }
 
 // --- sprite ----------------------------------------------------------------------------
 
@@ -265,7 +265,7 @@ void SpriteColor(RGame&, CInstance& i, const RValue* a) {
 void SetAlarm(RGame& g, CInstance& i, const RValue* a) {
     const int64_t k = RoundToInt64(a[1].real);
     const int32_t current = i.GetAlarm(k);
-    i.SetAlarm(k, RoundToInt(g.argumentRelative && current >= 0 ? current + a[0].real : a[0].real));
+    i.SetAlarm(k, RoundToInt(g.language.argumentRelative && current >= 0 ? current + a[0].real : a[0].real));
 }
 
 // Time line and position; the time line runs from then on.
@@ -296,29 +296,29 @@ void Sleep(RGame&, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
 
 void ExecuteScript(RGame& g, CInstance* self, CInstance* other, int32_t, RValue& r, RValue* a) {
     const int32_t script = RoundToInt(a[0].real);
-    if (!ResourceExists(g, kScripts, script) || script >= static_cast<int32_t>(g.scripts.size()))
+    if (!ResourceExists(g.resources, kScripts, script) || script >= static_cast<int32_t>(g.resources.scripts.size()))
         return RuntimeError(g, "Trying to execute non-existing script.", false);
     if (!CallScript(g, script, self, other, r, a + 1, 5)) {
-        RuntimeError(g, g.recordedMessage, false);
+        RuntimeError(g, g.language.recordedMessage, false);
         ClearRecordedError(g);
     }
 }
 
 void SetScoreAction(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
-    g.score = RoundToInt(Rel(g, g.score, a[0].real));
+    g.world.score = RoundToInt(Rel(g, g.world.score, a[0].real));
 }
 void SetLifeAction(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
-    SetLives(g, RoundToInt(Rel(g, g.lives, a[0].real)));
+    SetLives(g, RoundToInt(Rel(g, g.world.lives, a[0].real)));
 }
 void SetHealthAction(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
-    SetHealth(g, Rel(g, g.health, a[0].real));
+    SetHealth(g, Rel(g, g.world.health, a[0].real));
 }
 
 // --- questions -------------------------------------------------------------------------
 
-double Score(const RGame& g) { return g.score; }
-double Lives(const RGame& g) { return g.lives; }
-double Health(const RGame& g) { return g.health; }
+double Score(const RGame& g) { return g.world.score; }
+double Lives(const RGame& g) { return g.world.lives; }
+double Health(const RGame& g) { return g.world.health; }
 template <double (*Current)(const RGame&)>
 bool IfGameValue(RGame& g, CInstance*, const RValue* a) {
     return ComparesReals(Current(g), a[0].real, a[1].real);
@@ -339,7 +339,7 @@ bool IfDice(RGame& g, CInstance*, const RValue* a) {
 
 // Buttons 1 left, 2 right, 3 middle: down or released this step; anything else: none held.
 bool IfMouse(RGame& g, CInstance*, const RValue* a) {
-    const RInputState& in = g.input;
+    const RInputState& in = g.world.input;
     const int32_t b = RoundToInt(a[0].real);
     if (b >= 1 && b <= 3) return in.mouseDown[b] || in.mouseReleased[b];
     return !in.mouseDown[1] && !in.mouseDown[2] && !in.mouseDown[3];
@@ -371,8 +371,8 @@ bool IfVariable(RGame& g, CInstance*, const RValue* a) {
     return Compares(a[2].real, c < 0 ? -1 : c > 0 ? 1 : 0);
 }
 
-bool IfPreviousRoom(RGame& g, CInstance*, const RValue*) { return RoomPrevious(g.roomOrder, g.room) >= 0; }
-bool IfNextRoom(RGame& g, CInstance*, const RValue*) { return RoomNext(g.roomOrder, g.room) >= 0; }
+bool IfPreviousRoom(RGame& g, CInstance*, const RValue*) { return RoomPrevious(g.resources.roomOrder, g.world.room) >= 0; }
+bool IfNextRoom(RGame& g, CInstance*, const RValue*) { return RoomNext(g.resources.roomOrder, g.world.room) >= 0; }
 
 // --- drawing ---------------------------------------------------------------------------
 
@@ -459,7 +459,7 @@ void DrawLifeImages(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RVa
     const int32_t sprite = RoundToInt(a[2].real);
     const CSprite* s = GetResource<kSprites>(g, sprite);
     if (!s) return;
-    for (int32_t i = 0; i < g.lives; ++i)
+    for (int32_t i = 0; i < g.world.lives; ++i)
         DrawSpriteImage(g, sprite, 0, p.x + static_cast<double>(i) * s->Width(), p.y, 1, 1, 0, 16777215, 1);
 }
 
@@ -481,7 +481,7 @@ void DrawHealth(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue*
     int64_t empty = 255, full = 32768;
     if (bar == 1) empty = 0, full = 16777215;
     else if (bar >= 2 && bar <= 17) empty = full = kMenuColors[bar - 2];
-    DrawHealthbar(g, p1.x, p1.y, p2.x, p2.y, g.health, showBack ? kMenuColors[back - 1] : 0, empty, full, 0, showBack,
+    DrawHealthbar(g, p1.x, p1.y, p2.x, p2.y, g.world.health, showBack ? kMenuColors[back - 1] : 0, empty, full, 0, showBack,
                   true);
 }
 
@@ -499,10 +499,10 @@ void DrawTextTransformedAction(RGame& g, CInstance* self, CInstance*, int32_t, R
     DrawTextTransformed(g, p.x, p.y, TextOfValue(a[0]), -1, -1, a[3].real, a[4].real, a[5].real, colors, d.alpha);
 }
 // x, y, caption: the caption followed by the score or the lives.
-template <int32_t RGame::*Value>
+template <int32_t RWorld::*Value>
 void DrawGameValue(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
     const RPoint p = At(g, self, a);
-    DrawTextPlain(g, p.x, p.y, TextOfValue(a[2]) + TextOfValue(RValue(static_cast<double>(g.*Value))));
+    DrawTextPlain(g, p.x, p.y, TextOfValue(a[2]) + TextOfValue(RValue(static_cast<double>(g.world.*Value))));
 }
 // Font, alignment: as draw_set_font and draw_set_halign.
 void FontAction(RGame& g, CInstance* self, CInstance* other, int32_t, RValue&, RValue* a) {
@@ -537,7 +537,7 @@ void SetCaptionAction(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue
 
 // Sprite, show: the cursor sprite, and the window's cursor shown (1) or not (0).
 void SetCursorAction(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
-    g.cursorSprite = RoundToInt(a[0].real);
+    g.world.cursorSprite = RoundToInt(a[0].real);
     SetWindowCursor(g, RoundToInt64(a[1].real) > 0 ? 0 : -1);
 }
 
@@ -635,8 +635,8 @@ const RFunctionDefinition kActions[] = {
     {"action_draw_health", DrawHealth, 6},
     {"action_draw_text", DrawTextAction, 3},
     {"action_draw_text_transformed", DrawTextTransformedAction, 6},
-    {"action_draw_score", DrawGameValue<&RGame::score>, 3},
-    {"action_draw_life", DrawGameValue<&RGame::lives>, 3},
+    {"action_draw_score", DrawGameValue<&RWorld::score>, 3},
+    {"action_draw_life", DrawGameValue<&RWorld::lives>, 3},
     {"action_draw_variable", DrawTextAction, 3},
     {"action_font", FontAction, 2},
     {"action_replace_sprite", ReplaceSpriteAction, 3},

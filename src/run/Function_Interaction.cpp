@@ -28,12 +28,12 @@ bool Chosen(const RGame& g, const CInstance* inst, CInstance* self, CInstance* o
         default: break;
     }
     if (obj >= kFirstUserVariable) return inst->id == obj;
-    return obj >= 0 && (inst->objectIndex == obj || g.ObjectList().IsAncestor(obj, inst->objectIndex));
+    return obj >= 0 && (inst->objectIndex == obj || g.resources.ObjectList().IsAncestor(obj, inst->objectIndex));
 }
 
 // Whether the instance has a sprite or mask, and so a bounding box of its own.
 bool HasBox(const RGame& g, const CInstance* i) {
-    return ResourceExists(g, kSprites, i->maskIndex >= 0 ? i->maskIndex : i->spriteIndex);
+    return ResourceExists(g.resources, kSprites, i->maskIndex >= 0 ? i->maskIndex : i->spriteIndex);
 }
 
 // Outside the region (left, top, width, height): by the bounding box when the instance
@@ -46,7 +46,7 @@ bool OutsideRegion(const RGame& g, const CInstance* i, double left, double top, 
 
 template <class F>
 void Deactivate(RGame& g, CInstance* self, bool notMe, F&& chosen) {
-    for (CInstance* inst : g.instances)
+    for (CInstance* inst : g.world.instances)
         if (chosen(inst)) inst->deactivateMark = true;
     if (notMe && self) self->deactivateMark = false;
     ApplyActivation(g);
@@ -54,7 +54,7 @@ void Deactivate(RGame& g, CInstance* self, bool notMe, F&& chosen) {
 
 template <class F>
 void Activate(RGame& g, F&& chosen) {
-    for (CInstance* inst : g.deactivated)
+    for (CInstance* inst : g.world.deactivated)
         if (chosen(inst)) inst->deactivateMark = false;
     ApplyActivation(g);
 }
@@ -62,7 +62,7 @@ void Activate(RGame& g, F&& chosen) {
 }  // namespace
 
 CInstance* CreateInstance(RGame& game, int32_t object, double x, double y) {
-    if (!game.ObjectList().Get(object)) {
+    if (!game.resources.ObjectList().Get(object)) {
         RuntimeError(game, "Creating instance for non-existing object: " + std::to_string(object), false);
         return nullptr;
     }
@@ -78,7 +78,7 @@ void DestroyInstance(RGame& game, CInstance* self) {
 }
 
 void ChangeInstance(RGame& game, CInstance* self, int32_t object, bool perform) {
-    if (!game.ObjectList().Get(object)) {
+    if (!game.resources.ObjectList().Get(object)) {
         RuntimeError(game, "Asking to change into non-existing object: " + std::to_string(object), false);
         return;
     }
@@ -102,7 +102,7 @@ CInstance* CopyInstance(RGame& game, CInstance* self, bool perform) {
 }
 
 void SetInstanceSprite(RGame& game, CInstance* self, int32_t sprite) {
-    if (!ResourceExists(game, kSprites, sprite) || sprite >= static_cast<int32_t>(game.sprites.size())) {
+    if (!ResourceExists(game.resources, kSprites, sprite) || sprite >= static_cast<int32_t>(game.resources.sprites.size())) {
         RuntimeError(game, "Setting instance to non-existing sprite: " + std::to_string(sprite), false);
         return;
     }
@@ -201,7 +201,7 @@ struct RSize {
     double w, h;
 };
 RSize RoomSize(RGame& game) {
-    const CRoom* room = CurrentRoom(game);
+    const CRoom* room = CurrentRoom(game.world);
     return room ? RSize{double(room->width), double(room->height)} : RSize{0, 0};
 }
 
@@ -323,24 +323,24 @@ namespace {
 // A room request that cannot be met ends the game.
 void FatalRoomError(RGame& g, const std::string& message) {
     RuntimeError(g, message, true);
-    g.roomChangeRequest = kRequestFatalEnd;
+    g.world.roomChangeRequest = kRequestFatalEnd;
 }
 
 }  // namespace
 
 void GotoRoom(RGame& g, int32_t room) {
-    if (ResourceExists(g, kRooms, room) && room < static_cast<int32_t>(g.rooms.size())) g.roomChangeRequest = room;
+    if (ResourceExists(g.resources, kRooms, room) && room < static_cast<int32_t>(g.resources.rooms.size())) g.world.roomChangeRequest = room;
     else FatalRoomError(g, "Unexisting room number: " + std::to_string(room));
 }
 
 void GotoNextRoom(RGame& g) {
-    if (g.room == RoomLast(g.roomOrder)) FatalRoomError(g, "Moving to next room after the last room.");
-    else GotoRoom(g, RoomNext(g.roomOrder, g.room));
+    if (g.world.room == RoomLast(g.resources.roomOrder)) FatalRoomError(g, "Moving to next room after the last room.");
+    else GotoRoom(g, RoomNext(g.resources.roomOrder, g.world.room));
 }
 
 void GotoPreviousRoom(RGame& g) {
-    if (g.room == RoomFirst(g.roomOrder)) FatalRoomError(g, "Moving to previous room before the first room.");
-    else GotoRoom(g, RoomPrevious(g.roomOrder, g.room));
+    if (g.world.room == RoomFirst(g.resources.roomOrder)) FatalRoomError(g, "Moving to previous room before the first room.");
+    else GotoRoom(g, RoomPrevious(g.resources.roomOrder, g.world.room));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -502,14 +502,14 @@ FN(FnPlaceSnapped) { r.SetReal(self && PlaceSnapped(*self, a[0].real, a[1].real)
 
 // --- rooms and the game ----------------------------------------------------------------
 
-FN(FnGameEnd) { g.roomChangeRequest = kRequestEnd; }
-FN(FnGameRestart) { g.roomChangeRequest = kRequestRestart; }
+FN(FnGameEnd) { g.world.roomChangeRequest = kRequestEnd; }
+FN(FnGameRestart) { g.world.roomChangeRequest = kRequestRestart; }
 FN(FnRoomGoto) { GotoRoom(g, Int(a[0])); }
-FN(FnRoomRestart) { GotoRoom(g, g.room); }
+FN(FnRoomRestart) { GotoRoom(g, g.world.room); }
 FN(FnRoomGotoNext) { GotoNextRoom(g); }
 FN(FnRoomGotoPrevious) { GotoPreviousRoom(g); }
-FN(FnRoomNext) { r.SetReal(RoomNext(g.roomOrder, Int(a[0]))); }
-FN(FnRoomPrevious) { r.SetReal(RoomPrevious(g.roomOrder, Int(a[0]))); }
+FN(FnRoomNext) { r.SetReal(RoomNext(g.resources.roomOrder, Int(a[0]))); }
+FN(FnRoomPrevious) { r.SetReal(RoomPrevious(g.resources.roomOrder, Int(a[0]))); }
 
 #undef FN
 

@@ -20,8 +20,8 @@ CInstance* FirstCandidate(RGame& g, int32_t obj, F&& f) {
         return inst && f(inst) ? inst : nullptr;
     }
     const std::vector<CInstance*>* list = nullptr;
-    if (obj == kAll) list = &g.instances;
-    else if (obj >= 0 && obj < static_cast<int32_t>(g.instancesByObject.size())) list = &g.instancesByObject[obj];
+    if (obj == kAll) list = &g.world.instances;
+    else if (obj >= 0 && obj < static_cast<int32_t>(g.world.instancesByObject.size())) list = &g.world.instancesByObject[obj];
     if (!list) return nullptr;
     for (size_t k = 0; k < list->size(); ++k) {
         CInstance* inst = (*list)[k];

@@ -29,10 +29,10 @@ RInputEvent MakeEvent(EInputEventKind kind, int32_t a = 0, int32_t b = 0, int32_
 
 // Physical state comes from the events themselves when no window answers for it (headless
 // runs and replays), so that it is the same on every run.
-bool EventDrivenDevices(const RGame& game) { return game.headless || game.input.replay != nullptr; }
+bool EventDrivenDevices(const RGame& game) { return game.graphics.headless || game.world.input.replay != nullptr; }
 
 void Deliver(RGame& game, const RInputEvent& e) {
-    RInputState& in = game.input;
+    RInputState& in = game.world.input;
     DispatchInputEvent(game, e);
     if (in.recording && in.recording != in.replay) RecordInputEvent(*in.recording, in.stepsRun, e);
 }
@@ -40,7 +40,7 @@ void Deliver(RGame& game, const RInputEvent& e) {
 // Delivers the replay's events due by now. A wait marker of this step holds back the events
 // after it until a wait for input takes it (`insideWait`); markers of past steps are spent.
 void DeliverDueReplay(RGame& game, bool insideWait) {
-    RInputState& in = game.input;
+    RInputState& in = game.world.input;
     const auto& events = in.replay->events;
     bool markerTaken = false;
     while (in.replayNext < events.size()) {
@@ -57,7 +57,7 @@ void DeliverDueReplay(RGame& game, bool insideWait) {
 
 // The next event of the replay, however far ahead; false when the replay has ended.
 bool DeliverNextReplayEvent(RGame& game) {
-    RInputState& in = game.input;
+    RInputState& in = game.world.input;
     const auto& events = in.replay->events;
     while (in.replayNext < events.size()) {
         const RInputEvent& e = events[in.replayNext++].second;
@@ -72,7 +72,7 @@ bool DeliverNextReplayEvent(RGame& game) {
 // no input can ever come (no window, a replay that has ended) and when the window's close
 // button owes its event, which only the step loop can perform.
 void WaitForInput(RGame& game, int32_t RInputState::*field) {
-    RInputState& in = game.input;
+    RInputState& in = game.world.input;
     in.*field = 0;
     if (in.recording && in.recording != in.replay)
         RecordInputEvent(*in.recording, in.stepsRun, MakeEvent(EInputEventKind::kWait));
@@ -92,12 +92,12 @@ void WaitForInput(RGame& game, int32_t RInputState::*field) {
 
 RJoystickState& JoystickSlot(RInputState& in, int64_t id) { return in.joysticks[id == 2 ? 1 : 0]; }
 
-void Synthesise(RGame& game, EInputEventKind kind, int32_t vk) { game.input.synthetic.push_back(MakeEvent(kind, vk)); }
+void Synthesise(RGame& game, EInputEventKind kind, int32_t vk) { game.world.input.synthetic.push_back(MakeEvent(kind, vk)); }
 
 }  // namespace
 
 void InputKeyDown(RGame& game, int32_t vk) {
-    RInputState& in = game.input;
+    RInputState& in = game.world.input;
     if (!KeyInRange(vk)) return;
     if (!in.rawDown[vk] && vk == 144) in.numLock = !in.numLock;
     in.rawDown[vk] = true;
@@ -109,7 +109,7 @@ void InputKeyDown(RGame& game, int32_t vk) {
 }
 
 void InputKeyUp(RGame& game, int32_t vk) {
-    RInputState& in = game.input;
+    RInputState& in = game.world.input;
     if (!KeyInRange(vk)) return;
     in.rawDown[vk] = false;
     // Escape closing the game information and keys stopping a splash belong to those windows.
@@ -123,7 +123,7 @@ void InputKeyUp(RGame& game, int32_t vk) {
 void InputKeyTyped(RGame& game, uint32_t ch) {
     if (InputTaken(game)) return;
     if (ch > 255) ch = '?';
-    RInputState& in = game.input;
+    RInputState& in = game.world.input;
     in.lastChar = static_cast<char>(ch);
     std::string& s = in.keyboardString;
     if (s.size() > 1024) s.erase(0, s.size() - 1024);
@@ -136,14 +136,14 @@ void InputKeyTyped(RGame& game, uint32_t ch) {
 
 void InputMouseDown(RGame& game, int32_t button) {
     if (InputTaken(game) || !ButtonInRange(button)) return;
-    RInputState& in = game.input;
+    RInputState& in = game.world.input;
     in.mouseLastButton = in.mouseButton = button;
     in.mouseDown[button] = in.mousePressed[button] = true;
 }
 
 void InputMouseUp(RGame& game, int32_t button) {
     if (!ButtonInRange(button)) return;
-    RInputState& in = game.input;
+    RInputState& in = game.world.input;
     in.mouseButton = 0;
     in.mouseDown[button] = false;
     in.mouseReleased[button] = true;
@@ -151,19 +151,19 @@ void InputMouseUp(RGame& game, int32_t button) {
 
 void InputWheel(RGame& game, bool up) {
     if (InputTaken(game)) return;
-    (up ? game.input.wheelUp : game.input.wheelDown) = true;
+    (up ? game.world.input.wheelUp : game.world.input.wheelDown) = true;
 }
 
 void InputMouseMove(RGame& game, double x, double y) {
-    game.input.mouseWindowX = x;
-    game.input.mouseWindowY = y;
+    game.world.input.mouseWindowX = x;
+    game.world.input.mouseWindowY = y;
 }
 
 ECloseAction InputCloseRequest(RGame& game) {
     // The game information closes and a splash stops instead; their windows do that.
     if (InputTaken(game)) return ECloseAction::kNothing;
-    if (game.settings.closeAsEsc) {
-        RInputState& in = game.input;
+    if (game.resources.settings.closeAsEsc) {
+        RInputState& in = game.world.input;
         in.keyDown[27] = true;
         in.key = in.lastKey = 27;
         return ECloseAction::kNothing;
@@ -172,7 +172,7 @@ ECloseAction InputCloseRequest(RGame& game) {
 }
 
 void DispatchInputEvent(RGame& game, const RInputEvent& e) {
-    RInputState& in = game.input;
+    RInputState& in = game.world.input;
     using K = EInputEventKind;
     switch (e.kind) {
         case K::kKeyDown: InputKeyDown(game, e.a); break;
@@ -212,14 +212,14 @@ void DispatchInputEvent(RGame& game, const RInputEvent& e) {
 }
 
 void PumpInput(RGame& game) {
-    RInputState& in = game.input;
+    RInputState& in = game.world.input;
     std::vector<RInputEvent> events;
-    if (!game.headless) Platform::PollInput(events);
+    if (!game.graphics.headless) Platform::PollInput(events);
     // The window's own events go to the window, never into the input or a replay.
     std::erase_if(events, [&](const RInputEvent& e) {
         switch (e.kind) {
             case EInputEventKind::kResized: WindowUserResized(game, e.a, e.b); return true;
-            case EInputEventKind::kFocus: game.windowActive = e.a != 0; return true;
+            case EInputEventKind::kFocus: game.world.windowActive = e.a != 0; return true;
             case EInputEventKind::kExposed: game.graphics.win.repaint = true; return true;
             default: return false;
         }
@@ -239,19 +239,19 @@ void PumpInput(RGame& game) {
 }
 
 bool InputSourceExists(const RGame& game) {
-    const RInputState& in = game.input;
+    const RInputState& in = game.world.input;
     if (in.replay) return in.replayNext < in.replay->events.size();
-    return !in.synthetic.empty() || (!game.headless && Platform::InputWindowExists());
+    return !in.synthetic.empty() || (!game.graphics.headless && Platform::InputWindowExists());
 }
 
 void InputStartReplay(RGame& game, const RReplay* replay) {
-    game.input.replay = replay;
-    game.input.replayNext = 0;
+    game.world.input.replay = replay;
+    game.world.input.replayNext = 0;
 }
 
 void InputStartRecording(RGame& game, RReplay* recording) {
-    game.input.recording = recording;
-    if (!recording || game.headless || game.input.replay) return;
+    game.world.input.recording = recording;
+    if (!recording || game.graphics.headless || game.world.input.replay) return;
     // Joysticks already deflected or held: their state first, so that a replay starts from it.
     for (int32_t id = 1; id <= 2; ++id) {
         Platform::RJoystickPosition p;
@@ -264,7 +264,7 @@ void InputStartRecording(RGame& game, RReplay* recording) {
 }
 
 void InputEndStep(RGame& game) {
-    RInputState& in = game.input;
+    RInputState& in = game.world.input;
     in.keyPressed.fill(false);
     in.keyReleased.fill(false);
     in.mousePressed.fill(false);
@@ -274,7 +274,7 @@ void InputEndStep(RGame& game) {
 }
 
 void InputClear(RGame& game) {
-    RInputState& in = game.input;
+    RInputState& in = game.world.input;
     in.keyboardString.clear();
     in.key = in.lastKey = 0;
     in.lastChar = 0;
@@ -289,36 +289,36 @@ void InputClear(RGame& game) {
 }
 
 bool InputTakeCloseButton(RGame& game) {
-    const bool owed = game.input.closeButtonPending;
-    game.input.closeButtonPending = false;
+    const bool owed = game.world.input.closeButtonPending;
+    game.world.input.closeButtonPending = false;
     return owed;
 }
 
 void MouseRoomPosition(const RGame& game, double& x, double& y) {
     // Through the drawing region and the view under the mouse.
-    WindowToRoomViews(game, game.input.mouseWindowX, game.input.mouseWindowY, x, y);
+    WindowToRoomViews(game, game.world.input.mouseWindowX, game.world.input.mouseWindowY, x, y);
 }
 
 bool JoystickCapsOf(const RGame& game, int32_t id, Platform::RJoystickCaps& caps) {
-    if (game.input.replay) {
-        const RJoystickState& j = game.input.joysticks[id == 2 ? 1 : 0];
+    if (game.world.input.replay) {
+        const RJoystickState& j = game.world.input.joysticks[id == 2 ? 1 : 0];
         if (!j.present) return false;
         caps = {"Replay joystick", 6, 32, false};
         return true;
     }
-    return !game.headless && Platform::JoystickCaps(id, caps);
+    return !game.graphics.headless && Platform::JoystickCaps(id, caps);
 }
 
 bool JoystickPositionOf(const RGame& game, int32_t id, Platform::RJoystickPosition& p) {
-    if (game.input.replay) {
-        const RJoystickState& j = game.input.joysticks[id == 2 ? 1 : 0];
+    if (game.world.input.replay) {
+        const RJoystickState& j = game.world.input.joysticks[id == 2 ? 1 : 0];
         if (!j.present) return false;
         for (size_t i = 0; i < p.axes.size(); ++i) p.axes[i] = static_cast<uint32_t>(j.axes[i] + 32768);
         p.buttons = j.buttons;
         p.pov = 65535;
         return true;
     }
-    return !game.headless && Platform::JoystickPosition(id, p);
+    return !game.graphics.headless && Platform::JoystickPosition(id, p);
 }
 
 // ---- Built-in variables and functions ----
@@ -359,67 +359,67 @@ bool GetMouseY(RGame& g, CInstance*, int32_t, RValue& r) {
 // An integer variable of the input state, written only with a value in [lo, hi].
 template <int32_t RInputState::*Field>
 bool GetInt(RGame& g, CInstance*, int32_t, RValue& r) {
-    r.SetReal(g.input.*Field);
+    r.SetReal(g.world.input.*Field);
     return true;
 }
 template <int32_t RInputState::*Field, int32_t Lo, int32_t Hi>
 bool SetInt(RGame& g, CInstance*, int32_t, const RValue& v) {
     const int64_t n = Int(v);
-    if (n >= Lo && n <= Hi) g.input.*Field = static_cast<int32_t>(n);
+    if (n >= Lo && n <= Hi) g.world.input.*Field = static_cast<int32_t>(n);
     return true;
 }
 
 bool GetLastChar(RGame& g, CInstance*, int32_t, RValue& r) {
-    r.SetString(RString(std::string(1, g.input.lastChar)));
+    r.SetString(RString(std::string(1, g.world.input.lastChar)));
     return true;
 }
 bool SetLastChar(RGame& g, CInstance*, int32_t, const RValue& v) {
-    if (v.IsString() && !v.str.empty()) g.input.lastChar = v.str[0];
+    if (v.IsString() && !v.str.empty()) g.world.input.lastChar = v.str[0];
     return true;
 }
 bool GetKeyboardString(RGame& g, CInstance*, int32_t, RValue& r) {
-    r.SetString(RString(g.input.keyboardString));
+    r.SetString(RString(g.world.input.keyboardString));
     return true;
 }
 bool SetKeyboardString(RGame& g, CInstance*, int32_t, const RValue& v) {
-    g.input.keyboardString = v.IsString() ? v.str.str() : std::string();
+    g.world.input.keyboardString = v.IsString() ? v.str.str() : std::string();
     return true;
 }
 
 #define INPUT_FUNCTION(name) void name(RGame& g, CInstance*, CInstance*, int32_t, RValue& r, TArgs a)
 
-INPUT_FUNCTION(F_keyboard_check) { r.SetReal(KeyQuery(g.input.keyDown, Int(a[0]))); }
-INPUT_FUNCTION(F_keyboard_check_pressed) { r.SetReal(KeyQuery(g.input.keyPressed, Int(a[0]))); }
-INPUT_FUNCTION(F_keyboard_check_released) { r.SetReal(KeyQuery(g.input.keyReleased, Int(a[0]))); }
+INPUT_FUNCTION(F_keyboard_check) { r.SetReal(KeyQuery(g.world.input.keyDown, Int(a[0]))); }
+INPUT_FUNCTION(F_keyboard_check_pressed) { r.SetReal(KeyQuery(g.world.input.keyPressed, Int(a[0]))); }
+INPUT_FUNCTION(F_keyboard_check_released) { r.SetReal(KeyQuery(g.world.input.keyReleased, Int(a[0]))); }
 INPUT_FUNCTION(F_keyboard_check_direct) {
     const int64_t k = Int(a[0]);
     if (!KeyInRange(k)) return;
-    const bool down = EventDrivenDevices(g) ? g.input.rawDown[k] : Platform::KeyPhysicallyDown(static_cast<int32_t>(k));
+    const bool down = EventDrivenDevices(g) ? g.world.input.rawDown[k] : Platform::KeyPhysicallyDown(static_cast<int32_t>(k));
     r.SetReal(down ? 1 : 0);
 }
-INPUT_FUNCTION(F_mouse_check_button) { r.SetReal(ButtonQuery(g.input.mouseDown, Int(a[0]))); }
-INPUT_FUNCTION(F_mouse_check_button_pressed) { r.SetReal(ButtonQuery(g.input.mousePressed, Int(a[0]))); }
-INPUT_FUNCTION(F_mouse_check_button_released) { r.SetReal(ButtonQuery(g.input.mouseReleased, Int(a[0]))); }
-INPUT_FUNCTION(F_mouse_wheel_up) { r.SetReal(g.input.wheelUp ? 1 : 0); }
-INPUT_FUNCTION(F_mouse_wheel_down) { r.SetReal(g.input.wheelDown ? 1 : 0); }
+INPUT_FUNCTION(F_mouse_check_button) { r.SetReal(ButtonQuery(g.world.input.mouseDown, Int(a[0]))); }
+INPUT_FUNCTION(F_mouse_check_button_pressed) { r.SetReal(ButtonQuery(g.world.input.mousePressed, Int(a[0]))); }
+INPUT_FUNCTION(F_mouse_check_button_released) { r.SetReal(ButtonQuery(g.world.input.mouseReleased, Int(a[0]))); }
+INPUT_FUNCTION(F_mouse_wheel_up) { r.SetReal(g.world.input.wheelUp ? 1 : 0); }
+INPUT_FUNCTION(F_mouse_wheel_down) { r.SetReal(g.world.input.wheelDown ? 1 : 0); }
 INPUT_FUNCTION(F_keyboard_set_map) {
     const int64_t k1 = Int(a[0]), k2 = Int(a[1]);
-    if (KeyInRange(k1) && KeyInRange(k2)) g.input.keyMap[k1] = static_cast<uint8_t>(k2);
+    if (KeyInRange(k1) && KeyInRange(k2)) g.world.input.keyMap[k1] = static_cast<uint8_t>(k2);
 }
 INPUT_FUNCTION(F_keyboard_get_map) {
     const int64_t k = Int(a[0]);
-    r.SetReal(KeyInRange(k) ? g.input.keyMap[k] : static_cast<double>(k));
+    r.SetReal(KeyInRange(k) ? g.world.input.keyMap[k] : static_cast<double>(k));
 }
-INPUT_FUNCTION(F_keyboard_unset_map) { g.input.keyMap = RInputState::IdentityKeyMap(); }
+INPUT_FUNCTION(F_keyboard_unset_map) { g.world.input.keyMap = RInputState::IdentityKeyMap(); }
 INPUT_FUNCTION(F_keyboard_clear) {
     PumpInput(g);
     const int64_t k = Int(a[0]);
-    if (KeyInRange(k)) g.input.keyDown[k] = g.input.keyPressed[k] = g.input.keyReleased[k] = false;
+    if (KeyInRange(k)) g.world.input.keyDown[k] = g.world.input.keyPressed[k] = g.world.input.keyReleased[k] = false;
 }
 INPUT_FUNCTION(F_mouse_clear) {
     PumpInput(g);
     const int64_t b = Int(a[0]);
-    if (ButtonInRange(b)) g.input.mouseDown[b] = g.input.mousePressed[b] = g.input.mouseReleased[b] = false;
+    if (ButtonInRange(b)) g.world.input.mouseDown[b] = g.world.input.mousePressed[b] = g.world.input.mouseReleased[b] = false;
 }
 INPUT_FUNCTION(F_io_clear) {
     PumpInput(g);
@@ -437,7 +437,7 @@ INPUT_FUNCTION(F_keyboard_key_release) {
     if (KeyInRange(k)) Synthesise(g, EInputEventKind::kKeyUp, static_cast<int32_t>(k));
 }
 
-bool NumLock(const RGame& g) { return EventDrivenDevices(g) ? g.input.numLock : Platform::NumLockOn(); }
+bool NumLock(const RGame& g) { return EventDrivenDevices(g) ? g.world.input.numLock : Platform::NumLockOn(); }
 
 INPUT_FUNCTION(F_keyboard_get_numlock) { r.SetReal(NumLock(g) ? 1 : 0); }
 INPUT_FUNCTION(F_keyboard_set_numlock) {

@@ -17,8 +17,8 @@ double Snap(double v) {
 }
 
 const CSprite* SpriteOf(const RGame& game, int32_t index) {
-    return ResourceExists(game, kSprites, index) && index < static_cast<int32_t>(game.sprites.size())
-               ? &game.sprites[index]
+    return ResourceExists(game.resources, kSprites, index) && index < static_cast<int32_t>(game.resources.sprites.size())
+               ? &game.resources.sprites[index]
                : nullptr;
 }
 
@@ -35,7 +35,7 @@ void CInstance::Create(const RGame& game, int32_t object, double px, double py, 
 
 void CInstance::SetObject(const RGame& game, int32_t index) {
     objectIndex = index;
-    object = game.ObjectList().Get(index);
+    object = game.resources.ObjectList().Get(index);
     if (object) {
         SetSprite(game, object->sprite);
         maskIndex = object->mask;
@@ -148,7 +148,7 @@ void CInstance::UpdateSpeedDirection() {
 }
 
 void CInstance::ComputeBoundingBox(const RGame& game) {
-    if (game.movedBoxes) game.movedBoxes->push_back(this);
+    if (game.world.movedBoxes) game.world.movedBoxes->push_back(this);
     const CSprite* s = SpriteOf(game, maskIndex >= 0 ? maskIndex : spriteIndex);
     if (!s) {
         bboxLeft = bboxTop = bboxRight = bboxBottom = kNoBoundingBox;

@@ -10,18 +10,18 @@
 namespace {
 
 void EnterInLists(RGame& game, CInstance* inst) {
-    const RObjectList objects = game.ObjectList();
-    const int32_t count = static_cast<int32_t>(game.objects.size());
-    if (static_cast<int32_t>(game.instancesByObject.size()) < count) {
-        game.instancesByObject.resize(count);
-        game.instancesByObjectExact.resize(count);
+    const RObjectList objects = game.resources.ObjectList();
+    const int32_t count = static_cast<int32_t>(game.resources.objects.size());
+    if (static_cast<int32_t>(game.world.instancesByObject.size()) < count) {
+        game.world.instancesByObject.resize(count);
+        game.world.instancesByObjectExact.resize(count);
     }
     if (inst->objectIndex < 0 || inst->objectIndex >= count) return;
-    game.instancesByObjectExact[inst->objectIndex].push_back(inst);
+    game.world.instancesByObjectExact[inst->objectIndex].push_back(inst);
     // Under its own object and every ancestor; a damaged chain ends after `count` steps.
     int32_t o = inst->objectIndex;
     for (int32_t steps = 0; o >= 0 && o < count && steps <= count; ++steps) {
-        game.instancesByObject[o].push_back(inst);
+        game.world.instancesByObject[o].push_back(inst);
         const CObject* obj = objects.Get(o);
         o = obj ? obj->parent : -1;
     }
@@ -32,69 +32,69 @@ void EnterInLists(RGame& game, CInstance* inst) {
 CInstance* AddInstanceWithId(RGame& game, int32_t object, double x, double y, int32_t id) {
     auto* inst = new CInstance();
     inst->Create(game, object, x, y, id);
-    game.instances.push_back(inst);
+    game.world.instances.push_back(inst);
     EnterInLists(game, inst);
     return inst;
 }
 
 CInstance* AddInstance(RGame& game, int32_t object, double x, double y) {
-    return AddInstanceWithId(game, object, x, y, ++game.lastInstanceId);
+    return AddInstanceWithId(game, object, x, y, ++game.resources.lastInstanceId);
 }
 
 void RemoveMarked(RGame& game) {
-    const size_t before = game.instances.size();
-    std::erase_if(game.instances, [](CInstance* inst) {
+    const size_t before = game.world.instances.size();
+    std::erase_if(game.world.instances, [](CInstance* inst) {
         if (!inst->marked) return false;
         delete inst;
         return true;
     });
-    if (game.instances.size() != before) RebuildObjectLists(game);
+    if (game.world.instances.size() != before) RebuildObjectLists(game);
 }
 
 void ApplyActivation(RGame& game) {
-    const bool activate = std::any_of(game.deactivated.begin(), game.deactivated.end(),
+    const bool activate = std::any_of(game.world.deactivated.begin(), game.world.deactivated.end(),
                                       [](CInstance* i) { return !i->deactivateMark; });
-    const bool deactivate = std::any_of(game.instances.begin(), game.instances.end(),
+    const bool deactivate = std::any_of(game.world.instances.begin(), game.world.instances.end(),
                                         [](CInstance* i) { return i->deactivateMark; });
     if (!activate && !deactivate) return;
     std::vector<CInstance*> stay;
-    for (CInstance* i : game.deactivated) (i->deactivateMark ? stay : game.instances).push_back(i);
-    game.deactivated.swap(stay);
+    for (CInstance* i : game.world.deactivated) (i->deactivateMark ? stay : game.world.instances).push_back(i);
+    game.world.deactivated.swap(stay);
     std::vector<CInstance*> active;
-    for (CInstance* i : game.instances) (i->deactivateMark ? game.deactivated : active).push_back(i);
-    game.instances.swap(active);
+    for (CInstance* i : game.world.instances) (i->deactivateMark ? game.world.deactivated : active).push_back(i);
+    game.world.instances.swap(active);
     RebuildObjectLists(game);
 }
 
 void RebuildObjectLists(RGame& game) {
-    ++game.listsVersion;
-    for (auto& l : game.instancesByObject) l.clear();
-    for (auto& l : game.instancesByObjectExact) l.clear();
-    for (CInstance* inst : game.instances) EnterInLists(game, inst);
+    ++game.world.listsVersion;
+    for (auto& l : game.world.instancesByObject) l.clear();
+    for (auto& l : game.world.instancesByObjectExact) l.clear();
+    for (CInstance* inst : game.world.instances) EnterInLists(game, inst);
 }
 
 void FreeRoomInstances(RGame& game) {
-    for (CInstance* i : game.instances) delete i;
-    for (CInstance* i : game.deactivated) delete i;
-    game.instances.clear();
-    game.deactivated.clear();
+    for (CInstance* i : game.world.instances) delete i;
+    for (CInstance* i : game.world.deactivated) delete i;
+    game.world.instances.clear();
+    game.world.deactivated.clear();
     RebuildObjectLists(game);
 }
 
 void FreeRunRooms(RGame& game) {
-    for (auto& r : game.runRooms) {
+    for (auto& r : game.world.runRooms) {
         if (!r) continue;
         for (CInstance* i : r->instances) delete i;
         for (CInstance* i : r->deactivated) delete i;
     }
-    game.runRooms.clear();
+    game.world.runRooms.clear();
 }
 
 void FreeAllInstances(RGame& game) {
     FreeRoomInstances(game);
     FreeRunRooms(game);
-    for (CInstance* i : game.carried) delete i;
-    game.carried.clear();
+    for (CInstance* i : game.world.carried) delete i;
+    game.world.carried.clear();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -44,9 +44,9 @@ void FnGridAddInstances(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RVal
 void FnGridPath(RGame& g, CInstance*, CInstance*, int32_t, RValue& r, RValue* a) {
     CGrid* grid = GridArg(g, a);
     const int32_t path = RoundToInt(a[1].real);
-    if (!grid || !ResourceExists(g, kPaths, path) || path >= static_cast<int32_t>(g.paths.size())) return;
+    if (!grid || !ResourceExists(g.resources, kPaths, path) || path >= static_cast<int32_t>(g.resources.paths.size())) return;
     const bool found =
-        grid->FindPath(g.paths[path], a[2].real, a[3].real, a[4].real, a[5].real, a[6].real >= 0.5);
+        grid->FindPath(g.resources.paths[path], a[2].real, a[3].real, a[4].real, a[5].real, a[6].real >= 0.5);
     r.SetReal(found ? 1 : 0);
 }
 
@@ -173,18 +173,18 @@ bool CGrid::FindPath(CPath& path, double xstart, double ystart, double xgoal, do
 
 int32_t CreateGrid(RGame& game, int32_t left, int32_t top, int32_t hcells, int32_t vcells, int32_t cellWidth, int32_t cellHeight) {
     auto grid = std::make_unique<CGrid>(left, top, hcells, vcells, cellWidth, cellHeight);
-    auto slot = std::find(game.grids.begin(), game.grids.end(), nullptr);
-    if (slot == game.grids.end()) slot = game.grids.insert(slot, nullptr);
+    auto slot = std::find(game.world.grids.begin(), game.world.grids.end(), nullptr);
+    if (slot == game.world.grids.end()) slot = game.world.grids.insert(slot, nullptr);
     *slot = std::move(grid);
-    return static_cast<int32_t>(slot - game.grids.begin());
+    return static_cast<int32_t>(slot - game.world.grids.begin());
 }
 
 CGrid* FindGrid(RGame& game, int32_t id) {
-    return id >= 0 && id < static_cast<int32_t>(game.grids.size()) ? game.grids[id].get() : nullptr;
+    return id >= 0 && id < static_cast<int32_t>(game.world.grids.size()) ? game.world.grids[id].get() : nullptr;
 }
 
 void DestroyGrid(RGame& game, int32_t id) {
-    if (FindGrid(game, id)) game.grids[id].reset();
+    if (FindGrid(game, id)) game.world.grids[id].reset();
 }
 
 void RegisterGridFunctions() {

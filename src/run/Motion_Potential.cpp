@@ -15,8 +15,8 @@ constexpr double kPi = 3.14159265358979323846;
 
 // The path with that index, or null when there is none.
 CPath* PathResource(RGame& game, int32_t index) {
-    if (!ResourceExists(game, kPaths, index) || index >= static_cast<int32_t>(game.paths.size())) return nullptr;
-    return &game.paths[index];
+    if (!ResourceExists(game.resources, kPaths, index) || index >= static_cast<int32_t>(game.resources.paths.size())) return nullptr;
+    return &game.resources.paths[index];
 }
 
 // A path that can be followed: it exists and has a length.
@@ -49,9 +49,9 @@ void MoveTo(RGame& game, CInstance& inst, double x, double y) {
 // One try of the potential step: direction d within the turn allowed, free ahead and one
 // step away; then the instance turns and moves.
 bool TryDirection(RGame& game, CInstance& inst, double d, double stepsize, const RFreeRule& rule) {
-    if (AngleBetween(d, inst.direction) > game.potential.maxRotation) return false;
+    if (AngleBetween(d, inst.direction) > game.world.potential.maxRotation) return false;
     const double ux = std::cos(d * kPi / 180), uy = -std::sin(d * kPi / 180);
-    const double ahead = game.potential.ahead * stepsize;
+    const double ahead = game.world.potential.ahead * stepsize;
     if (!PlaceFreeFor(game, inst, rule, inst.x + ahead * ux, inst.y + ahead * uy)) return false;
     const double nx = inst.x + stepsize * ux, ny = inst.y + stepsize * uy;
     if (!PlaceFreeFor(game, inst, rule, nx, ny)) return false;
@@ -266,11 +266,11 @@ bool PotentialStep(RGame& game, CInstance& inst, double x, double y, double step
         return true;
     }
     const double goal = PointDirection(inst.x, inst.y, x, y);
-    for (double r = 0; r < 180; r += game.potential.rotationStep) {
+    for (double r = 0; r < 180; r += game.world.potential.rotationStep) {
         if (TryDirection(game, inst, goal - r, stepsize, rule) || TryDirection(game, inst, goal + r, stepsize, rule))
             return false;
     }
-    if (game.potential.onSpot) inst.SetDirection(inst.direction + game.potential.maxRotation);
+    if (game.world.potential.onSpot) inst.SetDirection(inst.direction + game.world.potential.maxRotation);
     return false;
 }
 
@@ -292,20 +292,20 @@ bool PotentialPath(RGame& game, CInstance& inst, int32_t path, double x, double 
     const double dx = x - inst.x, dy = y - inst.y, limit = factor * std::sqrt(dx * dx + dy * dy);
     // A step that does not move only turns; once it has turned all the way round (or
     // cannot turn) nothing else can happen, and the length would never grow.
-    const int32_t turns = game.potential.onSpot ? static_cast<int32_t>(std::ceil(360 / game.potential.maxRotation)) + 1 : 1;
+    const int32_t turns = game.world.potential.onSpot ? static_cast<int32_t>(std::ceil(360 / game.world.potential.maxRotation)) + 1 : 1;
     return PlanRoute(
         game, inst, *p, x, y, true, [&] { return PotentialStep(game, inst, x, y, stepsize, rule); },
         [&](double length, int32_t still) { return length > limit || still >= turns; });
 }
 
 void SetPotentialSettings(RGame& game, double maxRotation, double rotationStep, double ahead, bool onSpot) {
-    game.potential.maxRotation = maxRotation < 1 ? 1 : maxRotation;
-    game.potential.rotationStep = rotationStep < 1 ? 1 : rotationStep;
-    game.potential.ahead = ahead < 1 ? 1 : ahead;
-    game.potential.onSpot = onSpot;
+    game.world.potential.maxRotation = maxRotation < 1 ? 1 : maxRotation;
+    game.world.potential.rotationStep = rotationStep < 1 ? 1 : rotationStep;
+    game.world.potential.ahead = ahead < 1 ? 1 : ahead;
+    game.world.potential.onSpot = onSpot;
 }
 
-const RPotentialSettings& PotentialSettings(const RGame& game) { return game.potential; }
+const RPotentialSettings& PotentialSettings(const RGame& game) { return game.world.potential; }
 
 void RegisterMotionFunctions() {
     RegisterFunction("path_start", FnPathStart, 4);

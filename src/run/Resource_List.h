@@ -10,15 +10,15 @@
 
 // The typed list of a kind.
 template <EResourceKind K> auto& ResourceList(RGame& g) {
-    if constexpr (K == kSounds) return g.sounds;
-    else if constexpr (K == kSprites) return g.sprites;
-    else if constexpr (K == kBackgrounds) return g.backgrounds;
-    else if constexpr (K == kPaths) return g.paths;
-    else if constexpr (K == kScripts) return g.scripts;
-    else if constexpr (K == kFonts) return g.fonts;
-    else if constexpr (K == kTimeLines) return g.timeLines;
-    else if constexpr (K == kObjects) return g.objects;
-    else return g.rooms;
+    if constexpr (K == kSounds) return g.resources.sounds;
+    else if constexpr (K == kSprites) return g.resources.sprites;
+    else if constexpr (K == kBackgrounds) return g.resources.backgrounds;
+    else if constexpr (K == kPaths) return g.resources.paths;
+    else if constexpr (K == kScripts) return g.resources.scripts;
+    else if constexpr (K == kFonts) return g.resources.fonts;
+    else if constexpr (K == kTimeLines) return g.resources.timeLines;
+    else if constexpr (K == kObjects) return g.resources.objects;
+    else return g.resources.rooms;
 }
 
 // The name, or "<undefined>" when the index holds no resource.
@@ -31,41 +31,41 @@ std::string NewResourceName(EResourceKind kind, int32_t index);
 // The resource in slot `index`, or null.
 template <EResourceKind K> auto* GetResource(RGame& g, int64_t index) {
     auto& list = ResourceList<K>(g);
-    return ResourceExists(g, K, index) && index < static_cast<int64_t>(list.size()) ? &list[index] : nullptr;
+    return ResourceExists(g.resources, K, index) && index < static_cast<int64_t>(list.size()) ? &list[index] : nullptr;
 }
 
 // Appends a slot with a fresh resource and its run-time name; `load` fills it. When `load`
 // fails the slot is dropped again and the count restored. Returns the index or -1.
 template <EResourceKind K, typename F> int32_t AddResource(RGame& g, F load) {
     auto& list = ResourceList<K>(g);
-    const int32_t index = static_cast<int32_t>(g.resourceNames[K].size());
+    const int32_t index = static_cast<int32_t>(g.resources.resourceNames[K].size());
     list.resize(index + 1);
-    g.resourceNames[K].push_back(NewResourceName(K, index));
-    g.resourceExists[K].push_back(true);
+    g.resources.resourceNames[K].push_back(NewResourceName(K, index));
+    g.resources.resourceExists[K].push_back(true);
     if (load(list[index])) return index;
     list.resize(index);
-    g.resourceNames[K].pop_back();
-    g.resourceExists[K].pop_back();
+    g.resources.resourceNames[K].pop_back();
+    g.resources.resourceExists[K].pop_back();
     return -1;
 }
 
 // Loads new content into slot `index` (in range), making the resource when the slot is empty.
 template <EResourceKind K, typename F> bool ReplaceResource(RGame& g, int64_t index, F load) {
     auto& list = ResourceList<K>(g);
-    if (index < 0 || index >= static_cast<int64_t>(g.resourceNames[K].size())) return false;
-    if (list.size() < g.resourceNames[K].size()) list.resize(g.resourceNames[K].size());
-    if (!g.resourceExists[K][index]) list[index] = {};
+    if (index < 0 || index >= static_cast<int64_t>(g.resources.resourceNames[K].size())) return false;
+    if (list.size() < g.resources.resourceNames[K].size()) list.resize(g.resources.resourceNames[K].size());
+    if (!g.resources.resourceExists[K][index]) list[index] = {};
     if (!load(list[index])) return false;
-    g.resourceExists[K][index] = true;
+    g.resources.resourceExists[K][index] = true;
     return true;
 }
 
 // Frees the resource and empties its slot and name.
 template <EResourceKind K> void DeleteResource(RGame& g, int64_t index) {
-    if (!ResourceExists(g, K, index)) return;
+    if (!ResourceExists(g.resources, K, index)) return;
     ResourceList<K>(g)[index] = {};
-    g.resourceNames[K][index].clear();
-    g.resourceExists[K][index] = false;
+    g.resources.resourceNames[K][index].clear();
+    g.resources.resourceExists[K][index] = false;
 }
 
 // Appends a copy of resource `index`; its index or -1.
@@ -82,7 +82,7 @@ template <EResourceKind K> int32_t DuplicateResource(RGame& g, int64_t index) {
 // Copies resource `from` into slot `to`; false unless `from` exists and `to` is a slot.
 template <EResourceKind K> bool AssignResource(RGame& g, int64_t to, int64_t from) {
     auto* source = GetResource<K>(g, from);
-    if (!source || to < 0 || to >= static_cast<int64_t>(g.resourceNames[K].size())) return false;
+    if (!source || to < 0 || to >= static_cast<int64_t>(g.resources.resourceNames[K].size())) return false;
     if (to == from) return true;
     auto copy = *source;
     return ReplaceResource<K>(g, to, [&](auto& r) {

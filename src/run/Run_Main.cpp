@@ -45,48 +45,48 @@ void Pump(RGame& game) {
 void RunCreationCode(RGame& game, CInstance* self, const std::string& text, const std::string& where) {
     CCode code(text, false);
     if (!code.Compile(game)) {
-        ShowError(game, "COMPILATION ERROR in " + where + " " + game.recordedMessage, false);
+        ShowError(game, "COMPILATION ERROR in " + where + " " + game.language.recordedMessage, false);
         ClearRecordedError(game);
         return;
     }
     RValue result;
     if (!Execute(game, self, self, code, result)) {
-        ShowError(game, "EXECUTION ERROR in " + where + " " + game.recordedMessage, false);
+        ShowError(game, "EXECUTION ERROR in " + where + " " + game.language.recordedMessage, false);
         ClearRecordedError(game);
     }
 }
 
 void StepTimelines(RGame& game) {
-    for (size_t k = 0; k < game.instances.size() && !ChangePending(game); ++k) {
-        CInstance* inst = game.instances[k];
+    for (size_t k = 0; k < game.world.instances.size() && !ChangePending(game.world); ++k) {
+        CInstance* inst = game.world.instances[k];
         const int32_t t = inst->timelineIndex;
-        if (inst->marked || !inst->timelineRunning || inst->timelineSpeed == 0 || !ResourceExists(game, kTimeLines, t) ||
-            t >= static_cast<int32_t>(game.timeLines.size()) || game.timeLines[t].moments.empty())
+        if (inst->marked || !inst->timelineRunning || inst->timelineSpeed == 0 || !ResourceExists(game.resources, kTimeLines, t) ||
+            t >= static_cast<int32_t>(game.resources.timeLines.size()) || game.resources.timeLines[t].moments.empty())
             continue;
-        const CTimeLine& tl = game.timeLines[t];
+        const CTimeLine& tl = game.resources.timeLines[t];
         const double lastTime = tl.moments.back().position;
         if (inst->timelineSpeed > 0) {
             const int32_t i0 = tl.FirstAtOrAfter(inst->timelinePosition);
             inst->timelinePosition += inst->timelineSpeed;
             const int32_t i1 = tl.FirstAtOrAfter(inst->timelinePosition);
-            for (int32_t i = i0; i < i1 && !ChangePending(game); ++i) RunTimelineMoment(game, inst, inst, t, i);
+            for (int32_t i = i0; i < i1 && !ChangePending(game.world); ++i) RunTimelineMoment(game, inst, inst, t, i);
             if (inst->timelinePosition > lastTime && inst->timelineLoop) inst->timelinePosition = 0;
         } else {
             const int32_t i0 = tl.LastAtOrBefore(inst->timelinePosition);
             inst->timelinePosition += inst->timelineSpeed;
             const int32_t i1 = tl.LastAtOrBefore(inst->timelinePosition);
-            for (int32_t i = i0; i > i1 && !ChangePending(game); --i) RunTimelineMoment(game, inst, inst, t, i);
+            for (int32_t i = i0; i > i1 && !ChangePending(game.world); --i) RunTimelineMoment(game, inst, inst, t, i);
             if (inst->timelinePosition < 0 && inst->timelineLoop) inst->timelinePosition = lastTime;
         }
     }
 }
 
 void StepAlarms(RGame& game) {
-    for (int32_t a = 0; a < kAlarmCount && !ChangePending(game); ++a)
-        for (int32_t object : game.dispatch.List(kEventAlarm, a)) {
-            if (object >= static_cast<int32_t>(game.instancesByObjectExact.size())) continue;
-            auto& list = game.instancesByObjectExact[object];
-            for (size_t k = 0; k < list.size() && !ChangePending(game); ++k) {
+    for (int32_t a = 0; a < kAlarmCount && !ChangePending(game.world); ++a)
+        for (int32_t object : game.world.dispatch.List(kEventAlarm, a)) {
+            if (object >= static_cast<int32_t>(game.world.instancesByObjectExact.size())) continue;
+            auto& list = game.world.instancesByObjectExact[object];
+            for (size_t k = 0; k < list.size() && !ChangePending(game.world); ++k) {
                 CInstance* inst = list[k];
                 if (inst->marked || inst->alarm[a] < 0) continue;
                 if (--inst->alarm[a] == 0) PerformEvent(game, inst, inst, kEventAlarm, a);
@@ -96,7 +96,7 @@ void StepAlarms(RGame& game) {
 
 // Keyboard, key press and key release events: each key of the pass, then "no key" or "any key".
 void StepKeyboard(RGame& game) {
-    const RInputState& in = game.input;
+    const RInputState& in = game.world.input;
     const struct {
         int type;
         const std::array<bool, 256>* a;
@@ -106,19 +106,19 @@ void StepKeyboard(RGame& game) {
                   {kEventKeyRelease, &in.keyReleased, nullptr}};
     for (const auto& p : passes) {
         bool any = false;
-        for (int32_t key = 8; key < 256 && !ChangePending(game); ++key) {
+        for (int32_t key = 8; key < 256 && !ChangePending(game.world); ++key) {
             if (!(*p.a)[key] && !(p.b && (*p.b)[key])) continue;
             any = true;
             PerformEventForListed(game, p.type, key);
         }
-        if (ChangePending(game)) return;
+        if (ChangePending(game.world)) return;
         PerformEventForListed(game, p.type, any ? 1 : 0);
     }
 }
 
 void StepMotion(RGame& game) {
-    for (size_t k = 0; k < game.instances.size(); ++k) {
-        CInstance* inst = game.instances[k];
+    for (size_t k = 0; k < game.world.instances.size(); ++k) {
+        CInstance* inst = game.world.instances[k];
         inst->ApplyFrictionAndGravity();
         if (PathStep(game, *inst)) PerformEvent(game, inst, inst, kEventOther, 8);
         inst->SetPosition(game, inst->x + inst->hspeed, inst->y + inst->vspeed);
@@ -138,8 +138,8 @@ void StepEnd(RGame& game) {
 }
 
 void StepAnimation(RGame& game) {
-    for (size_t k = 0; k < game.instances.size(); ++k) {
-        CInstance* inst = game.instances[k];
+    for (size_t k = 0; k < game.world.instances.size(); ++k) {
+        CInstance* inst = game.world.instances[k];
         inst->imageIndex += inst->imageSpeed;
         const int32_t n = inst->ImageNumber(game);
         if (std::floor(inst->imageIndex) >= n) {
@@ -152,8 +152,8 @@ void StepAnimation(RGame& game) {
 // The runner keys, each on the last key pressed and only when its setting is on; the
 // first that matches is handled and clears the key.
 void RunnerKeys(RGame& game) {
-    int32_t& last = game.input.lastKey;
-    const RGameSettings& s = game.settings;
+    int32_t& last = game.world.input.lastKey;
+    const RGameSettings& s = game.resources.settings;
     if (last == kVkF1 && s.keyF1) {
         last = 0;
         // The game information window arrives with the tool windows; the input is cleared
@@ -161,7 +161,7 @@ void RunnerKeys(RGame& game) {
         InputClear(game);
     } else if (last == kVkEscape && s.keyEsc) {
         last = 0;
-        game.roomChangeRequest = kRequestEnd;
+        game.world.roomChangeRequest = kRequestEnd;
     } else if (last == kVkF4 && s.keyF4) {
         last = 0;
         SetWindowFullScreen(game, !game.graphics.win.fullScreen);
@@ -180,24 +180,24 @@ void RunnerKeys(RGame& game) {
 // The joystick events: directions past the thresholds and buttons 1 to 8 held, for
 // joystick 1 (events 16 to 28) and then 2 (31 to 43).
 void StepJoysticks(RGame& game) {
-    for (int32_t id = 1; id <= 2 && !ChangePending(game); ++id) {
+    for (int32_t id = 1; id <= 2 && !ChangePending(game.world); ++id) {
         Platform::RJoystickPosition p;
         if (!JoystickPositionOf(game, id, p)) continue;
         const int32_t base = id == 1 ? 16 : 31;
         const bool directions[] = {p.axes[0] < 20000, p.axes[0] > 44000, p.axes[1] < 20000, p.axes[1] > 44000};
-        for (int32_t d = 0; d < 4 && !ChangePending(game); ++d)
+        for (int32_t d = 0; d < 4 && !ChangePending(game.world); ++d)
             if (directions[d]) PerformEventForListed(game, kEventMouse, base + d);
-        for (int32_t b = 0; b < 8 && !ChangePending(game); ++b)
+        for (int32_t b = 0; b < 8 && !ChangePending(game.world); ++b)
             if (p.buttons >> b & 1u) PerformEventForListed(game, kEventMouse, base + 5 + b);
     }
 }
 
 // A local mouse event for the instances of its objects that lie under the point.
 void PerformUnder(RGame& game, int32_t number, double mx, double my) {
-    for (int32_t object : game.dispatch.List(kEventMouse, number)) {
-        if (object >= static_cast<int32_t>(game.instancesByObjectExact.size())) continue;
-        auto& list = game.instancesByObjectExact[object];
-        for (size_t k = 0; k < list.size() && !ChangePending(game); ++k)
+    for (int32_t object : game.world.dispatch.List(kEventMouse, number)) {
+        if (object >= static_cast<int32_t>(game.world.instancesByObjectExact.size())) continue;
+        auto& list = game.world.instancesByObjectExact[object];
+        for (size_t k = 0; k < list.size() && !ChangePending(game.world); ++k)
             if (list[k]->PointTest(game, true, mx, my)) PerformEvent(game, list[k], list[k], kEventMouse, number);
     }
 }
@@ -205,29 +205,29 @@ void PerformUnder(RGame& game, int32_t number, double mx, double my) {
 // Mouse events: buttons held, pressed and released (local and global), enter and leave,
 // the wheel.
 void StepMouse(RGame& game) {
-    RInputState& in = game.input;
+    RInputState& in = game.world.input;
     const double px = in.mousePreviousX, py = in.mousePreviousY;
     double mx = 0, my = 0;
     MouseRoomPosition(game, mx, my);
     in.mousePreviousX = mx, in.mousePreviousY = my;
     bool any = false;
-    for (int32_t b = 1; b <= 3 && !ChangePending(game); ++b) {
+    for (int32_t b = 1; b <= 3 && !ChangePending(game.world); ++b) {
         if (!in.mouseDown[b] && !in.mousePressed[b]) continue;
         any = true;
         PerformUnder(game, b - 1, mx, my);
-        if (!ChangePending(game)) PerformEventForListed(game, kEventMouse, 49 + b);
+        if (!ChangePending(game.world)) PerformEventForListed(game, kEventMouse, 49 + b);
     }
-    if (!any && !ChangePending(game)) PerformUnder(game, 3, mx, my);
+    if (!any && !ChangePending(game.world)) PerformUnder(game, 3, mx, my);
     const struct {
         const std::array<bool, 4>* flags;
         int32_t local, global, globalButton;
     } phases[] = {{&in.mousePressed, 4, 12, 53}, {&in.mouseReleased, 7, 13, 56}};
     for (const auto& ph : phases)
-        for (int32_t b = 1; b <= 3 && !ChangePending(game); ++b) {
+        for (int32_t b = 1; b <= 3 && !ChangePending(game.world); ++b) {
             if (!(*ph.flags)[b]) continue;
             PerformUnder(game, ph.local + b - 1, mx, my);
-            if (!ChangePending(game)) PerformEventForListed(game, kEventMouse, ph.global);
-            if (!ChangePending(game)) PerformEventForListed(game, kEventMouse, ph.globalButton + b - 1);
+            if (!ChangePending(game.world)) PerformEventForListed(game, kEventMouse, ph.global);
+            if (!ChangePending(game.world)) PerformEventForListed(game, kEventMouse, ph.globalButton + b - 1);
         }
     // Enter and leave compare the two positions for the instances of the listed objects.
     const struct {
@@ -235,44 +235,44 @@ void StepMouse(RGame& game) {
         double inX, inY, outX, outY;
     } crossings[] = {{10, mx, my, px, py}, {11, px, py, mx, my}};
     for (const auto& c : crossings)
-        for (int32_t object : game.dispatch.List(kEventMouse, c.number)) {
-            if (object >= static_cast<int32_t>(game.instancesByObjectExact.size())) continue;
-            auto& list = game.instancesByObjectExact[object];
-            for (size_t k = 0; k < list.size() && !ChangePending(game); ++k)
+        for (int32_t object : game.world.dispatch.List(kEventMouse, c.number)) {
+            if (object >= static_cast<int32_t>(game.world.instancesByObjectExact.size())) continue;
+            auto& list = game.world.instancesByObjectExact[object];
+            for (size_t k = 0; k < list.size() && !ChangePending(game.world); ++k)
                 if (list[k]->PointTest(game, true, c.inX, c.inY) && !list[k]->PointTest(game, true, c.outX, c.outY))
                     PerformEvent(game, list[k], list[k], kEventMouse, c.number);
         }
-    if (in.wheelUp && !ChangePending(game)) PerformEventForListed(game, kEventMouse, 60);
-    if (in.wheelDown && !ChangePending(game)) PerformEventForListed(game, kEventMouse, 61);
+    if (in.wheelUp && !ChangePending(game.world)) PerformEventForListed(game, kEventMouse, 60);
+    if (in.wheelDown && !ChangePending(game.world)) PerformEventForListed(game, kEventMouse, 61);
 }
 
 }  // namespace
 
 bool RunLibraryInitCode(RGame& game) {
-    for (const std::string& text : game.libraryInitCode) {
+    for (const std::string& text : game.resources.libraryInitCode) {
         if (text.empty()) continue;
         CCode code(text, false);
         if (!code.Compile(game)) {
-            ShowError(game, "COMPILATION ERROR in library initialization code\r" + game.recordedMessage, true);
+            ShowError(game, "COMPILATION ERROR in library initialization code\r" + game.language.recordedMessage, true);
             return false;
         }
         CInstance temporary(0, 0);
         RValue result;
         ExecuteReported(game, &temporary, &temporary, code, result);
-        if (game.aborting) return false;
+        if (game.language.aborting) return false;
     }
     return true;
 }
 
 bool PrepareObjectActions(RGame& game) {
-    for (size_t o = 0; o < game.objects.size(); ++o) {
-        if (!ResourceExists(game, kObjects, o)) continue;
+    for (size_t o = 0; o < game.resources.objects.size(); ++o) {
+        if (!ResourceExists(game.resources, kObjects, o)) continue;
         for (int type = 0; type < kEventTypes; ++type)
-            for (size_t n = 0; n < game.objects[o].events[type].size(); ++n) {
-                auto& actions = game.objects[o].events[type][n].actions;
+            for (size_t n = 0; n < game.resources.objects[o].events[type].size(); ++n) {
+                auto& actions = game.resources.objects[o].events[type][n].actions;
                 for (size_t a = 0; a < actions.size(); ++a) {
-                    game.eventObject = static_cast<int32_t>(o), game.eventType = type;
-                    game.eventNumber = static_cast<int32_t>(n), game.eventAction = static_cast<int32_t>(a);
+                    game.language.eventObject = static_cast<int32_t>(o), game.language.eventType = type;
+                    game.language.eventNumber = static_cast<int32_t>(n), game.language.eventAction = static_cast<int32_t>(a);
                     if (!PrepareAction(game, actions[a])) return false;
                 }
             }
@@ -281,12 +281,12 @@ bool PrepareObjectActions(RGame& game) {
 }
 
 bool PrepareTimelineActions(RGame& game) {
-    for (size_t t = 0; t < game.timeLines.size(); ++t) {
-        if (!ResourceExists(game, kTimeLines, t)) continue;
-        for (RMoment& m : game.timeLines[t].moments)
+    for (size_t t = 0; t < game.resources.timeLines.size(); ++t) {
+        if (!ResourceExists(game.resources, kTimeLines, t)) continue;
+        for (RMoment& m : game.resources.timeLines[t].moments)
             for (CAction& a : m.event.actions) {
-                game.eventType = kTimelineEventType, game.eventObject = static_cast<int32_t>(t);
-                game.eventNumber = m.position;
+                game.language.eventType = kTimelineEventType, game.language.eventObject = static_cast<int32_t>(t);
+                game.language.eventNumber = m.position;
                 if (!PrepareAction(game, a)) return false;
             }
     }
@@ -294,24 +294,24 @@ bool PrepareTimelineActions(RGame& game) {
 }
 
 void StartRoom(RGame& game, int32_t index, bool gameStart) {
-    game.roomChangeRequest = kRequestNone;
+    game.world.roomChangeRequest = kRequestNone;
     InputClear(game);
-    if (static_cast<int32_t>(game.runRooms.size()) <= index) game.runRooms.resize(index + 1);
-    game.room = index;
-    const std::string name = game.resourceNames[kRooms][index];
-    auto& slot = game.runRooms[index];
+    if (static_cast<int32_t>(game.world.runRooms.size()) <= index) game.world.runRooms.resize(index + 1);
+    game.world.room = index;
+    const std::string name = game.resources.resourceNames[kRooms][index];
+    auto& slot = game.world.runRooms[index];
     const bool existed = slot != nullptr;
     std::vector<CInstance*> own;
     if (!existed) {
         slot = std::make_unique<RRunRoom>();
-        slot->room = game.rooms[index];
+        slot->room = game.resources.rooms[index];
     }
     SizeRegionForRoom(game);
     if (gameStart && game.graphics.window) game.graphics.window->SetVisible(true);
     if (existed) {
         // A kept room comes back as it was left.
-        game.instances = std::move(slot->instances);
-        game.deactivated = std::move(slot->deactivated);
+        game.world.instances = std::move(slot->instances);
+        game.world.deactivated = std::move(slot->deactivated);
         slot->instances.clear(), slot->deactivated.clear();
         RebuildObjectLists(game);
     } else {
@@ -322,13 +322,13 @@ void StartRoom(RGame& game, int32_t index, bool gameStart) {
         }
     }
     // Carried persistent instances replace the room's instances of the same id.
-    for (CInstance* c : game.carried) {
-        for (CInstance* i : game.instances)
+    for (CInstance* c : game.world.carried) {
+        for (CInstance* i : game.world.instances)
             if (i->id == c->id) i->marked = true;
         AddInstance(game, c->objectIndex, c->x, c->y)->Assign(*c);
         delete c;
     }
-    game.carried.clear();
+    game.world.carried.clear();
     for (CInstance* inst : own) {
         if (inst->marked) continue;
         if (!inst->creationCode.empty())
@@ -343,41 +343,41 @@ void StartRoom(RGame& game, int32_t index, bool gameStart) {
         RunCreationCode(game, &temporary, creationCode, "creation code of room " + name);
     }
     PerformEventForAll(game, kEventOther, 4);
-    if (!ChangePending(game) && game.automaticDraw) {
+    if (!ChangePending(game.world) && game.world.automaticDraw) {
         // Room transitions are played here once surfaces exist.
         DrawRoom(game);
         EndSceneAndPresent(game);
         BeginScene(game);
-        game.transitionKind = 0;
+        game.world.transitionKind = 0;
     }
 }
 
 void EndRoom(RGame& game, bool gameEnd) {
     RemoveMarked(game);
-    const int32_t request = game.roomChangeRequest;
-    game.roomChangeRequest = kRequestNone;
+    const int32_t request = game.world.roomChangeRequest;
+    game.world.roomChangeRequest = kRequestNone;
     PerformEventForAll(game, kEventOther, 5);
     if (gameEnd) PerformEventForAll(game, kEventOther, 3);
-    game.roomChangeRequest = request;
-    for (CInstance* c : game.carried) delete c;
-    game.carried.clear();
-    for (CInstance* i : game.instances) {
+    game.world.roomChangeRequest = request;
+    for (CInstance* c : game.world.carried) delete c;
+    game.world.carried.clear();
+    for (CInstance* i : game.world.instances) {
         if (i->marked || !i->persistent) continue;
         auto* copy = new CInstance();
         copy->Assign(*i);
-        game.carried.push_back(copy);
+        game.world.carried.push_back(copy);
         i->marked = true;
     }
-    CRoom* room = CurrentRoom(game);
+    CRoom* room = CurrentRoom(game.world);
     if (room && room->persistent) {
-        RRunRoom& kept = *game.runRooms[game.room];
-        kept.instances = std::move(game.instances);
-        kept.deactivated = std::move(game.deactivated);
-        game.instances.clear(), game.deactivated.clear();
+        RRunRoom& kept = *game.world.runRooms[game.world.room];
+        kept.instances = std::move(game.world.instances);
+        kept.deactivated = std::move(game.world.deactivated);
+        game.world.instances.clear(), game.world.deactivated.clear();
         RebuildObjectLists(game);
     } else {
         FreeRoomInstances(game);
-        if (room) game.runRooms[game.room].reset();
+        if (room) game.world.runRooms[game.world.room].reset();
     }
 }
 
@@ -385,28 +385,28 @@ void GameStart(RGame& game) {
     FreeAllInstances(game);  // no room and nothing carried from a previous run
     BuildDispatch(game);
     StartGlobals(game);
-    game.stepCounter = 0;
-    game.score = 0;
-    game.lives = -1;
-    game.transitionKind = 0;
-    if (game.graphics.window) game.graphics.window->SetCursor(game.settings.showCursor ? 0 : -1);
-    MouseRoomPosition(game, game.input.mousePreviousX, game.input.mousePreviousY);
-    if (game.seedGiven) game.random.seed = game.startSeed;
-    else Reseed(game.random), game.startSeed = game.random.seed;
+    game.world.stepCounter = 0;
+    game.world.score = 0;
+    game.world.lives = -1;
+    game.world.transitionKind = 0;
+    if (game.graphics.window) game.graphics.window->SetCursor(game.resources.settings.showCursor ? 0 : -1);
+    MouseRoomPosition(game, game.world.input.mousePreviousX, game.world.input.mousePreviousY);
+    if (game.world.seedGiven) game.random.seed = game.world.startSeed;
+    else Reseed(game.random), game.world.startSeed = game.random.seed;
     if (!RunLibraryInitCode(game)) {
-        game.roomChangeRequest = kRequestFatalEnd;
+        game.world.roomChangeRequest = kRequestFatalEnd;
         return;
     }
-    const int32_t first = RoomFirst(game.roomOrder);
-    if (ResourceExists(game, kRooms, first) && first < static_cast<int32_t>(game.rooms.size()))
+    const int32_t first = RoomFirst(game.resources.roomOrder);
+    if (ResourceExists(game.resources, kRooms, first) && first < static_cast<int32_t>(game.resources.rooms.size()))
         StartRoom(game, first, true);
     else
-        game.roomChangeRequest = kRequestEnd;
+        game.world.roomChangeRequest = kRequestEnd;
 }
 
 void GameEnd(RGame& game) {
-    if (game.room >= 0) EndRoom(game, true);
-    game.room = -1;
+    if (game.world.room >= 0) EndRoom(game, true);
+    game.world.room = -1;
     // Every run-time room goes; the carried instances wait for the next game start.
     FreeRunRooms(game);
 }
@@ -415,10 +415,10 @@ namespace {
 
 // Steps 1 to 16: false when the step is frozen or cut short by a pending room change.
 bool StepPhases(RGame& game) {
-    if (game.settings.freezeWhenInactive && !game.windowActive) return false;
+    if (game.resources.settings.freezeWhenInactive && !game.world.windowActive) return false;
     RunnerKeys(game);
-    if (!game.windowActive) InputClear(game);
-    for (CInstance* inst : game.instances) {
+    if (!game.world.windowActive) InputClear(game);
+    for (CInstance* inst : game.world.instances) {
         inst->xprevious = inst->x, inst->yprevious = inst->y;
         inst->pathPositionPrevious = inst->pathPosition;
     }
@@ -429,10 +429,10 @@ bool StepPhases(RGame& game) {
     static constexpr TPhase kPhases[] = {StepTimelines, StepAlarms, StepKeyboard, StepJoysticks,
                                          StepMouse,     StepNormal, StepMotion,   StepEnd};
     for (TPhase phase : kPhases) {
-        if (ChangePending(game)) return false;
+        if (ChangePending(game.world)) return false;
         phase(game);
     }
-    return !ChangePending(game);
+    return !ChangePending(game.world);
 }
 
 }  // namespace
@@ -440,15 +440,15 @@ bool StepPhases(RGame& game) {
 void Step(RGame& game) {
     if (!StepPhases(game)) {
         // The rest of the step is skipped; it still counts on the replay's time line.
-        ++game.input.stepsRun;
+        ++game.world.input.stepsRun;
         return;
     }
     RemoveMarked(game);
-    if (game.automaticDraw) DrawRoom(game);
+    if (game.world.automaticDraw) DrawRoom(game);
     MoveBackgrounds(game);
     StepAnimation(game);
     ++game.graphics.cursorImage;
-    ++game.stepCounter;
+    ++game.world.stepCounter;
     InputEndStep(game);
 }
 
@@ -466,26 +466,26 @@ void SaveFrame(RGame& game, const std::string& path) {
 
 void MainLoop(RGame& game) {
     using Clock = std::chrono::steady_clock;
-    game.running = true;
+    game.world.running = true;
     GameStart(game);
     auto last = Clock::now();
     auto secondStart = last;
     int32_t frames = 0;
     int64_t stepsRun = 0;
     Pump(game);
-    while (game.running) {
-        if (game.roomChangeRequest == kRequestNone) {
+    while (game.world.running) {
+        if (game.world.roomChangeRequest == kRequestNone) {
             // Every step counts here, also one cut short by a room change and those before
             // a restart, so the limit always ends the run.
-            if (game.maxSteps >= 0 && stepsRun >= game.maxSteps) break;
+            if (game.world.maxSteps >= 0 && stepsRun >= game.world.maxSteps) break;
             Step(game);
             ++stepsRun;
-            for (const auto& [step, file] : game.screenshots)
+            for (const auto& [step, file] : game.world.screenshots)
                 if (step == stepsRun) SaveFrame(game, file);
-            for (const auto& [step, file] : game.windowShots)
+            for (const auto& [step, file] : game.world.windowShots)
                 if (step == stepsRun) CaptureNextPresent(game, file);
-            CRoom* room = CurrentRoom(game);
-            if (!game.fastSteps && room) {
+            CRoom* room = CurrentRoom(game.world);
+            if (!game.world.fastSteps && room) {
                 if (room->speed <= 0) room->speed = 1;
                 const auto period = std::chrono::microseconds(1000000 / room->speed);
                 const auto now = Clock::now();
@@ -495,22 +495,22 @@ void MainLoop(RGame& game) {
                 last = now + wait;
             }
             if (std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - secondStart).count() >= 1) {
-                game.fps = frames;
+                game.world.fps = frames;
                 frames = 0;
                 secondStart = Clock::now();
             }
             ++frames;
-            if (!ChangePending(game) && game.automaticDraw) {
+            if (!ChangePending(game.world) && game.world.automaticDraw) {
                 EndSceneAndPresent(game);
                 BeginScene(game);
             }
         }
-        const int32_t request = game.roomChangeRequest;
-        if (request == kRequestEnd || request == kRequestFatalEnd || game.aborting) break;
+        const int32_t request = game.world.roomChangeRequest;
+        if (request == kRequestEnd || request == kRequestFatalEnd || game.language.aborting) break;
         if (request == kRequestLoad) {
-            game.roomChangeRequest = kRequestNone;
+            game.world.roomChangeRequest = kRequestNone;
             InputClear(game);
-            LoadSavedGame(game, game.loadFileName);
+            LoadSavedGame(game, game.world.loadFileName);
         } else if (request == kRequestRestart) {
             GameEnd(game);
             GameStart(game);
@@ -520,9 +520,9 @@ void MainLoop(RGame& game) {
         }
         Pump(game);
     }
-    game.roomChangeRequest = kRequestNone;
+    game.world.roomChangeRequest = kRequestNone;
     GameEnd(game);
-    game.running = false;
+    game.world.running = false;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -530,15 +530,15 @@ void MainLoop(RGame& game) {
 namespace {
 
 bool GetScore(RGame& g, CInstance*, int32_t, RValue& r) {
-    r.SetReal(g.score);
+    r.SetReal(g.world.score);
     return true;
 }
 bool SetScore(RGame& g, CInstance*, int32_t, const RValue& v) {
-    g.score = RoundToInt(v.real);
+    g.world.score = RoundToInt(v.real);
     return true;
 }
 bool GetLives(RGame& g, CInstance*, int32_t, RValue& r) {
-    r.SetReal(g.lives);
+    r.SetReal(g.world.lives);
     return true;
 }
 bool SetLivesVariable(RGame& g, CInstance*, int32_t, const RValue& v) {
@@ -546,7 +546,7 @@ bool SetLivesVariable(RGame& g, CInstance*, int32_t, const RValue& v) {
     return true;
 }
 bool GetHealth(RGame& g, CInstance*, int32_t, RValue& r) {
-    r.SetReal(g.health);
+    r.SetReal(g.world.health);
     return true;
 }
 bool SetHealthVariable(RGame& g, CInstance*, int32_t, const RValue& v) {
@@ -555,20 +555,20 @@ bool SetHealthVariable(RGame& g, CInstance*, int32_t, const RValue& v) {
 }
 
 bool GetTransitionKind(RGame& g, CInstance*, int32_t, RValue& r) {
-    r.SetReal(g.transitionKind);
+    r.SetReal(g.world.transitionKind);
     return true;
 }
 bool SetTransitionKind(RGame& g, CInstance*, int32_t, const RValue& v) {
-    g.transitionKind = RoundToInt(v.real);
+    g.world.transitionKind = RoundToInt(v.real);
     return true;
 }
 
 bool GetRoom(RGame& g, CInstance*, int32_t, RValue& r) {
-    r.SetReal(g.room);
+    r.SetReal(g.world.room);
     return true;
 }
 bool GetFps(RGame& g, CInstance*, int32_t, RValue& r) {
-    r.SetReal(g.fps);
+    r.SetReal(g.world.fps);
     return true;
 }
 bool SetRoom(RGame& g, CInstance*, int32_t, const RValue& v) {
@@ -577,7 +577,7 @@ bool SetRoom(RGame& g, CInstance*, int32_t, const RValue& v) {
 }
 template <int Which>
 bool GetRoomField(RGame& g, CInstance*, int32_t, RValue& r) {
-    const CRoom* room = CurrentRoom(g);
+    const CRoom* room = CurrentRoom(g.world);
     if (!room) {
         r.SetReal(0);
         return true;
@@ -591,7 +591,7 @@ bool GetRoomField(RGame& g, CInstance*, int32_t, RValue& r) {
 }
 template <int Which>
 bool SetRoomField(RGame& g, CInstance*, int32_t, const RValue& v) {
-    CRoom* room = CurrentRoom(g);
+    CRoom* room = CurrentRoom(g.world);
     if (!room) return true;
     if constexpr (Which == 2) room->speed = RoundToInt(v.real);
     else if constexpr (Which == 3) room->caption = std::string(v.str.str());
@@ -602,14 +602,14 @@ bool SetRoomField(RGame& g, CInstance*, int32_t, const RValue& v) {
 }  // namespace
 
 void SetLives(RGame& game, int32_t lives) {
-    const int32_t old = game.lives;
-    game.lives = lives;
+    const int32_t old = game.world.lives;
+    game.world.lives = lives;
     if (old > 0 && lives <= 0) PerformEventForAll(game, kEventOther, 6);
 }
 
 void SetHealth(RGame& game, double health) {
-    const double old = game.health;
-    game.health = health;
+    const double old = game.world.health;
+    game.world.health = health;
     if (old > 0 && health <= 0) PerformEventForAll(game, kEventOther, 9);
 }
 

@@ -152,7 +152,7 @@ void ReadInstances(const RGame& game, CStream& s, RInstanceList& out) {
     for (int32_t k = 0; k < n; ++k) {
         out.list.push_back(new CInstance());
         ReadInstance(s, *out.list.back());
-        out.list.back()->object = game.ObjectList().Get(out.list.back()->objectIndex);
+        out.list.back()->object = game.resources.ObjectList().Get(out.list.back()->objectIndex);
     }
 }
 
@@ -216,7 +216,7 @@ std::unique_ptr<RLoadedRoom> ReadRoom(const RGame& game, CStream& s) {
 }
 
 bool SecureRefuses(const RGame& game, const std::string& fileName) {
-    return game.secureMode && fileName.find_first_of("\\/") != std::string::npos;
+    return game.files.secureMode && fileName.find_first_of("\\/") != std::string::npos;
 }
 
 void FnGameSave(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* args) {
@@ -229,11 +229,11 @@ void FnGameLoad(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* args
 }  // namespace
 
 void RequestLoad(RGame& game, const std::string& fileName) {
-    game.loadFileName = fileName;
-    game.roomChangeRequest = kRequestLoad;
+    game.world.loadFileName = fileName;
+    game.world.roomChangeRequest = kRequestLoad;
 }
 
-std::string QuickSaveName(const RGame& game) { return "_save" + std::to_string(game.gameId) + ".sav"; }
+std::string QuickSaveName(const RGame& game) { return "_save" + std::to_string(game.resources.gameId) + ".sav"; }
 
 void SaveGame(RGame& game, const std::string& fileName) {
     if (SecureRefuses(game, fileName)) {
@@ -242,31 +242,31 @@ void SaveGame(RGame& game, const std::string& fileName) {
     }
     CStream s;
     s.WriteInt(kSaveVersion);
-    s.WriteInt(game.gameId);
-    s.WriteInt(game.room);
-    s.WriteInt(game.transitionKind);
-    s.WriteInt(game.score);
-    s.WriteInt(game.lives);
-    s.WriteReal(game.health);
-    s.WriteInt(game.cursorSprite);
-    s.WriteInt(static_cast<int32_t>(game.stepCounter));
-    s.WriteBool(game.automaticDraw);
+    s.WriteInt(game.resources.gameId);
+    s.WriteInt(game.world.room);
+    s.WriteInt(game.world.transitionKind);
+    s.WriteInt(game.world.score);
+    s.WriteInt(game.world.lives);
+    s.WriteReal(game.world.health);
+    s.WriteInt(game.world.cursorSprite);
+    s.WriteInt(static_cast<int32_t>(game.world.stepCounter));
+    s.WriteBool(game.world.automaticDraw);
     s.WriteInt(kGlobalsMark);
-    game.globals.Save(s);
-    s.WriteInt(static_cast<int32_t>(game.globalFlags.size()));
-    for (bool f : game.globalFlags) s.WriteBool(f);
-    s.WriteInt(static_cast<int32_t>(game.rooms.size()));
-    for (int32_t r = 0; r < static_cast<int32_t>(game.rooms.size()); ++r) {
-        const RRunRoom* kept = r < static_cast<int32_t>(game.runRooms.size()) ? game.runRooms[r].get() : nullptr;
+    game.language.globals.Save(s);
+    s.WriteInt(static_cast<int32_t>(game.language.globalFlags.size()));
+    for (bool f : game.language.globalFlags) s.WriteBool(f);
+    s.WriteInt(static_cast<int32_t>(game.resources.rooms.size()));
+    for (int32_t r = 0; r < static_cast<int32_t>(game.resources.rooms.size()); ++r) {
+        const RRunRoom* kept = r < static_cast<int32_t>(game.world.runRooms.size()) ? game.world.runRooms[r].get() : nullptr;
         s.WriteBool(kept != nullptr);
         if (!kept) continue;
         // The current room's instances live in the game's lists while it is played.
-        const bool current = r == game.room;
-        WriteRoom(s, kept->room, current ? game.instances : kept->instances,
-                  current ? game.deactivated : kept->deactivated);
+        const bool current = r == game.world.room;
+        WriteRoom(s, kept->room, current ? game.world.instances : kept->instances,
+                  current ? game.world.deactivated : kept->deactivated);
     }
-    s.WriteInt(game.lastInstanceId);
-    s.WriteInt(game.lastTileId);
+    s.WriteInt(game.resources.lastInstanceId);
+    s.WriteInt(game.resources.lastTileId);
     const std::string path = Platform::MapPath(fileName);
     if (!Platform::WriteFileAtomic(path, s.Data(), static_cast<size_t>(s.Size())))
         RuntimeError(game, "Failed to save game to file " + fileName, false);
@@ -294,7 +294,7 @@ void LoadSavedGame(RGame& game, const std::string& fileName) {
             RuntimeError(game, "Cannot load game saved with other version.", false);
             return;
         }
-        if (s.ReadInt() != game.gameId) {
+        if (s.ReadInt() != game.resources.gameId) {
             RuntimeError(game, "This is a save file for a different game!", false);
             return;
         }
@@ -317,7 +317,7 @@ void LoadSavedGame(RGame& game, const std::string& fileName) {
         lastInstanceId = s.ReadInt();
         lastTileId = s.ReadInt();
         // The current room must be among the stored ones, and be a room of this game.
-        if (room < 0 || room >= m || room >= static_cast<int32_t>(game.rooms.size()) || !rooms[room])
+        if (room < 0 || room >= m || room >= static_cast<int32_t>(game.resources.rooms.size()) || !rooms[room])
             throw EDamagedSave();
     } catch (const EStreamError&) {
         RuntimeError(game, "Failed to load game from file " + fileName + ": the file is damaged or incomplete.", false);
@@ -327,33 +327,33 @@ void LoadSavedGame(RGame& game, const std::string& fileName) {
         return;
     }
 
-    game.room = room;
-    game.transitionKind = transitionKind;
-    game.score = score;
-    game.lives = lives;
-    game.health = health;
-    game.cursorSprite = cursorSprite;
-    game.stepCounter = stepCounter;
-    game.automaticDraw = automaticDraw;
-    game.globals = std::move(globals);
-    game.globalFlags = std::move(flags);
+    game.world.room = room;
+    game.world.transitionKind = transitionKind;
+    game.world.score = score;
+    game.world.lives = lives;
+    game.world.health = health;
+    game.world.cursorSprite = cursorSprite;
+    game.world.stepCounter = stepCounter;
+    game.world.automaticDraw = automaticDraw;
+    game.language.globals = std::move(globals);
+    game.language.globalFlags = std::move(flags);
     FreeRoomInstances(game);
     FreeRunRooms(game);
-    game.runRooms.resize(rooms.size());
+    game.world.runRooms.resize(rooms.size());
     for (size_t k = 0; k < rooms.size(); ++k) {
         if (!rooms[k]) continue;
         auto kept = std::make_unique<RRunRoom>();
         kept->room = std::move(rooms[k]->room);
         kept->instances.swap(rooms[k]->instances.list);
         kept->deactivated.swap(rooms[k]->deactivated.list);
-        game.runRooms[k] = std::move(kept);
+        game.world.runRooms[k] = std::move(kept);
     }
-    RRunRoom& current = *game.runRooms[room];
-    game.instances.swap(current.instances);
-    game.deactivated.swap(current.deactivated);
+    RRunRoom& current = *game.world.runRooms[room];
+    game.world.instances.swap(current.instances);
+    game.world.deactivated.swap(current.deactivated);
     RebuildObjectLists(game);
-    game.lastInstanceId = lastInstanceId;
-    game.lastTileId = lastTileId;
+    game.resources.lastInstanceId = lastInstanceId;
+    game.resources.lastTileId = lastTileId;
     SizeRegionForRoom(game);
 }
 

@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     RGame game;
     game.dialogs = &dialogs;
-    game.tempDir = temp;
+    game.files.tempDir = temp;
     CStream s(std::vector<uint8_t>(data, data + size));
     try {
         ReadHeaderAndSettings(game, s);

@@ -47,10 +47,10 @@ RWorkingDir::~RWorkingDir() { (void)chdir(old.c_str()); }
 
 RTestGame::RTestGame() {
     game.dialogs = &dialogs;
-    CreateTemporaryDirectory(game.tempDir, game.random, "", dialogs);
+    CreateTemporaryDirectory(game.files.tempDir, game.random, "", dialogs);
 }
 
-RTestGame::~RTestGame() { RemoveTemporaryDirectory(game.tempDir); }
+RTestGame::~RTestGame() { RemoveTemporaryDirectory(game.files.tempDir); }
 
 CObject SampleObject() {
     CObject o;
@@ -235,11 +235,11 @@ std::vector<uint8_t> GameDataBytes(const RGameFileContent& g, uint32_t seed) {
 
 RValue RTestGame::Call(CInstance* self, const std::string& expression, bool relative) {
     CCode code(expression, true);
-    EXPECT_TRUE(code.Compile(game)) << expression << ": " << game.recordedMessage;
-    game.argumentRelative = relative;
+    EXPECT_TRUE(code.Compile(game)) << expression << ": " << game.language.recordedMessage;
+    game.language.argumentRelative = relative;
     RValue result;
-    EXPECT_TRUE(Execute(game, self, self, code, result)) << expression << ": " << game.recordedMessage;
-    game.argumentRelative = false;
+    EXPECT_TRUE(Execute(game, self, self, code, result)) << expression << ": " << game.language.recordedMessage;
+    game.language.argumentRelative = false;
     return result;
 }
 

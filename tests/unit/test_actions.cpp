@@ -21,28 +21,28 @@ namespace {
 // sprites; rooms 0, 1, 2 in order; scripts that sum their arguments and that fail.
 struct RActionGame : RTestGame {
     RActionGame() {
-        game.lastInstanceId = 100000;
-        game.objects.resize(2);
-        game.resourceNames[kObjects] = {"obj_a", "obj_b"};
-        game.resourceExists[kObjects] = {true, true};
+        game.resources.lastInstanceId = 100000;
+        game.resources.objects.resize(2);
+        game.resources.resourceNames[kObjects] = {"obj_a", "obj_b"};
+        game.resources.resourceExists[kObjects] = {true, true};
         SetEvent(0, kEventCreate, 0, "global.log += string(speed) + \",\";");
         SetEvent(0, kEventOther, 6, "global.log += \"L\";");
-        game.sprites.push_back(TwoImageSprite());
-        game.sprites.push_back(TwoImageSprite());
-        game.resourceNames[kSprites] = {"spr_a", "spr_b"};
-        game.resourceExists[kSprites] = {true, true};
-        game.rooms.resize(3);
-        game.resourceNames[kRooms] = {"r0", "r1", "r2"};
-        game.resourceExists[kRooms] = {true, true, true};
-        game.roomOrder = {0, 1, 2};
-        game.room = 1;
+        game.resources.sprites.push_back(TwoImageSprite());
+        game.resources.sprites.push_back(TwoImageSprite());
+        game.resources.resourceNames[kSprites] = {"spr_a", "spr_b"};
+        game.resources.resourceExists[kSprites] = {true, true};
+        game.resources.rooms.resize(3);
+        game.resources.resourceNames[kRooms] = {"r0", "r1", "r2"};
+        game.resources.resourceExists[kRooms] = {true, true, true};
+        game.resources.roomOrder = {0, 1, 2};
+        game.world.room = 1;
         const char* scripts[][2] = {{"scr_sum", "global.log = string(argument0 + argument1 + argument4);"},
                                     {"scr_bad", "a = 0; b = 1 / a;"}};
         for (const auto& s : scripts) {
-            game.resourceNames[kScripts].push_back(s[0]);
-            game.resourceExists[kScripts].push_back(true);
-            game.scripts.emplace_back().code = std::make_unique<CCode>(s[1], false);
-            EXPECT_TRUE(game.scripts.back().code->Compile(game)) << game.recordedMessage;
+            game.resources.resourceNames[kScripts].push_back(s[0]);
+            game.resources.resourceExists[kScripts].push_back(true);
+            game.resources.scripts.emplace_back().code = std::make_unique<CCode>(s[1], false);
+            EXPECT_TRUE(game.resources.scripts.back().code->Compile(game)) << game.language.recordedMessage;
         }
         Log("");
     }
@@ -50,18 +50,18 @@ struct RActionGame : RTestGame {
     void SetEvent(int32_t object, int type, int32_t number, const std::string& code) {
         CAction a = CAction::CodeAction(code);
         EXPECT_TRUE(PrepareAction(game, a));
-        game.objects[object].Event(type, number).actions = {a};
+        game.resources.objects[object].Event(type, number).actions = {a};
     }
-    void Log(const std::string& text) { game.globals.Set(VariableId(game, "log"), 0, RValue::Str(text)); }
+    void Log(const std::string& text) { game.language.globals.Set(VariableId(game, "log"), 0, RValue::Str(text)); }
     std::string Logged() {
         int32_t flat = 0;
-        const RValue* v = game.globals.Find(VariableId(game, "log"), flat);
+        const RValue* v = game.language.globals.Find(VariableId(game, "log"), flat);
         return v ? v->str.str() : "?";
     }
     // Whether the last error shown holds `message`; forgets it.
     bool Reported(const std::string& message) {
-        const bool found = game.errorLast.find(message) != std::string::npos;
-        game.errorLast.clear();
+        const bool found = game.language.errorLast.find(message) != std::string::npos;
+        game.language.errorLast.clear();
         return found;
     }
 };
@@ -106,10 +106,10 @@ TEST(ActionFunctions, AbsoluteAndRelativeSettings) {
     }
     // Lives falling from above 0 to 0 raise No More Lives for every instance, once.
     CInstance* a = AddInstance(t.game, 0, 0, 0);
-    t.game.lives = 3;
+    t.game.world.lives = 3;
     t.Call(a, "action_set_life(-3)", true);
     t.Call(a, "action_set_life(-1)");
-    EXPECT_EQ(t.game.lives, -1);
+    EXPECT_EQ(t.game.world.lives, -1);
     EXPECT_EQ(t.Logged(), "L");
 }
 
@@ -145,9 +145,9 @@ TEST(ActionFunctions, Questions) {
     RActionGame t;
     CInstance* i = AddInstance(t.game, 1, 32, 48);
     AddInstance(t.game, 1, 0, 0);
-    t.game.score = 5, t.game.lives = 4, t.game.health = 100;
-    t.game.input.mouseDown[1] = true;
-    t.game.input.mouseReleased[2] = true;
+    t.game.world.score = 5, t.game.world.lives = 4, t.game.world.health = 100;
+    t.game.world.input.mouseDown[1] = true;
+    t.game.world.input.mouseReleased[2] = true;
     struct Case {
         const char* call;
         double answer;
@@ -170,11 +170,11 @@ TEST(ActionFunctions, Questions) {
     for (const Case& c : cases) EXPECT_EQ(t.Call(i, c.call), RValue(c.answer)) << c.call;
     EXPECT_EQ(t.Call(i, "action_if_variable(1, \"1\", 0)"), RValue(0.0));
     EXPECT_TRUE(t.Reported("Cannot compare arguments."));
-    t.game.input.mouseDown[1] = false;
+    t.game.world.input.mouseDown[1] = false;
     EXPECT_EQ(t.Call(i, "action_if_mouse(-1)"), RValue(1.0));  // no button held
-    t.game.room = 2;
+    t.game.world.room = 2;
     EXPECT_EQ(t.Call(i, "action_if_next_room()"), RValue(0.0));
-    t.game.room = 0;
+    t.game.world.room = 0;
     EXPECT_EQ(t.Call(i, "action_if_previous_room()"), RValue(0.0));
     // One chance in three.
     int hits = 0;
@@ -186,28 +186,28 @@ TEST(ActionFunctions, CreateChangeAndKill) {
     RActionGame t;
     CInstance* self = AddInstance(t.game, 1, 10, 20);
     t.Call(self, "action_create_object(obj_a, 5, 5)", true);
-    CInstance* made = t.game.instances.back();
+    CInstance* made = t.game.world.instances.back();
     EXPECT_EQ(std::vector<double>({made->x, made->y}), std::vector<double>({15, 25}));
     t.Call(self, "action_create_object(7, 0, 0)");
     EXPECT_TRUE(t.Reported("Creating instance for non-existing object: 7"));
     t.Call(self, "action_create_object_motion(9, 0, 0, 3, 90)");
     EXPECT_TRUE(t.Reported("Creating instance for non-existing object: 9"));
     t.Call(self, "action_create_object_motion(obj_a, 1, 2, 3, 90)");
-    made = t.game.instances.back();
+    made = t.game.world.instances.back();
     EXPECT_EQ(std::vector<double>({made->x, made->vspeed}), std::vector<double>({1, -3}));
     EXPECT_EQ(t.Logged(), "0,3,");  // the speed is set before the Create event
-    const size_t count = t.game.instances.size();
+    const size_t count = t.game.world.instances.size();
     t.Call(self, "action_create_object_random(-1, -1, -1, -1, 0, 0)");
-    EXPECT_EQ(t.game.instances.size(), count);
+    EXPECT_EQ(t.game.world.instances.size(), count);
     for (int k = 0; k < 5; ++k) t.Call(self, "action_create_object_random(-1, obj_a, 9, -1, 1, 2)");
-    for (size_t k = count; k < t.game.instances.size(); ++k) EXPECT_EQ(t.game.instances[k]->objectIndex, 0);
-    EXPECT_EQ(t.game.instances.size(), count + 5);
+    for (size_t k = count; k < t.game.world.instances.size(); ++k) EXPECT_EQ(t.game.world.instances[k]->objectIndex, 0);
+    EXPECT_EQ(t.game.world.instances.size(), count + 5);
 
     const int32_t id = self->id;
     t.Call(self, "action_change_object(obj_a, 1)");
     EXPECT_TRUE(self->marked);
-    EXPECT_EQ(t.game.instances.back()->id, id);
-    EXPECT_EQ(t.game.instances.back()->objectIndex, 0);
+    EXPECT_EQ(t.game.world.instances.back()->id, id);
+    EXPECT_EQ(t.game.world.instances.back()->objectIndex, 0);
     t.Call(made, "action_kill_object()");
     EXPECT_TRUE(made->marked);
 }
@@ -278,14 +278,14 @@ TEST(ActionFunctions, RoomsAndGame) {
         {"action_next_room(0)", 2},        {"action_end_game()", -100},   {"action_restart_game()", -200},
     };
     for (const Case& c : cases) {
-        t.game.roomChangeRequest = -1;
+        t.game.world.roomChangeRequest = -1;
         t.Call(i, c.call);
-        EXPECT_EQ(t.game.roomChangeRequest, c.request) << c.call;
+        EXPECT_EQ(t.game.world.roomChangeRequest, c.request) << c.call;
     }
-    t.game.roomChangeRequest = -1;
-    t.game.room = 2;
+    t.game.world.roomChangeRequest = -1;
+    t.game.world.room = 2;
     t.Call(i, "action_next_room(0)");
-    EXPECT_EQ(t.game.roomChangeRequest, -400);
+    EXPECT_EQ(t.game.world.roomChangeRequest, -400);
     EXPECT_TRUE(t.Reported("Moving to next room after the last room."));
 }
 
@@ -295,7 +295,7 @@ TEST(ActionFunctions, ScriptsSleepAndObsoleteNames) {
     t.Call(i, "action_execute_script(scr_sum, 1, 2, 0, 0, 4)");
     EXPECT_EQ(t.Logged(), "7");
     t.Call(i, "action_execute_script(scr_bad, 0, 0, 0, 0, 0)");
-    EXPECT_NE(t.game.errorLast.find("In script scr_bad"), std::string::npos);
+    EXPECT_NE(t.game.language.errorLast.find("In script scr_bad"), std::string::npos);
     EXPECT_TRUE(t.Reported("Division by 0."));
     t.Call(i, "action_execute_script(7, 0, 0, 0, 0, 0)");
     EXPECT_TRUE(t.Reported("Trying to execute non-existing script."));
@@ -306,7 +306,7 @@ TEST(ActionFunctions, ScriptsSleepAndObsoleteNames) {
 
     t.Call(i, "action_path_old(0, 0, 0) + action_draw_font(0) + action_draw_font_old(0, 0, 0, 0, 0, 0)"
               "+ action_fill_color(0) + action_line_color(0) + action_highscore()");
-    EXPECT_TRUE(t.game.errorLast.empty());
+    EXPECT_TRUE(t.game.language.errorLast.empty());
     for (auto [name, count] : {std::pair{"action_kill_object", 0}, {"action_another_room", 2}, {"action_next_room", 1},
                                {"action_execute_script", 6}, {"action_inherited", 0}})
         EXPECT_EQ(FunctionEntry(FindBuiltinFunction(name)).argumentCount, count) << name;

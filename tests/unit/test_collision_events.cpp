@@ -23,29 +23,29 @@ struct RCollisionGame : RTestGame {
                 s.images[0].pixels[y * 8 + x] = (x - 3.5) * (x - 3.5) + (y - 3.5) * (y - 3.5) <= 16 ? 0xFF000000 : 0;
         s.xOrigin = s.yOrigin = 4;
         s.BuildMasks(false, 0, 0, 0, 0, 0, 0, 0);
-        game.sprites = {s};
-        game.resourceNames[kSprites] = {"spr"};
-        game.resourceExists[kSprites] = {true};
-        game.objects.resize(2);
-        game.objects[0].sprite = game.objects[1].sprite = 0;
-        game.objects[1].solid = true;
-        game.resourceNames[kObjects] = {"obj_ball", "obj_wall"};
-        game.resourceExists[kObjects] = {true, true};
-        game.lastInstanceId = 100000;
+        game.resources.sprites = {s};
+        game.resources.resourceNames[kSprites] = {"spr"};
+        game.resources.resourceExists[kSprites] = {true};
+        game.resources.objects.resize(2);
+        game.resources.objects[0].sprite = game.resources.objects[1].sprite = 0;
+        game.resources.objects[1].solid = true;
+        game.resources.resourceNames[kObjects] = {"obj_ball", "obj_wall"};
+        game.resources.resourceExists[kObjects] = {true, true};
+        game.resources.lastInstanceId = 100000;
         const char* log = "global.log += string(id mod 1000) + \">\" + string(other.id mod 1000) + \" \";";
         for (auto [o, with] : {std::pair{0, 0}, {0, 1}, {1, 0}}) {
             CAction a = CAction::CodeAction(log);
-            EXPECT_TRUE(PrepareAction(game, a)) << game.recordedMessage;
-            game.objects[o].Event(kEventCollision, with).actions = {a};
+            EXPECT_TRUE(PrepareAction(game, a)) << game.language.recordedMessage;
+            game.resources.objects[o].Event(kEventCollision, with).actions = {a};
         }
         BuildDispatch(game);
-        game.globals.Set(VariableId(game, "log"), 0, RValue::Str(""));
+        game.language.globals.Set(VariableId(game, "log"), 0, RValue::Str(""));
     }
     ~RCollisionGame() { FreeAllInstances(game); }
     std::string TakeLog() {
         int32_t flat = 0;
-        std::string s(game.globals.Find(VariableId(game, "log"), flat)->str.str());
-        game.globals.Set(VariableId(game, "log"), 0, RValue::Str(""));
+        std::string s(game.language.globals.Find(VariableId(game, "log"), flat)->str.str());
+        game.language.globals.Set(VariableId(game, "log"), 0, RValue::Str(""));
         return s;
     }
 };
@@ -61,7 +61,7 @@ TEST(CollisionEvents, SolidPairGoesBackAndBothSidesGetTheirEvent) {
     EXPECT_EQ(t.TakeLog(), "1>2 2>1 ");
     EXPECT_EQ(ball->x, 0);  // back where it started the step
     // Not solid: it moves on through, with an event every step while they overlap.
-    t.game.instances[1]->solid = false;
+    t.game.world.instances[1]->solid = false;
     Step(t.game);
     EXPECT_EQ(ball->x, 5);
     EXPECT_EQ(t.TakeLog(), "1>2 2>1 ");
@@ -78,9 +78,9 @@ TEST(CollisionEvents, GridMatchesAllPairs) {
             "if (id mod 11 == 0) with (obj_wall) y += 1;"  // moves instances far away
             "if (id mod 13 == 0 && instance_number(obj_ball) < 400) instance_create(x + 4, y, obj_ball);");
         EXPECT_TRUE(PrepareAction(t.game, push));
-        t.game.objects[0].Event(kEventCollision, 0).actions.push_back(push);
+        t.game.resources.objects[0].Event(kEventCollision, 0).actions.push_back(push);
         BuildDispatch(t.game);
-        t.game.broadPhase = broad;
+        t.game.world.broadPhase = broad;
         std::mt19937 random(7);
         for (int k = 0; k < 300; ++k) {
             CInstance* i = AddInstance(t.game, k % 10 == 0 ? 1 : 0, random() % 400, random() % 300);

@@ -35,32 +35,32 @@ enum { kWall, kBall, kRing, kGhost };
 // sprite). Instance ids count from 100001.
 struct RCollisionGame : RTestGame {
     RCollisionGame() {
-        game.lastInstanceId = 100000;
-        game.sprites = {Square(10), Square(4), Square(10, {{4, 4}, {5, 4}, {4, 5}, {5, 5}})};
-        game.resourceNames[kSprites] = {"spr_wall", "spr_ball", "spr_ring"};
-        game.resourceExists[kSprites] = {true, true, true};
-        game.objects.resize(4);
-        game.objects[kWall].sprite = 0;
-        game.objects[kWall].solid = true;
-        game.objects[kBall].sprite = 1;
-        game.objects[kRing].sprite = 2;
-        game.resourceNames[kObjects] = {"obj_wall", "obj_ball", "obj_ring", "obj_ghost"};
-        game.resourceExists[kObjects] = {true, true, true, true};
+        game.resources.lastInstanceId = 100000;
+        game.resources.sprites = {Square(10), Square(4), Square(10, {{4, 4}, {5, 4}, {4, 5}, {5, 5}})};
+        game.resources.resourceNames[kSprites] = {"spr_wall", "spr_ball", "spr_ring"};
+        game.resources.resourceExists[kSprites] = {true, true, true};
+        game.resources.objects.resize(4);
+        game.resources.objects[kWall].sprite = 0;
+        game.resources.objects[kWall].solid = true;
+        game.resources.objects[kBall].sprite = 1;
+        game.resources.objects[kRing].sprite = 2;
+        game.resources.resourceNames[kObjects] = {"obj_wall", "obj_ball", "obj_ring", "obj_ghost"};
+        game.resources.resourceExists[kObjects] = {true, true, true, true};
         CAction log = CAction::CodeAction("global.log += \"D\";");
         EXPECT_TRUE(PrepareAction(game, log));
-        game.objects[kRing].Event(kEventDestroy, 0).actions = {log};
-        game.globals.Set(VariableId(game, "log"), 0, RValue::Str(""));
-        game.rooms.resize(1);
-        game.rooms[0].width = 200, game.rooms[0].height = 100;
-        game.resourceNames[kRooms] = {"rm"};
-        game.resourceExists[kRooms] = {true};
+        game.resources.objects[kRing].Event(kEventDestroy, 0).actions = {log};
+        game.language.globals.Set(VariableId(game, "log"), 0, RValue::Str(""));
+        game.resources.rooms.resize(1);
+        game.resources.rooms[0].width = 200, game.resources.rooms[0].height = 100;
+        game.resources.resourceNames[kRooms] = {"rm"};
+        game.resources.resourceExists[kRooms] = {true};
         StartRoom(game, 0, false);
     }
     ~RCollisionGame() { FreeAllInstances(game); }
     CInstance* Add(int32_t object, double x, double y) { return AddInstance(game, object, x, y); }
     std::string Logged() {
         int32_t flat = 0;
-        const RValue* v = game.globals.Find(VariableId(game, "log"), flat);
+        const RValue* v = game.language.globals.Find(VariableId(game, "log"), flat);
         return v ? v->str.str() : "?";
     }
 };
@@ -179,13 +179,13 @@ TEST(Collisions, PositionDestroyAndChange) {
     t.Call(ball, "position_change(51, 51, obj_ring, false)");
     EXPECT_TRUE(wall->marked);
     EXPECT_EQ(t.Logged(), "D");  // not performed
-    CInstance* changed = t.game.instances.back();
+    CInstance* changed = t.game.world.instances.back();
     EXPECT_EQ(changed->id, id);
     EXPECT_EQ(changed->objectIndex, kRing);
     EXPECT_EQ(std::vector<double>({changed->x, changed->y}), std::vector<double>({50, 50}));
     t.Call(ball, "position_change(51, 51, obj_wall, true)");  // the ring's Destroy event runs
     EXPECT_EQ(t.Logged(), "DD");
-    EXPECT_EQ(t.game.instances.back()->objectIndex, kWall);
+    EXPECT_EQ(t.game.world.instances.back()->objectIndex, kWall);
 }
 
 // The wall covers 50..59 x 50..59, the ring 20..29 x 20..29; the ball is 4 x 4.

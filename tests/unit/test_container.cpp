@@ -23,13 +23,13 @@ TEST(Container, RoundTripOfEverySection) {
     ASSERT_TRUE(LoadAsRunner(t, dir, BuildGameFile(FullGameContent(), 1)));
     EXPECT_TRUE(t.dialogs.messages.empty());
     const RGame& g = t.game;
-    EXPECT_TRUE(g.debugMode);
-    EXPECT_EQ(g.gameId, 424242);
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(g.applicationId[i], i * 17);
-    EXPECT_EQ(g.settings.scaling, -1);
+    EXPECT_TRUE(g.resources.debugMode);
+    EXPECT_EQ(g.resources.gameId, 424242);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(g.resources.applicationId[i], i * 17);
+    EXPECT_EQ(g.resources.settings.scaling, -1);
 
-    ASSERT_EQ(g.extensionPackages.size(), 1u);
-    const CExtensionPackage& p = g.extensionPackages[0];
+    ASSERT_EQ(g.resources.extensionPackages.size(), 1u);
+    const CExtensionPackage& p = g.resources.extensionPackages[0];
     EXPECT_EQ(p.name, "Tools");
     ASSERT_EQ(p.files.size(), 4u);
     const CExtensionFunction& add = p.files[0].functions.at(0);
@@ -40,57 +40,57 @@ TEST(Container, RoundTripOfEverySection) {
     const CExtensionFunction& hello = p.files[1].functions.at(0);
     for (int32_t type : hello.argumentTypes) EXPECT_EQ(type, 2);  // 5 or more: all real
     EXPECT_EQ(hello.code, "return 1\r\nreturn 2");
-    const std::string folder = p.FolderPath(g.tempDir.path);
+    const std::string folder = p.FolderPath(g.files.tempDir.path);
     EXPECT_EQ(ReadText(folder + "/tools.so"), "ELF");
     EXPECT_EQ(ReadText(folder + "/data.bin"), std::string("\x09\x08\x07\x06"));
     EXPECT_FALSE(Platform::PathExists(folder + "/actions.lib"));
     EXPECT_FALSE(Platform::PathExists(folder + "/tools.gml"));
 
-    EXPECT_EQ(g.triggerNames, (std::vector<std::string>{"on_low", ""}));
-    EXPECT_EQ(g.constantNames, (std::vector<std::string>{"MAX", "NAME"}));
-    EXPECT_EQ(g.constantValues, (std::vector<std::string>{"100", "\"kelvra\""}));
-    EXPECT_EQ(g.resourceNames[kSprites], (std::vector<std::string>{"spr_a", "", "spr_c"}));
-    EXPECT_EQ(g.resourceNames[kRooms], (std::vector<std::string>{"rm_a", "", "rm_c"}));
-    ASSERT_EQ(g.sprites.size(), 3u);
-    const CSprite& spr = g.sprites[0];
+    EXPECT_EQ(g.resources.triggerNames, (std::vector<std::string>{"on_low", ""}));
+    EXPECT_EQ(g.resources.constantNames, (std::vector<std::string>{"MAX", "NAME"}));
+    EXPECT_EQ(g.resources.constantValues, (std::vector<std::string>{"100", "\"kelvra\""}));
+    EXPECT_EQ(g.resources.resourceNames[kSprites], (std::vector<std::string>{"spr_a", "", "spr_c"}));
+    EXPECT_EQ(g.resources.resourceNames[kRooms], (std::vector<std::string>{"rm_a", "", "rm_c"}));
+    ASSERT_EQ(g.resources.sprites.size(), 3u);
+    const CSprite& spr = g.resources.sprites[0];
     EXPECT_EQ(spr.ImageCount(), 2);
     EXPECT_EQ(spr.images[1].Pixel(3, 2), 0x80FFFFFFu);
     EXPECT_TRUE(spr.masks[0].Bit(1, 1));
     EXPECT_EQ(std::vector<int32_t>({spr.left, spr.top, spr.right, spr.bottom}), std::vector<int32_t>({0, 1, 3, 2}));
-    EXPECT_EQ(g.sprites[2].Width(), 1);  // no images
-    EXPECT_EQ(g.backgrounds[0].image.Pixel(2, 1), 0xFF112233u);
-    EXPECT_EQ(g.fonts[0].fontName, "Arial");
-    EXPECT_EQ(g.fonts[0].glyphs['A'].advance, 5);
-    EXPECT_EQ(g.fonts[0].atlas, (std::vector<uint8_t>{0, 64, 128, 255}));
-    ASSERT_EQ(g.sounds.size(), 3u);
-    EXPECT_EQ(g.sounds[0].fileName, "tune.mid");
-    EXPECT_EQ(g.sounds[0].data, (std::vector<uint8_t>{'M', 'T', 'h', 'd'}));
-    EXPECT_EQ(g.sounds[0].volume, 0.5);
-    EXPECT_FALSE(g.sounds[2].data.has_value());
-    ASSERT_EQ(g.paths.size(), 3u);
-    EXPECT_EQ(g.paths[0].points.size(), 2u);
-    EXPECT_DOUBLE_EQ(g.paths[0].length, 10);
-    ASSERT_EQ(g.scripts.size(), 3u);
-    EXPECT_EQ(g.scripts[0].text, "return argument0 * 2");
-    EXPECT_EQ(g.lastInstanceId, 100123);
-    EXPECT_EQ(g.lastTileId, 10000456);
-    ASSERT_EQ(g.includedFiles.size(), 2u);
-    EXPECT_EQ(g.includedFiles[0].fileName, "level1.txt");
-    EXPECT_EQ(g.includedFiles[0].sourcePath, "C:\\src\\level1.txt");
-    EXPECT_EQ(g.includedFiles[0].data, (std::vector<uint8_t>{'a', 'b', 'c'}));
-    EXPECT_TRUE(g.includedFiles[1].dataPresent);
-    EXPECT_TRUE(g.includedFiles[1].data.empty());
-    EXPECT_EQ(g.gameInformation.caption, "About");
-    EXPECT_EQ(g.gameInformation.text, (std::vector<uint8_t>{'{', '\\', 'r', 't', 'f', '}'}));
-    ASSERT_EQ(g.objects.size(), 3u);
-    EXPECT_EQ(g.objects[0].PresentEvent(kEventStep, 2)->actions[0].function, kScriptFunctionBase);
-    ASSERT_EQ(g.timeLines.size(), 3u);
-    EXPECT_EQ(g.timeLines[0], SampleTimeLine());
-    ASSERT_EQ(g.rooms.size(), 3u);
-    EXPECT_EQ(g.rooms[0].instances, SampleRoom().instances);
-    EXPECT_EQ(g.rooms[0].backgrounds[1].xscale, 30.0);  // stretched: 90 / 3
-    EXPECT_EQ(g.libraryInitCode, (std::vector<std::string>{"a = 1", "b = 2"}));
-    EXPECT_EQ(g.roomOrder, (std::vector<int32_t>{2, 0}));
+    EXPECT_EQ(g.resources.sprites[2].Width(), 1);  // no images
+    EXPECT_EQ(g.resources.backgrounds[0].image.Pixel(2, 1), 0xFF112233u);
+    EXPECT_EQ(g.resources.fonts[0].fontName, "Arial");
+    EXPECT_EQ(g.resources.fonts[0].glyphs['A'].advance, 5);
+    EXPECT_EQ(g.resources.fonts[0].atlas, (std::vector<uint8_t>{0, 64, 128, 255}));
+    ASSERT_EQ(g.resources.sounds.size(), 3u);
+    EXPECT_EQ(g.resources.sounds[0].fileName, "tune.mid");
+    EXPECT_EQ(g.resources.sounds[0].data, (std::vector<uint8_t>{'M', 'T', 'h', 'd'}));
+    EXPECT_EQ(g.resources.sounds[0].volume, 0.5);
+    EXPECT_FALSE(g.resources.sounds[2].data.has_value());
+    ASSERT_EQ(g.resources.paths.size(), 3u);
+    EXPECT_EQ(g.resources.paths[0].points.size(), 2u);
+    EXPECT_DOUBLE_EQ(g.resources.paths[0].length, 10);
+    ASSERT_EQ(g.resources.scripts.size(), 3u);
+    EXPECT_EQ(g.resources.scripts[0].text, "return argument0 * 2");
+    EXPECT_EQ(g.resources.lastInstanceId, 100123);
+    EXPECT_EQ(g.resources.lastTileId, 10000456);
+    ASSERT_EQ(g.resources.includedFiles.size(), 2u);
+    EXPECT_EQ(g.resources.includedFiles[0].fileName, "level1.txt");
+    EXPECT_EQ(g.resources.includedFiles[0].sourcePath, "C:\\src\\level1.txt");
+    EXPECT_EQ(g.resources.includedFiles[0].data, (std::vector<uint8_t>{'a', 'b', 'c'}));
+    EXPECT_TRUE(g.resources.includedFiles[1].dataPresent);
+    EXPECT_TRUE(g.resources.includedFiles[1].data.empty());
+    EXPECT_EQ(g.resources.gameInformation.caption, "About");
+    EXPECT_EQ(g.resources.gameInformation.text, (std::vector<uint8_t>{'{', '\\', 'r', 't', 'f', '}'}));
+    ASSERT_EQ(g.resources.objects.size(), 3u);
+    EXPECT_EQ(g.resources.objects[0].PresentEvent(kEventStep, 2)->actions[0].function, kScriptFunctionBase);
+    ASSERT_EQ(g.resources.timeLines.size(), 3u);
+    EXPECT_EQ(g.resources.timeLines[0], SampleTimeLine());
+    ASSERT_EQ(g.resources.rooms.size(), 3u);
+    EXPECT_EQ(g.resources.rooms[0].instances, SampleRoom().instances);
+    EXPECT_EQ(g.resources.rooms[0].backgrounds[1].xscale, 30.0);  // stretched: 90 / 3
+    EXPECT_EQ(g.resources.libraryInitCode, (std::vector<std::string>{"a = 1", "b = 2"}));
+    EXPECT_EQ(g.resources.roomOrder, (std::vector<int32_t>{2, 0}));
 }
 
 TEST(Container, ReportsProgressBeforeEachSection) {

@@ -50,7 +50,7 @@ protected:
     void SetUp() override {
         RegisterDataStructureFunctions();
         RegisterBuiltins();
-        game.errorWindow = &errors;
+        game.language.errorWindow = &errors;
     }
 
     RValue Call(const std::string& name, std::initializer_list<RValue> args = {}) {

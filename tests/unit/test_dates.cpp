@@ -26,7 +26,7 @@ protected:
     RTestGame t;
     RGame& game = t.game;
 
-    void SetUp() override { game.headless = true; }  // the clipboard stays in the process
+    void SetUp() override { game.graphics.headless = true; }  // the clipboard stays in the process
 
     RValue Call(const std::string& name, const std::vector<RValue>& args = {}) {
         const int32_t id = FindBuiltinFunction(name);
@@ -410,11 +410,11 @@ TEST_F(DatesFixture, WindowHandleTitleAndPriority) {
     EXPECT_EQ(handle, std::trunc(handle));
     EXPECT_EQ(Num("window_handle"), handle);
 
-    game.applicationTitle = "before";
+    game.graphics.applicationTitle = "before";
     EXPECT_EQ(Num("set_application_title", {RValue::Str("My Game")}), 0);
-    EXPECT_EQ(game.applicationTitle, "My Game");
+    EXPECT_EQ(game.graphics.applicationTitle, "My Game");
     Call("set_application_title", {RValue(3.0)});
-    EXPECT_EQ(game.applicationTitle, "My Game");
+    EXPECT_EQ(game.graphics.applicationTitle, "My Game");
 
     struct Row {
         double priority;

@@ -34,11 +34,11 @@ TEST(DrawActions, FullscreenMenuSwitchesOrSets) {
 TEST(DrawActions, MissingSpriteErrorsOnlyWhereDrawSpriteWould) {
     RTestGame t;
     CInstance self(0, 0);
-    t.game.lives = 3;
+    t.game.world.lives = 3;
     t.Call(&self, "action_draw_life_images(0, 0, 99)");
-    EXPECT_FALSE(t.game.errorOccurred) << t.game.errorLast;
+    EXPECT_FALSE(t.game.language.errorOccurred) << t.game.language.errorLast;
     t.Call(&self, "action_draw_sprite(99, 0, 0, 0)");
-    EXPECT_NE(t.game.errorLast.find("Trying to draw non-existing sprite."), std::string::npos) << t.game.errorLast;
+    EXPECT_NE(t.game.language.errorLast.find("Trying to draw non-existing sprite."), std::string::npos) << t.game.language.errorLast;
 }
 
 TEST(DrawActions, SnapshotSavesTheScreenOrReportsAnEmptyName) {
@@ -46,7 +46,7 @@ TEST(DrawActions, SnapshotSavesTheScreenOrReportsAnEmptyName) {
     RGame& g = t.game;
     CInstance self(0, 0);
     t.Call(&self, "action_snapshot(\"\")");
-    EXPECT_NE(g.errorLast.find("Trying to save screen to empty image file name."), std::string::npos) << g.errorLast;
+    EXPECT_NE(g.language.errorLast.find("Trying to save screen to empty image file name."), std::string::npos) << g.language.errorLast;
 
     if (!Platform::VideoStart(true)) GTEST_SKIP() << "no video here";
     g.graphics.window = std::make_unique<Platform::CWindow>();
@@ -72,29 +72,29 @@ TEST(DrawActions, CaptionCursorAndReplacing) {
     EXPECT_EQ(g.graphics.captionLives, "Ships: ");
     EXPECT_EQ(g.graphics.captionHealth, "Shield: ");
     t.Call(&self, "action_set_cursor(3, 0)");
-    EXPECT_EQ(g.cursorSprite, 3);
+    EXPECT_EQ(g.world.cursorSprite, 3);
     EXPECT_EQ(g.graphics.win.cursor, -1);  // hidden
     t.Call(&self, "action_set_cursor(-1, 1)");
     EXPECT_EQ(g.graphics.win.cursor, 0);
 
     // Replacing a sprite from an image file keeps its origin; missing ones report it.
-    g.sprites.resize(1);
-    g.resourceNames[kSprites] = {"spr"};
-    g.resourceExists[kSprites] = {true};
-    g.sprites[0].xOrigin = 3, g.sprites[0].yOrigin = 2;
+    g.resources.sprites.resize(1);
+    g.resources.resourceNames[kSprites] = {"spr"};
+    g.resources.resourceExists[kSprites] = {true};
+    g.resources.sprites[0].xOrigin = 3, g.resources.sprites[0].yOrigin = 2;
     CScratchDir dir;
     TBitmap32 picture(8, 4);
     for (uint32_t& p : picture.pixels) p = 0xFF00FF00u;
     ASSERT_TRUE(picture.SaveToPng(dir.File("two.png")));
     t.Call(&self, "action_replace_sprite(0, '" + dir.File("two.png") + "', 2)");
-    EXPECT_EQ(g.sprites[0].ImageCount(), 2);
-    EXPECT_EQ(g.sprites[0].Width(), 4);
-    EXPECT_EQ(g.sprites[0].xOrigin, 3);
-    EXPECT_EQ(g.sprites[0].images[0].Pixel(0, 0), 0xFF00FF00u);  // nothing taken out
+    EXPECT_EQ(g.resources.sprites[0].ImageCount(), 2);
+    EXPECT_EQ(g.resources.sprites[0].Width(), 4);
+    EXPECT_EQ(g.resources.sprites[0].xOrigin, 3);
+    EXPECT_EQ(g.resources.sprites[0].images[0].Pixel(0, 0), 0xFF00FF00u);  // nothing taken out
     t.Call(&self, "action_replace_sprite(4, 'x.png', 1)");
-    EXPECT_NE(g.errorLast.find("Trying to replace non-existing sprite."), std::string::npos) << g.errorLast;
+    EXPECT_NE(g.language.errorLast.find("Trying to replace non-existing sprite."), std::string::npos) << g.language.errorLast;
     t.Call(&self, "action_replace_background(4, 'x.png')");
-    EXPECT_NE(g.errorLast.find("Trying to replace non-existing background."), std::string::npos) << g.errorLast;
+    EXPECT_NE(g.language.errorLast.find("Trying to replace non-existing background."), std::string::npos) << g.language.errorLast;
 }
 
 }  // namespace

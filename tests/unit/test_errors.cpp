@@ -24,15 +24,15 @@ public:
 
 TEST(ErrorReporting, HeadersNameTheEventAndAction) {
     RGame game;
-    game.resourceNames[kObjects] = {"obj_player"};
-    game.resourceNames[kTimeLines] = {"", "tl_intro"};
-    game.eventType = 3, game.eventNumber = 2, game.eventObject = 0, game.eventAction = 4;
+    game.resources.resourceNames[kObjects] = {"obj_player"};
+    game.resources.resourceNames[kTimeLines] = {"", "tl_intro"};
+    game.language.eventType = 3, game.language.eventNumber = 2, game.language.eventObject = 0, game.language.eventAction = 4;
     EXPECT_EQ(RuntimeErrorHeader(game, false),
               "ERROR in\r\naction number 5\r\nof End Step Event\r\nfor object obj_player:\r\n\r\n");
-    game.eventObject = 7;
+    game.language.eventObject = 7;
     EXPECT_EQ(RuntimeErrorHeader(game, true),
               "FATAL ERROR in\r\naction number 5\r\nof End Step Event\r\nfor object <undefined>:\r\n\r\n");
-    game.eventType = 100000, game.eventNumber = 30, game.eventObject = 1, game.eventAction = 0;
+    game.language.eventType = 100000, game.language.eventNumber = 30, game.language.eventObject = 1, game.language.eventAction = 0;
     EXPECT_EQ(RuntimeErrorHeader(game, false),
               "ERROR in\r\naction number 1\r\nat time step 30\r\nof time line tl_intro:\r\n\r\n");
 }
@@ -57,22 +57,22 @@ TEST(ErrorReporting, SettingsDecideWhatHappens) {
         RGame game;
         CScriptedWindow window;
         window.abort = c.answerAbort;
-        game.errorWindow = &window;
-        game.settings.showErrors = c.show;
-        game.settings.logErrors = c.log;
-        game.settings.abortOnError = c.abortSetting;
+        game.language.errorWindow = &window;
+        game.resources.settings.showErrors = c.show;
+        game.resources.settings.logErrors = c.log;
+        game.resources.settings.abortOnError = c.abortSetting;
         ShowError(game, "boom", c.fatal);
         EXPECT_EQ(window.asked.size(), c.dialogs);
         if (c.dialogs) {
             EXPECT_EQ(window.asked[0].second, c.canIgnore);
         }
-        EXPECT_EQ(game.errorLast, "boom");
-        EXPECT_TRUE(game.errorOccurred);
-        EXPECT_EQ(game.aborting, c.ends);
-        EXPECT_EQ(game.roomChangeRequest, c.ends ? -400 : -1);
+        EXPECT_EQ(game.language.errorLast, "boom");
+        EXPECT_TRUE(game.language.errorOccurred);
+        EXPECT_EQ(game.language.aborting, c.ends);
+        EXPECT_EQ(game.world.roomChangeRequest, c.ends ? -400 : -1);
         if (c.ends) {
             ShowError(game, "later", false);  // dropped once the game is ending
-            EXPECT_EQ(game.errorLast, "boom");
+            EXPECT_EQ(game.language.errorLast, "boom");
         }
     }
 }
@@ -82,8 +82,8 @@ TEST(ErrorReporting, LogIsEmptiedByTheFirstErrorOfARun) {
     RWorkingDir cwd(dir.Path());
     dir.Write("game_errors.log", "from an earlier run");
     RGame game;
-    game.settings.showErrors = false;
-    game.settings.logErrors = true;
+    game.resources.settings.showErrors = false;
+    game.resources.settings.logErrors = true;
     ShowError(game, "one", false);
     ShowError(game, "two\r\nlines", false);
     EXPECT_EQ(ReadText("game_errors.log"), "one\r\n\r\n\r\ntwo\r\nlines\r\n\r\n\r\n");
@@ -93,8 +93,8 @@ TEST(ErrorReporting, ShowErrorFunctionAndReportedExecution) {
     RegisterBuiltins();
     RGame game;
     CScriptedWindow window;
-    game.errorWindow = &window;
-    game.resourceNames[kObjects] = {"obj"};
+    game.language.errorWindow = &window;
+    game.resources.resourceNames[kObjects] = {"obj"};
     CInstance self(100001, 0);
     RValue result;
     CCode code("show_error(\"x\", 0); y = 1 / zz;", false);
@@ -103,12 +103,12 @@ TEST(ErrorReporting, ShowErrorFunctionAndReportedExecution) {
     ASSERT_EQ(window.asked.size(), 2u);
     EXPECT_EQ(window.asked[0].first, RuntimeErrorHeader(game, false) + "x");
     EXPECT_TRUE(window.asked[1].first.ends_with("at position 29: Unknown variable zz")) << window.asked[1].first;
-    EXPECT_FALSE(game.errorRecorded);  // reported, then cleared
+    EXPECT_FALSE(game.language.errorRecorded);  // reported, then cleared
 
     CCode fatal("show_error(\"y\", 1);", false);
     ASSERT_TRUE(fatal.Compile(game));
-    EXPECT_TRUE(Execute(game, &self, &self, fatal, result)) << game.recordedMessage;
+    EXPECT_TRUE(Execute(game, &self, &self, fatal, result)) << game.language.recordedMessage;
     EXPECT_EQ(window.asked.back().first, RuntimeErrorHeader(game, true) + "y");
     EXPECT_FALSE(window.asked.back().second);
-    EXPECT_TRUE(game.aborting);
+    EXPECT_TRUE(game.language.aborting);
 }

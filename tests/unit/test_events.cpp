@@ -32,22 +32,22 @@ CAction Repeat(const std::string& count) {
 
 struct REventGame : RTestGame {
     REventGame() {
-        game.objects.resize(3);  // 0 parent, 1 child of 0, 2 unrelated
-        game.objects[1].parent = 0;
-        game.resourceNames[kObjects] = {"obj_parent", "obj_child", "obj_other"};
-        game.resourceExists[kObjects] = {true, true, true};
+        game.resources.objects.resize(3);  // 0 parent, 1 child of 0, 2 unrelated
+        game.resources.objects[1].parent = 0;
+        game.resources.resourceNames[kObjects] = {"obj_parent", "obj_child", "obj_other"};
+        game.resources.resourceExists[kObjects] = {true, true, true};
         Log("");
     }
     ~REventGame() { FreeAllInstances(game); }
-    void Log(const std::string& text) { game.globals.Set(VariableId(game, "log"), 0, RValue::Str(text)); }
+    void Log(const std::string& text) { game.language.globals.Set(VariableId(game, "log"), 0, RValue::Str(text)); }
     std::string Logged() {
         int32_t flat = 0;
-        const RValue* v = game.globals.Find(VariableId(game, "log"), flat);
+        const RValue* v = game.language.globals.Find(VariableId(game, "log"), flat);
         return v ? std::string(v->str.str()) : "?";
     }
     // Prepares the list as the game start does and runs it for a fresh instance.
     std::string RunList(std::vector<CAction> list) {
-        for (CAction& a : list) EXPECT_TRUE(PrepareAction(game, a)) << game.recordedMessage;
+        for (CAction& a : list) EXPECT_TRUE(PrepareAction(game, a)) << game.language.recordedMessage;
         Log("");
         CInstance* self = AddInstance(game, 2, 0, 0);
         RunActionList(game, self, self, list);
@@ -55,7 +55,7 @@ struct REventGame : RTestGame {
     }
     void SetEvent(int32_t object, int type, int32_t number, std::vector<CAction> list) {
         for (CAction& a : list) EXPECT_TRUE(PrepareAction(game, a));
-        game.objects[object].Event(type, number).actions = std::move(list);
+        game.resources.objects[object].Event(type, number).actions = std::move(list);
     }
 };
 
@@ -95,10 +95,10 @@ TEST(Actions, QuestionsBlocksElseExitAndRepeat) {
     set.executionType = 2;
     set.argumentValues = {"global.n", "5"};
     set.argumentCount = 2;
-    t.game.globals.Set(VariableId(t.game, "n"), 0, RValue(1.0));
+    t.game.language.globals.Set(VariableId(t.game, "n"), 0, RValue(1.0));
     t.RunList({set});
     int32_t flat = 0;
-    EXPECT_EQ(*t.game.globals.Find(VariableId(t.game, "n"), flat), RValue(6.0));
+    EXPECT_EQ(*t.game.language.globals.Find(VariableId(t.game, "n"), flat), RValue(6.0));
 }
 
 TEST(Events, ParentsUserEventsAndInheritance) {
@@ -116,15 +116,15 @@ TEST(Events, ParentsUserEventsAndInheritance) {
     t.Log("");
     PerformEvent(t.game, child, child, kEventOther, 13);
     EXPECT_EQ(t.Logged(), "U0");  // the defining object
-    EXPECT_EQ(t.game.dispatch.List(kEventStep, 0), (std::vector<int32_t>{0, 1}));
-    EXPECT_TRUE(t.game.dispatch.List(kEventKeyboard, 200).empty());
+    EXPECT_EQ(t.game.world.dispatch.List(kEventStep, 0), (std::vector<int32_t>{0, 1}));
+    EXPECT_TRUE(t.game.world.dispatch.List(kEventKeyboard, 200).empty());
 
     // A pending room change stops performing.
     t.Log("");
-    t.game.roomChangeRequest = 0;
+    t.game.world.roomChangeRequest = 0;
     PerformEvent(t.game, child, child, kEventStep, 0);
     EXPECT_EQ(t.Logged(), "");
-    t.game.roomChangeRequest = -1;
+    t.game.world.roomChangeRequest = -1;
 }
 
 // The mouse phase of a step: local events only under the mouse (precise), global ones for
@@ -136,10 +136,10 @@ TEST(Events, MousePhaseOfAStep) {
     s.images[0].SetSize(10, 10);
     for (uint32_t& p : s.images[0].pixels) p = 0xFF000000;
     s.BuildMasks(false, 1, 0, 0, 0, 0, 1, 0);
-    t.game.sprites = {s};
-    t.game.resourceNames[kSprites] = {"spr"};
-    t.game.resourceExists[kSprites] = {true};
-    t.game.objects[0].sprite = 0;
+    t.game.resources.sprites = {s};
+    t.game.resources.resourceNames[kSprites] = {"spr"};
+    t.game.resources.resourceExists[kSprites] = {true};
+    t.game.resources.objects[0].sprite = 0;
     const struct {
         int32_t number;
         const char* mark;
@@ -147,10 +147,10 @@ TEST(Events, MousePhaseOfAStep) {
     for (const auto& e : events)
         t.SetEvent(0, kEventMouse, e.number, {Code("global.log += \"" + std::string(e.mark) + "\" + string(id mod 10);")});
     BuildDispatch(t.game);
-    t.game.lastInstanceId = 100000;
+    t.game.resources.lastInstanceId = 100000;
     AddInstance(t.game, 0, 0, 0);    // id 100001, covers 0..9
     AddInstance(t.game, 0, 100, 0);  // id 100002
-    RInputState& in = t.game.input;
+    RInputState& in = t.game.world.input;
     in.mousePreviousX = in.mousePreviousY = 50;  // as game start leaves it
     const struct {
         double x, y;

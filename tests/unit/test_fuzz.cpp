@@ -28,7 +28,7 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 struct RFuzzGame : RTestGame {
-    RTempDirectory tempDirCopy = game.tempDir;
+    RTempDirectory tempDirCopy = game.files.tempDir;
 };
 
 namespace {
@@ -37,7 +37,7 @@ namespace {
 bool TryLoad(RFuzzGame& t, const std::vector<uint8_t>& data) {
     t.game = RGame();
     t.game.dialogs = &t.dialogs;
-    t.game.tempDir = t.tempDirCopy;
+    t.game.files.tempDir = t.tempDirCopy;
     CStream s(data);
     try {
         return ReadHeaderAndSettings(t.game, s);

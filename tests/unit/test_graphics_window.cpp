@@ -12,8 +12,8 @@ class GraphicsWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         RegisterBuiltins();
-        game.settings.showErrors = false;
-        game.headless = true;
+        game.resources.settings.showErrors = false;
+        game.graphics.headless = true;
         ASSERT_EQ(game.graphics.window, nullptr);
     }
     double Real(const std::string& expression) { return t.Call(&self, expression).real; }
@@ -96,7 +96,7 @@ TEST_F(GraphicsWindow, FullScreenRestoresTheClientArea) {
     EXPECT_EQ(Real(rect), 120080330250.0);
     Real("window_set_fullscreen(1)");
     EXPECT_EQ(Real("window_get_fullscreen()"), 1);
-    EXPECT_TRUE(game.fullScreen);
+    EXPECT_TRUE(game.graphics.fullScreen);
     EXPECT_EQ(Real(rect), d.width * 1e3 + d.height);
     Real("window_set_fullscreen(0.5)");  // not above one half: off
     EXPECT_EQ(Real(rect), 120080330250.0);
@@ -120,20 +120,20 @@ TEST_F(GraphicsWindow, MouseInStretchModeReadsBackWhatWasSet) {
     } cases[] = {{100, 50, 250, 125}, {33, 77, 82, 192}, {0, 0, 0, 0}, {319, 239, 798, 598}};
     for (const Case& c : cases) {
         Real("window_mouse_set(" + std::to_string(c.x) + ", " + std::to_string(c.y) + ")");
-        EXPECT_EQ(game.input.mouseWindowX, c.windowX) << c.x;
-        EXPECT_EQ(game.input.mouseWindowY, c.windowY) << c.y;
+        EXPECT_EQ(game.world.input.mouseWindowX, c.windowX) << c.x;
+        EXPECT_EQ(game.world.input.mouseWindowY, c.windowY) << c.y;
         EXPECT_EQ(Real("window_mouse_get_x()"), c.x);
         EXPECT_EQ(Real("window_mouse_get_y()"), c.y);
         EXPECT_EQ(Real("display_mouse_get_x()"), 100 + c.windowX);
     }
     Real("display_mouse_set(110, 70)");
-    EXPECT_EQ(game.input.mouseWindowX, 10);
-    EXPECT_EQ(game.input.mouseWindowY, 20);
+    EXPECT_EQ(game.world.input.mouseWindowX, 10);
+    EXPECT_EQ(game.world.input.mouseWindowY, 20);
 }
 
 TEST_F(GraphicsWindow, MouseThroughARotatedView) {
     Layout(100, 100, 100, 100, 1);
-    game.input.mouseWindowX = 10, game.input.mouseWindowY = 50;
+    game.world.input.mouseWindowX = 10, game.world.input.mouseWindowY = 50;
     struct Case {
         double angle;
         double x, y;
@@ -143,20 +143,20 @@ TEST_F(GraphicsWindow, MouseThroughARotatedView) {
         EXPECT_EQ(Real("window_view_mouse_get_x(0)"), c.x) << c.angle;
         EXPECT_EQ(Real("window_view_mouse_get_y(0)"), c.y) << c.angle;
         EXPECT_EQ(Real("mouse_x * 1000 + mouse_y"), c.x * 1000 + c.y) << c.angle;
-        game.input.mouseWindowX = game.input.mouseWindowY = 0;
+        game.world.input.mouseWindowX = game.world.input.mouseWindowY = 0;
         Real("window_view_mouse_set(0, " + std::to_string(c.x) + ", " + std::to_string(c.y) + ")");
-        EXPECT_EQ(game.input.mouseWindowX, 10) << c.angle;
-        EXPECT_EQ(game.input.mouseWindowY, 50) << c.angle;
+        EXPECT_EQ(game.world.input.mouseWindowX, 10) << c.angle;
+        EXPECT_EQ(game.world.input.mouseWindowY, 50) << c.angle;
     }
     // An inactive view reads the region and leaves the mouse where it is.
     EXPECT_EQ(Real("window_view_mouse_get_x(3) * 1000 + window_view_mouse_get_y(3)"), 10050);
     Real("window_view_mouse_set(3, 70, 70)");
-    EXPECT_EQ(game.input.mouseWindowX, 10);
+    EXPECT_EQ(game.world.input.mouseWindowX, 10);
 }
 
 TEST_F(GraphicsWindow, ViewUnderTheMouse) {
     Layout(200, 200, 200, 200, 1);
-    game.input.mouseWindowX = 60, game.input.mouseWindowY = 20;
+    game.world.input.mouseWindowX = 60, game.world.input.mouseWindowY = 20;
     struct Case {
         double port1Width;  // view 1 shows 100 x 100 of the room from (500, 500) in a square port
         double port0X;      // view 0 shows 100 x 100 of the room from (0, 0) in a port at (port0X, 0)
@@ -175,11 +175,11 @@ TEST_F(GraphicsWindow, ViewUnderTheMouse) {
     }
     // Setting goes through the lowest active view; with none, through the region.
     Real("window_views_mouse_set(10, 30)");
-    EXPECT_EQ(game.input.mouseWindowX, 110);
-    EXPECT_EQ(game.input.mouseWindowY, 30);
+    EXPECT_EQ(game.world.input.mouseWindowX, 110);
+    EXPECT_EQ(game.world.input.mouseWindowY, 30);
     game.graphics.win.ports = {};
     Real("window_views_mouse_set(150, 40)");
-    EXPECT_EQ(game.input.mouseWindowX, 150);
+    EXPECT_EQ(game.world.input.mouseWindowX, 150);
     EXPECT_EQ(Real("mouse_x * 1000 + mouse_y"), 150040);
 }
 
@@ -249,9 +249,9 @@ TEST_F(GraphicsWindow, DisplaySetUpFromTheSettings) {
         {true, 2, 7, 6, {-1, -1, -1, 32, true}},
     };
     for (const Case& c : cases) {
-        game.settings.setResolution = c.setResolution;
-        game.settings.colorDepth = c.depth, game.settings.resolution = c.resolution;
-        game.settings.frequency = c.frequency;
+        game.resources.settings.setResolution = c.setResolution;
+        game.resources.settings.colorDepth = c.depth, game.resources.settings.resolution = c.resolution;
+        game.resources.settings.frequency = c.frequency;
         const RRequestedMode m = RequestedDisplayMode(game);
         EXPECT_EQ(m.width * 10000 + m.height, c.mode.width * 10000 + c.mode.height) << c.resolution;
         EXPECT_EQ(m.frequency, c.mode.frequency) << c.frequency;
@@ -259,11 +259,11 @@ TEST_F(GraphicsWindow, DisplaySetUpFromTheSettings) {
         EXPECT_EQ(m.change, c.mode.change);
     }
     if (Platform::VideoRunning()) GTEST_SKIP() << "a window would be created";
-    game.settings = {};
-    game.settings.scaling = 200;
-    game.settings.noBorder = true;
-    game.settings.stayOnTop = true;
-    game.settings.outsideColor = 65280;
+    game.resources.settings = {};
+    game.resources.settings.scaling = 200;
+    game.resources.settings.noBorder = true;
+    game.resources.settings.stayOnTop = true;
+    game.resources.settings.outsideColor = 65280;
     ASSERT_TRUE(DisplaySetUp(game));
     const RWindowState& w = game.graphics.win;
     EXPECT_EQ(w.regionWidth * 100 + w.regionHeight, 808);

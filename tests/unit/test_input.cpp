@@ -27,22 +27,22 @@ class Input : public ::testing::Test {
 protected:
     void SetUp() override {
         RegisterBuiltins();
-        game.settings.showErrors = false;
-        game.headless = true;  // no window: nothing arrives but what a test sends
+        game.resources.settings.showErrors = false;
+        game.graphics.headless = true;  // no window: nothing arrives but what a test sends
     }
     RValue Eval(const std::string& text) {
         CCode code("r = " + text, false);
-        EXPECT_TRUE(code.Compile(game)) << text << ": " << game.recordedMessage;
+        EXPECT_TRUE(code.Compile(game)) << text << ": " << game.language.recordedMessage;
         RValue result;
-        EXPECT_TRUE(Execute(game, &self, &self, code, result)) << text << ": " << game.recordedMessage;
+        EXPECT_TRUE(Execute(game, &self, &self, code, result)) << text << ": " << game.language.recordedMessage;
         return result;
     }
     double Real(const std::string& text) { return Eval(text).real; }
     void Run(const std::string& text) {
         CCode code(text, false);
-        ASSERT_TRUE(code.Compile(game)) << text << ": " << game.recordedMessage;
+        ASSERT_TRUE(code.Compile(game)) << text << ": " << game.language.recordedMessage;
         RValue result;
-        ASSERT_TRUE(Execute(game, &self, &self, code, result)) << text << ": " << game.recordedMessage;
+        ASSERT_TRUE(Execute(game, &self, &self, code, result)) << text << ": " << game.language.recordedMessage;
     }
     RGame game;
     CInstance self{100001, 0};
@@ -64,7 +64,7 @@ TEST_F(Input, HeldKeyOverSteps) {
             EXPECT_NE(Real(std::string(f) + "(vk_anykey)"), Real(std::string(f) + "(vk_nokey)")) << f;
         InputEndStep(game);
     }
-    EXPECT_EQ(game.input.stepsRun, 5);
+    EXPECT_EQ(game.world.input.stepsRun, 5);
     EXPECT_EQ(Real("keyboard_lastkey"), 37);
     EXPECT_EQ(Real("keyboard_key"), 0);
     for (const char* q : {"keyboard_check(-1)", "keyboard_check(256)", "keyboard_check(1000000000000)"})
@@ -168,13 +168,13 @@ TEST_F(Input, Clearing) {
 }
 
 TEST_F(Input, CloseRequest) {
-    game.settings.closeAsEsc = true;
+    game.resources.settings.closeAsEsc = true;
     DispatchInputEvent(game, Ev(K::kClose));
     EXPECT_EQ(Real("keyboard_check(vk_escape)"), 1);
     EXPECT_EQ(Real("keyboard_check_pressed(vk_escape)"), 0);
     EXPECT_EQ(Real("keyboard_key + keyboard_lastkey"), 54);
     EXPECT_FALSE(InputTakeCloseButton(game));
-    game.settings.closeAsEsc = false;
+    game.resources.settings.closeAsEsc = false;
     EXPECT_EQ(InputCloseRequest(game), ECloseAction::kPerformCloseButton);
     DispatchInputEvent(game, Ev(K::kClose));
     EXPECT_TRUE(InputTakeCloseButton(game));
@@ -250,11 +250,11 @@ TEST_F(Input, ReplayDeliversEventsByStepAndWaitMarker) {
     InputStartReplay(game, &replay);
     for (int step = 0; step < 2; ++step) {
         PumpInput(game);
-        EXPECT_EQ(game.input.lastKey, 65);
+        EXPECT_EQ(game.world.input.lastKey, 65);
         InputEndStep(game);
     }
     PumpInput(game);  // step 2: b, and the marker holds c back for the wait
-    EXPECT_EQ(game.input.lastKey, 66);
+    EXPECT_EQ(game.world.input.lastKey, 66);
     Run("keyboard_wait()");
     EXPECT_EQ(Real("keyboard_lastkey"), 67);
     EXPECT_EQ(Real("keyboard_check(ord(\"A\"))"), 1);  // step 3's key up is still ahead
@@ -423,11 +423,11 @@ TEST(PlatformInput, EventsFromTheQueue) {
 TEST(PlatformInput, ReplaySpeaksForTheWindowButItsCloseButton) {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);
     RGame game;
-    game.settings.closeAsEsc = false;
+    game.resources.settings.closeAsEsc = false;
     RReplay replay;
     replay.events = {{0, Ev(K::kKeyDown, 66)}};
     InputStartReplay(game, &replay);
-    game.input.synthetic.push_back(Ev(K::kKeyDown, 67));  // the replay holds synthesised keys already
+    game.world.input.synthetic.push_back(Ev(K::kKeyDown, 67));  // the replay holds synthesised keys already
     SDL_Event e{};
     e.type = SDL_KEYDOWN;
     e.key.keysym.sym = SDLK_a;
@@ -437,9 +437,9 @@ TEST(PlatformInput, ReplaySpeaksForTheWindowButItsCloseButton) {
     SDL_PushEvent(&e);
     PumpInput(game);
     SDL_QuitSubSystem(SDL_INIT_EVENTS);
-    EXPECT_TRUE(game.input.keyDown[66]);
-    EXPECT_FALSE(game.input.keyDown[65]);
-    EXPECT_FALSE(game.input.keyDown[67]);
+    EXPECT_TRUE(game.world.input.keyDown[66]);
+    EXPECT_FALSE(game.world.input.keyDown[65]);
+    EXPECT_FALSE(game.world.input.keyDown[67]);
     EXPECT_TRUE(InputTakeCloseButton(game));
 }
 

@@ -21,23 +21,23 @@ struct RInstanceGame : RTestGame {
         }
         s.xOrigin = 2, s.yOrigin = 1;
         s.BuildMasks(false, 1, 0, 0, 0, 0, 1, 0);
-        game.sprites = {s};
-        game.resourceNames[kSprites] = {"spr"};
-        game.resourceExists[kSprites] = {true};
-        game.objects.resize(2);
-        game.objects[0].sprite = 0;
-        game.objects[0].depth = 7;
-        game.objects[1].parent = 0;
-        game.resourceNames[kObjects] = {"obj_parent", "obj_child"};
-        game.resourceExists[kObjects] = {true, true};
+        game.resources.sprites = {s};
+        game.resources.resourceNames[kSprites] = {"spr"};
+        game.resources.resourceExists[kSprites] = {true};
+        game.resources.objects.resize(2);
+        game.resources.objects[0].sprite = 0;
+        game.resources.objects[0].depth = 7;
+        game.resources.objects[1].parent = 0;
+        game.resources.resourceNames[kObjects] = {"obj_parent", "obj_child"};
+        game.resources.resourceExists[kObjects] = {true, true};
     }
     ~RInstanceGame() { FreeAllInstances(game); }
     // Runs code with `inst` as self.
     void Run(CInstance* inst, const std::string& text) {
         CCode code(text, false);
-        ASSERT_TRUE(code.Compile(game)) << game.recordedMessage;
+        ASSERT_TRUE(code.Compile(game)) << game.language.recordedMessage;
         RValue result;
-        ASSERT_TRUE(Execute(game, inst, inst, code, result)) << game.recordedMessage;
+        ASSERT_TRUE(Execute(game, inst, inst, code, result)) << game.language.recordedMessage;
     }
 };
 
@@ -66,7 +66,7 @@ TEST(Instances, MotionStaysConsistent) {
 TEST(Instances, CreationBoundingBoxAndVariables) {
     RInstanceGame t;
     CInstance* a = AddInstance(t.game, 1, 10, 20);
-    EXPECT_EQ(a->id, t.game.lastInstanceId);
+    EXPECT_EQ(a->id, t.game.resources.lastInstanceId);
     EXPECT_EQ(a->spriteIndex, -1);  // the child's own object has no sprite
     EXPECT_EQ(a->bboxLeft, kNoBoundingBox);
     CInstance* b = AddInstance(t.game, 0, 10, 20);
@@ -92,29 +92,29 @@ TEST(Instances, ListsFollowRemovalAndActivation) {
     CInstance* a = AddInstance(t.game, 0, 0, 0);
     CInstance* b = AddInstance(t.game, 1, 0, 0);
     CInstance* c = AddInstance(t.game, 1, 0, 0);
-    EXPECT_EQ(t.game.instancesByObject[0], (std::vector<CInstance*>{a, b, c}));  // the family
-    EXPECT_EQ(t.game.instancesByObjectExact[1], (std::vector<CInstance*>{b, c}));
+    EXPECT_EQ(t.game.world.instancesByObject[0], (std::vector<CInstance*>{a, b, c}));  // the family
+    EXPECT_EQ(t.game.world.instancesByObjectExact[1], (std::vector<CInstance*>{b, c}));
     a->deactivateMark = true;
     ApplyActivation(t.game);
-    EXPECT_EQ(t.game.instances, (std::vector<CInstance*>{b, c}));
+    EXPECT_EQ(t.game.world.instances, (std::vector<CInstance*>{b, c}));
     a->deactivateMark = false;
     ApplyActivation(t.game);
-    EXPECT_EQ(t.game.instances, (std::vector<CInstance*>{b, c, a}));  // back at the end
+    EXPECT_EQ(t.game.world.instances, (std::vector<CInstance*>{b, c, a}));  // back at the end
     b->marked = true;
     RemoveMarked(t.game);
-    EXPECT_EQ(t.game.instances, (std::vector<CInstance*>{c, a}));
-    EXPECT_EQ(t.game.instancesByObject[0], (std::vector<CInstance*>{c, a}));
+    EXPECT_EQ(t.game.world.instances, (std::vector<CInstance*>{c, a}));
+    EXPECT_EQ(t.game.world.instancesByObject[0], (std::vector<CInstance*>{c, a}));
 }
 
 TEST(Instances, ChangeCopyCountAndActivationFunctions) {
     RInstanceGame t;
-    t.game.lastInstanceId = 100000;  // ids of instances, not object indices
+    t.game.resources.lastInstanceId = 100000;  // ids of instances, not object indices
     CInstance* a = AddInstance(t.game, 1, 5, 5);
     CInstance* b = AddInstance(t.game, 0, 50, 50);
     const int32_t aId = a->id;
     t.Run(a, "v = 7; instance_change(obj_parent, false);");
     EXPECT_TRUE(a->marked);
-    CInstance* changed = t.game.instances.back();
+    CInstance* changed = t.game.world.instances.back();
     EXPECT_EQ(changed->id, aId);
     EXPECT_EQ(changed->objectIndex, 0);
     EXPECT_EQ(changed->depth, 7);  // from the new object
@@ -131,7 +131,7 @@ TEST(Instances, ChangeCopyCountAndActivationFunctions) {
     EXPECT_EQ(var(b, "nc"), RValue(0.0));  // the old child is marked
     EXPECT_EQ(var(b, "e"), RValue(1.0));
     EXPECT_EQ(var(b, "w"), RValue(7.0));  // the id reaches the new instance and its variables
-    CInstance* copy = t.game.instances.back();
+    CInstance* copy = t.game.world.instances.back();
     EXPECT_EQ(var(b, "c"), RValue(double(copy->id)));
     EXPECT_NE(copy->id, b->id);
     EXPECT_EQ(var(copy, "found"), RValue(double(aId)));  // variables copied
@@ -140,13 +140,13 @@ TEST(Instances, ChangeCopyCountAndActivationFunctions) {
     // Deactivation by region keeps self when asked; activation by object brings them back
     // at the end of the list.
     t.Run(b, "instance_deactivate_region(0, 0, 20, 20, true, true);");
-    EXPECT_EQ(t.game.deactivated, (std::vector<CInstance*>{changed}));
+    EXPECT_EQ(t.game.world.deactivated, (std::vector<CInstance*>{changed}));
     t.Run(b, "instance_deactivate_all(true); k = instance_number(all);");
     EXPECT_EQ(var(b, "k"), RValue(1.0));
     t.Run(b, "instance_activate_object(obj_parent);");
-    EXPECT_EQ(t.game.instances, (std::vector<CInstance*>{b, changed, copy}));
+    EXPECT_EQ(t.game.world.instances, (std::vector<CInstance*>{b, changed, copy}));
     t.Run(b, "instance_change(99, true); instance_sprite(5);");
-    EXPECT_NE(t.game.errorLast.find("Setting instance to non-existing sprite: 5"), std::string::npos);
+    EXPECT_NE(t.game.language.errorLast.find("Setting instance to non-existing sprite: 5"), std::string::npos);
     EXPECT_EQ(b->objectIndex, 0);
     EXPECT_EQ(b->spriteIndex, 0);
 }

@@ -61,7 +61,7 @@ protected:
 
     void SetUp() override {
         StartGlobals(game);
-        game.settings.showErrors = false;  // keep non-fatal errors off standard error
+        game.resources.settings.showErrors = false;  // keep non-fatal errors off standard error
     }
 
     ROutcome Run(const std::string& text, bool expression = false, RValue initial = RValue()) {
@@ -71,7 +71,7 @@ protected:
         o.value = std::move(initial);
         if (o.compiled) o.ok = Execute(game, &self, &other, code, o.value);
         if (!o.ok) {
-            o.full = game.recordedMessage;
+            o.full = game.language.recordedMessage;
             o.message = ShortMessage(o.full);
         }
         return o;
@@ -105,21 +105,21 @@ protected:
 
     // Names every script first so that scripts may call each other, then compiles them.
     void Scripts(const std::vector<std::pair<std::string, std::string>>& list) {
-        game.resourceNames[kScripts].clear();
-        for (const auto& s : list) game.resourceNames[kScripts].push_back(s.first);
-        game.scripts.resize(list.size());
+        game.resources.resourceNames[kScripts].clear();
+        for (const auto& s : list) game.resources.resourceNames[kScripts].push_back(s.first);
+        game.resources.scripts.resize(list.size());
         for (size_t i = 0; i < list.size(); ++i) {
-            game.scripts[i].text = list[i].second;
-            game.scripts[i].code = std::make_unique<CCode>(list[i].second, false);
-            ASSERT_TRUE(game.scripts[i].code->Compile(game)) << list[i].first << ": " << game.recordedMessage;
+            game.resources.scripts[i].text = list[i].second;
+            game.resources.scripts[i].code = std::make_unique<CCode>(list[i].second, false);
+            ASSERT_TRUE(game.resources.scripts[i].code->Compile(game)) << list[i].first << ": " << game.language.recordedMessage;
         }
     }
 
     void AddInstance(CInstance& inst) {
-        game.instances.push_back(&inst);
-        if (game.instancesByObject.size() <= static_cast<size_t>(inst.objectIndex))
-            game.instancesByObject.resize(inst.objectIndex + 1);
-        game.instancesByObject[inst.objectIndex].push_back(&inst);
+        game.world.instances.push_back(&inst);
+        if (game.world.instancesByObject.size() <= static_cast<size_t>(inst.objectIndex))
+            game.world.instancesByObject.resize(inst.objectIndex + 1);
+        game.world.instancesByObject[inst.objectIndex].push_back(&inst);
     }
 };
 
@@ -302,7 +302,7 @@ TEST_F(LanguageParser, VarMakesLaterUsesLocal) {
     EXPECT_EQ(Get("b"), RValue(2.0));
 
     self.variables.Clear();
-    ASSERT_TRUE(Run("var a, c; a[1] = 3; c = 4; b = a[1] + c;").ok) << game.recordedMessage;
+    ASSERT_TRUE(Run("var a, c; a[1] = 3; c = 4; b = a[1] + c;").ok) << game.language.recordedMessage;
     EXPECT_EQ(Get("b"), RValue(7.0));
     EXPECT_FALSE(Has("a"));
     EXPECT_FALSE(Has("c"));
@@ -480,7 +480,7 @@ TEST_F(LanguageOperators, FoldedAndAtRunTime) {
 // ---- executor ---------------------------------------------------------------------------
 
 TEST_F(LanguageExecutor, Values) {
-    game.WriteArgument(0, RValue(7.0));
+    game.language.WriteArgument(0, RValue(7.0));
     const struct {
         const char* code;
         const char* variable;
@@ -558,14 +558,14 @@ TEST_F(LanguageExecutor, Failures) {
 }
 
 TEST_F(LanguageExecutor, UninitialisedAsZero) {
-    game.settings.uninitialisedAsZero = true;
-    ASSERT_TRUE(Run("px += 1; py = never; a[5] = 1; b = a[7]; c = global.nothing;").ok) << game.recordedMessage;
+    game.resources.settings.uninitialisedAsZero = true;
+    ASSERT_TRUE(Run("px += 1; py = never; a[5] = 1; b = a[7]; c = global.nothing;").ok) << game.language.recordedMessage;
     EXPECT_EQ(Get("px"), RValue(1.0));
     EXPECT_EQ(Get("py"), RValue(0.0));
     EXPECT_EQ(Get("b"), RValue(0.0));
     EXPECT_EQ(Get("c"), RValue(0.0));
     EXPECT_FALSE(Has("never"));
-    EXPECT_FALSE(game.globals.Has(VariableId(game, "nothing")));
+    EXPECT_FALSE(game.language.globals.Has(VariableId(game, "nothing")));
 }
 
 TEST_F(LanguageExecutor, ResultSlot) {
@@ -590,17 +590,17 @@ TEST_F(LanguageExecutor, ResultSlot) {
 TEST_F(LanguageExecutor, CaseAfterDefaultIsNeverEvaluated) {
     Scripts({{"tick", "global.ticks += 1; return 3"}});
     ASSERT_TRUE(Run("global.ticks = 0; switch (3) { case 1: a = 1; default: a = 2; case tick(): a = 3; }").ok)
-        << game.recordedMessage;
+        << game.language.recordedMessage;
     EXPECT_EQ(Get("a"), RValue(3.0));
-    EXPECT_EQ(*game.globals.Find(VariableId(game, "ticks"), 0), RValue(0.0));
+    EXPECT_EQ(*game.language.globals.Find(VariableId(game, "ticks"), 0), RValue(0.0));
 }
 
 TEST_F(LanguageExecutor, Designators) {
-    game.resourceNames[kObjects] = {"obj_a", "obj_b"};
+    game.resources.resourceNames[kObjects] = {"obj_a", "obj_b"};
     CInstance a(100003, 0);
     a.variables.Set(VariableId(game, "n"), 0, RValue(2.0));
     AddInstance(a);
-    game.instancesByObject.resize(2);
+    game.world.instancesByObject.resize(2);
 
     // Nobody to write to: silently nothing; reading then fails.
     ROutcome o = Run("obj_b.px = 1; (100007).px = 1;");
@@ -610,13 +610,13 @@ TEST_F(LanguageExecutor, Designators) {
     EXPECT_FALSE(Has("px", &a));
 
     ASSERT_TRUE(Run("obj_a.k = 4; py = (100003).n; z = obj_a.k; global.g = 6; w = global.g; other.o = 1;").ok)
-        << game.recordedMessage;
+        << game.language.recordedMessage;
     EXPECT_EQ(Get("k", &a), RValue(4.0));
     EXPECT_EQ(Get("py"), RValue(2.0));
     EXPECT_EQ(Get("z"), RValue(4.0));
     EXPECT_EQ(Get("w"), RValue(6.0));
     EXPECT_EQ(Get("o", &other), RValue(1.0));
-    EXPECT_EQ(*game.globals.Find(VariableId(game, "g"), 0), RValue(6.0));
+    EXPECT_EQ(*game.language.globals.Find(VariableId(game, "g"), 0), RValue(6.0));
     EXPECT_FALSE(Has("g"));
 }
 
@@ -673,17 +673,17 @@ TEST_F(LanguageWithRoom, VisitsInstances) {
 
 TEST_F(LanguageWithRoom, OtherIsTheOuterSelf) {
     self.variables.Set(VariableId(game, "tag"), 0, RValue(77.0));
-    ASSERT_TRUE(Run("with (all) got = other.tag;").ok) << game.recordedMessage;
+    ASSERT_TRUE(Run("with (all) got = other.tag;").ok) << game.language.recordedMessage;
     EXPECT_EQ(Get("got", &i1), RValue(77.0));
     EXPECT_EQ(Get("got", &i4), RValue(77.0));
     EXPECT_FALSE(Has("got", &i3));
     // Nested: the inner other is the instance of the outer with.
-    ASSERT_TRUE(Run("with (100003) with (100004) inner = other.n;").ok) << game.recordedMessage;
+    ASSERT_TRUE(Run("with (100003) with (100004) inner = other.n;").ok) << game.language.recordedMessage;
     EXPECT_EQ(Get("inner", &i2), RValue(1.0));
 }
 
 TEST_F(LanguageWithRoom, DesignatorsOverSeveralInstances) {
-    ASSERT_TRUE(Run("all.w = 5; (1).v = 3; a = all.n; b = (1).n; c = (0).n;").ok) << game.recordedMessage;
+    ASSERT_TRUE(Run("all.w = 5; (1).v = 3; a = all.n; b = (1).n; c = (0).n;").ok) << game.language.recordedMessage;
     EXPECT_EQ(Get("w", &i1), RValue(5.0));
     EXPECT_EQ(Get("w", &i4), RValue(5.0));
     EXPECT_FALSE(Has("w", &i3));
@@ -697,7 +697,7 @@ TEST_F(LanguageWithRoom, DesignatorsOverSeveralInstances) {
 
 TEST_F(LanguageWithRoom, BreakInsideWithLeavesTheLoop) {
     ASSERT_TRUE(Run("k = 0; while (true) { k += 1; if (k > 5) break; with (other) break; }").ok)
-        << game.recordedMessage;
+        << game.language.recordedMessage;
     EXPECT_EQ(Get("k"), RValue(1.0));
 }
 
@@ -752,7 +752,7 @@ TEST_F(LanguageScripts, FailuresNameTheScript) {
     EXPECT_TRUE(o.compiled);
     EXPECT_FALSE(o.ok);
     EXPECT_FALSE(o.message.empty());
-    EXPECT_EQ(game.callDepth, 0);
+    EXPECT_EQ(game.language.callDepth, 0);
     // And the game keeps working afterwards.
     o = Run("r = 1");
     EXPECT_TRUE(o.ok) << o.full;
@@ -762,18 +762,18 @@ TEST_F(LanguageScripts, ExecuteStringFailureIsNotFatal) {
     ROutcome o = Run("execute_string(\"a = ;\"); b = 2;");
     EXPECT_TRUE(o.ok) << o.full;
     EXPECT_EQ(Get("b"), RValue(2.0));
-    EXPECT_TRUE(game.errorOccurred);
-    EXPECT_FALSE(game.aborting);
-    EXPECT_EQ(game.errorLast.rfind("COMPILATION ERROR in string to be executed", 0), 0u) << game.errorLast;
-    EXPECT_NE(game.errorLast.find("Unexpected symbol in expression."), std::string::npos) << game.errorLast;
+    EXPECT_TRUE(game.language.errorOccurred);
+    EXPECT_FALSE(game.language.aborting);
+    EXPECT_EQ(game.language.errorLast.rfind("COMPILATION ERROR in string to be executed", 0), 0u) << game.language.errorLast;
+    EXPECT_NE(game.language.errorLast.find("Unexpected symbol in expression."), std::string::npos) << game.language.errorLast;
 
     // A run-time failure inside is reported the same way and the caller goes on.
-    game.errorOccurred = false;
+    game.language.errorOccurred = false;
     o = Run("execute_string(\"a = 1 / q\"); c = 3;");
     EXPECT_TRUE(o.ok) << o.full;
     EXPECT_EQ(Get("c"), RValue(3.0));
-    EXPECT_TRUE(game.errorOccurred);
-    EXPECT_NE(game.errorLast.find("Unknown variable q"), std::string::npos) << game.errorLast;
+    EXPECT_TRUE(game.language.errorOccurred);
+    EXPECT_NE(game.language.errorLast.find("Unknown variable q"), std::string::npos) << game.language.errorLast;
 
     // The compile error inside was shown already: the caller's own failure gets its own message.
     o = Run("execute_string(\"a = ;\"); d = 1 / w;");
@@ -784,20 +784,20 @@ TEST_F(LanguageScripts, ExecuteStringFailureIsNotFatal) {
 // ---- globals ----------------------------------------------------------------------------
 
 TEST_F(LanguageGlobals, GlobalVarIsSharedByInstances) {
-    ASSERT_TRUE(Run("globalvar g, h; g = 3; h = \"s\";").ok) << game.recordedMessage;
+    ASSERT_TRUE(Run("globalvar g, h; g = 3; h = \"s\";").ok) << game.language.recordedMessage;
     EXPECT_FALSE(Has("g"));
     CInstance another(100009, 0);
     CCode read("r = g; q = global.h;", false);
     ASSERT_TRUE(read.Compile(game));
     RValue result;
-    ASSERT_TRUE(Execute(game, &another, &another, read, result)) << game.recordedMessage;
+    ASSERT_TRUE(Execute(game, &another, &another, read, result)) << game.language.recordedMessage;
     EXPECT_EQ(Get("r", &another), RValue(3.0));
     EXPECT_EQ(Get("q", &another), RValue::Str("s"));
 }
 
 TEST_F(LanguageGlobals, SaveAndLoadRestoreEverything) {
     ASSERT_TRUE(Run("globalvar gv; gv = \"text\"; global.arr[2] = 5; global.m[1, 3] = 7; global.num = 1.5;").ok)
-        << game.recordedMessage;
+        << game.language.recordedMessage;
     CStream s;
     SaveGlobals(game, s);
     StartGlobals(game);
@@ -808,7 +808,7 @@ TEST_F(LanguageGlobals, SaveAndLoadRestoreEverything) {
     EXPECT_TRUE(IsGlobal(game, VariableId(game, "gv")));
     EXPECT_FALSE(IsGlobal(game, VariableId(game, "num")));
     ASSERT_TRUE(Run("a = gv; b = global.arr[2]; c = global.arr[1]; d = global.m[1, 3]; e = global.m[1, 0]; f = global.num;").ok)
-        << game.recordedMessage;
+        << game.language.recordedMessage;
     EXPECT_EQ(Get("a"), RValue::Str("text"));
     EXPECT_EQ(Get("b"), RValue(5.0));
     EXPECT_EQ(Get("c"), RValue(0.0));
@@ -849,20 +849,20 @@ TEST_F(LanguageVariableFunctions, ReadWriteAndExistence) {
         ASSERT_TRUE(o.ok) << c.code << ": " << o.full;
         EXPECT_EQ(Get("r"), RValue(c.value)) << c.code;
     }
-    EXPECT_FALSE(game.errorOccurred);
+    EXPECT_FALSE(game.language.errorOccurred);
 }
 
 TEST_F(LanguageVariableFunctions, IndexTooLargeIsANonFatalError) {
     for (const char* code : {"r = variable_local_array2_get(\"m\", 1, 32000)", "r = variable_local_array_get(\"m\", 32000)",
                              "r = variable_global_array2_get(\"m\", 32000, 0)"}) {
-        game.errorOccurred = false;
-        game.errorLast.clear();
+        game.language.errorOccurred = false;
+        game.language.errorLast.clear();
         const ROutcome o = Run(std::string("m[1, 2] = 1; ") + code);
         ASSERT_TRUE(o.ok) << code << ": " << o.full;
         EXPECT_EQ(Get("r"), RValue(0.0)) << code;
-        EXPECT_TRUE(game.errorOccurred) << code;
-        EXPECT_FALSE(game.aborting) << code;
-        EXPECT_NE(game.errorLast.find("Array index >= 32000"), std::string::npos) << game.errorLast;
+        EXPECT_TRUE(game.language.errorOccurred) << code;
+        EXPECT_FALSE(game.language.aborting) << code;
+        EXPECT_NE(game.language.errorLast.find("Array index >= 32000"), std::string::npos) << game.language.errorLast;
     }
 }
 
@@ -877,7 +877,7 @@ TEST_F(LanguageVariableFunctions, NegativeIndexDoesNotCorruptMemory) {
 }
 
 TEST_F(LanguageVariableFunctions, UninitialisedAsZeroMakesEverythingExist) {
-    game.settings.uninitialisedAsZero = true;
+    game.resources.settings.uninitialisedAsZero = true;
     ASSERT_TRUE(Run("a = variable_global_exists(\"nope\"); b = variable_local_exists(\"nope\");").ok);
     EXPECT_EQ(Get("a"), RValue(1.0));
     EXPECT_EQ(Get("b"), RValue(1.0));
@@ -922,7 +922,7 @@ TEST_F(LanguageConstants, InvalidNamesAndValues) {
 }
 
 TEST_F(LanguageConstants, ResourceNamesComeFirst) {
-    game.resourceNames[kSprites] = {"pi"};
+    game.resources.resourceNames[kSprites] = {"pi"};
     CCode code("pi", true);
     ASSERT_TRUE(code.Compile(game));
     EXPECT_EQ(code.constant, RValue(0.0));
@@ -950,7 +950,7 @@ TEST_F(LanguageErrors, OnlyTheFirstErrorIsKept) {
     CCode code("px = 1", false);
     RecordCodeError(game, code, 1, "first");
     RecordCodeError(game, code, 1, "second");
-    EXPECT_EQ(ShortMessage(game.recordedMessage), "first");
+    EXPECT_EQ(ShortMessage(game.language.recordedMessage), "first");
     // Each execution starts afresh.
     EXPECT_EQ(Run("py = 1 / z").message, "Unknown variable z");
     EXPECT_EQ(Run("py = 1 / 0").message, "Division by 0.");

@@ -13,16 +13,16 @@ class Math : public ::testing::Test {
 protected:
     void SetUp() override {
         RegisterBuiltins();
-        game.settings.showErrors = false;
+        game.resources.settings.showErrors = false;
     }
     // The value of an expression; errors reported by functions land in error_last.
     RValue Eval(const std::string& text) {
-        game.errorOccurred = false;
-        game.errorLast.clear();
+        game.language.errorOccurred = false;
+        game.language.errorLast.clear();
         CCode code("r = " + text, false);
-        EXPECT_TRUE(code.Compile(game)) << text << ": " << game.recordedMessage;
+        EXPECT_TRUE(code.Compile(game)) << text << ": " << game.language.recordedMessage;
         RValue result;
-        EXPECT_TRUE(Execute(game, &self, &self, code, result)) << text << ": " << game.recordedMessage;
+        EXPECT_TRUE(Execute(game, &self, &self, code, result)) << text << ": " << game.language.recordedMessage;
         return result;
     }
     RGame game;
@@ -95,9 +95,9 @@ TEST_F(Math, NumbersAndErrors) {
         EXPECT_TRUE(v.IsReal());
         EXPECT_NEAR(v.real, c.value, 1e-12);
         if (c.error) {
-            EXPECT_TRUE(game.errorLast.ends_with(c.error)) << game.errorLast;
+            EXPECT_TRUE(game.language.errorLast.ends_with(c.error)) << game.language.errorLast;
         } else {
-            EXPECT_FALSE(game.errorOccurred) << game.errorLast;
+            EXPECT_FALSE(game.language.errorOccurred) << game.language.errorLast;
         }
     }
     EXPECT_NEAR(Eval("lengthdir_x(10, 45)").real, 7.0710678118654755, 1e-12);

@@ -43,22 +43,22 @@ enum { kPathL, kPathDot, kPathSlowing, kPathTarget };
 // straight 100 pixels slowing from speed 100 to 50, and one to write into.
 struct RMotionGame : RTestGame {
     RMotionGame() {
-        game.sprites = {BoxSprite(4, 4, 2, 2, 4, 4), BoxSprite(16, 16, 0, 0, 16, 16), BoxSprite(16, 16, 0, 0, 4, 4)};
-        game.resourceNames[kSprites] = {"spr_mover", "spr_block", "spr_corner"};
-        game.resourceExists[kSprites] = {true, true, true};
-        game.objects.resize(4);
-        game.objects[kMover].sprite = 0;
-        game.objects[kWall].sprite = 1;
-        game.objects[kWall].solid = true;
-        game.objects[kPost].sprite = 1;
-        game.objects[kCorner].sprite = 2;
-        game.resourceNames[kObjects] = {"obj_mover", "obj_wall", "obj_post", "obj_corner"};
-        game.resourceExists[kObjects] = {true, true, true, true};
-        game.paths = {StraightPath({{10, 20, 100}, {60, 20, 100}, {60, 70, 100}}), StraightPath({{5, 5, 100}}),
+        game.resources.sprites = {BoxSprite(4, 4, 2, 2, 4, 4), BoxSprite(16, 16, 0, 0, 16, 16), BoxSprite(16, 16, 0, 0, 4, 4)};
+        game.resources.resourceNames[kSprites] = {"spr_mover", "spr_block", "spr_corner"};
+        game.resources.resourceExists[kSprites] = {true, true, true};
+        game.resources.objects.resize(4);
+        game.resources.objects[kMover].sprite = 0;
+        game.resources.objects[kWall].sprite = 1;
+        game.resources.objects[kWall].solid = true;
+        game.resources.objects[kPost].sprite = 1;
+        game.resources.objects[kCorner].sprite = 2;
+        game.resources.resourceNames[kObjects] = {"obj_mover", "obj_wall", "obj_post", "obj_corner"};
+        game.resources.resourceExists[kObjects] = {true, true, true, true};
+        game.resources.paths = {StraightPath({{10, 20, 100}, {60, 20, 100}, {60, 70, 100}}), StraightPath({{5, 5, 100}}),
                       StraightPath({{0, 0, 100}, {100, 0, 50}}), CPath()};
-        game.resourceNames[kPaths] = {"pth_l", "pth_dot", "pth_slowing", "pth_target"};
-        game.resourceExists[kPaths] = {true, true, true, true};
-        game.lastInstanceId = 100000;
+        game.resources.resourceNames[kPaths] = {"pth_l", "pth_dot", "pth_slowing", "pth_target"};
+        game.resources.resourceExists[kPaths] = {true, true, true, true};
+        game.resources.lastInstanceId = 100000;
     }
     ~RMotionGame() { FreeAllInstances(game); }
     CInstance* Add(int32_t object, double x, double y) { return AddInstance(game, object, x, y); }
@@ -72,7 +72,7 @@ struct RMotionGame : RTestGame {
     }
     RPoints Points(int32_t path) const {
         RPoints out;
-        for (const RPathPoint& p : game.paths[path].points) out.emplace_back(p.x, p.y);
+        for (const RPathPoint& p : game.resources.paths[path].points) out.emplace_back(p.x, p.y);
         return out;
     }
 };
@@ -347,8 +347,8 @@ TEST(MotionPlanning, PlannedPaths) {
     // Open ground: the start, each step and the goal; the instance stays.
     EXPECT_EQ(t.Call(m, "mp_linear_path", {kPathTarget, 210, 200, 4, 0}), 1);
     EXPECT_EQ(t.Points(kPathTarget), (RPoints{{200, 200}, {204, 200}, {208, 200}, {210, 200}}));
-    EXPECT_EQ(t.game.paths[kPathTarget].kind, 0);
-    EXPECT_FALSE(t.game.paths[kPathTarget].closed);
+    EXPECT_EQ(t.game.resources.paths[kPathTarget].kind, 0);
+    EXPECT_FALSE(t.game.resources.paths[kPathTarget].closed);
     EXPECT_EQ(m->x, 200);
     EXPECT_EQ(m->direction, 45);
     EXPECT_EQ(m->hspeed, h);
@@ -361,14 +361,14 @@ TEST(MotionPlanning, PlannedPaths) {
     for (const std::vector<double>& args : {std::vector<double>{9, 60, 20, 4, 0}, {kPathTarget, 60, 20, 0, 0}})
         EXPECT_EQ(t.Call(w, "mp_linear_path", args), 0);
     EXPECT_EQ(t.Call(w, "mp_potential_path", {kPathTarget, 60, 20, 4, 0.9, 0}), 0);
-    EXPECT_EQ(t.game.paths[kPathTarget].points.size(), 5u);
+    EXPECT_EQ(t.game.resources.paths[kPathTarget].points.size(), 5u);
     EXPECT_EQ(t.Call(w, "mp_linear_path_object", {kPathTarget, 60, 20, 4, kPost}), 1);  // the wall is not the post
-    EXPECT_EQ(t.game.paths[kPathTarget].points.size(), 11u);
+    EXPECT_EQ(t.game.resources.paths[kPathTarget].points.size(), 11u);
 
     // Round the wall with the potential steps, within factor times the distance.
     CInstance* p = t.Add(kMover, 48, 60);
     EXPECT_EQ(t.Call(p, "mp_potential_path", {kPathTarget, 48, -10, 4, 3, 0}), 1);
-    const CPath& route = t.game.paths[kPathTarget];
+    const CPath& route = t.game.resources.paths[kPathTarget];
     EXPECT_EQ(t.Points(kPathTarget).front(), std::make_pair(48.0, 60.0));
     EXPECT_EQ(t.Points(kPathTarget).back(), std::make_pair(48.0, -10.0));
     EXPECT_GT(route.points.size(), 18u);  // more than the straight 70 / 4 steps
@@ -476,7 +476,7 @@ TEST(MotionPlanning, GridPath) {
                                                {35, 15},
                                                {35, 5},
                                                {45, 5}}));
-    EXPECT_EQ(t.game.paths[kPathTarget].length, 120);
+    EXPECT_EQ(t.game.resources.paths[kPathTarget].length, 120);
     // Start and goal need not be cell centres; one cell: just the two points.
     EXPECT_EQ(path({1.2, 2, 8, 9.4, 1}), 1);
     EXPECT_EQ(t.Points(kPathTarget), (RPoints{{1.2, 2}, {8, 9.4}}));
@@ -497,7 +497,7 @@ TEST(MotionPlanning, GridPathDiagonals) {
     const int32_t id = CreateGrid(t.game, 0, 0, 5, 3, 10, 10);
     CGrid& g = *FindGrid(t.game, id);
     for (auto [c, r] : {std::pair{0, 2}, {2, 1}, {3, 1}}) g.Set(c, r, kCellForbidden);
-    EXPECT_TRUE(g.FindPath(t.game.paths[kPathTarget], 45, 15, 5, 15, true));
+    EXPECT_TRUE(g.FindPath(t.game.resources.paths[kPathTarget], 45, 15, 5, 15, true));
     EXPECT_EQ(t.Points(kPathTarget), (RPoints{{45, 15}, {45, 5}, {35, 5}, {25, 5}, {15, 5}, {5, 15}}));
     DestroyGrid(t.game, id);
 

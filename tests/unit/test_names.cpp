@@ -71,8 +71,8 @@ TEST(Constants, SpotValues) {
 
 TEST(Names, EventDescriptions) {
     RGame game;
-    game.resourceNames[kObjects] = {"obj_player", "", "obj_wall"};
-    game.triggerNames = {"tr_ready", ""};
+    game.resources.resourceNames[kObjects] = {"obj_player", "", "obj_wall"};
+    game.resources.triggerNames = {"tr_ready", ""};
     const struct {
         int type, number;
         const char* expected;

@@ -90,7 +90,7 @@ TEST(Objects, ParentCyclesAndMissingParentsEndTheWalk) {
 
 TEST(Objects, ActionFunctionsResolveAndMissingOnesAreReported) {
     RTestGame t;
-    t.game.resourceNames[kScripts] = {"scr_move"};
+    t.game.resources.resourceNames[kScripts] = {"scr_move"};
     CAction a;
     a.executionType = 1;
     for (auto [name, id] : std::vector<std::pair<std::string, int32_t>>{
@@ -157,9 +157,9 @@ TEST(TimeLines, MomentsStaySortedAndAreFoundAroundPositions) {
 
 TEST(Rooms, RecordRoundTripsAndStretchUsesTheBackgroundSize) {
     RTestGame t;
-    t.game.backgrounds.resize(2);
-    t.game.backgrounds[0].image.SetSize(30, 20);
-    t.game.resourceExists[kBackgrounds] = {true, true};  // background 1 has width 0
+    t.game.resources.backgrounds.resize(2);
+    t.game.resources.backgrounds[0].image.SetSize(30, 20);
+    t.game.resources.resourceExists[kBackgrounds] = {true, true};  // background 1 has width 0
     CRoom room = SampleRoom();
     room.backgrounds[2] = room.backgrounds[1];
     room.backgrounds[2].background = 1;
@@ -169,7 +169,7 @@ TEST(Rooms, RecordRoundTripsAndStretchUsesTheBackgroundSize) {
     EXPECT_EQ(copy.backgrounds[2].xscale, 1.0);
     copy.backgrounds[1].xscale = copy.backgrounds[1].yscale = 1;
     EXPECT_EQ(copy, room);
-    const int32_t last = t.game.lastInstanceId;
+    const int32_t last = t.game.resources.lastInstanceId;
     EXPECT_EQ(room.AddInstance(t.game, 1, 2, 0), last + 1);
 }
 
@@ -196,10 +196,10 @@ TEST(GameInformation, WindowIsCappedAndCentred) {
 TEST(ResourceLists, AddReplaceDeleteDuplicateAndAssign) {
     RTestGame t;
     RGame& g = t.game;
-    g.resourceNames[kBackgrounds] = {"bg_a", ""};
-    g.resourceExists[kBackgrounds] = {true, false};
-    g.backgrounds.resize(2);
-    g.backgrounds[0].image.SetSize(2, 2);
+    g.resources.resourceNames[kBackgrounds] = {"bg_a", ""};
+    g.resources.resourceExists[kBackgrounds] = {true, false};
+    g.resources.backgrounds.resize(2);
+    g.resources.backgrounds[0].image.SetSize(2, 2);
 
     EXPECT_EQ(ResourceName(g, kBackgrounds, 1), "<undefined>");
     EXPECT_EQ(ResourceName(g, kBackgrounds, -1), "<undefined>");
@@ -208,15 +208,15 @@ TEST(ResourceLists, AddReplaceDeleteDuplicateAndAssign) {
 
     // A failed load drops the new slot again.
     EXPECT_EQ(AddResource<kBackgrounds>(g, [](CBackground&) { return false; }), -1);
-    EXPECT_EQ(g.resourceNames[kBackgrounds].size(), 2u);
+    EXPECT_EQ(g.resources.resourceNames[kBackgrounds].size(), 2u);
     EXPECT_EQ(DuplicateResource<kBackgrounds>(g, 0), 2);
     EXPECT_EQ(ResourceName(g, kBackgrounds, 2), "__newbackground2");
-    EXPECT_EQ(g.backgrounds[2].Width(), 2);
+    EXPECT_EQ(g.resources.backgrounds[2].Width(), 2);
     EXPECT_EQ(DuplicateResource<kBackgrounds>(g, 1), -1);
 
     // Assigning into the empty slot makes the resource there; the name stays empty.
     EXPECT_TRUE(AssignResource<kBackgrounds>(g, 1, 0));
-    EXPECT_TRUE(ResourceExists(g, kBackgrounds, 1));
+    EXPECT_TRUE(ResourceExists(g.resources, kBackgrounds, 1));
     EXPECT_FALSE(AssignResource<kBackgrounds>(g, 5, 0));
     EXPECT_FALSE(ReplaceResource<kBackgrounds>(g, 3, [](CBackground&) { return true; }));
 

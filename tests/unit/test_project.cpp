@@ -18,31 +18,31 @@ std::map<std::string, std::vector<uint8_t>> Fingerprint(const RGame& g) {
         parts[label] = s.Bytes();
         s = CStream();
     };
-    s.WriteInt(g.gameId);
-    s.WriteBytes(g.applicationId.data(), 16);
-    s.WriteBool(g.debugMode);
-    g.settings.Write(s);
+    s.WriteInt(g.resources.gameId);
+    s.WriteBytes(g.resources.applicationId.data(), 16);
+    s.WriteBool(g.resources.debugMode);
+    g.resources.settings.Write(s);
     cut("header and settings");
-    for (const CExtensionPackage& p : g.extensionPackages) {
+    for (const CExtensionPackage& p : g.resources.extensionPackages) {
         p.WriteRecord(s, {}, 0);
         for (const CExtensionFile& f : p.files) {
             std::vector<uint8_t> bytes;
-            Platform::ReadFile(Platform::JoinPath(p.FolderPath(g.tempDir.path), f.fileName), bytes);
+            Platform::ReadFile(Platform::JoinPath(p.FolderPath(g.files.tempDir.path), f.fileName), bytes);
             s.WriteBytes(bytes.data(), static_cast<int64_t>(bytes.size()));
             for (const CExtensionFunction& fn : f.functions) s.WriteString(fn.code);
         }
     }
     cut("packages");
-    for (size_t i = 0; i < g.triggers.size(); ++i) {
-        g.triggers[i].WriteRecord(s);
-        s.WriteString(g.triggerConstantNames[i]);
+    for (size_t i = 0; i < g.resources.triggers.size(); ++i) {
+        g.resources.triggers[i].WriteRecord(s);
+        s.WriteString(g.resources.triggerConstantNames[i]);
     }
-    for (size_t i = 0; i < g.constantNames.size(); ++i) s.WriteString(g.constantNames[i] + "=" + g.constantValues[i]);
+    for (size_t i = 0; i < g.resources.constantNames.size(); ++i) s.WriteString(g.resources.constantNames[i] + "=" + g.resources.constantValues[i]);
     for (int k = 0; k < kResourceKinds; ++k) {
-        s.WriteInt(static_cast<int32_t>(g.resourceNames[k].size()));
-        for (size_t i = 0; i < g.resourceNames[k].size(); ++i) {
-            s.WriteBool(ResourceExists(g, EResourceKind(k), i));
-            s.WriteString(g.resourceNames[k][i]);
+        s.WriteInt(static_cast<int32_t>(g.resources.resourceNames[k].size()));
+        for (size_t i = 0; i < g.resources.resourceNames[k].size(); ++i) {
+            s.WriteBool(ResourceExists(g.resources, EResourceKind(k), i));
+            s.WriteString(g.resources.resourceNames[k][i]);
         }
     }
     cut("triggers, constants, names");
@@ -51,14 +51,14 @@ std::map<std::string, std::vector<uint8_t>> Fingerprint(const RGame& g) {
         for (const auto& r : list) r.WriteRecord(s);
         cut("records of kind " + std::to_string(kind++));
     };
-    records(g.sounds), records(g.sprites), records(g.backgrounds), records(g.paths), records(g.scripts);
-    records(g.fonts), records(g.timeLines), records(g.objects), records(g.rooms);
-    for (const CDataFile& f : g.includedFiles) f.WriteRecord(s);
-    s.WriteBytes(g.gameInformation.WriteBlock().Data(), g.gameInformation.WriteBlock().Size());
-    for (const std::string& c : g.libraryInitCode) s.WriteString(c);
-    for (int32_t r : g.roomOrder) s.WriteInt(r);
-    s.WriteInt(g.lastInstanceId);
-    s.WriteInt(g.lastTileId);
+    records(g.resources.sounds), records(g.resources.sprites), records(g.resources.backgrounds), records(g.resources.paths), records(g.resources.scripts);
+    records(g.resources.fonts), records(g.resources.timeLines), records(g.resources.objects), records(g.resources.rooms);
+    for (const CDataFile& f : g.resources.includedFiles) f.WriteRecord(s);
+    s.WriteBytes(g.resources.gameInformation.WriteBlock().Data(), g.resources.gameInformation.WriteBlock().Size());
+    for (const std::string& c : g.resources.libraryInitCode) s.WriteString(c);
+    for (int32_t r : g.resources.roomOrder) s.WriteInt(r);
+    s.WriteInt(g.resources.lastInstanceId);
+    s.WriteInt(g.resources.lastTileId);
     cut("the rest");
     return parts;
 }

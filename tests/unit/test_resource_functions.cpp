@@ -16,25 +16,25 @@ namespace {
 struct RResourceGame : RTestGame {
     CInstance self{0, 0};
     RResourceGame() {
-        game.objects.resize(1);
-        game.resourceNames[kObjects] = {"obj_a"};
-        game.resourceExists[kObjects] = {true};
-        game.backgrounds.resize(1);
-        game.resourceNames[kBackgrounds] = {"bg"};
-        game.resourceExists[kBackgrounds] = {true};
-        game.rooms.resize(1);
-        game.resourceNames[kRooms] = {"rm"};
-        game.resourceExists[kRooms] = {true};
-        game.lastInstanceId = 100000;
-        game.lastTileId = 1000000;
+        game.resources.objects.resize(1);
+        game.resources.resourceNames[kObjects] = {"obj_a"};
+        game.resources.resourceExists[kObjects] = {true};
+        game.resources.backgrounds.resize(1);
+        game.resources.resourceNames[kBackgrounds] = {"bg"};
+        game.resources.resourceExists[kBackgrounds] = {true};
+        game.resources.rooms.resize(1);
+        game.resources.resourceNames[kRooms] = {"rm"};
+        game.resources.resourceExists[kRooms] = {true};
+        game.resources.lastInstanceId = 100000;
+        game.resources.lastTileId = 1000000;
         const char* scripts[][2] = {{"scr_sum", "return argument0 + argument1 + argument14;"},
                                     {"scr_bad", "a = 0; return 1 / a;"}};
         for (const auto& s : scripts) {
-            game.resourceNames[kScripts].push_back(s[0]);
-            game.resourceExists[kScripts].push_back(true);
-            game.scripts.emplace_back().text = s[1];
-            game.scripts.back().code = std::make_unique<CCode>(s[1], false);
-            EXPECT_TRUE(game.scripts.back().code->Compile(game)) << game.recordedMessage;
+            game.resources.resourceNames[kScripts].push_back(s[0]);
+            game.resources.resourceExists[kScripts].push_back(true);
+            game.resources.scripts.emplace_back().text = s[1];
+            game.resources.scripts.back().code = std::make_unique<CCode>(s[1], false);
+            EXPECT_TRUE(game.resources.scripts.back().code->Compile(game)) << game.language.recordedMessage;
         }
     }
     ~RResourceGame() { FreeAllInstances(game); }
@@ -43,8 +43,8 @@ struct RResourceGame : RTestGame {
     std::string Text(const std::string& e) { return Call(&self, e).str.str(); }
     // Whether the last error holds `message`; forgets it.
     bool Reported(const std::string& message) {
-        const bool found = game.errorLast.find(message) != std::string::npos;
-        game.errorLast.clear();
+        const bool found = game.language.errorLast.find(message) != std::string::npos;
+        game.language.errorLast.clear();
         return found;
     }
 };
@@ -120,11 +120,11 @@ TEST(ResourceFunctions, TimeLinesAndObjects) {
     ASSERT_EQ(t.Real("timeline_add()"), 0);
     t.Do("timeline_moment_add(0, 30, 'x = 1'); timeline_moment_add(0, 10, 'x = 2'); "
                     "timeline_moment_add(0, 30, 'x = 3')");
-    ASSERT_EQ(t.game.timeLines[0].moments.size(), 2u);
-    EXPECT_EQ(t.game.timeLines[0].moments[0].position, 10);  // in order
-    EXPECT_EQ(t.game.timeLines[0].moments[1].event.actions.size(), 2u);
+    ASSERT_EQ(t.game.resources.timeLines[0].moments.size(), 2u);
+    EXPECT_EQ(t.game.resources.timeLines[0].moments[0].position, 10);  // in order
+    EXPECT_EQ(t.game.resources.timeLines[0].moments[1].event.actions.size(), 2u);
     t.Call(&t.self, "timeline_moment_clear(0, 10)");
-    EXPECT_EQ(t.game.timeLines[0].moments.size(), 1u);
+    EXPECT_EQ(t.game.resources.timeLines[0].moments.size(), 1u);
     EXPECT_EQ(t.Real("timeline_delete(0) + timeline_exists(0)"), 1);
     t.Call(&t.self, "timeline_delete(0)");
     EXPECT_TRUE(t.Reported("Trying to delete non-existing timeline."));
@@ -167,7 +167,7 @@ TEST(ResourceFunctions, Rooms) {
     t.Call(&t.self, "room_set_background(1, 2, true, false, bg, 4, 5, false, true, 1, 0, 0.5)");
     t.Call(&t.self, "room_set_background(1, 8, true, false, bg, 4, 5, false, true, 1, 0, 0.5)");  // no layer 8
     t.Call(&t.self, "room_set_view(1, 0, true, 0, 0, 160, 120, 0, 0, 320, 240, 8, 8, 2, 2, 0)");
-    const CRoom& r = t.game.rooms[1];
+    const CRoom& r = t.game.resources.rooms[1];
     EXPECT_EQ(r.width, 300);
     EXPECT_EQ(r.caption, "Two");
     EXPECT_TRUE(r.viewsEnabled);
@@ -181,19 +181,19 @@ TEST(ResourceFunctions, Rooms) {
     EXPECT_EQ(t.Real("room_instance_add(7, 10, 20, obj_a)"), -1);
     EXPECT_EQ(t.Real("room_tile_add(1, bg, 0, 0, 16, 16, 32, 32, 1000)"), 1000001);
     EXPECT_EQ(t.Real("room_tile_add_ext(1, bg, 0, 0, 16, 16, 48, 32, 1000, 2, 2, 0.5)"), 1000002);
-    EXPECT_EQ(t.game.rooms[1].tiles[1].xscale, 2);
+    EXPECT_EQ(t.game.resources.rooms[1].tiles[1].xscale, 2);
     EXPECT_EQ(t.Real("room_tile_add(1, 5, 0, 0, 16, 16, 32, 32, 1000)"), -1);
     EXPECT_TRUE(t.Reported("Background does not exist."));
     EXPECT_EQ(t.Real("room_duplicate(1)"), 2);
-    EXPECT_EQ(t.game.rooms[2].tiles.size(), 2u);
+    EXPECT_EQ(t.game.resources.rooms[2].tiles.size(), 2u);
     t.Do("room_tile_clear(2); room_instance_clear(2)");
-    EXPECT_TRUE(t.game.rooms[2].tiles.empty() && t.game.rooms[2].instances.empty());
+    EXPECT_TRUE(t.game.resources.rooms[2].tiles.empty() && t.game.resources.rooms[2].instances.empty());
     t.Call(&t.self, "room_duplicate(9)");
     EXPECT_TRUE(t.Reported("Trying to duplicate non-existing room."));
     t.Call(&t.self, "room_assign(0, 9)");
     EXPECT_TRUE(t.Reported("Error assigning a room."));
     t.Call(&t.self, "room_assign(0, 1)");
-    EXPECT_EQ(t.game.rooms[0].width, 300);
+    EXPECT_EQ(t.game.resources.rooms[0].width, 300);
 }
 
 }  // namespace

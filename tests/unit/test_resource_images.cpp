@@ -20,18 +20,18 @@ uint32_t Grey(int v) { return 0xFF000000u | uint32_t(v) * 0x010101u; }
 struct RImageGame : RTestGame {
     CInstance self{0, 0};
     RImageGame() {
-        game.sprites.push_back(TwoImageSprite());
-        game.sprites[0].ComputeBoundingBox();
-        game.sprites.emplace_back();
-        CSprite& small = game.sprites.emplace_back();
+        game.resources.sprites.push_back(TwoImageSprite());
+        game.resources.sprites[0].ComputeBoundingBox();
+        game.resources.sprites.emplace_back();
+        CSprite& small = game.resources.sprites.emplace_back();
         small.images.assign(1, TBitmap32(2, 2));
         for (uint32_t& p : small.images[0].pixels) p = 0xFF00FF00u;
         small.BuildMasks(false, 0, 0, 0, 0, 0, 0, 0);
-        game.resourceNames[kSprites] = {"spr_a", "", "spr_small"};
-        game.resourceExists[kSprites] = {true, false, true};
-        game.backgrounds.emplace_back().CreateColour(5, 2, 0x0000FF);
-        game.resourceNames[kBackgrounds] = {"bk"};
-        game.resourceExists[kBackgrounds] = {true};
+        game.resources.resourceNames[kSprites] = {"spr_a", "", "spr_small"};
+        game.resources.resourceExists[kSprites] = {true, false, true};
+        game.resources.backgrounds.emplace_back().CreateColour(5, 2, 0x0000FF);
+        game.resources.resourceNames[kBackgrounds] = {"bk"};
+        game.resources.resourceExists[kBackgrounds] = {true};
         CreateAllTextures(game);
     }
     RValue Call(const std::string& code) { return CallEach(&self, code); }
@@ -40,17 +40,17 @@ struct RImageGame : RTestGame {
     void ExpectTexturesMatchImages() {
         std::set<int32_t> ids;
         size_t images = 0;
-        for (size_t i = 0; i < game.sprites.size(); ++i) {
-            if (!ResourceExists(game, kSprites, int64_t(i))) continue;
-            const CSprite& s = game.sprites[i];
+        for (size_t i = 0; i < game.resources.sprites.size(); ++i) {
+            if (!ResourceExists(game.resources, kSprites, int64_t(i))) continue;
+            const CSprite& s = game.resources.sprites[i];
             ASSERT_EQ(s.textures.size(), s.images.size()) << "sprite " << i;
             images += s.images.size();
             for (int32_t id : s.textures) EXPECT_TRUE(TextureExists(game, id) && ids.insert(id).second) << id;
         }
-        for (size_t i = 0; i < game.backgrounds.size(); ++i) {
-            if (!ResourceExists(game, kBackgrounds, int64_t(i))) continue;
+        for (size_t i = 0; i < game.resources.backgrounds.size(); ++i) {
+            if (!ResourceExists(game.resources, kBackgrounds, int64_t(i))) continue;
             ++images;
-            const int32_t id = game.backgrounds[i].texture;
+            const int32_t id = game.resources.backgrounds[i].texture;
             EXPECT_TRUE(TextureExists(game, id) && ids.insert(id).second) << "background " << i;
         }
         size_t inUse = 0;
@@ -87,13 +87,13 @@ TEST(ResourceImages, GettersNamesAndSetters) {
     for (const auto& c : texts) EXPECT_EQ(t.Call(c.code).str.view(), c.text) << c.code;
 
     t.Call("sprite_set_offset(0, 2.5, 3.5); sprite_set_offset(1, 7, 7)");  // halves to even
-    EXPECT_EQ(t.game.sprites[0].xOrigin, 2);
-    EXPECT_EQ(t.game.sprites[0].yOrigin, 4);
+    EXPECT_EQ(t.game.resources.sprites[0].xOrigin, 2);
+    EXPECT_EQ(t.game.resources.sprites[0].yOrigin, 4);
     // The deleted sprite's width is -1 and its name "<undefined>".
     EXPECT_EQ(t.Real("sprite_delete(2)"), 1);
     EXPECT_EQ(t.Real("sprite_get_width(2)"), -1);
     EXPECT_EQ(t.Call("sprite_name(2)").str.view(), "<undefined>");
-    EXPECT_FALSE(t.game.errorOccurred) << t.game.errorLast;
+    EXPECT_FALSE(t.game.language.errorOccurred) << t.game.language.errorLast;
     t.ExpectTexturesMatchImages();
 }
 
@@ -126,9 +126,9 @@ TEST(ResourceImages, ErrorsReportAndLeaveZero) {
         {"background_save(0, '')", "Trying to save background bitmap to empty image file name."},
     };
     for (const auto& c : cases) {
-        t.game.errorLast.clear();
+        t.game.language.errorLast.clear();
         EXPECT_EQ(t.Real(c.code), 0) << c.code;
-        EXPECT_NE(t.game.errorLast.find(c.message), std::string::npos) << c.code << ": " << t.game.errorLast;
+        EXPECT_NE(t.game.language.errorLast.find(c.message), std::string::npos) << c.code << ": " << t.game.language.errorLast;
     }
     t.ExpectTexturesMatchImages();
 }
@@ -146,7 +146,7 @@ TEST(ResourceImages, AddReplaceCopyAndDelete) {
     EXPECT_EQ(t.Real("sprite_add(" + missing + ", 3, 0, 0, 0, 0)"), -1);
     EXPECT_EQ(t.Real("background_add(" + missing + ", 0, 0)"), -1);
     EXPECT_EQ(t.Real("sprite_add_sprite(" + missing + ")"), -1);
-    EXPECT_EQ(t.game.resourceNames[kSprites].size(), 3u);
+    EXPECT_EQ(t.game.resources.resourceNames[kSprites].size(), 3u);
     EXPECT_EQ(t.Real("sprite_add(" + png + ", 3, 0, 0, 1, 1)"), 3);
     EXPECT_EQ(t.Call("sprite_name(3)").str.view(), "__newsprite3");
     EXPECT_EQ(t.Real("sprite_get_number(3)") * 100 + t.Real("sprite_get_width(3)"), 302);
@@ -162,20 +162,20 @@ TEST(ResourceImages, AddReplaceCopyAndDelete) {
     t.ExpectTexturesMatchImages();
 
     EXPECT_EQ(t.Real("sprite_duplicate(3)"), 4);
-    EXPECT_EQ(t.game.sprites[4].images, t.game.sprites[3].images);
+    EXPECT_EQ(t.game.resources.sprites[4].images, t.game.resources.sprites[3].images);
     t.Call("sprite_assign(1, 2); sprite_assign(2, 2); background_assign(0, 1)");  // fills the empty slot 1
     EXPECT_EQ(t.Real("sprite_get_width(1)"), 2);
     EXPECT_EQ(t.Real("background_duplicate(0)"), 2);
     EXPECT_EQ(t.Real("sprite_delete(3) + background_delete(1)"), 2);
     t.Call("sprite_set_alpha_from_sprite(0, 2); background_set_alpha_from_background(0, 2)");
-    EXPECT_FALSE(t.game.errorOccurred) << t.game.errorLast;
+    EXPECT_FALSE(t.game.language.errorOccurred) << t.game.language.errorLast;
     t.ExpectTexturesMatchImages();
 }
 
 TEST(ResourceImages, SaveWritesPngOrBitmap) {
     RImageGame t;
     CScratchDir dir;
-    t.game.sprites[0].images[1].Pixel(0, 0) = 0xFF102030u;
+    t.game.resources.sprites[0].images[1].Pixel(0, 0) = 0xFF102030u;
     const struct {
         const char* code;
         const char* file;
@@ -204,7 +204,7 @@ TEST(ResourceImages, SaveWritesPngOrBitmap) {
     ASSERT_TRUE(strip.LoadFromFile(dir.File("strip.bmp")));
     EXPECT_EQ(strip.Pixel(4, 0), 0xFF102030u);  // image 1 at x = 4
     EXPECT_EQ(strip.Pixel(7, 2), 0x80FFFFFFu);
-    EXPECT_FALSE(t.game.errorOccurred) << t.game.errorLast;
+    EXPECT_FALSE(t.game.language.errorOccurred) << t.game.language.errorLast;
 }
 
 // Black to white (or the colours given) at chosen pixels of each kind.
@@ -234,14 +234,14 @@ TEST(ResourceImages, GradientKinds) {
                                  ", " + std::to_string(c.col1) + ", " + std::to_string(c.col2) + ", " +
                                  std::to_string(c.kind) + ")";
         const int64_t index = int64_t(t.Real(code));
-        ASSERT_TRUE(ResourceExists(t.game, kBackgrounds, index)) << code;
-        const TBitmap32& image = t.game.backgrounds[index].image;
+        ASSERT_TRUE(ResourceExists(t.game.resources, kBackgrounds, index)) << code;
+        const TBitmap32& image = t.game.resources.backgrounds[index].image;
         ASSERT_EQ(image.width * 100 + image.height, c.w * 100 + c.h) << code;
         EXPECT_EQ(image.Pixel(c.x, c.y), c.pixel) << code << " at " << c.x << ", " << c.y;
     }
     // Sizes below 1 count as 1; a plain colour background is opaque.
-    EXPECT_EQ(t.game.backgrounds[int64_t(t.Real("background_create_gradient(0, -3, 255, 0, 0)"))].image.width, 1);
-    const TBitmap32& plain = t.game.backgrounds[int64_t(t.Real("background_create_color(3, 2, 1193046)"))].image;
+    EXPECT_EQ(t.game.resources.backgrounds[int64_t(t.Real("background_create_gradient(0, -3, 255, 0, 0)"))].image.width, 1);
+    const TBitmap32& plain = t.game.resources.backgrounds[int64_t(t.Real("background_create_color(3, 2, 1193046)"))].image;
     EXPECT_EQ(plain.Pixel(2, 1), 0xFF563412u);
     t.ExpectTexturesMatchImages();
 }
@@ -253,15 +253,15 @@ TEST(ResourceImages, CollisionMaskBoxOrderAndMergeSizes) {
     EXPECT_EQ(std::vector<double>({t.Real("sprite_get_bbox_left(0)"), t.Real("sprite_get_bbox_top(0)"),
                                    t.Real("sprite_get_bbox_right(0)"), t.Real("sprite_get_bbox_bottom(0)")}),
               std::vector<double>({1, 0, 2, 1}));
-    EXPECT_EQ(t.game.sprites[0].masks.size(), 1u);
+    EXPECT_EQ(t.game.resources.sprites[0].masks.size(), 1u);
 
     // The 2 × 2 images join sprite 0 at its 4 × 3; the 4 × 3 ones join sprite 2 at 2 × 2.
     t.Call("sprite_merge(0, 2); sprite_merge(2, 0)");
     ASSERT_EQ(t.Real("sprite_get_number(0)"), 3);
-    EXPECT_EQ(t.game.sprites[0].images[2].width * 10 + t.game.sprites[0].images[2].height, 43);
-    EXPECT_EQ(t.game.sprites[0].images[2].Pixel(3, 2), 0xFF00FF00u);
+    EXPECT_EQ(t.game.resources.sprites[0].images[2].width * 10 + t.game.resources.sprites[0].images[2].height, 43);
+    EXPECT_EQ(t.game.resources.sprites[0].images[2].Pixel(3, 2), 0xFF00FF00u);
     ASSERT_EQ(t.Real("sprite_get_number(2)"), 4);
-    for (const TBitmap32& b : t.game.sprites[2].images) EXPECT_EQ(b.width * 10 + b.height, 22);
+    for (const TBitmap32& b : t.game.resources.sprites[2].images) EXPECT_EQ(b.width * 10 + b.height, 22);
     EXPECT_EQ(t.Real("sprite_get_bbox_right(2)"), 1);
     t.ExpectTexturesMatchImages();
 }
@@ -286,7 +286,7 @@ TEST(ResourceImages, FromTheScreen) {
     t.Call("draw_set_color(c_blue); draw_rectangle(4, 4, 12, 12, false)");
     const int32_t index = int32_t(t.Real("sprite_create_from_screen(0, 0, 16, 16, 1, 0, 3, 5)"));
     ASSERT_EQ(index, 4);
-    const CSprite& s = g.sprites[index];
+    const CSprite& s = g.resources.sprites[index];
     ASSERT_EQ(s.ImageCount(), 1);
     EXPECT_EQ(s.images[0].width * 100 + s.images[0].height, 1616);
     EXPECT_EQ(s.images[0].Pixel(0, 0) >> 24, 0u);  // the red of the bottom-left corner went
@@ -300,9 +300,9 @@ TEST(ResourceImages, FromTheScreen) {
     EXPECT_EQ(s.images[1].Pixel(0, 0), 0xFFFF0000u);  // kept: no background removal
 
     const int32_t back = int32_t(t.Real("background_create_from_screen(2, 2, 10, 6, 0, 0)"));
-    EXPECT_EQ(g.backgrounds[back].image.width * 100 + g.backgrounds[back].image.height, 1006);
-    EXPECT_EQ(g.backgrounds[back].image.Pixel(5, 5), 0xFF0000FFu);
-    EXPECT_FALSE(g.errorOccurred) << g.errorLast;
+    EXPECT_EQ(g.resources.backgrounds[back].image.width * 100 + g.resources.backgrounds[back].image.height, 1006);
+    EXPECT_EQ(g.resources.backgrounds[back].image.Pixel(5, 5), 0xFF0000FFu);
+    EXPECT_FALSE(g.language.errorOccurred) << g.language.errorLast;
     t.ExpectTexturesMatchImages();
 }
 

@@ -24,21 +24,21 @@ public:
 struct RRoomGame : RTestGame {
     RRoomGame() {
         RegisterBuiltins();
-        game.errorWindow = &quiet;
-        game.lastInstanceId = 100000;  // ids from 100001, as in a game
-        game.objects.resize(3);
-        game.objects[2].parent = 0;
-        game.resourceNames[kObjects] = {"obj_drawn", "obj_plain", "obj_child"};
-        game.resourceExists[kObjects] = {true, true, true};
+        game.language.errorWindow = &quiet;
+        game.resources.lastInstanceId = 100000;  // ids from 100001, as in a game
+        game.resources.objects.resize(3);
+        game.resources.objects[2].parent = 0;
+        game.resources.resourceNames[kObjects] = {"obj_drawn", "obj_plain", "obj_child"};
+        game.resources.resourceExists[kObjects] = {true, true, true};
         CAction draw = CAction::CodeAction("global.log += tag;");
         EXPECT_TRUE(PrepareAction(game, draw));
-        game.objects[0].Event(kEventDraw, 0).actions = {draw};
-        game.backgrounds.resize(1);
-        game.resourceNames[kBackgrounds] = {"back"};
-        game.resourceExists[kBackgrounds] = {true};
-        game.runRooms.resize(1);
-        game.runRooms[0] = std::make_unique<RRunRoom>();
-        game.room = 0;
+        game.resources.objects[0].Event(kEventDraw, 0).actions = {draw};
+        game.resources.backgrounds.resize(1);
+        game.resources.resourceNames[kBackgrounds] = {"back"};
+        game.resources.resourceExists[kBackgrounds] = {true};
+        game.world.runRooms.resize(1);
+        game.world.runRooms[0] = std::make_unique<RRunRoom>();
+        game.world.room = 0;
         Room().width = 2000, Room().height = 1000;
         Room().caption = "Room";
         Log("");
@@ -48,11 +48,11 @@ struct RRoomGame : RTestGame {
     }
     CQuietErrors quiet;
     CInstance self{0, 1};  // runs the code of the tests, outside the room
-    CRoom& Room() { return *CurrentRoom(game); }
-    void Log(const std::string& text) { game.globals.Set(VariableId(game, "log"), 0, RValue::Str(text)); }
+    CRoom& Room() { return *CurrentRoom(game.world); }
+    void Log(const std::string& text) { game.language.globals.Set(VariableId(game, "log"), 0, RValue::Str(text)); }
     std::string Logged() {
         int32_t flat = 0;
-        const RValue* v = game.globals.Find(VariableId(game, "log"), flat);
+        const RValue* v = game.language.globals.Find(VariableId(game, "log"), flat);
         return v ? std::string(v->str.str()) : "?";
     }
     CInstance* Add(int32_t object, double depth, const std::string& tag, double x = 0, double y = 0) {
@@ -74,17 +74,17 @@ struct RRoomGame : RTestGame {
         game.graphics.tileDrawn = [](RGame& g, const RTile& tile) {
             const int32_t id = VariableId(g, "log");
             int32_t flat = 0;
-            const RValue* v = g.globals.Find(id, flat);
-            g.globals.Set(id, 0, RValue::Str(std::string(v ? v->str.str() : "") + "T" + std::to_string(tile.id)));
+            const RValue* v = g.language.globals.Find(id, flat);
+            g.language.globals.Set(id, 0, RValue::Str(std::string(v ? v->str.str() : "") + "T" + std::to_string(tile.id)));
         };
         DrawRoom(game);
         return Logged();
     }
     void Run(const std::string& statements) {
         CCode code(statements, false);
-        ASSERT_TRUE(code.Compile(game)) << statements << ": " << game.recordedMessage;
+        ASSERT_TRUE(code.Compile(game)) << statements << ": " << game.language.recordedMessage;
         RValue result;
-        EXPECT_TRUE(Execute(game, &self, &self, code, result)) << statements << ": " << game.recordedMessage;
+        EXPECT_TRUE(Execute(game, &self, &self, code, result)) << statements << ": " << game.language.recordedMessage;
     }
     double Num(const std::string& expression) { return Call(&self, expression).real; }
 };
@@ -93,7 +93,7 @@ struct RRoomGame : RTestGame {
 
 TEST(RoomDraw, DepthOrderIsStableAndInstancesComeBeforeTilesAtEqualDepth) {
     RRoomGame t;
-    t.game.lastTileId = 10000000;
+    t.game.resources.lastTileId = 10000000;
     t.Add(0, 0, "A");
     t.Add(2, 0, "B");                  // a child inherits the draw event
     t.Add(0, 100, "C");
@@ -109,7 +109,7 @@ TEST(RoomDraw, DepthOrderIsStableAndInstancesComeBeforeTilesAtEqualDepth) {
     EXPECT_EQ(t.Frame(), order);  // the same every frame
     // The lists themselves stay sorted, equal depths in their old order.
     std::string tags;
-    for (CInstance* i : t.game.instances) {
+    for (CInstance* i : t.game.world.instances) {
         int32_t flat = 0;
         tags += i->variables.Find(VariableId(t.game, "tag"), flat)->str.str();
     }
@@ -200,7 +200,7 @@ TEST(RoomDraw, Caption) {
     for (const Case& c : cases) {
         RRoomGame t;
         if (*c.assign) t.Run(c.assign);
-        t.game.score = c.score, t.game.lives = c.lives, t.game.health = c.health;
+        t.game.world.score = c.score, t.game.world.lives = c.lives, t.game.world.health = c.health;
         DrawRoom(t.game);
         EXPECT_EQ(t.game.graphics.win.caption, c.expected) << c.what;
     }
@@ -208,13 +208,13 @@ TEST(RoomDraw, Caption) {
 
 TEST(RoomDraw, TileFunctions) {
     RRoomGame t;
-    t.game.lastTileId = 10000000;
+    t.game.resources.lastTileId = 10000000;
     EXPECT_EQ(t.Num("tile_add(3, 0, 0, 16, 16, 0, 0, 0)"), -1);
-    EXPECT_NE(t.game.errorLast.find("Background does not exist."), std::string::npos);
-    t.game.errorLast.clear();
+    EXPECT_NE(t.game.language.errorLast.find("Background does not exist."), std::string::npos);
+    t.game.language.errorLast.clear();
     const double a = t.Num("tile_add(0, 1, 2, 16, 8, 100, 50, 0)");
     EXPECT_EQ(a, 10000001);
-    EXPECT_EQ(t.game.lastTileId, 10000001);
+    EXPECT_EQ(t.game.resources.lastTileId, 10000001);
     struct Case {
         const char* expression;
         double expected;
@@ -228,7 +228,7 @@ TEST(RoomDraw, TileFunctions) {
         {"tile_find(100, 50, 1)", -1},    {"tile_layer_find(0, 100, 50)", a},  {"tile_layer_find(0, 116, 50)", -1},
     };
     for (const Case& c : reads) EXPECT_EQ(t.Num(c.expression), c.expected) << c.expression;
-    EXPECT_TRUE(t.game.errorLast.empty()) << t.game.errorLast;
+    EXPECT_TRUE(t.game.language.errorLast.empty()) << t.game.language.errorLast;
 
     t.Call(&t.self, "tile_delete_at(116, 58, 0)");
     EXPECT_EQ(t.Num("tile_exists(10000001)"), 0);
@@ -241,11 +241,11 @@ TEST(RoomDraw, TileFunctions) {
 
     // Invalid ids.
     EXPECT_EQ(t.Num("tile_get_x(42)"), 0);
-    EXPECT_NE(t.game.errorLast.find("Tile does not exist."), std::string::npos);
+    EXPECT_NE(t.game.language.errorLast.find("Tile does not exist."), std::string::npos);
     EXPECT_EQ(t.Num("tile_get_background(42)"), -1);
-    t.game.errorLast.clear();
+    t.game.language.errorLast.clear();
     t.Call(&t.self, "tile_set_background(" + std::to_string(c) + ", 7)");
-    EXPECT_NE(t.game.errorLast.find("Background does not exist."), std::string::npos);
+    EXPECT_NE(t.game.language.errorLast.find("Background does not exist."), std::string::npos);
 
     // Setters and layers; removals keep the order of the rest.
     const std::string id = std::to_string(static_cast<int64_t>(c));
@@ -274,8 +274,8 @@ TEST(RoomDraw, TileFunctions) {
 
 TEST(RoomDraw, LayerAndViewVariablesBackgroundMotionAndRegion) {
     RRoomGame t;
-    t.game.backgrounds[0].image.width = 64;
-    t.game.backgrounds[0].image.height = 32;
+    t.game.resources.backgrounds[0].image.width = 64;
+    t.game.resources.backgrounds[0].image.height = 32;
     t.Run("background_x[2] = 5; background_hspeed[2] = 1.5; background_vspeed[2] = -2; background_visible[2] = 0.5;"
           "background_index[2] = 0; view_xview[3] = 7.5; view_enabled = 1; view_object[3] = 2; view_angle[3] = 12.5;"
           "background_color = 255; background_showcolor = 0; view_xview[9] = 4;");

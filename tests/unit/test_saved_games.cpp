@@ -13,22 +13,22 @@ namespace {
 struct RSaveGame : RTestGame {
     CScratchDir dir;
     RSaveGame() {
-        game.gameId = 77;
-        game.objects.resize(1);
-        game.resourceNames[kObjects] = {"obj"};
-        game.resourceExists[kObjects] = {true};
-        game.rooms.resize(2);
-        game.rooms[1].persistent = true;
-        game.resourceNames[kRooms] = {"rm_a", "rm_b"};
-        game.resourceExists[kRooms] = {true, true};
-        game.roomOrder = {0, 1};
-        game.lastInstanceId = 100000;
-        game.rooms[0].AddInstance(game, 5, 6, 0);
-        game.rooms[1].AddInstance(game, 7, 8, 0);
+        game.resources.gameId = 77;
+        game.resources.objects.resize(1);
+        game.resources.resourceNames[kObjects] = {"obj"};
+        game.resources.resourceExists[kObjects] = {true};
+        game.resources.rooms.resize(2);
+        game.resources.rooms[1].persistent = true;
+        game.resources.resourceNames[kRooms] = {"rm_a", "rm_b"};
+        game.resources.resourceExists[kRooms] = {true, true};
+        game.resources.roomOrder = {0, 1};
+        game.resources.lastInstanceId = 100000;
+        game.resources.rooms[0].AddInstance(game, 5, 6, 0);
+        game.resources.rooms[1].AddInstance(game, 7, 8, 0);
         GameStart(game);
     }
     ~RSaveGame() { FreeAllInstances(game); }
-    CInstance* First() { return game.instances.at(0); }
+    CInstance* First() { return game.world.instances.at(0); }
 };
 
 }  // namespace
@@ -44,24 +44,24 @@ TEST(SavedGames, LoadBringsBackTheSavedState) {
     CInstance* a = t.First();
     a->SetPosition(t.game, 40, 50);
     a->variables.Set(VariableId(t.game, "v"), 0, RValue::Str("kept"));
-    t.game.score = 12;
+    t.game.world.score = 12;
     const std::string file = t.dir.File("s.sav");
     SaveGame(t.game, file);
     const int32_t id = a->id;
     a->SetPosition(t.game, 1, 1);
     AddInstance(t.game, 0, 0, 0);
-    t.game.score = 0;
+    t.game.world.score = 0;
     LoadSavedGame(t.game, file);
-    ASSERT_EQ(t.game.instances.size(), 1u);
+    ASSERT_EQ(t.game.world.instances.size(), 1u);
     CInstance* b = t.First();
     EXPECT_EQ(b->id, id);
     EXPECT_EQ(b->x, 40);
     int32_t flat = 0;
     EXPECT_EQ(*b->variables.Find(VariableId(t.game, "v"), flat), RValue::Str("kept"));
-    EXPECT_EQ(t.game.score, 12);
-    ASSERT_TRUE(t.game.runRooms.at(1));  // the persistent room came back with its instance
-    EXPECT_EQ(t.game.runRooms[1]->instances.at(0)->alarm[4], 9);
-    EXPECT_FALSE(t.game.errorOccurred);
+    EXPECT_EQ(t.game.world.score, 12);
+    ASSERT_TRUE(t.game.world.runRooms.at(1));  // the persistent room came back with its instance
+    EXPECT_EQ(t.game.world.runRooms[1]->instances.at(0)->alarm[4], 9);
+    EXPECT_FALSE(t.game.language.errorOccurred);
 }
 
 TEST(SavedGames, BadFilesAreRefusedAndChangeNothing) {
@@ -71,15 +71,15 @@ TEST(SavedGames, BadFilesAreRefusedAndChangeNothing) {
     std::vector<uint8_t> good;
     ASSERT_TRUE(Platform::ReadFile(file, good));
     t.First()->SetPosition(t.game, 99, 98);
-    t.game.score = 3;
+    t.game.world.score = 3;
     auto refused = [&](const std::vector<uint8_t>& bytes, const std::string& message) {
         Platform::WriteFile(file, bytes.data(), bytes.size());
-        t.game.errorLast.clear();
+        t.game.language.errorLast.clear();
         LoadSavedGame(t.game, file);
-        EXPECT_NE(t.game.errorLast.find(message), std::string::npos) << t.game.errorLast;
-        ASSERT_EQ(t.game.instances.size(), 1u);
+        EXPECT_NE(t.game.language.errorLast.find(message), std::string::npos) << t.game.language.errorLast;
+        ASSERT_EQ(t.game.world.instances.size(), 1u);
         EXPECT_EQ(t.First()->x, 99);
-        EXPECT_EQ(t.game.score, 3);
+        EXPECT_EQ(t.game.world.score, 3);
     };
     // Cut short anywhere.
     for (size_t n = 8; n < good.size(); n += 13)
@@ -91,11 +91,11 @@ TEST(SavedGames, BadFilesAreRefusedAndChangeNothing) {
     other[4] = 78;  // game id
     refused(other, "This is a save file for a different game!");
     // A missing file does nothing; in secure mode a directory part is refused.
-    t.game.errorLast.clear();
+    t.game.language.errorLast.clear();
     LoadSavedGame(t.game, t.dir.File("missing.sav"));
-    EXPECT_EQ(t.game.errorLast, "");
-    t.game.secureMode = true;
+    EXPECT_EQ(t.game.language.errorLast, "");
+    t.game.files.secureMode = true;
     SaveGame(t.game, t.dir.File("x.sav"));
-    EXPECT_NE(t.game.errorLast.find("In secure mode you cannot save game to file"), std::string::npos);
+    EXPECT_NE(t.game.language.errorLast.find("In secure mode you cannot save game to file"), std::string::npos);
     EXPECT_FALSE(Platform::FileExists(t.dir.File("x.sav")));
 }

@@ -111,7 +111,7 @@ TEST(LoadWindow, LayoutAndProgress) {
 
 TEST(Prepare, ReportsEveryStepAndClosesTheLoadWindow) {
     RTestGame t;
-    t.game.loadWindow.Show(t.game.settings, false);
+    t.game.loadWindow.Show(t.game.resources.settings, false);
     t.game.loadWindow.history.clear();
     ASSERT_TRUE(PrepareGame(t.game));
     std::vector<std::pair<int, std::string>> got;
@@ -191,21 +191,21 @@ TEST(IncludedFiles, ExportAtStartAndRemovalAtEnd) {
     CDataFile folder = file("in_folder.txt", 3, "f");
     folder.exportFolder = dir.File("out\\deep");
     CDataFile none = file("none.txt", 0, "n");
-    t.game.includedFiles = {existing, kept, temp, folder, none};
+    t.game.resources.includedFiles = {existing, kept, temp, folder, none};
 
     ASSERT_TRUE(ExportAllIncludedFiles(t.game));
     EXPECT_EQ(ReadText("existing.txt"), "old");
     EXPECT_EQ(ReadText("kept.txt"), "kept");
-    EXPECT_EQ(ReadText(t.game.tempDir.path + "/Temp.dat"), "t");
+    EXPECT_EQ(ReadText(t.game.files.tempDir.path + "/Temp.dat"), "t");
     EXPECT_EQ(ReadText(dir.File("out/deep/in_folder.txt")), "f");
     EXPECT_FALSE(Platform::PathExists("none.txt"));
-    EXPECT_FALSE(t.game.includedFiles[0].dataPresent);  // freed after export
-    EXPECT_TRUE(t.game.includedFiles[4].dataPresent);
+    EXPECT_FALSE(t.game.resources.includedFiles[0].dataPresent);  // freed after export
+    EXPECT_TRUE(t.game.resources.includedFiles[4].dataPresent);
 
     RemoveExportedIncludedFiles(t.game);
     EXPECT_FALSE(Platform::PathExists("existing.txt"));
     EXPECT_TRUE(Platform::PathExists("kept.txt"));
-    EXPECT_FALSE(Platform::PathExists(t.game.tempDir.path + "/Temp.dat"));
+    EXPECT_FALSE(Platform::PathExists(t.game.files.tempDir.path + "/Temp.dat"));
     EXPECT_FALSE(Platform::PathExists(dir.File("out/deep/in_folder.txt")));
     EXPECT_TRUE(t.dialogs.messages.empty());
 }
@@ -224,35 +224,35 @@ TEST(IncludedFiles, GameCodeFunctions) {
     CDataFile keep = a;
     keep.fileName = "keep.txt";
     keep.freeAfterExport = false;
-    t.game.includedFiles = {a, twin, keep};
+    t.game.resources.includedFiles = {a, twin, keep};
 
     ExportIncludeFileByName(t.game, "a.txt");  // the first of two files with the name
     EXPECT_EQ(ReadText("a.txt"), "1");
-    EXPECT_FALSE(t.game.includedFiles[0].dataPresent);
-    EXPECT_TRUE(t.game.includedFiles[1].dataPresent);
+    EXPECT_FALSE(t.game.resources.includedFiles[0].dataPresent);
+    EXPECT_TRUE(t.game.resources.includedFiles[1].dataPresent);
     Platform::DeleteFile("a.txt");
     ExportIncludeFileByName(t.game, "a.txt");  // bytes released: nothing, silently
     EXPECT_FALSE(Platform::PathExists("a.txt"));
-    EXPECT_FALSE(t.game.errorOccurred);
+    EXPECT_FALSE(t.game.language.errorOccurred);
 
     ExportIncludeFileToLocation(t.game, "keep.txt", dir.File("copy.txt"));
     EXPECT_EQ(ReadText(dir.File("copy.txt")), "1");
-    EXPECT_TRUE(t.game.includedFiles[2].dataPresent);  // location exports keep the bytes
+    EXPECT_TRUE(t.game.resources.includedFiles[2].dataPresent);  // location exports keep the bytes
     DiscardIncludeFile(t.game, "keep.txt");
     ExportIncludeFileToLocation(t.game, "keep.txt", dir.File("copy2.txt"));
     EXPECT_FALSE(Platform::PathExists(dir.File("copy2.txt")));
-    EXPECT_FALSE(t.game.errorOccurred);
+    EXPECT_FALSE(t.game.language.errorOccurred);
 
     for (auto [call, message] : std::initializer_list<std::pair<int, const char*>>{
              {0, "Trying to export non-existing file."},
              {1, "Trying to export non-existing file."},
              {2, "Trying to discard non-existing file."}}) {
-        t.game.errorOccurred = false;
+        t.game.language.errorOccurred = false;
         if (call == 0) ExportIncludeFileByName(t.game, "A.TXT");  // names compare with case
         if (call == 1) ExportIncludeFileToLocation(t.game, "missing", "x");
         if (call == 2) DiscardIncludeFile(t.game, "missing");
-        EXPECT_TRUE(t.game.errorOccurred);
-        EXPECT_TRUE(t.game.errorLast.ends_with(message)) << t.game.errorLast;
+        EXPECT_TRUE(t.game.language.errorOccurred);
+        EXPECT_TRUE(t.game.language.errorLast.ends_with(message)) << t.game.language.errorLast;
     }
 }
 
@@ -261,7 +261,7 @@ TEST(IncludedFiles, SecureModeRefusesPathsAndFolders) {
     RWorkingDir cwd(dir.Path());
     ASSERT_TRUE(Platform::CreateDirectories(dir.File("sub")));
     RTestGame t;
-    t.game.secureMode = true;
+    t.game.files.secureMode = true;
     CDataFile sub;
     sub.fileName = "sub\\data.txt";
     sub.data = {'s'};
@@ -270,16 +270,16 @@ TEST(IncludedFiles, SecureModeRefusesPathsAndFolders) {
     folder.fileName = "f.txt";
     folder.exportKind = 3;
     folder.exportFolder = dir.File("out");
-    t.game.includedFiles = {sub, folder};
+    t.game.resources.includedFiles = {sub, folder};
 
-    ExportIncludedFile(t.game, t.game.includedFiles[0]);
-    EXPECT_TRUE(t.game.errorLast.ends_with("In secure mode you cannot export a data file to sub\\data.txt"));
-    EXPECT_TRUE(t.game.includedFiles[0].dataPresent);
+    ExportIncludedFile(t.game, t.game.resources.includedFiles[0]);
+    EXPECT_TRUE(t.game.language.errorLast.ends_with("In secure mode you cannot export a data file to sub\\data.txt"));
+    EXPECT_TRUE(t.game.resources.includedFiles[0].dataPresent);
     EXPECT_FALSE(Platform::PathExists(dir.File("sub/data.txt")));
-    ExportIncludedFile(t.game, t.game.includedFiles[1]);
-    EXPECT_TRUE(t.game.errorLast.ends_with("In secure mode you cannot export a data file to an indicated directory."));
+    ExportIncludedFile(t.game, t.game.resources.includedFiles[1]);
+    EXPECT_TRUE(t.game.language.errorLast.ends_with("In secure mode you cannot export a data file to an indicated directory."));
     ExportIncludeFileToLocation(t.game, "f.txt", dir.File("x.txt"));
-    EXPECT_TRUE(t.game.errorLast.ends_with("In secure mode you cannot export a file to a location."));
+    EXPECT_TRUE(t.game.language.errorLast.ends_with("In secure mode you cannot export a file to a location."));
 
     // At the end a file with a path is not deleted in secure mode.
     dir.Write("sub/data.txt", "there");
@@ -308,19 +308,19 @@ TEST(Prepare, TriggerConditionsCompileOrStopThePreparation) {
         g.triggers = {RPackedTrigger{"no_lives", condition, "tr_none", 1}};
         CScratchDir dir;
         RTestGame t;
-        t.game.settings.showErrors = false;
+        t.game.resources.settings.showErrors = false;
         ASSERT_TRUE(LoadAsRunner(t, dir, BuildGameFile(g, 4)));
         const bool bad = std::string(condition).find("< ;") != std::string::npos;
         t.dialogs.messages.clear();
         EXPECT_EQ(PrepareGame(t.game), !bad);
         if (bad) {
             EXPECT_EQ(t.dialogs.messages, (std::vector<std::string>{"Failed to prepare triggers."}));
-            EXPECT_EQ(t.game.errorLast.rfind("COMPILATION ERROR in condition of trigger no_lives\r", 0), 0u);
-            EXPECT_TRUE(t.game.aborting);
+            EXPECT_EQ(t.game.language.errorLast.rfind("COMPILATION ERROR in condition of trigger no_lives\r", 0), 0u);
+            EXPECT_TRUE(t.game.language.aborting);
         } else {
-            ASSERT_EQ(t.game.triggers.size(), 1u);
-            EXPECT_TRUE(t.game.triggers[0].code && t.game.triggers[0].code->compiled);
-            EXPECT_EQ(t.game.triggers[0].moment, 1);
+            ASSERT_EQ(t.game.resources.triggers.size(), 1u);
+            EXPECT_TRUE(t.game.resources.triggers[0].code && t.game.resources.triggers[0].code->compiled);
+            EXPECT_EQ(t.game.resources.triggers[0].moment, 1);
         }
     }
 }

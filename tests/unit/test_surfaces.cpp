@@ -60,11 +60,11 @@ TEST(Surfaces, InvalidIdsAnswerSilentlyOrReport) {
         {"surface_save(0, '')", 0, false},
     };
     for (const RCase& c : cases) {
-        t.game.errorLast.clear();
+        t.game.language.errorLast.clear();
         EXPECT_EQ(Real(t, c.call), c.result) << c.call;
-        EXPECT_EQ(t.game.errorLast.find(kMissing) != std::string::npos, c.reports) << c.call << ": " << t.game.errorLast;
+        EXPECT_EQ(t.game.language.errorLast.find(kMissing) != std::string::npos, c.reports) << c.call << ": " << t.game.language.errorLast;
     }
-    EXPECT_NE(t.game.errorLast.find("Trying to save surface to empty image file name."), std::string::npos);
+    EXPECT_NE(t.game.language.errorLast.find("Trying to save surface to empty image file name."), std::string::npos);
 }
 
 // A game with an off-screen device of 64 × 48.
@@ -165,15 +165,15 @@ TEST_F(SurfacesOnDevice, DrawIntoASurfaceAndReadItsPixels) {
 
     // Sprites and backgrounds made from a surface's rectangle.
     EXPECT_EQ(Real(t, "sprite_create_from_surface(1, 1, 0, 3, 2, false, false, 1, 1)"), 0);
-    ASSERT_EQ(g.sprites[0].ImageCount(), 1);
-    EXPECT_EQ(g.sprites[0].images[0].width, 3);
-    EXPECT_EQ(g.sprites[0].images[0].Pixel(1, 1), 0xFFFF0000u);  // the red picture at (2, 1)
+    ASSERT_EQ(g.resources.sprites[0].ImageCount(), 1);
+    EXPECT_EQ(g.resources.sprites[0].images[0].width, 3);
+    EXPECT_EQ(g.resources.sprites[0].images[0].Pixel(1, 1), 0xFFFF0000u);  // the red picture at (2, 1)
     Real(t, "sprite_add_from_surface(0, 1, 0, 0, 3, 2, false, false)");
-    EXPECT_EQ(g.sprites[0].ImageCount(), 2);
+    EXPECT_EQ(g.resources.sprites[0].ImageCount(), 2);
     EXPECT_EQ(Real(t, "background_create_from_surface(0, 0, 0, 3, 2, false, false)"), 0);
-    EXPECT_EQ(g.backgrounds[0].image.Pixel(0, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(g.resources.backgrounds[0].image.Pixel(0, 0), 0xFFFFFFFFu);
     EXPECT_EQ(Real(t, "sprite_create_from_surface(7, 0, 0, 3, 2, false, false, 0, 0)"), 1);
-    EXPECT_EQ(g.sprites[1].ImageCount(), 0);  // nothing to read
+    EXPECT_EQ(g.resources.sprites[1].ImageCount(), 0);  // nothing to read
 }
 
 TEST_F(SurfacesOnDevice, CopiesPixelsUnchangedAndCutToBothSurfaces) {

@@ -157,7 +157,7 @@ TEST(Text, FontResources) {
     };
     for (const auto& e : errors) {
         EXPECT_EQ(t.Call(&self, e.call).real, 0) << e.call;
-        EXPECT_NE(t.game.errorLast.find(e.message), std::string::npos) << e.call;
+        EXPECT_NE(t.game.language.errorLast.find(e.message), std::string::npos) << e.call;
     }
 }
 

@@ -1,0 +1,66 @@
+// The resources of one game as loaded from its game data: the lists of every kind with
+// their names, the settings, triggers, constants, included files, extension packages, the
+// game information, the library initialisation code and the room order. The lists own
+// their resources for the whole run.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "data/DataNew_Class.h"
+#include "library/Extension_Class.h"
+#include "resources/Background_Class.h"
+#include "resources/Font_Class.h"
+#include "resources/Game_Settings.h"
+#include "resources/Help_Main.h"
+#include "resources/Object_Class.h"
+#include "resources/Path_Class.h"
+#include "resources/Room_Class.h"
+#include "resources/Script_Class.h"
+#include "resources/Sound_Class.h"
+#include "resources/Sprite_Class.h"
+#include "resources/TimeLine_Class.h"
+#include "resources/Trigger_Class.h"
+
+// The resource kinds read with the standard section framing, in stored order.
+enum EResourceKind { kSounds, kSprites, kBackgrounds, kPaths, kScripts, kFonts, kTimeLines, kObjects, kRooms, kResourceKinds };
+
+struct RResources {
+    bool debugMode = false;
+    RGameSettings settings;
+    int32_t gameId = 0;
+    std::array<uint8_t, 16> applicationId{};
+    // The ids the next instance and tile of a room or of game code take, less one.
+    int32_t lastInstanceId = 0;
+    int32_t lastTileId = 0;
+    std::vector<CExtensionPackage> extensionPackages;
+    std::vector<CTrigger> triggers;  // empty slots hold a trigger with no name
+    std::vector<std::string> triggerNames;
+    std::vector<std::string> triggerConstantNames;
+    std::vector<std::string> constantNames, constantValues;
+    // Names of the resources of each standard section; empty names for empty slots.
+    std::array<std::vector<std::string>, kResourceKinds> resourceNames;
+    std::array<std::vector<bool>, kResourceKinds> resourceExists;
+    std::vector<CSound> sounds;    // parallel to the sound names
+    std::vector<CSprite> sprites;  // parallel to the sprite names
+    std::vector<CBackground> backgrounds;
+    std::vector<CFont> fonts;
+    std::vector<CPath> paths;      // parallel to the path names
+    std::vector<CScript> scripts;  // parallel to the script names
+    std::vector<CTimeLine> timeLines;
+    std::vector<CObject> objects;
+    std::vector<CRoom> rooms;
+    RObjectList ObjectList() const { return {objects, resourceExists[kObjects]}; }
+    std::vector<CDataFile> includedFiles;
+    RGameInformation gameInformation;
+    std::vector<std::string> libraryInitCode;
+    std::vector<int32_t> roomOrder;
+};
+
+// Whether slot `index` of a resource kind holds a resource.
+inline bool ResourceExists(const RResources& r, EResourceKind kind, int64_t index) {
+    const auto& e = r.resourceExists[kind];
+    return index >= 0 && index < static_cast<int64_t>(e.size()) && e[index];
+}

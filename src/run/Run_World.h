@@ -1,0 +1,75 @@
+// The world of a running game: the instances of the room, the rooms kept at run time,
+// the dispatch lists, the input, the room change request and the run's counters.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "resources/Room_Class.h"
+#include "run/Event_Main.h"
+#include "run/IO_Main.h"
+#include "run/Instance_Class.h"
+#include "run/Motion_Grid.h"
+#include "run/Motion_Potential.h"
+
+// A room at run time: the copy of its design being played, or kept while the game is
+// elsewhere (a persistent room), with its instances parked while it is not current.
+struct RRunRoom {
+    CRoom room;
+    std::vector<CInstance*> instances, deactivated;
+};
+
+struct RWorld {
+    int32_t roomChangeRequest = -1;  // -1 none, a room, or -100 end, -200 restart, -300 load, -400 fatal end
+    bool running = false;
+    int32_t room = -1;           // the current room
+    int64_t stepCounter = 0;
+    int32_t fps = 0;
+    int32_t transitionKind = 0;
+    int32_t cursorSprite = -1;
+    bool automaticDraw = true;
+    std::string loadFileName;    // the saved game a pending load request (-300) reads
+    int32_t score = 0;
+    int32_t lives = -1;
+    double health = 100;
+    bool fastSteps = false;      // steps back to back, without waiting for the room speed
+    int64_t maxSteps = -1;       // end the game normally after this many steps of the run
+    bool windowActive = true;    // the game window has the focus (always, without a window)
+    bool broadPhase = true;      // collision events found through a grid (off only to compare)
+    // While set, every instance whose box is computed is appended: the collision grid
+    // follows the instances that events move.
+    std::vector<CInstance*>* movedBoxes = nullptr;
+    int64_t listsVersion = 0;    // counts rebuilds of the per-object lists
+    std::vector<std::pair<int64_t, std::string>> screenshots;  // frames saved after these steps of the run
+    std::vector<std::pair<int64_t, std::string>> windowShots;  // the window as it shows those frames
+    bool seedGiven = false;      // game start seeds the generator with `startSeed` (a replay)
+    uint32_t startSeed = 0;      // otherwise game start stores the seed it chose here
+
+    std::vector<std::unique_ptr<CGrid>> grids;  // motion-planning grids by id; freed ids reused
+    RPotentialSettings potential;
+
+    // The room's active instances in creation order (owned), those taken out of play, and
+    // the active ones by object family (an object and its descendants) and by exact object
+    std::vector<CInstance*> instances;
+    std::vector<CInstance*> deactivated;
+    std::vector<std::unique_ptr<RRunRoom>> runRooms;  // one slot per room; empty when not kept
+    std::vector<CInstance*> carried;  // persistent instances on their way to the next room
+    std::vector<std::vector<CInstance*>> instancesByObject;
+    std::vector<std::vector<CInstance*>> instancesByObjectExact;
+
+    RDispatch dispatch;
+    RInputState input;
+};
+
+// Whether a room change, game end or load is pending: events stop until it is acted on.
+inline bool ChangePending(const RWorld& world) { return world.roomChangeRequest != -1; }
+
+// The room being played, or null between rooms.
+inline CRoom* CurrentRoom(RWorld& world) {
+    return world.room >= 0 && world.room < static_cast<int32_t>(world.runRooms.size()) && world.runRooms[world.room]
+               ? &world.runRooms[world.room]->room
+               : nullptr;
+}
