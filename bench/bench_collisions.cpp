@@ -10,7 +10,7 @@
 #include "platform/Platform_System.h"
 #include "run/Action_Main.h"
 #include "run/Event_Main.h"
-#include "run/Instance_Class.h"
+#include "code/Instance_Class.h"
 #include "run/Instance_Main.h"
 #include "run/Run_Global.h"
 #include "run/Run_Main.h"
@@ -51,7 +51,7 @@ void MakeGame(RGame& game, int width, int height) {
     game.resources.resourceExists[kRooms] = {true};
     game.resources.roomOrder = {0};
     game.resources.lastInstanceId = 100000;
-    StartGlobals(game);
+    StartGlobals(game.language);
     SetCode(game, kEventCollision, 0, "hits = 1;");
     static char step[200];
     std::snprintf(step, sizeof step, "if (x < 0) x += %d; else if (x >= %d) x -= %d; if (y < 0) y += %d; else if (y >= %d) y -= %d;",

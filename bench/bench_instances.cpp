@@ -9,7 +9,7 @@
 #include "code/Variable_Main.h"
 #include "run/Action_Main.h"
 #include "run/Event_Main.h"
-#include "run/Instance_Class.h"
+#include "code/Instance_Class.h"
 #include "run/Instance_Main.h"
 #include "run/Run_Global.h"
 #include "run/Run_Main.h"
@@ -60,7 +60,7 @@ int main() {
     game.resources.resourceNames[kRooms] = {"room0"};
     game.resources.resourceExists[kRooms] = {true};
     game.resources.roomOrder = {0};
-    StartGlobals(game);
+    StartGlobals(game.language);
     SetCode(game, kEventCreate, 0, "alarm[0] = 10;");
     SetCode(game, kEventStep, 0, "x += 1; if x > 1000 x = 0;");
     SetCode(game, kEventAlarm, 0, "alarm[0] = 10;");

@@ -81,12 +81,12 @@ int main(int argc, char** argv) {
     Platform::KeepFreedMemory();  // as kelvra-run does
     RegisterBuiltins();
     RGame game;
-    StartGlobals(game);
+    StartGlobals(game.language);
     AddScript(game, "fib", "if (argument0 < 2) return argument0; return fib(argument0 - 1) + fib(argument0 - 2);");
     AddScript(game, "inc", "return argument0 + 1;");
     for (CScript& s : game.resources.scripts) {
         s.code = std::make_unique<CCode>(s.text, false);
-        if (!s.code->Compile(game)) {
+        if (!s.code->Compile(game.language)) {
             std::fprintf(stderr, "%s\n", game.language.recordedMessage.c_str());
             return 1;
         }
@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
     game.world.instancesByObject.resize(1);
     for (int i = 0; i < 1000; ++i) {
         owned.push_back(std::make_unique<CInstance>(100001 + i, 0));
-        owned.back()->variables.Set(VariableId(game, "v"), 0, RValue(0.0));
+        owned.back()->variables.Set(VariableId(game.language, "v"), 0, RValue(0.0));
         game.world.instances.push_back(owned.back().get());
         game.world.instancesByObject[0].push_back(owned.back().get());
     }
@@ -106,13 +106,13 @@ int main(int argc, char** argv) {
     for (const RProgram& p : kPrograms) {
         if (!only.empty() && std::string(p.name).find(only) == std::string::npos) continue;
         CCode code(p.ours, false);
-        if (!code.Compile(game)) {
+        if (!code.Compile(game.language)) {
             std::fprintf(stderr, "%s: %s\n", p.name, game.language.recordedMessage.c_str());
             return 1;
         }
         RValue ourResult;
         const double ours = BestMs([&] {
-            if (!Execute(game, &self, &self, code, ourResult)) {
+            if (!Execute(game.language, &self, &self, code, ourResult)) {
                 std::fprintf(stderr, "%s: %s\n", p.name, game.language.recordedMessage.c_str());
                 failed = true;
             }

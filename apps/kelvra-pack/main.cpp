@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "data/DataNew_Main.h"
+#include "library/Included_Files.h"
 #include "data/Game_Project.h"
 #include "data/Game_Writer.h"
 #include "data/Runner_Form.h"

@@ -9,7 +9,7 @@
 #include "code/Code_ConstantTable.h"
 #include "code/Code_Function.h"
 #include "code/Variable_BuiltIn.h"
-#include "data/DataNew_Main.h"
+#include "library/Included_Files.h"
 #include "library/Function_Math.h"
 #include "data/Runner_Form.h"
 #include "platform/Platform_Dialog.h"
@@ -54,12 +54,15 @@ int PrintBuiltins() {
         std::string name, text;
     };
     std::vector<RLine> lines;
-    for (int32_t i = 0; i < FunctionCount(); ++i) {
-        const RFunctionEntry& f = FunctionEntry(i);
-        lines.push_back({f.name, "function " + f.name + " " + std::to_string(f.argumentCount)});
+    const RGame game;
+    const CFunctionTable& functions = game.language.functions;
+    for (int32_t i = 0; i < functions.Count(); ++i) {
+        const RFunctionEntry& f = functions.Entry(i);
+        lines.push_back({std::string(f.name), "function " + std::string(f.name) + " " + std::to_string(f.argumentCount)});
     }
-    for (int32_t i = 0; i < BuiltinVariableCount(); ++i)
-        lines.push_back({VariableEntry(i).name, "variable " + VariableEntry(i).name});
+    const CVariableTable& variables = game.language.variables;
+    for (int32_t i = 0; i < variables.Count(); ++i)
+        lines.push_back({std::string(variables.Entry(i).name), "variable " + std::string(variables.Entry(i).name)});
     for (size_t i = 0; i < kBuiltinConstantCount; ++i) {
         const RBuiltinConstant& c = kBuiltinConstants[i];
         lines.push_back({c.name, std::string("constant ") + c.name + " " + RealToString(c.value)});

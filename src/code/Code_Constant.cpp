@@ -3,7 +3,7 @@
 #include <unordered_map>
 
 #include "code/Code_ConstantTable.h"
-#include "run/Run_Global.h"
+#include "code/Code_State.h"
 
 namespace {
 
@@ -26,24 +26,24 @@ int32_t FindName(const std::vector<std::string>& names, std::string_view name) {
 
 }  // namespace
 
-bool FindConstant(const RGame& game, std::string_view name, RValue& out) {
+bool FindConstant(const RLanguage& language, std::string_view name, RValue& out) {
     // Resource names, in this order of kinds; then trigger constant names.
     static const EResourceKind kOrder[] = {kObjects, kSprites, kSounds, kBackgrounds, kPaths,
                                            kFonts,   kTimeLines, kScripts, kRooms};
     for (EResourceKind k : kOrder) {
-        int32_t i = FindName(game.resources.resourceNames[k], name);
+        int32_t i = FindName((*language.resourceNames)[k], name);
         if (i >= 0) {
             out.SetReal(i);
             return true;
         }
     }
-    if (int32_t i = FindName(game.resources.triggerConstantNames, name); i >= 0) {
+    if (int32_t i = FindName((*language.triggerConstantNames), name); i >= 0) {
         out.SetReal(i);
         return true;
     }
-    auto g = game.language.gameConstantIndex.find(std::string(name));
-    if (g != game.language.gameConstantIndex.end()) {
-        out = game.language.gameConstantValues[g->second];
+    auto g = language.gameConstantIndex.find(std::string(name));
+    if (g != language.gameConstantIndex.end()) {
+        out = language.gameConstantValues[g->second];
         return true;
     }
     auto b = BuiltinConstants().find(name);
@@ -52,8 +52,8 @@ bool FindConstant(const RGame& game, std::string_view name, RValue& out) {
     return true;
 }
 
-void AddGameConstant(RGame& game, const std::string& name, const RValue& value) {
-    game.language.gameConstantNames.push_back(name);
-    game.language.gameConstantValues.push_back(value);
-    game.language.gameConstantIndex[name] = static_cast<int32_t>(game.language.gameConstantNames.size() - 1);
+void AddGameConstant(RLanguage& language, const std::string& name, const RValue& value) {
+    language.gameConstantNames.push_back(name);
+    language.gameConstantValues.push_back(value);
+    language.gameConstantIndex[name] = static_cast<int32_t>(language.gameConstantNames.size() - 1);
 }

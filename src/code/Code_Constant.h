@@ -6,10 +6,10 @@
 
 #include "code/Variable_Class.h"
 
-struct RGame;
+struct RLanguage;
 
 // Resource and trigger names first, then the game's constants from the newest back, then
 // the built-in constants.
-bool FindConstant(const RGame& game, std::string_view name, RValue& out);
+bool FindConstant(const RLanguage& language, std::string_view name, RValue& out);
 // Appends one of the game's constants.
-void AddGameConstant(RGame& game, const std::string& name, const RValue& value);
+void AddGameConstant(RLanguage& language, const std::string& name, const RValue& value);

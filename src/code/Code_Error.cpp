@@ -1,34 +1,14 @@
 #include "code/Code_Error.h"
 
-#include <cstdio>
-
-#include "code/Code_Function.h"
 #include "code/Code_Main.h"
+#include "code/Code_State.h"
 #include "code/Event_Name.h"
-#include "platform/Platform_Dialog.h"
-#include "platform/Platform_File.h"
-#include "run/Run_Global.h"
 
 namespace {
-
-class CHeadlessErrorWindow : public IErrorWindow {
-public:
-    bool AskAbort(const std::string& message, bool canIgnore) override {
-        std::string text = TerminalText(message);
-        std::fprintf(stderr, "___________________________________________\n%s\n", text.c_str());
-        std::fflush(stderr);
-        return !canIgnore;
-    }
-};
 
 constexpr char CR = '\r';
 
 }  // namespace
-
-IErrorWindow& HeadlessErrorWindow() {
-    static CHeadlessErrorWindow window;
-    return window;
-}
 
 std::string FormatCodeError(const CCode& code, int32_t position, const std::string& message) {
     const std::string t = code.SourceText();
@@ -60,66 +40,47 @@ std::string FormatCodeError(const CCode& code, int32_t position, const std::stri
            ": " + message;
 }
 
-void RecordCodeError(RGame& game, const CCode& code, int32_t position, const std::string& message) {
-    if (game.language.errorRecorded) return;
-    game.language.errorRecorded = true;
-    game.language.recordedMessage = FormatCodeError(code, position, message);
+void RecordCodeError(RLanguage& language, const CCode& code, int32_t position, const std::string& message) {
+    if (language.errorRecorded) return;
+    language.errorRecorded = true;
+    language.recordedMessage = FormatCodeError(code, position, message);
 }
 
-void ClearRecordedError(RGame& game) { game.language.errorRecorded = false; }
+void ClearRecordedError(RLanguage& language) { language.errorRecorded = false; }
 
-std::string RuntimeErrorHeader(const RGame& game, bool fatal) {
+std::string RuntimeErrorHeader(const RLanguage& language, bool fatal) {
     const std::string crlf = "\r\n";
     std::string h = std::string(fatal ? "FATAL " : "") + "ERROR in" + crlf + "action number " +
-                    std::to_string(game.language.eventAction + 1) + crlf;
-    if (game.language.eventType == 100000) {
-        const auto& names = game.resources.resourceNames[kTimeLines];
-        const int32_t t = game.language.eventObject;
+                    std::to_string(language.eventAction + 1) + crlf;
+    if (language.eventType == 100000) {
+        const auto& names = (*language.resourceNames)[kTimeLines];
+        const int32_t t = language.eventObject;
         const std::string name = t >= 0 && t < static_cast<int32_t>(names.size()) && !names[t].empty() ? names[t] : "<undefined>";
-        return h + "at time step " + std::to_string(game.language.eventNumber) + crlf + "of time line " + name + ":" + crlf + crlf;
+        return h + "at time step " + std::to_string(language.eventNumber) + crlf + "of time line " + name + ":" + crlf + crlf;
     }
-    const auto& names = game.resources.resourceNames[kObjects];
-    const int32_t o = game.language.eventObject;
+    const auto& names = (*language.resourceNames)[kObjects];
+    const int32_t o = language.eventObject;
     const std::string name = o >= 0 && o < static_cast<int32_t>(names.size()) && !names[o].empty() ? names[o] : "<undefined>";
-    return h + "of " + EventDescription(game, game.language.eventType, game.language.eventNumber) + crlf + "for object " + name + ":" +
+    return h + "of " + EventDescription(language, language.eventType, language.eventNumber) + crlf + "for object " + name + ":" +
            crlf + crlf;
 }
 
-void RuntimeError(RGame& game, const std::string& message, bool fatal) {
-    ShowError(game, RuntimeErrorHeader(game, fatal) + message, fatal);
+void RuntimeError(RLanguage& language, const std::string& message, bool fatal) {
+    ShowError(language, RuntimeErrorHeader(language, fatal) + message, fatal);
 }
 
-void ShowError(RGame& game, const std::string& message, bool fatal) {
-    if (game.language.aborting) return;
-    if (game.resources.settings.abortOnError) fatal = true;
-    if (game.resources.settings.showErrors) {
-        IErrorWindow& window = game.language.errorWindow ? *game.language.errorWindow : HeadlessErrorWindow();
-        if (fatal) window.AskAbort(message, false);
-        else fatal = window.AskAbort(message, true);
+void ShowError(RLanguage& language, const std::string& message, bool fatal) {
+    if (language.aborting) return;
+    if (language.abortOnError) fatal = true;
+    if (language.showErrors && language.errorWindow) {
+        if (fatal) language.errorWindow->AskAbort(message, false);
+        else fatal = language.errorWindow->AskAbort(message, true);
     }
-    if (game.resources.settings.logErrors) {
-        if (FILE* f = std::fopen("game_errors.log", game.language.logUntouched ? "wb" : "ab")) {
-            std::fwrite(message.data(), 1, message.size(), f);
-            std::fputs("\r\n\r\n\r\n", f);
-            std::fclose(f);
-        }
-        game.language.logUntouched = false;
-    }
-    game.language.errorLast = message;
-    game.language.errorOccurred = true;
+    if (language.logErrors && language.host) language.host->LogError(message);
+    language.errorLast = message;
+    language.errorOccurred = true;
     if (fatal) {
-        game.language.aborting = true;
-        game.world.roomChangeRequest = -400;
-        game.world.running = false;
+        language.aborting = true;
+        if (language.host) language.host->EndAfterFatalError();
     }
 }
-
-namespace {
-
-void F_show_error(RGame& game, CInstance*, CInstance*, int32_t, RValue&, RValue* args) {
-    RuntimeError(game, args[0].str.str(), IsTrue(args[1].real));
-}
-
-}  // namespace
-
-void RegisterErrorFunctions() { RegisterFunction("show_error", F_show_error, 2); }

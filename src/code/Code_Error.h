@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-struct RGame;
+struct RLanguage;
 class CCode;
 
 // The error window's decision. The headless form writes the report to standard error
@@ -16,20 +16,28 @@ public:
     // True to abort the game.
     virtual bool AskAbort(const std::string& message, bool canIgnore) = 0;
 };
-IErrorWindow& HeadlessErrorWindow();
+
+// What the game does with a reported error beyond the language's own record: set by the
+// game the language runs in.
+class IErrorHost {
+public:
+    virtual ~IErrorHost() = default;
+    // Appends the report to the game's error log (when the game logs errors).
+    virtual void LogError(const std::string& message) = 0;
+    // Ends the run after a fatal error.
+    virtual void EndAfterFatalError() = 0;
+};
 
 // Records the message with the place in `code` it refers to; only the first error after
 // a clear is kept.
-void RecordCodeError(RGame& game, const CCode& code, int32_t position, const std::string& message);
-void ClearRecordedError(RGame& game);
+void RecordCodeError(RLanguage& language, const CCode& code, int32_t position, const std::string& message);
+void ClearRecordedError(RLanguage& language);
 // The message RecordCodeError builds, for tests and owners that format it themselves.
 std::string FormatCodeError(const CCode& code, int32_t position, const std::string& message);
 
 // Reports with the header of the running event and action.
-void RuntimeError(RGame& game, const std::string& message, bool fatal);
+void RuntimeError(RLanguage& language, const std::string& message, bool fatal);
 // Reports the message as it is.
-void ShowError(RGame& game, const std::string& message, bool fatal);
-std::string RuntimeErrorHeader(const RGame& game, bool fatal);
+void ShowError(RLanguage& language, const std::string& message, bool fatal);
+std::string RuntimeErrorHeader(const RLanguage& language, bool fatal);
 
-// Registers show_error.
-void RegisterErrorFunctions();

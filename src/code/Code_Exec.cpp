@@ -1,7 +1,6 @@
 #include "code/Code_Exec.h"
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "code/Code_Error.h"
@@ -9,11 +8,11 @@
 #include "code/Code_Main.h"
 #include "code/Code_Operator.h"
 #include "code/Code_Phase1.h"
+#include "code/Code_State.h"
+#include "code/Instance_Class.h"
+#include "code/Script_Class.h"
 #include "code/Variable_BuiltIn.h"
 #include "code/Variable_Main.h"
-#include "platform/Platform_File.h"
-#include "platform/Platform_System.h"
-#include "run/Run_Global.h"
 
 // A user variable declared with var.
 inline bool IsLocalVariable(const RToken& n) {
@@ -22,8 +21,8 @@ inline bool IsLocalVariable(const RToken& n) {
 
 class CExecutor {
 public:
-    CExecutor(RGame& game, const CCode& code, CInstance* self, CInstance* other)
-        : g_(game), code_(code) {
+    CExecutor(RLanguage& language, const CCode& code, CInstance* self, CInstance* other)
+        : lang_(language), code_(code) {
         ctx_.self = self;
         ctx_.other = other;
     }
@@ -37,7 +36,7 @@ public:
 
 private:
     int32_t Error(int32_t position, const std::string& message) {
-        RecordCodeError(g_, code_, position, message);
+        RecordCodeError(lang_, code_, position, message);
         return kStatusError;
     }
 
@@ -111,8 +110,8 @@ private:
             case kLocal: return &ctx_.locals;
             case kSelf: return &ctx_.self->variables;
             case kOther: return &ctx_.other->variables;
-            case kGlobal: return &g_.language.globals;
-            case kNoPrefix: return IsGlobal(g_, id) ? &g_.language.globals : &ctx_.self->variables;
+            case kGlobal: return &lang_.globals;
+            case kNoPrefix: return IsGlobal(lang_, id) ? &lang_.globals : &ctx_.self->variables;
             default: return nullptr;
         }
     }
@@ -125,7 +124,7 @@ private:
     }
 
     int32_t Missing(const RToken& n, int32_t flat) {
-        std::string message = "Unknown variable " + VariableName(g_, n.id);
+        std::string message = "Unknown variable " + VariableName(lang_, n.id);
         if (flat != 0) message += " or array index out of bounds";
         return Error(n.position, message);
     }
@@ -143,8 +142,8 @@ private:
                     dst = *v;
                     return kStatusNormal;
                 }
-        if (ReadVariable(g_, ctx_, ref.designator, n.id, ref.flat, dst)) return kStatusNormal;
-        if (g_.resources.settings.uninitialisedAsZero) {
+        if (ReadVariable(lang_, ctx_, ref.designator, n.id, ref.flat, dst)) return kStatusNormal;
+        if (lang_.uninitialisedAsZero) {
             dst.SetReal(0);
             return kStatusNormal;
         }
@@ -168,7 +167,7 @@ private:
                     dst.real = -dst.real;
                     return kStatusNormal;
                 }
-                return UnaryOperation(g_, code_, n.children[0].position, n.id, dst) ? kStatusNormal : kStatusError;
+                return UnaryOperation(lang_, code_, n.children[0].position, n.id, dst) ? kStatusNormal : kStatusError;
             }
             case kNodeBinary: return Binary(n, dst, n.id);
             default: return Error(n.position, "(Sub-)expression expected.");
@@ -198,7 +197,7 @@ private:
             return kStatusNormal;
         }
         if (lv != &dst) dst = *lv;
-        return BinaryOperation(g_, code_, r.position, op, dst, *rv) ? kStatusNormal : kStatusError;
+        return BinaryOperation(lang_, code_, r.position, op, dst, *rv) ? kStatusNormal : kStatusError;
     }
 
     [[gnu::noinline]] int32_t Call(const RToken& n, RValue& dst) {
@@ -220,7 +219,7 @@ private:
             if (int32_t s = EvalArgument(n.children[i], args[i])) return s;
         if (n.id >= kExtensionFunctionBase) return Error(n.position, "Extension functions are not available.");
         RValue result;
-        FunctionEntry(n.id).handler(g_, ctx_.self, ctx_.other, count, result, args);
+        lang_.functions.Call(n.id, ctx_.self, ctx_.other, count, result, args);
         dst = std::move(result);
         return kStatusNormal;
     }
@@ -252,7 +251,7 @@ private:
             }
         }
         if (status == kStatusNormal)
-            status = CallScript(g_, n.id - kScriptFunctionBase, ctx_.self, ctx_.other, dst, args, count) ? kStatusNormal
+            status = CallScript(lang_, n.id - kScriptFunctionBase, ctx_.self, ctx_.other, dst, args, count) ? kStatusNormal
                                                                                                         : kStatusError;
         for (int32_t i = 0; i < made; ++i) args[i].~RValue();
         return status;
@@ -310,7 +309,7 @@ private:
             case kNodeDefault: return Error(n.position, "Default statement only allowed inside switch statement.");
             case kNodeVar: return kStatusNormal;
             case kNodeGlobalVar:
-                for (const RToken& c : n.children) DeclareGlobal(g_, c.id);
+                for (const RToken& c : n.children) DeclareGlobal(lang_, c.id);
                 return kStatusNormal;
             default: return Error(n.position, "Statement expected.");
         }
@@ -451,12 +450,12 @@ private:
             }
             if (current) {
                 result = *current;
-            } else if (g_.resources.settings.uninitialisedAsZero) {
+            } else if (lang_.uninitialisedAsZero) {
                 result.SetReal(0);
             } else {
                 return Missing(var, ref.flat);
             }
-            if (!BinaryOperation(g_, code_, expr.position, CompoundOperator(n.id), result, value)) return kStatusError;
+            if (!BinaryOperation(lang_, code_, expr.position, CompoundOperator(n.id), result, value)) return kStatusError;
             list->Slot(var.id, ref.flat, var.hint) = result;
             return kStatusNormal;
         }
@@ -464,13 +463,13 @@ private:
         if (n.id == kTokAssign) {
             result = std::move(value);
         } else {
-            if (!ReadVariable(g_, ctx_, ref.designator, var.id, ref.flat, result)) {
-                if (!g_.resources.settings.uninitialisedAsZero) return Missing(var, ref.flat);
+            if (!ReadVariable(lang_, ctx_, ref.designator, var.id, ref.flat, result)) {
+                if (!lang_.uninitialisedAsZero) return Missing(var, ref.flat);
                 result.SetReal(0);
             }
-            if (!BinaryOperation(g_, code_, expr.position, CompoundOperator(n.id), result, value)) return kStatusError;
+            if (!BinaryOperation(lang_, code_, expr.position, CompoundOperator(n.id), result, value)) return kStatusError;
         }
-        if (!WriteVariable(g_, ctx_, ref.designator, var.id, ref.flat, result))
+        if (!WriteVariable(lang_, ctx_, ref.designator, var.id, ref.flat, result))
             return Error(var.position, "Cannot assign to the variable");
         return kStatusNormal;
     }
@@ -511,15 +510,15 @@ private:
             case kSelf:
             case kNoPrefix: return single(RunAs(ctx_.self, body, result));
             case kOther: return single(RunAs(ctx_.other, body, result));
-            case kAll: return WithList(g_.world.instances, body, result);
+            case kAll: return WithList((*lang_.instances), body, result);
             default: break;
         }
         if (d < 0) return kStatusNormal;
         if (d < kFirstUserVariable) {
-            if (d >= static_cast<int32_t>(g_.world.instancesByObject.size())) return kStatusNormal;
-            return WithList(g_.world.instancesByObject[d], body, result);
+            if (d >= static_cast<int32_t>((*lang_.instancesByObject).size())) return kStatusNormal;
+            return WithList((*lang_.instancesByObject)[d], body, result);
         }
-        for (CInstance* inst : g_.world.instances)
+        for (CInstance* inst : (*lang_.instances))
             if (inst->id == d) return inst->marked ? kStatusNormal : single(RunAs(inst, body, result));
         return kStatusNormal;
     }
@@ -551,7 +550,7 @@ private:
         return kStatusNormal;
     }
 
-    RGame& g_;
+    RLanguage& lang_;
     const CCode& code_;
     RContext ctx_;
 
@@ -576,11 +575,11 @@ public:
     // A built-in variable read through self, as most reads of one are.
     static int32_t EvalBuiltinH(CExecutor& ex, const RToken& n, RValue& dst) {
         dst.SetReal(0);
-        VariableEntry(n.id).getter(ex.g_, ex.ctx_.self, 0, dst);
+        ex.lang_.variables.Get(n.id, ex.ctx_.self, 0, dst);
         return kStatusNormal;
     }
     static int32_t EvalArgumentH(CExecutor& ex, const RToken& n, RValue& dst) {
-        dst = ex.g_.language.arguments[n.slot];
+        dst = ex.lang_.arguments[n.slot];
         return kStatusNormal;
     }
     static int32_t RunAssignH(CExecutor& ex, const RToken& n, RValue& r) { return ex.Assign(n, r); }
@@ -701,7 +700,7 @@ public:
     // A real through the node's handler; a local or an argument is read right here.
     [[gnu::always_inline]] double RealValue(const RToken& n) {
         if (n.real == RealLocalH) return LocalReal(n);
-        if (n.real == RealArgumentH) return RealOf(&g_.language.arguments[n.slot]);
+        if (n.real == RealArgumentH) return RealOf(&lang_.arguments[n.slot]);
         return n.real(*this, n);
     }
     bool Real(const RToken& n, double& out) {
@@ -716,10 +715,10 @@ public:
         const CVariableList* list = ex.DirectListFor(n.designator, n.id);
         return list ? RealOf(list->Find(n.id, 0, n.hint)) : kNotReal;
     }
-    static double RealArgumentH(CExecutor& ex, const RToken& n) { return RealOf(&ex.g_.language.arguments[n.slot]); }
+    static double RealArgumentH(CExecutor& ex, const RToken& n) { return RealOf(&ex.lang_.arguments[n.slot]); }
     static double RealBuiltinH(CExecutor& ex, const RToken& n) {
         RValue v;
-        VariableEntry(n.id).getter(ex.g_, ex.ctx_.self, 0, v);
+        ex.lang_.variables.Get(n.id, ex.ctx_.self, 0, v);
         return RealOf(&v);
     }
     static double RealElementH(CExecutor& ex, const RToken& n) { return ex.ElementReal(n); }
@@ -912,13 +911,13 @@ bool IsDirectElement(const RToken& n) {
 }
 
 // The argument a built-in variable argument0..argument15 reads, or -1.
-int32_t ArgumentNumber(int32_t id) {
+int32_t ArgumentNumber(const RLanguage& language, int32_t id) {
     for (int32_t k = 0; k < 16; ++k)
-        if (id == FindVariable("argument" + std::to_string(k))) return k;
+        if (id == language.argumentVariables[k]) return k;
     return -1;
 }
 
-TRealHandler RealHandler(RToken& n) {
+TRealHandler RealHandler(const RLanguage& language, RToken& n) {
     if (!n.pure) return X::RealFailH;
     switch (n.kind) {
         case kNodeConstant: return n.value.IsReal() ? X::RealConstH : X::RealFailH;
@@ -927,9 +926,9 @@ TRealHandler RealHandler(RToken& n) {
                 if (n.designator == kLocal) return X::RealLocalH;
                 return IsDirectDesignator(n.designator) ? X::RealDirectH : X::RealFailH;
             }
-            if (n.id < 0 || n.id >= BuiltinVariableCount() || (n.designator != kSelf && n.designator != kNoPrefix))
+            if (n.id < 0 || n.id >= language.variables.Count() || (n.designator != kSelf && n.designator != kNoPrefix))
                 return X::RealFailH;
-            n.slot = ArgumentNumber(n.id);
+            n.slot = ArgumentNumber(language, n.id);
             return n.slot >= 0 ? X::RealArgumentH : X::RealBuiltinH;
         case kNodeVariable: return IsDirectElement(n) ? X::RealElementH : X::RealFailH;
         case kNodeUnary: return X::RealUnaryH;
@@ -986,19 +985,19 @@ void UnwrapBlock(RToken& n) {
 
 }  // namespace
 
-void PrepareForExecution(RToken& n) {
+void PrepareForExecution(const RLanguage& language, RToken& n) {
     for (RToken& c : n.children) {
         UnwrapBlock(c);
-        PrepareForExecution(c);
+        PrepareForExecution(language, c);
     }
     n.eval = X::EvalGenericH;
     n.run = X::RunGenericH;
-    n.real = RealHandler(n);
+    n.real = RealHandler(language, n);
     switch (n.kind) {
         case kNodeConstant: n.eval = X::EvalConstH; break;
         case kNodeFixedVariable:
             if (n.id >= kFirstUserVariable) n.eval = X::EvalDirectH;
-            else if (n.id >= 0 && n.id < BuiltinVariableCount() && (n.designator == kSelf || n.designator == kNoPrefix))
+            else if (n.id >= 0 && n.id < language.variables.Count() && (n.designator == kSelf || n.designator == kNoPrefix))
                 n.eval = n.slot >= 0 ? X::EvalArgumentH : X::EvalBuiltinH;
             break;
         case kNodeVariable:
@@ -1044,23 +1043,23 @@ namespace {
 // Only the arguments in use are saved, installed and restored: the rest are the real 0
 // before, during (unless the called code writes them) and after the call.
 struct RArgumentFrame {
-    RGame& game;
+    RLanguage& language;
     int32_t savedCount;
     alignas(RValue) unsigned char room[16 * sizeof(RValue)];  // only savedCount values are made
     RValue* saved = reinterpret_cast<RValue*>(room);
-    RArgumentFrame(RGame& g, const RValue* args, int32_t argc) : game(g), savedCount(g.language.argumentsInUse) {
-        for (int32_t i = 0; i < savedCount; ++i) new (&saved[i]) RValue(std::move(game.language.arguments[i]));
-        for (int32_t i = 0; i < argc; ++i) game.language.arguments[i] = args[i];
-        for (int32_t i = argc; i < savedCount; ++i) game.language.arguments[i].SetReal(0);
-        game.language.argumentsInUse = std::max(argc, savedCount);
+    RArgumentFrame(RLanguage& g, const RValue* args, int32_t argc) : language(g), savedCount(g.argumentsInUse) {
+        for (int32_t i = 0; i < savedCount; ++i) new (&saved[i]) RValue(std::move(language.arguments[i]));
+        for (int32_t i = 0; i < argc; ++i) language.arguments[i] = args[i];
+        for (int32_t i = argc; i < savedCount; ++i) language.arguments[i].SetReal(0);
+        language.argumentsInUse = std::max(argc, savedCount);
     }
     ~RArgumentFrame() {
         for (int32_t i = 0; i < savedCount; ++i) {
-            game.language.arguments[i] = std::move(saved[i]);
+            language.arguments[i] = std::move(saved[i]);
             saved[i].~RValue();
         }
-        for (int32_t i = savedCount; i < game.language.argumentsInUse; ++i) game.language.arguments[i].SetReal(0);
-        game.language.argumentsInUse = savedCount;
+        for (int32_t i = savedCount; i < language.argumentsInUse; ++i) language.arguments[i].SetReal(0);
+        language.argumentsInUse = savedCount;
     }
 };
 
@@ -1068,24 +1067,24 @@ struct RArgumentFrame {
 
 namespace {
 
-// Whether this frame is too deep to start code: the platform is asked only below the
+// Whether this frame is too deep to start code: the game's measure is asked only below the
 // lowest frame known to be safe, which is kept per thread.
-bool StackExhausted() {
+bool StackExhausted(const RLanguage& language) {
     thread_local uintptr_t safe = UINTPTR_MAX;
     const uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
     if (here >= safe) return false;
-    const size_t remaining = Platform::StackRemaining();
+    const size_t remaining = language.stackRemaining ? language.stackRemaining() : SIZE_MAX;
     if (remaining < kStackReserve) return true;
     // A little above the exact limit: the platform measured from a frame of its own.
     if (remaining != SIZE_MAX) safe = here - (remaining - kStackReserve) + 4096;
     return false;
 }
 
-[[gnu::always_inline]] inline bool ExecuteInline(RGame& game, CInstance* self, CInstance* other, const CCode& code,
+[[gnu::always_inline]] inline bool ExecuteInline(RLanguage& language, CInstance* self, CInstance* other, const CCode& code,
                                                  RValue& result) {
-    game.language.errorRecorded = false;  // as ClearRecordedError, without a call on every script call
+    language.errorRecorded = false;  // as ClearRecordedError, without a call on every script call
     if (!code.compiled) {
-        RecordCodeError(game, code, 1, "Internal Error: Executing non-compiled code.");
+        RecordCodeError(language, code, 1, "Internal Error: Executing non-compiled code.");
         return false;
     }
     if (code.kind == kCodeConstant) {
@@ -1093,15 +1092,15 @@ bool StackExhausted() {
         return true;
     }
     if (!self || !other) {
-        RecordCodeError(game, code, 1, "Internal Error: Executing code for nil instance.");
+        RecordCodeError(language, code, 1, "Internal Error: Executing code for nil instance.");
         return false;
     }
     int32_t status;
-    if (StackExhausted()) {
-        RecordCodeError(game, code, 1, "Stack overflow: code nested or recursing too deeply.");
+    if (StackExhausted(language)) {
+        RecordCodeError(language, code, 1, "Stack overflow: code nested or recursing too deeply.");
         status = kStatusError;
     } else {
-        CExecutor ex(game, code, self, other);
+        CExecutor ex(language, code, self, other);
         status = code.kind == kCodeProgram ? ex.RunProgram(code.root, result) : ex.EvalRoot(code.root, result);
     }
     return status != kStatusError;
@@ -1109,71 +1108,44 @@ bool StackExhausted() {
 
 }  // namespace
 
-bool Execute(RGame& game, CInstance* self, CInstance* other, const CCode& code, RValue& result) {
-    return ExecuteInline(game, self, other, code, result);
+bool Execute(RLanguage& language, CInstance* self, CInstance* other, const CCode& code, RValue& result) {
+    return ExecuteInline(language, self, other, code, result);
 }
 
-bool ExecuteReported(RGame& game, CInstance* self, CInstance* other, const CCode& code, RValue& result) {
-    if (Execute(game, self, other, code, result)) return true;
-    RuntimeError(game, game.language.recordedMessage, false);
-    ClearRecordedError(game);
+bool ExecuteReported(RLanguage& language, CInstance* self, CInstance* other, const CCode& code, RValue& result) {
+    if (Execute(language, self, other, code, result)) return true;
+    RuntimeError(language, language.recordedMessage, false);
+    ClearRecordedError(language);
     return false;
 }
 
-bool Evaluate(RGame& game, CInstance* self, CInstance* other, const CCode& code, RValue& result) {
-    if (Execute(game, self, other, code, result)) return true;
+bool Evaluate(RLanguage& language, CInstance* self, CInstance* other, const CCode& code, RValue& result) {
+    if (Execute(language, self, other, code, result)) return true;
     result.SetString(RString("ERROR"));
     return false;
 }
 
-bool CallScript(RGame& game, int32_t index, CInstance* self, CInstance* other, RValue& result, const RValue* args,
+bool CallScript(RLanguage& language, int32_t index, CInstance* self, CInstance* other, RValue& result, const RValue* args,
                 int32_t argc) {
-    if (index < 0 || index >= static_cast<int32_t>(game.resources.scripts.size()) || !game.resources.scripts[index].code) return false;
-    RArgumentFrame frame(game, args, argc);
+    if (index < 0 || index >= static_cast<int32_t>((*language.scripts).size()) || !(*language.scripts)[index].code) return false;
+    RArgumentFrame frame(language, args, argc);
     result.SetReal(0);
-    const bool ok = ExecuteInline(game, self, other, *game.resources.scripts[index].code, result);
+    const bool ok = ExecuteInline(language, self, other, *(*language.scripts)[index].code, result);
     if (!ok) {
         result.SetString(RString("ERROR"));  // as Evaluate
-        game.language.recordedMessage = "In script " + game.resources.resourceNames[kScripts][index] + ":\r" + game.language.recordedMessage;
+        language.recordedMessage = "In script " + (*language.resourceNames)[kScripts][index] + ":\r" + language.recordedMessage;
     }
     return ok;
 }
 
-void ExecuteString(RGame& game, CInstance* self, CInstance* other, const std::string& text, const RValue* args,
+void ExecuteString(RLanguage& language, CInstance* self, CInstance* other, const std::string& text, const RValue* args,
                    int32_t argc, RValue& result, const char* what) {
-    RArgumentFrame frame(game, args, argc);
+    RArgumentFrame frame(language, args, argc);
     CCode code(text, false);
-    if (code.Compile(game)) {
-        ExecuteReported(game, self, other, code, result);
+    if (code.Compile(language)) {
+        ExecuteReported(language, self, other, code, result);
     } else {
-        ShowError(game, std::string("COMPILATION ERROR in ") + what + "\r" + game.language.recordedMessage, false);
-        ClearRecordedError(game);  // shown: the calling code goes on and records its own errors
+        ShowError(language, std::string("COMPILATION ERROR in ") + what + "\r" + language.recordedMessage, false);
+        ClearRecordedError(language);  // shown: the calling code goes on and records its own errors
     }
-}
-
-namespace {
-
-void F_execute_string(RGame& game, CInstance* self, CInstance* other, int32_t argc, RValue& result, RValue* args) {
-    if (argc < 1) return;
-    ExecuteString(game, self, other, args[0].str.str(), args + 1, argc - 1, result, "string to be executed");
-}
-
-void F_execute_file(RGame& game, CInstance* self, CInstance* other, int32_t argc, RValue& result, RValue* args) {
-    if (argc < 1) return;
-    std::ifstream in(Platform::MapPath(args[0].str.str()), std::ios::binary);
-    if (!in) return RuntimeError(game, "Trying to execute non-existing file.", false);
-    std::string text, line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        text += line;
-        text += '\r';
-    }
-    ExecuteString(game, self, other, text, args + 1, argc - 1, result, "file to be executed");
-}
-
-}  // namespace
-
-void RegisterExecFunctions() {
-    RegisterFunction("execute_string", F_execute_string, kAnyArguments);
-    RegisterFunction("execute_file", F_execute_file, kAnyArguments);
 }

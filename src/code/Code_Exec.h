@@ -5,7 +5,7 @@
 
 #include "code/Variable_Class.h"
 
-struct RGame;
+struct RLanguage;
 class CCode;
 class CInstance;
 struct RToken;
@@ -15,19 +15,18 @@ enum EStatus : int32_t { kStatusNormal = 0, kStatusError = -1, kStatusExit = -2,
 
 // Runs a program or evaluates an expression into `result`; false when it failed, with the
 // message recorded.
-bool Execute(RGame& game, CInstance* self, CInstance* other, const CCode& code, RValue& result);
+bool Execute(RLanguage& language, CInstance* self, CInstance* other, const CCode& code, RValue& result);
 // Execute, showing a failure as a non-fatal run-time error.
-bool ExecuteReported(RGame& game, CInstance* self, CInstance* other, const CCode& code, RValue& result);
+bool ExecuteReported(RLanguage& language, CInstance* self, CInstance* other, const CCode& code, RValue& result);
 // Execute; on failure `result` becomes the string "ERROR" and nothing is shown.
-bool Evaluate(RGame& game, CInstance* self, CInstance* other, const CCode& code, RValue& result);
-bool CallScript(RGame& game, int32_t index, CInstance* self, CInstance* other, RValue& result, const RValue* args,
+bool Evaluate(RLanguage& language, CInstance* self, CInstance* other, const CCode& code, RValue& result);
+bool CallScript(RLanguage& language, int32_t index, CInstance* self, CInstance* other, RValue& result, const RValue* args,
                 int32_t argc);
 
 // Compiles and runs a text as game code, as execute_string does.
-void ExecuteString(RGame& game, CInstance* self, CInstance* other, const std::string& text, const RValue* args,
+void ExecuteString(RLanguage& language, CInstance* self, CInstance* other, const std::string& text, const RValue* args,
                    int32_t argc, RValue& result, const char* what);
 
 // Chooses how each node of a compiled tree is evaluated and run.
-void PrepareForExecution(RToken& root);
+void PrepareForExecution(const RLanguage& language, RToken& root);
 
-void RegisterExecFunctions();

@@ -8,7 +8,7 @@
 #include "code/Code_Phase2.h"
 #include "code/Code_Phase3.h"
 #include "code/Code_Phase4.h"
-#include "run/Run_Global.h"
+#include "code/Code_State.h"
 
 namespace {
 
@@ -55,26 +55,26 @@ CCode::~CCode() = default;
 
 std::string CCode::SourceText() const { return UnscrambleText(text_); }
 
-bool CCode::Compile(RGame& game) {
+bool CCode::Compile(RLanguage& language) {
     if (compiled) {
-        RecordCodeError(game, *this, 1, "Internal Error: Recompiling compiled code.");
+        RecordCodeError(language, *this, 1, "Internal Error: Recompiling compiled code.");
         return false;
     }
-    ClearRecordedError(game);
+    ClearRecordedError(language);
     std::vector<RToken1> tokens1;
     if (!Tokenize(SourceText(), tokens1)) {
-        RecordCodeError(game, *this, tokens1.back().position, "Unexpected symbol.");
+        RecordCodeError(language, *this, tokens1.back().position, "Unexpected symbol.");
         return false;
     }
     std::vector<RToken2> tokens2;
-    if (!ResolveNames(game, *this, tokens1, tokens2)) return false;
+    if (!ResolveNames(language, *this, tokens1, tokens2)) return false;
     tokens1.clear();
     RToken tree;
-    const bool parsed = kind == kCodeProgram ? ParseProgram(game, *this, tokens2, tree)
-                                             : ParseExpression(game, *this, tokens2, tree);
-    if (!parsed || !RewriteTree(game, *this, tree)) return false;
+    const bool parsed = kind == kCodeProgram ? ParseProgram(language, *this, tokens2, tree)
+                                             : ParseExpression(language, *this, tokens2, tree);
+    if (!parsed || !RewriteTree(language, *this, tree)) return false;
     root = std::move(tree);
-    PrepareForExecution(root);
+    PrepareForExecution(language, root);
     if (kind == kCodeExpression && root.kind == kNodeConstant) {
         constant = root.value;
         kind = kCodeConstant;

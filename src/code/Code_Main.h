@@ -9,7 +9,7 @@
 
 #include "code/Variable_Class.h"
 
-struct RGame;
+struct RLanguage;
 struct RToken;
 class CExecutor;
 
@@ -82,7 +82,7 @@ public:
     CCode& operator=(const CCode&) = delete;
 
     // Runs the four phases; false after recording the first error.
-    bool Compile(RGame& game);
+    bool Compile(RLanguage& language);
     std::string SourceText() const;
 
     int32_t kind;

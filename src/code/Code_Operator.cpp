@@ -30,9 +30,9 @@ const char* TypeMessage(int32_t op) {
 
 }  // namespace
 
-bool UnaryOperation(RGame& game, const CCode& code, int32_t position, int32_t op, RValue& value) {
+bool UnaryOperation(RLanguage& language, const CCode& code, int32_t position, int32_t op, RValue& value) {
     if (!value.IsReal()) {
-        RecordCodeError(game, code, position, "Wrong type of arguments to unary operator.");
+        RecordCodeError(language, code, position, "Wrong type of arguments to unary operator.");
         return false;
     }
     switch (op) {
@@ -40,13 +40,13 @@ bool UnaryOperation(RGame& game, const CCode& code, int32_t position, int32_t op
         case kTokMinus: value.real = -value.real; return true;
         case kTokPlus: return true;
         case kTokBitNot: value.real = static_cast<double>(~RoundToInt64(value.real)); return true;
-        default: RecordCodeError(game, code, position, "Internal error: unknown unary operator."); return false;
+        default: RecordCodeError(language, code, position, "Internal error: unknown unary operator."); return false;
     }
 }
 
-bool BinaryOperation(RGame& game, const CCode& code, int32_t position, int32_t op, RValue& left, const RValue& right) {
+bool BinaryOperation(RLanguage& language, const CCode& code, int32_t position, int32_t op, RValue& left, const RValue& right) {
     auto fail = [&](const char* message) {
-        RecordCodeError(game, code, position, message);
+        RecordCodeError(language, code, position, message);
         return false;
     };
     if (IsComparison(op)) {

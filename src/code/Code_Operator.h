@@ -7,13 +7,13 @@
 #include "code/Code_Phase1.h"
 #include "code/Variable_Class.h"
 
-struct RGame;
+struct RLanguage;
 class CCode;
 
 // Replace the value (the left operand) by the result; false after recording the error
 // at `position` of `code`.
-bool UnaryOperation(RGame& game, const CCode& code, int32_t position, int32_t op, RValue& value);
-bool BinaryOperation(RGame& game, const CCode& code, int32_t position, int32_t op, RValue& left, const RValue& right);
+bool UnaryOperation(RLanguage& language, const CCode& code, int32_t position, int32_t op, RValue& value);
+bool BinaryOperation(RLanguage& language, const CCode& code, int32_t position, int32_t op, RValue& left, const RValue& right);
 
 // The comparison tolerance; it applies to differences of reals and string orderings alike.
 constexpr long double kCompareEpsilon = 1e-13L;

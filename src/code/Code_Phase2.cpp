@@ -4,22 +4,22 @@
 #include "code/Code_Error.h"
 #include "code/Code_Function.h"
 #include "code/Variable_Main.h"
-#include "run/Run_Global.h"
+#include "code/Code_State.h"
 
-int32_t FindFunction(const RGame& game, std::string_view name) {
-    const auto& scripts = game.resources.resourceNames[kScripts];
+int32_t FindFunction(const RLanguage& language, std::string_view name) {
+    const auto& scripts = (*language.resourceNames)[kScripts];
     for (size_t i = 0; i < scripts.size(); ++i)
         if (!scripts[i].empty() && scripts[i] == name) return kScriptFunctionBase + static_cast<int32_t>(i);
-    return FindBuiltinFunction(name);
+    return language.functions.Find(name);
 }
 
-int32_t FunctionArgumentCount(const RGame&, int32_t functionId) {
+int32_t FunctionArgumentCount(const RLanguage& language, int32_t functionId) {
     if (functionId >= kScriptFunctionBase) return kAnyArguments;
-    return FunctionEntry(functionId).argumentCount;
+    return language.functions.Entry(functionId).argumentCount;
 }
 
-bool ResolveNames(RGame& game, const CCode& code, const std::vector<RToken1>& in, std::vector<RToken2>& out) {
-    ClearRecordedError(game);
+bool ResolveNames(RLanguage& language, const CCode& code, const std::vector<RToken1>& in, std::vector<RToken2>& out) {
+    ClearRecordedError(language);
     out.clear();
     out.resize(in.size());
     for (size_t i = 0; i < in.size(); ++i) {
@@ -31,16 +31,16 @@ bool ResolveNames(RGame& game, const CCode& code, const std::vector<RToken1>& in
             case kTokIdentifier:
                 if (i + 1 < in.size() && in[i + 1].kind == kTokOpen) {
                     r.kind = kTok2Function;
-                    r.id = FindFunction(game, t.text);
+                    r.id = FindFunction(language, t.text);
                     if (r.id < 0) {
-                        RecordCodeError(game, code, t.position, "Unknown function or script: " + t.text);
+                        RecordCodeError(language, code, t.position, "Unknown function or script: " + t.text);
                         return false;
                     }
-                } else if (FindConstant(game, t.text, r.value)) {
+                } else if (FindConstant(language, t.text, r.value)) {
                     r.kind = kTok2Value;
                 } else {
                     r.kind = kTok2Variable;
-                    r.id = VariableId(game, t.text);
+                    r.id = VariableId(language, t.text);
                 }
                 break;
             case kTokNumber:

@@ -7,7 +7,7 @@
 #include "code/Code_Phase1.h"
 #include "code/Variable_Class.h"
 
-struct RGame;
+struct RLanguage;
 class CCode;
 
 enum : int32_t { kTok2Value = 5, kTok2Function = 6, kTok2Variable = 7 };
@@ -20,7 +20,7 @@ struct RToken2 {
 };
 
 // Scripts by name, then extension functions, then built-in functions: a function id, or -1.
-int32_t FindFunction(const RGame& game, std::string_view name);
+int32_t FindFunction(const RLanguage& language, std::string_view name);
 // The number of arguments a function takes, -1 for any.
-int32_t FunctionArgumentCount(const RGame& game, int32_t functionId);
-bool ResolveNames(RGame& game, const CCode& code, const std::vector<RToken1>& in, std::vector<RToken2>& out);
+int32_t FunctionArgumentCount(const RLanguage& language, int32_t functionId);
+bool ResolveNames(RLanguage& language, const CCode& code, const std::vector<RToken1>& in, std::vector<RToken2>& out);

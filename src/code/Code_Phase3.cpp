@@ -2,15 +2,14 @@
 
 #include "code/Code_Error.h"
 #include "code/Code_Function.h"
-#include "platform/Platform_System.h"
-#include "run/Run_Global.h"
+#include "code/Code_State.h"
 
 namespace {
 
 class CParser {
 public:
-    CParser(RGame& game, const CCode& code, const std::vector<RToken2>& tokens)
-        : game_(game), code_(code), t_(tokens) {}
+    CParser(RLanguage& language, const CCode& code, const std::vector<RToken2>& tokens)
+        : language_(language), code_(code), t_(tokens) {}
 
     bool Program(RToken& root) {
         if (Kind() == kTokEnd) {
@@ -54,7 +53,7 @@ private:
     };
     bool TooDeep() {
         // Builds with bigger frames (sanitizers) may reach the end of the stack first.
-        if (depth_ <= kMaxNesting && Platform::StackRemaining() > kStackReserve) return false;
+        if (depth_ <= kMaxNesting && (!language_.stackRemaining || language_.stackRemaining() > kStackReserve)) return false;
         return !Error("Code is nested too deeply.");
     }
 
@@ -66,7 +65,7 @@ private:
     }
     bool Error(const std::string& message) { return ErrorAt(Pos(), message); }
     bool ErrorAt(int32_t position, const std::string& message) {
-        RecordCodeError(game_, code_, position, message);
+        RecordCodeError(language_, code_, position, message);
         return false;
     }
     bool Expect(int32_t kind, const char* message) {
@@ -358,7 +357,7 @@ private:
             if (Kind() == kTokEnd) return Error("Symbol ) expected.");
             return Error("Symbol , or ) expected.");
         }
-        const int32_t expected = FunctionArgumentCount(game_, n.id);
+        const int32_t expected = FunctionArgumentCount(language_, n.id);
         if (n.Count() > kMaxArguments || (expected != kAnyArguments && n.Count() != expected))
             return Error("Wrong number of arguments to function or script.");
         Next();
@@ -394,7 +393,7 @@ private:
         return true;
     }
 
-    RGame& game_;
+    RLanguage& language_;
     const CCode& code_;
     const std::vector<RToken2>& t_;
     size_t i_ = 0;
@@ -403,12 +402,12 @@ private:
 
 }  // namespace
 
-bool ParseProgram(RGame& game, const CCode& code, const std::vector<RToken2>& tokens, RToken& root) {
-    ClearRecordedError(game);
-    return CParser(game, code, tokens).Program(root);
+bool ParseProgram(RLanguage& language, const CCode& code, const std::vector<RToken2>& tokens, RToken& root) {
+    ClearRecordedError(language);
+    return CParser(language, code, tokens).Program(root);
 }
 
-bool ParseExpression(RGame& game, const CCode& code, const std::vector<RToken2>& tokens, RToken& root) {
-    ClearRecordedError(game);
-    return CParser(game, code, tokens).ExpressionRoot(root);
+bool ParseExpression(RLanguage& language, const CCode& code, const std::vector<RToken2>& tokens, RToken& root) {
+    ClearRecordedError(language);
+    return CParser(language, code, tokens).ExpressionRoot(root);
 }

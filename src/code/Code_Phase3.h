@@ -6,5 +6,5 @@
 #include "code/Code_Main.h"
 #include "code/Code_Phase2.h"
 
-bool ParseProgram(RGame& game, const CCode& code, const std::vector<RToken2>& tokens, RToken& root);
-bool ParseExpression(RGame& game, const CCode& code, const std::vector<RToken2>& tokens, RToken& root);
+bool ParseProgram(RLanguage& language, const CCode& code, const std::vector<RToken2>& tokens, RToken& root);
+bool ParseExpression(RLanguage& language, const CCode& code, const std::vector<RToken2>& tokens, RToken& root);

@@ -10,7 +10,7 @@ namespace {
 
 class CRewriter {
 public:
-    CRewriter(RGame& game, const CCode& code) : game_(game), code_(code) {}
+    CRewriter(RLanguage& language, const CCode& code) : language_(language), code_(code) {}
 
     bool Walk(RToken& n) {
         for (RToken& c : n.children)
@@ -28,7 +28,7 @@ public:
                 if (d.value.IsReal() && d.value.real == static_cast<double>(kNoPrefix) && locals_.count(n.id)) d.value.SetReal(kLocal);
                 if (n.Count() != 1) return true;
                 if (d.value.IsString()) {
-                    RecordCodeError(game_, code_, d.position, "Left hand side must be a real value.");
+                    RecordCodeError(language_, code_, d.position, "Left hand side must be a real value.");
                     return false;
                 }
                 n.kind = kNodeFixedVariable;
@@ -39,7 +39,7 @@ public:
                 RToken& operand = n.children[0];
                 if (operand.kind != kNodeConstant) return true;
                 RValue v = operand.value;
-                if (!UnaryOperation(game_, code_, operand.position, n.id, v)) return false;
+                if (!UnaryOperation(language_, code_, operand.position, n.id, v)) return false;
                 Fold(n, std::move(v));
                 return true;
             }
@@ -48,7 +48,7 @@ public:
                 RToken& r = n.children[1];
                 if (l.kind != kNodeConstant || r.kind != kNodeConstant) return true;
                 RValue v = l.value;
-                if (!BinaryOperation(game_, code_, r.position, n.id, v, r.value)) return false;
+                if (!BinaryOperation(language_, code_, r.position, n.id, v, r.value)) return false;
                 Fold(n, std::move(v));
                 return true;
             }
@@ -64,14 +64,14 @@ private:
         n.pure = true;
     }
 
-    RGame& game_;
+    RLanguage& language_;
     const CCode& code_;
     std::unordered_set<int32_t> locals_;
 };
 
 }  // namespace
 
-bool RewriteTree(RGame& game, const CCode& code, RToken& root) {
-    ClearRecordedError(game);
-    return CRewriter(game, code).Walk(root);
+bool RewriteTree(RLanguage& language, const CCode& code, RToken& root) {
+    ClearRecordedError(language);
+    return CRewriter(language, code).Walk(root);
 }

@@ -3,4 +3,4 @@
 
 #include "code/Code_Main.h"
 
-bool RewriteTree(RGame& game, const CCode& code, RToken& root);
+bool RewriteTree(RLanguage& language, const CCode& code, RToken& root);

@@ -1,5 +1,6 @@
-// The language's own state for one game: variable names, the globals, the arguments of the
-// running script, the game's constants, the event whose code runs and the error record.
+// The language's own state for one game: its built-in function and variable tables,
+// variable names, the globals, the arguments of the running script, the game's constants,
+// the event whose code runs, the error record, and what it sees of the game it runs in.
 #pragma once
 
 #include <array>
@@ -8,11 +9,32 @@
 #include <unordered_map>
 #include <vector>
 
+#include "code/Code_Function.h"
+#include "code/Variable_BuiltIn.h"
 #include "code/Variable_Class.h"
 
+class CInstance;
+class CScript;
+class IErrorHost;
 class IErrorWindow;
 
+// The kinds of resources, in their stored order; game code names them as constants.
+enum EResourceKind { kSounds, kSprites, kBackgrounds, kPaths, kScripts, kFonts, kTimeLines, kObjects, kRooms, kResourceKinds };
+// The names of the resources of every kind; empty names for empty slots.
+using RResourceNames = std::array<std::vector<std::string>, kResourceKinds>;
+
 struct RLanguage {
+    RLanguage();
+    RLanguage(const RLanguage&) = delete;
+    RLanguage& operator=(const RLanguage&) = delete;
+
+    CFunctionTable functions;
+    CVariableTable variables;
+
+    // From the game settings
+    bool uninitialisedAsZero = false;  // reading a variable never set gives the real 0
+    bool showErrors = true, logErrors = false, abortOnError = false;
+
     // Variable names, globals, arguments, the game's constants
     std::vector<std::string> variableNames;
     std::unordered_map<std::string, int32_t> variableIds;
@@ -29,6 +51,10 @@ struct RLanguage {
     std::vector<RValue> gameConstantValues;
     std::unordered_map<std::string, int32_t> gameConstantIndex;  // the newest definition of each name
     int32_t callDepth = 0;
+    // The ids of the built-in variables argument0 to argument15, read by the executor directly
+    std::array<int32_t, 16> argumentVariables;
+    // How much stack the running thread has left; none: unlimited
+    size_t (*stackRemaining)() = nullptr;
 
     // The last two positions an instance id was found at in the active list
     int32_t found1 = 0, found2 = 0;
@@ -42,6 +68,16 @@ struct RLanguage {
     std::string errorLast;
     bool errorOccurred = false;
     bool aborting = false;
-    bool logUntouched = true;
-    IErrorWindow* errorWindow = nullptr;  // none: the headless form
+    IErrorWindow* errorWindow = nullptr;  // none: no window is shown
+    IErrorHost* host = nullptr;           // none: no log and no end of a run
+
+    // What the language sees of the game it runs in, set by the game: the names of its
+    // resources and triggers, its scripts, and its active instances in creation order and
+    // by object (with descendants). Empty until set.
+    const RResourceNames* resourceNames;
+    const std::vector<std::string>* triggerNames;
+    const std::vector<std::string>* triggerConstantNames;
+    const std::vector<CScript>* scripts;
+    const std::vector<CInstance*>* instances;
+    const std::vector<std::vector<CInstance*>>* instancesByObject;
 };

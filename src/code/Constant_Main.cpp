@@ -3,8 +3,7 @@
 #include "code/Code_Constant.h"
 #include "code/Code_Exec.h"
 #include "code/Code_Main.h"
-#include "library/Extension_Class.h"
-#include "run/Run_Global.h"
+#include "code/Instance_Class.h"
 
 namespace {
 
@@ -19,29 +18,24 @@ bool IsIdentifier(const std::string& s) {
 
 }  // namespace
 
-bool DefineConstant(RGame& game, const std::string& rawName, const std::string& valueText) {
+bool DefineConstant(RLanguage& language, const std::string& rawName, const std::string& valueText,
+                    std::string* problem) {
     const std::string name = TrimBlanks(rawName);
     if (!IsIdentifier(name)) {
-        ShowMessage(game, "Constant name " + name + "  is not valid.");
+        if (problem) *problem = "Constant name " + name + "  is not valid.";
         return false;
     }
     CCode code(valueText, true);
     RValue value;
-    bool ok = code.Compile(game);
+    bool ok = code.Compile(language);
     if (ok) {
         CInstance temporary(0, 0);
-        ok = Evaluate(game, &temporary, &temporary, code, value);
+        ok = Evaluate(language, &temporary, &temporary, code, value);
     }
     if (!ok) {
-        ShowMessage(game, "Value for constant " + name + "  is not valid.");
+        if (problem) *problem = "Value for constant " + name + "  is not valid.";
         return false;
     }
-    AddGameConstant(game, name, value);
-    return true;
-}
-
-bool DefineGameConstants(RGame& game) {
-    for (size_t i = 0; i < game.resources.constantNames.size(); ++i)
-        if (!DefineConstant(game, game.resources.constantNames[i], game.resources.constantValues[i])) return false;
+    AddGameConstant(language, name, value);
     return true;
 }

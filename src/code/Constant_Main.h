@@ -3,9 +3,8 @@
 
 #include <string>
 
-struct RGame;
+struct RLanguage;
 
-// Defines one constant from its value text; false after showing why not.
-bool DefineConstant(RGame& game, const std::string& name, const std::string& valueText);
-// Defines the constants of the game data in order; stops at the first failure.
-bool DefineGameConstants(RGame& game);
+// Defines one constant from its value text; false with the reason in `problem` when not.
+bool DefineConstant(RLanguage& language, const std::string& name, const std::string& valueText,
+                    std::string* problem = nullptr);

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "run/Run_Global.h"
+#include "code/Code_State.h"
 
 namespace {
 
@@ -121,7 +121,7 @@ std::string OtherEventName(int number) {
     }
 }
 
-std::string EventDescription(const RGame& game, int type, int number) {
+std::string EventDescription(const RLanguage& language, int type, int number) {
     switch (type) {
         case 0: return "Create Event";
         case 1: return "Destroy Event";
@@ -129,14 +129,14 @@ std::string EventDescription(const RGame& game, int type, int number) {
         case 3: return std::string(StepName(number)) + " Step Event";
         case 4:
             return "Collision Event with object " +
-                   NameOrMissing(game.resources.resourceNames[kObjects], number, "<undefined>");
+                   NameOrMissing((*language.resourceNames)[kObjects], number, "<undefined>");
         case 5: return "Keyboard Event for " + KeyName(number) + " Key";
         case 6: return "Mouse Event for " + MouseEventName(number);
         case 7: return "Other Event: " + OtherEventName(number);
         case 8: return "Draw Event";
         case 9: return "Key Press Event for " + KeyName(number) + " Key";
         case 10: return "Key Release Event for " + KeyName(number) + " Key";
-        case 11: return "Trigger Event: " + NameOrMissing(game.resources.triggerNames, number, "<Deleted>");
+        case 11: return "Trigger Event: " + NameOrMissing((*language.triggerNames), number, "<Deleted>");
         default: return "<Unknown Event>";
     }
 }

@@ -3,10 +3,10 @@
 
 #include <string>
 
-struct RGame;
+struct RLanguage;
 
 // "Create Event", "Alarm Event for alarm 3", "Keyboard Event for <Left> Key", ...
-std::string EventDescription(const RGame& game, int type, int number);
+std::string EventDescription(const RLanguage& language, int type, int number);
 std::string KeyName(int key);
 std::string MouseEventName(int number);
 std::string OtherEventName(int number);

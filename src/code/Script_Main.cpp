@@ -2,16 +2,17 @@
 
 #include "code/Code_Error.h"
 #include "code/Code_Main.h"
-#include "run/Run_Global.h"
+#include "code/Code_State.h"
+#include "code/Script_Class.h"
 
-bool CompileScripts(RGame& game) {
-    const auto& names = game.resources.resourceNames[kScripts];
-    for (size_t i = 0; i < game.resources.scripts.size(); ++i) {
+bool CompileScripts(RLanguage& language, std::vector<CScript>& scripts) {
+    const auto& names = (*language.resourceNames)[kScripts];
+    for (size_t i = 0; i < scripts.size(); ++i) {
         if (i >= names.size() || names[i].empty()) continue;
-        CScript& s = game.resources.scripts[i];
+        CScript& s = scripts[i];
         s.code = std::make_unique<CCode>(s.text, false);
-        if (!s.code->Compile(game)) {
-            ShowError(game, "COMPILATION ERROR in Script: " + names[i] + "\r" + game.language.recordedMessage, true);
+        if (!s.code->Compile(language)) {
+            ShowError(language, "COMPILATION ERROR in Script: " + names[i] + "\r" + language.recordedMessage, true);
             return false;
         }
     }

@@ -1,7 +1,10 @@
 // Scripts at preparation.
 #pragma once
 
-struct RGame;
+#include <vector>
+
+class CScript;
+struct RLanguage;
 
 // Compiles every script; at the first failure reports it, ending the game, and returns false.
-bool CompileScripts(RGame& game);
+bool CompileScripts(RLanguage& language, std::vector<CScript>& scripts);

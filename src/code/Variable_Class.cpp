@@ -198,3 +198,10 @@ void CVariableList::Load(CStream& s) {
         }
     }
 }
+
+std::string TrimBlanks(const std::string& s) {
+    size_t a = 0, b = s.size();
+    while (a < b && static_cast<uint8_t>(s[a]) <= ' ') ++a;
+    while (b > a && static_cast<uint8_t>(s[b - 1]) <= ' ') --b;
+    return s.substr(a, b - a);
+}

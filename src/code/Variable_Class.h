@@ -207,3 +207,6 @@ private:
     std::vector<int32_t> index_;  // open addressing: position + 1, 0 for empty; used past kLinearLimit
     static constexpr size_t kLinearLimit = 8;
 };
+
+// The text without the blanks and control characters at its ends.
+std::string TrimBlanks(const std::string& s);

@@ -8,7 +8,7 @@
 
 #include "code/Variable_Class.h"
 
-struct RGame;
+struct RLanguage;
 class CInstance;
 class CStream;
 
@@ -25,14 +25,14 @@ enum : int32_t {
 
 // The built-in variable's position, else the id of the name in the name table (added
 // when new).
-int32_t VariableId(RGame& game, std::string_view name);
-std::string VariableName(const RGame& game, int32_t id);
+int32_t VariableId(RLanguage& language, std::string_view name);
+std::string VariableName(const RLanguage& language, int32_t id);
 
-void StartGlobals(RGame& game);
-void DeclareGlobal(RGame& game, int32_t id);
-bool IsGlobal(const RGame& game, int32_t id);
-void SaveGlobals(const RGame& game, CStream& s);
-void LoadGlobals(RGame& game, CStream& s);
+void StartGlobals(RLanguage& language);
+void DeclareGlobal(RLanguage& language, int32_t id);
+bool IsGlobal(const RLanguage& language, int32_t id);
+void SaveGlobals(const RLanguage& language, CStream& s);
+void LoadGlobals(RLanguage& language, CStream& s);
 
 // What a running piece of code reads and writes through: its instances and local list.
 struct RContext {
@@ -41,12 +41,12 @@ struct RContext {
     CVariableList locals;  // empty until the first local write
 };
 
-bool ReadVariable(RGame& game, RContext& ctx, int32_t designator, int32_t id, int32_t flatIndex, RValue& out);
-bool WriteVariable(RGame& game, RContext& ctx, int32_t designator, int32_t id, int32_t flatIndex, const RValue& v);
-bool ReadOfInstance(RGame& game, CInstance* inst, int32_t id, int32_t flatIndex, RValue& out);
-bool WriteOfInstance(RGame& game, CInstance* inst, int32_t id, int32_t flatIndex, const RValue& v);
+bool ReadVariable(RLanguage& language, RContext& ctx, int32_t designator, int32_t id, int32_t flatIndex, RValue& out);
+bool WriteVariable(RLanguage& language, RContext& ctx, int32_t designator, int32_t id, int32_t flatIndex, const RValue& v);
+bool ReadOfInstance(RLanguage& language, CInstance* inst, int32_t id, int32_t flatIndex, RValue& out);
+bool WriteOfInstance(RLanguage& language, CInstance* inst, int32_t id, int32_t flatIndex, const RValue& v);
 
 // The active instance with this id (not marked for removal), or nullptr.
-CInstance* FindInstance(RGame& game, int32_t id);
+CInstance* FindInstance(RLanguage& language, int32_t id);
 // The first instance of the object or its descendants that is not marked, or nullptr.
-CInstance* FirstOfObject(RGame& game, int32_t object);
+CInstance* FirstOfObject(RLanguage& language, int32_t object);

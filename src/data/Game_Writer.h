@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "data/DataNew_Class.h"
+#include "resources/Included_File.h"
 #include "data/Support_Stream.h"
 #include "data/Runner_Form.h"
-#include "library/Extension_Class.h"
+#include "resources/Extension_Class.h"
 #include "run/Run_Global.h"
 
 class CStream;

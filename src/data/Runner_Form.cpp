@@ -6,7 +6,7 @@
 #include "code/Code_Function.h"
 #include "code/Constant_Main.h"
 #include "code/Script_Main.h"
-#include "data/DataNew_Main.h"
+#include "library/Included_Files.h"
 #include "graphics/Graphics_D3D.h"
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_Texture.h"
@@ -72,6 +72,11 @@ bool ReadHeaderAndSettings(RGame& game, CStream& file) {
         CStream block = file.ReadCompressedBlock();
         game.resources.settings.Read(block);
     }
+    const RGameSettings& settings = game.resources.settings;
+    game.language.uninitialisedAsZero = settings.uninitialisedAsZero;
+    game.language.showErrors = settings.showErrors;
+    game.language.logErrors = settings.logErrors;
+    game.language.abortOnError = settings.abortOnError;
     game.loadWindow.Progress(1, "Reading data");
     game.loadWindow.Show(game.resources.settings, game.resources.debugMode);
     // The graphics extension library of the reference platform travels in the data;
@@ -289,17 +294,27 @@ struct RPrepareStep {
 
 bool Nothing(RGame&) { return true; }
 
+// The constants of the game data, in order; stops at the first failure, shown.
 bool DefineConstants(RGame& game) {
-    RegisterBuiltins();
-    return DefineGameConstants(game);
+    const RResources& r = game.resources;
+    for (size_t i = 0; i < r.constantNames.size(); ++i) {
+        std::string problem;
+        if (!DefineConstant(game.language, r.constantNames[i], r.constantValues[i], &problem)) {
+            ShowMessage(game, problem);
+            return false;
+        }
+    }
+    return true;
 }
+
+bool CompileGameScripts(RGame& game) { return CompileScripts(game.language, game.resources.scripts); }
 
 const RPrepareStep kPrepareSteps[] = {
     {50, "Extracting included files", "Failed to extract the included files.", ExportAllIncludedFiles},
     {55, "Preparing extension pacakges", "Failed to prepare extension packages.", Nothing},
     {60, "Preparing constants", "Failed to define the constants.", DefineConstants},
     {61, "Preparing triggers", "Failed to prepare triggers.", PrepareTriggers},
-    {62, "Compiling scripts", "Failed to compile the scripts.", CompileScripts},
+    {62, "Compiling scripts", "Failed to compile the scripts.", CompileGameScripts},
     {70, "Compiling time line actions", "Failed to compile the actions in the time lines.", PrepareTimelineActions},
     {72, "Compiling object actions", "Failed to compile the actions in the objects.", PrepareObjectActions},
     {80, "Preparing sounds", "Failed to prepare the sounds.", Nothing},

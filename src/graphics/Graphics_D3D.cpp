@@ -344,13 +344,13 @@ FN(FnScreenWaitVsync) { WaitVerticalBlank(g); }
 
 FN(FnScreenSave) {
     const std::string name(a[0].str.view());
-    if (name.empty()) return ShowError(g, "Trying to save screen to empty image file name.", false);
+    if (name.empty()) return ShowError(g.language, "Trying to save screen to empty image file name.", false);
     SaveScreen(g, name, 0, 0, g.graphics.screenWidth, g.graphics.screenHeight);
 }
 
 FN(FnScreenSavePart) {
     const std::string name(a[0].str.view());
-    if (name.empty()) return ShowError(g, "Trying to save screen to empty image file name.", false);
+    if (name.empty()) return ShowError(g.language, "Trying to save screen to empty image file name.", false);
     SaveScreen(g, name, RoundToInt(a[1].real), RoundToInt(a[2].real), RoundToInt(a[3].real), RoundToInt(a[4].real));
 }
 
@@ -368,13 +368,21 @@ FN(FnDrawGetpixel) {
 
 }  // namespace
 
-void RegisterDeviceFunctions() {
-    RegisterFunction("set_synchronization", FnSetSynchronization, 1);
-    RegisterFunction("set_automatic_draw", FnSetAutomaticDraw, 1);
-    RegisterFunction("screen_redraw", FnScreenRedraw, 0);
-    RegisterFunction("screen_refresh", FnScreenRefresh, 0);
-    RegisterFunction("screen_wait_vsync", FnScreenWaitVsync, 0);
-    RegisterFunction("screen_save", FnScreenSave, 1);
-    RegisterFunction("screen_save_part", FnScreenSavePart, 5);
-    RegisterFunction("draw_getpixel", FnDrawGetpixel, 2);
+namespace {
+
+const RFunctionDefinition<RGame> kFunctions[] = {
+    {"set_synchronization", Fn<FnSetSynchronization>, 1},
+    {"set_automatic_draw", Fn<FnSetAutomaticDraw>, 1},
+    {"screen_redraw", Fn<FnScreenRedraw>, 0},
+    {"screen_refresh", Fn<FnScreenRefresh>, 0},
+    {"screen_wait_vsync", Fn<FnScreenWaitVsync>, 0},
+    {"screen_save", Fn<FnScreenSave>, 1},
+    {"screen_save_part", Fn<FnScreenSavePart>, 5},
+    {"draw_getpixel", Fn<FnDrawGetpixel>, 2},
+};
+
+}  // namespace
+
+void RegisterDeviceFunctions(RLanguage& language, RGame& game) {
+    RegisterFunctions(language.functions, game, kFunctions);
 }

@@ -15,6 +15,7 @@
 #include "platform/Platform_Device.h"
 
 struct RGame;
+struct RLanguage;
 struct TBitmap32;
 struct RTile;
 namespace Platform {
@@ -145,4 +146,4 @@ bool SaveScreen(RGame& game, const std::string& fileName, int32_t x, int32_t y, 
 // F9: the screen to "screenshot<n>.png", n the first number from 100 whose file is free.
 void SaveScreenshot(RGame& game);
 
-void RegisterDeviceFunctions();
+void RegisterDeviceFunctions(RLanguage& language, RGame& game);

@@ -106,26 +106,26 @@ DISPLAY_FUNCTION(F_display_mouse_set) { SetDesktopMouse(g, Int(a[0]), Int(a[1]))
 
 }  // namespace
 
-void RegisterDisplayFunctions() {
-    struct R {
-        const char* name;
-        TFunctionHandler f;
-        int32_t argc;
-    };
-    static const R kTable[] = {
-        {"display_get_width", F_display_get_width, 0},
-        {"display_get_height", F_display_get_height, 0},
-        {"display_get_colordepth", F_display_get_colordepth, 0},
-        {"display_get_frequency", F_display_get_frequency, 0},
-        {"display_set_size", F_display_set_size, 2},
-        {"display_set_colordepth", F_display_set_colordepth, 1},
-        {"display_set_frequency", F_display_set_frequency, 1},
-        {"display_set_all", F_display_set_all, 4},
-        {"display_test_all", F_display_test_all, 4},
-        {"display_reset", F_display_reset, 0},
-        {"display_mouse_get_x", F_display_mouse_get_x, 0},
-        {"display_mouse_get_y", F_display_mouse_get_y, 0},
-        {"display_mouse_set", F_display_mouse_set, 2},
-    };
-    for (const R& e : kTable) RegisterFunction(e.name, e.f, e.argc);
+namespace {
+
+const RFunctionDefinition<RGame> kFunctions[] = {
+    {"display_get_width", Fn<F_display_get_width>, 0},
+    {"display_get_height", Fn<F_display_get_height>, 0},
+    {"display_get_colordepth", Fn<F_display_get_colordepth>, 0},
+    {"display_get_frequency", Fn<F_display_get_frequency>, 0},
+    {"display_set_size", Fn<F_display_set_size>, 2},
+    {"display_set_colordepth", Fn<F_display_set_colordepth>, 1},
+    {"display_set_frequency", Fn<F_display_set_frequency>, 1},
+    {"display_set_all", Fn<F_display_set_all>, 4},
+    {"display_test_all", Fn<F_display_test_all>, 4},
+    {"display_reset", Fn<F_display_reset>, 0},
+    {"display_mouse_get_x", Fn<F_display_mouse_get_x>, 0},
+    {"display_mouse_get_y", Fn<F_display_mouse_get_y>, 0},
+    {"display_mouse_set", Fn<F_display_mouse_set>, 2},
+};
+
+}  // namespace
+
+void RegisterDisplayFunctions(RLanguage& language, RGame& game) {
+    RegisterFunctions(language.functions, game, kFunctions);
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 struct RGame;
+struct RLanguage;
 
 // The desktop mode the settings ask for; -1 for what they leave unchanged.
 struct RRequestedMode {
@@ -21,4 +22,4 @@ bool DisplaySetUp(RGame& game);
 // True when the mode was changed.
 bool DisplayChange(RGame& game, int32_t width, int32_t height, int32_t frequency, int32_t depth);
 
-void RegisterDisplayFunctions();
+void RegisterDisplayFunctions(RLanguage& language, RGame& game);

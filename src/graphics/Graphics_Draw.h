@@ -8,6 +8,7 @@
 #include "platform/Platform_Device.h"
 
 struct RGame;
+struct RLanguage;
 
 // The drawing state of game code.
 struct RDrawState {
@@ -52,4 +53,4 @@ void DrawRoundRect(RGame& game, double x1, double y1, double x2, double y2, uint
 void DrawHealthbar(RGame& game, double x1, double y1, double x2, double y2, double amount, int64_t backColor,
                    int64_t minColor, int64_t maxColor, int64_t direction, bool showBack, bool showBorder);
 
-void RegisterDrawFunctions();
+void RegisterDrawFunctions(RLanguage& language, RGame& game);

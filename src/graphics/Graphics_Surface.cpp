@@ -160,7 +160,7 @@ int32_t Color(const RValue& v) { return static_cast<int32_t>(RoundToInt64(v.real
 // The surface a function names, or nothing after reporting it.
 const RSurface* Named(RGame& g, const RValue& id) {
     const RSurface* s = SurfaceAt(g, Int(id));
-    if (!s) RuntimeError(g, "Trying to use non-existing surface.", false);
+    if (!s) RuntimeError(g.language, "Trying to use non-existing surface.", false);
     return s;
 }
 
@@ -225,7 +225,7 @@ FN(FnDrawSurfaceTiledExt) { Tiled(g, a, a[3].real, a[4].real, Color(a[5]), a[6].
 // Saves the rectangle: PNG (alpha kept) for a ".png" name, else BMP.
 void Save(RGame& g, RValue* a, int32_t x, int32_t y, int32_t w, int32_t h) {
     const std::string name(a[1].str.view());
-    if (name.empty()) return RuntimeError(g, "Trying to save surface to empty image file name.", false);
+    if (name.empty()) return RuntimeError(g.language, "Trying to save surface to empty image file name.", false);
     TBitmap32 image;
     if (SurfaceReadBack(g, Int(a[0]), x, y, w, h, image)) SaveImageFile(std::move(image), name, EPngAlpha::UnlessAllClear);
 }
@@ -257,31 +257,31 @@ FN(FnSurfaceCopyPart) {
 
 #undef FN
 
-const RFunctionDefinition kFunctions[] = {
-    {"surface_create", FnSurfaceCreate, 2},
-    {"surface_free", FnSurfaceFree, 1},
-    {"surface_exists", FnSurfaceExists, 1},
-    {"surface_get_width", FnSurfaceGetWidth, 1},
-    {"surface_get_height", FnSurfaceGetHeight, 1},
-    {"surface_get_texture", FnSurfaceGetTexture, 1},
-    {"surface_set_target", FnSurfaceSetTarget, 1},
-    {"surface_reset_target", FnSurfaceResetTarget, 0},
-    {"draw_surface", FnDrawSurface, 3},
-    {"draw_surface_ext", FnDrawSurfaceExt, 8},
-    {"draw_surface_stretched", FnDrawSurfaceStretched, 5},
-    {"draw_surface_stretched_ext", FnDrawSurfaceStretchedExt, 7},
-    {"draw_surface_part", FnDrawSurfacePart, 7},
-    {"draw_surface_part_ext", FnDrawSurfacePartExt, 11},
-    {"draw_surface_general", FnDrawSurfaceGeneral, 15},
-    {"draw_surface_tiled", FnDrawSurfaceTiled, 3},
-    {"draw_surface_tiled_ext", FnDrawSurfaceTiledExt, 7},
-    {"surface_save", FnSurfaceSave, 2},
-    {"surface_save_part", FnSurfaceSavePart, 6},
-    {"surface_getpixel", FnSurfaceGetpixel, 3},
-    {"surface_copy", FnSurfaceCopy, 4},
-    {"surface_copy_part", FnSurfaceCopyPart, 8},
+const RFunctionDefinition<RGame> kFunctions[] = {
+    {"surface_create", Fn<FnSurfaceCreate>, 2},
+    {"surface_free", Fn<FnSurfaceFree>, 1},
+    {"surface_exists", Fn<FnSurfaceExists>, 1},
+    {"surface_get_width", Fn<FnSurfaceGetWidth>, 1},
+    {"surface_get_height", Fn<FnSurfaceGetHeight>, 1},
+    {"surface_get_texture", Fn<FnSurfaceGetTexture>, 1},
+    {"surface_set_target", Fn<FnSurfaceSetTarget>, 1},
+    {"surface_reset_target", Fn<FnSurfaceResetTarget>, 0},
+    {"draw_surface", Fn<FnDrawSurface>, 3},
+    {"draw_surface_ext", Fn<FnDrawSurfaceExt>, 8},
+    {"draw_surface_stretched", Fn<FnDrawSurfaceStretched>, 5},
+    {"draw_surface_stretched_ext", Fn<FnDrawSurfaceStretchedExt>, 7},
+    {"draw_surface_part", Fn<FnDrawSurfacePart>, 7},
+    {"draw_surface_part_ext", Fn<FnDrawSurfacePartExt>, 11},
+    {"draw_surface_general", Fn<FnDrawSurfaceGeneral>, 15},
+    {"draw_surface_tiled", Fn<FnDrawSurfaceTiled>, 3},
+    {"draw_surface_tiled_ext", Fn<FnDrawSurfaceTiledExt>, 7},
+    {"surface_save", Fn<FnSurfaceSave>, 2},
+    {"surface_save_part", Fn<FnSurfaceSavePart>, 6},
+    {"surface_getpixel", Fn<FnSurfaceGetpixel>, 3},
+    {"surface_copy", Fn<FnSurfaceCopy>, 4},
+    {"surface_copy_part", Fn<FnSurfaceCopyPart>, 8},
 };
 
 }  // namespace
 
-void RegisterSurfaceFunctions() { RegisterFunctions(kFunctions); }
+void RegisterSurfaceFunctions(RLanguage& language, RGame& game) { RegisterFunctions(language.functions, game, kFunctions); }

@@ -7,6 +7,7 @@
 #include <vector>
 
 struct RGame;
+struct RLanguage;
 struct TBitmap32;
 
 struct RSurface {
@@ -51,4 +52,4 @@ bool SurfaceReadBack(RGame& game, int32_t id, int32_t x, int32_t y, int32_t w, i
 void SurfaceCopyPart(RGame& game, int32_t destination, int32_t x, int32_t y, int32_t source, int32_t xs, int32_t ys,
                      int32_t ws, int32_t hs);
 
-void RegisterSurfaceFunctions();
+void RegisterSurfaceFunctions(RLanguage& language, RGame& game);

@@ -284,24 +284,24 @@ FN(FnDrawTextAny) {
 
 #undef FN
 
-const RFunctionDefinition kFunctions[] = {
-    {"draw_set_font", FnDrawSetFont, 1},
-    {"draw_set_halign", FnDrawSetHalign, 1},
-    {"draw_set_valign", FnDrawSetValign, 1},
-    {"string_width", FnStringWidth, 1},
-    {"string_height", FnStringHeight, 1},
-    {"string_width_ext", FnStringWidthExt, 3},
-    {"string_height_ext", FnStringHeightExt, 3},
-    {"draw_text", FnDrawTextAny<false, false, false>, 3},
-    {"draw_text_ext", FnDrawTextAny<true, false, false>, 5},
-    {"draw_text_transformed", FnDrawTextAny<false, true, false>, 6},
-    {"draw_text_ext_transformed", FnDrawTextAny<true, true, false>, 8},
-    {"draw_text_color", FnDrawTextAny<false, false, true>, 8},
-    {"draw_text_transformed_color", FnDrawTextAny<false, true, true>, 11},
-    {"draw_text_ext_color", FnDrawTextAny<true, false, true>, 10},
-    {"draw_text_ext_transformed_color", FnDrawTextAny<true, true, true>, 13},
+const RFunctionDefinition<RGame> kFunctions[] = {
+    {"draw_set_font", Fn<FnDrawSetFont>, 1},
+    {"draw_set_halign", Fn<FnDrawSetHalign>, 1},
+    {"draw_set_valign", Fn<FnDrawSetValign>, 1},
+    {"string_width", Fn<FnStringWidth>, 1},
+    {"string_height", Fn<FnStringHeight>, 1},
+    {"string_width_ext", Fn<FnStringWidthExt>, 3},
+    {"string_height_ext", Fn<FnStringHeightExt>, 3},
+    {"draw_text", Fn<FnDrawTextAny<false, false, false>>, 3},
+    {"draw_text_ext", Fn<FnDrawTextAny<true, false, false>>, 5},
+    {"draw_text_transformed", Fn<FnDrawTextAny<false, true, false>>, 6},
+    {"draw_text_ext_transformed", Fn<FnDrawTextAny<true, true, false>>, 8},
+    {"draw_text_color", Fn<FnDrawTextAny<false, false, true>>, 8},
+    {"draw_text_transformed_color", Fn<FnDrawTextAny<false, true, true>>, 11},
+    {"draw_text_ext_color", Fn<FnDrawTextAny<true, false, true>>, 10},
+    {"draw_text_ext_transformed_color", Fn<FnDrawTextAny<true, true, true>>, 13},
 };
 
 }  // namespace
 
-void RegisterTextFunctions() { RegisterFunctions(kFunctions); }
+void RegisterTextFunctions(RLanguage& language, RGame& game) { RegisterFunctions(language.functions, game, kFunctions); }

@@ -9,6 +9,7 @@
 #include "resources/Font_Class.h"
 
 struct RGame;
+struct RLanguage;
 struct RValue;
 struct TBitmap32;
 
@@ -52,4 +53,4 @@ void DrawTextPlain(RGame& game, double x, double y, const std::string& text);
 void DrawTextOnBitmap(TBitmap32& picture, const CFont& font, int32_t x, int32_t y, const std::string& text,
                       uint32_t rgb);
 
-void RegisterTextFunctions();
+void RegisterTextFunctions(RLanguage& language, RGame& game);

@@ -7,7 +7,7 @@
 #include "graphics/Graphics_D3D.h"
 #include "graphics/Graphics_Text.h"
 #include "resources/BM32_Bitmap.h"
-#include "run/Instance_Class.h"
+#include "code/Instance_Class.h"
 #include "run/Run_Global.h"
 
 using Platform::RVertex;
@@ -278,7 +278,7 @@ constexpr double kDegrees = M_PI / 180.0;
 const CSprite* Sprite(RGame& g, const RValue& index, const char* error) {
     const int32_t i = RoundToInt(index.real);
     if (!ResourceExists(g.resources, kSprites, i) || i >= static_cast<int32_t>(g.resources.sprites.size())) {
-        ShowError(g, error, false);
+        ShowError(g.language, error, false);
         return nullptr;
     }
     return &g.resources.sprites[i];
@@ -300,7 +300,7 @@ int32_t SpriteTexture(RGame& g, CInstance* self, RValue* a, const CSprite*& s) {
 const CBackground* Background(RGame& g, const RValue& index, const char* error) {
     const int32_t i = RoundToInt(index.real);
     if (!ResourceExists(g.resources, kBackgrounds, i) || i >= static_cast<int32_t>(g.resources.backgrounds.size())) {
-        ShowError(g, error, false);
+        ShowError(g.language, error, false);
         return nullptr;
     }
     return &g.resources.backgrounds[i];
@@ -457,39 +457,39 @@ FN(FnTextureSetRepeat) { SetTextureRepeat(g, a[0].real > 0.5); }
 #undef FN
 
 
-const RFunctionDefinition kFunctions[] = {
-    {"draw_sprite", FnDrawSprite, 4},
-    {"draw_sprite_ext", FnDrawSpriteExt, 9},
-    {"draw_sprite_stretched", FnDrawSpriteStretched, 6},
-    {"draw_sprite_stretched_ext", FnDrawSpriteStretchedExt, 8},
-    {"draw_sprite_part", FnDrawSpritePart, 8},
-    {"draw_sprite_part_ext", FnDrawSpritePartExt, 12},
-    {"draw_sprite_general", FnDrawSpriteGeneral, 16},
-    {"draw_sprite_tiled", FnDrawSpriteTiled, 4},
-    {"draw_sprite_tiled_ext", FnDrawSpriteTiledExt, 8},
-    {"draw_background", FnDrawBackground, 3},
-    {"draw_background_ext", FnDrawBackgroundExt, 8},
-    {"draw_background_stretched", FnDrawBackgroundStretched, 5},
-    {"draw_background_stretched_ext", FnDrawBackgroundStretchedExt, 7},
-    {"draw_background_part", FnDrawBackgroundPart, 7},
-    {"draw_background_part_ext", FnDrawBackgroundPartExt, 11},
-    {"draw_background_general", FnDrawBackgroundGeneral, 15},
-    {"draw_background_tiled", FnDrawBackgroundTiled, 3},
-    {"draw_background_tiled_ext", FnDrawBackgroundTiledExt, 7},
-    {"sprite_get_texture", FnSpriteGetTexture, 2},
-    {"background_get_texture", FnBackgroundGetTexture, 1},
-    {"texture_exists", FnTextureExists, 1},
-    {"texture_get_width", FnTextureGetWidth, 1},
-    {"texture_get_height", FnTextureGetHeight, 1},
-    {"texture_preload", FnNothing, 1},
-    {"texture_set_priority", FnNothing, 2},
-    {"texture_set_interpolation", FnTextureSetInterpolation, 1},
-    {"texture_set_blending", FnTextureSetBlending, 1},
-    {"texture_set_repeat", FnTextureSetRepeat, 1},
+const RFunctionDefinition<RGame> kFunctions[] = {
+    {"draw_sprite", Fn<FnDrawSprite>, 4},
+    {"draw_sprite_ext", Fn<FnDrawSpriteExt>, 9},
+    {"draw_sprite_stretched", Fn<FnDrawSpriteStretched>, 6},
+    {"draw_sprite_stretched_ext", Fn<FnDrawSpriteStretchedExt>, 8},
+    {"draw_sprite_part", Fn<FnDrawSpritePart>, 8},
+    {"draw_sprite_part_ext", Fn<FnDrawSpritePartExt>, 12},
+    {"draw_sprite_general", Fn<FnDrawSpriteGeneral>, 16},
+    {"draw_sprite_tiled", Fn<FnDrawSpriteTiled>, 4},
+    {"draw_sprite_tiled_ext", Fn<FnDrawSpriteTiledExt>, 8},
+    {"draw_background", Fn<FnDrawBackground>, 3},
+    {"draw_background_ext", Fn<FnDrawBackgroundExt>, 8},
+    {"draw_background_stretched", Fn<FnDrawBackgroundStretched>, 5},
+    {"draw_background_stretched_ext", Fn<FnDrawBackgroundStretchedExt>, 7},
+    {"draw_background_part", Fn<FnDrawBackgroundPart>, 7},
+    {"draw_background_part_ext", Fn<FnDrawBackgroundPartExt>, 11},
+    {"draw_background_general", Fn<FnDrawBackgroundGeneral>, 15},
+    {"draw_background_tiled", Fn<FnDrawBackgroundTiled>, 3},
+    {"draw_background_tiled_ext", Fn<FnDrawBackgroundTiledExt>, 7},
+    {"sprite_get_texture", Fn<FnSpriteGetTexture>, 2},
+    {"background_get_texture", Fn<FnBackgroundGetTexture>, 1},
+    {"texture_exists", Fn<FnTextureExists>, 1},
+    {"texture_get_width", Fn<FnTextureGetWidth>, 1},
+    {"texture_get_height", Fn<FnTextureGetHeight>, 1},
+    {"texture_preload", Fn<FnNothing>, 1},
+    {"texture_set_priority", Fn<FnNothing>, 2},
+    {"texture_set_interpolation", Fn<FnTextureSetInterpolation>, 1},
+    {"texture_set_blending", Fn<FnTextureSetBlending>, 1},
+    {"texture_set_repeat", Fn<FnTextureSetRepeat>, 1},
 };
 
 }  // namespace
 
-void RegisterTextureFunctions() {
-    RegisterFunctions(kFunctions);
+void RegisterTextureFunctions(RLanguage& language, RGame& game) {
+    RegisterFunctions(language.functions, game, kFunctions);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 struct RGame;
+struct RLanguage;
 struct TBitmap32;
 class CSprite;
 class CBackground;
@@ -60,4 +61,4 @@ void DrawTextureTiled(RGame& game, int32_t id, bool tileH, bool tileV, double xo
 void DrawSpriteImage(RGame& game, int32_t sprite, int32_t subimage, double x, double y, double xscale,
                      double yscale, double angleDegrees, int32_t color, double alpha);
 
-void RegisterTextureFunctions();
+void RegisterTextureFunctions(RLanguage& language, RGame& game);

@@ -444,54 +444,54 @@ WINDOW_FUNCTION(F_window_views_mouse_set) {
 
 }  // namespace
 
-void RegisterWindowFunctions() {
-    struct R {
-        const char* name;
-        TFunctionHandler f;
-        int32_t argc;
-    };
-    static const R kTable[] = {
-        {"window_set_visible", F_window_set_visible, 1},
-        {"window_get_visible", F_window_get_visible, 0},
-        {"window_set_fullscreen", F_window_set_fullscreen, 1},
-        {"window_get_fullscreen", F_window_get_fullscreen, 0},
-        {"window_set_showborder", F_window_set_showborder, 1},
-        {"window_get_showborder", F_window_get_showborder, 0},
-        {"window_set_showicons", F_window_set_showicons, 1},
-        {"window_get_showicons", F_window_get_showicons, 0},
-        {"window_set_stayontop", F_window_set_stayontop, 1},
-        {"window_get_stayontop", F_window_get_stayontop, 0},
-        {"window_set_sizeable", F_window_set_sizeable, 1},
-        {"window_get_sizeable", F_window_get_sizeable, 0},
-        {"window_set_caption", F_window_set_caption, 1},
-        {"window_get_caption", F_window_get_caption, 0},
-        {"window_set_cursor", F_window_set_cursor, 1},
-        {"window_get_cursor", F_window_get_cursor, 0},
-        {"window_set_color", F_window_set_color, 1},
-        {"window_get_color", F_window_get_color, 0},
-        {"window_set_position", F_window_set_position, 2},
-        {"window_set_size", F_window_set_size, 2},
-        {"window_set_rectangle", F_window_set_rectangle, 4},
-        {"window_center", F_window_center, 0},
-        {"window_default", F_window_default, 0},
-        {"window_get_x", F_window_get_x, 0},
-        {"window_get_y", F_window_get_y, 0},
-        {"window_get_width", F_window_get_width, 0},
-        {"window_get_height", F_window_get_height, 0},
-        {"window_set_region_size", F_window_set_region_size, 3},
-        {"window_get_region_width", F_window_get_region_width, 0},
-        {"window_get_region_height", F_window_get_region_height, 0},
-        {"window_set_region_scale", F_window_set_region_scale, 2},
-        {"window_get_region_scale", F_window_get_region_scale, 0},
-        {"window_mouse_get_x", F_mouse_get<EMouseMap::kRegion, false>, 0},
-        {"window_mouse_get_y", F_mouse_get<EMouseMap::kRegion, true>, 0},
-        {"window_mouse_set", F_window_mouse_set, 2},
-        {"window_view_mouse_get_x", F_mouse_get<EMouseMap::kView, false>, 1},
-        {"window_view_mouse_get_y", F_mouse_get<EMouseMap::kView, true>, 1},
-        {"window_view_mouse_set", F_window_view_mouse_set, 3},
-        {"window_views_mouse_get_x", F_mouse_get<EMouseMap::kViews, false>, 0},
-        {"window_views_mouse_get_y", F_mouse_get<EMouseMap::kViews, true>, 0},
-        {"window_views_mouse_set", F_window_views_mouse_set, 2},
-    };
-    for (const R& e : kTable) RegisterFunction(e.name, e.f, e.argc);
+namespace {
+
+const RFunctionDefinition<RGame> kFunctions[] = {
+    {"window_set_visible", Fn<F_window_set_visible>, 1},
+    {"window_get_visible", Fn<F_window_get_visible>, 0},
+    {"window_set_fullscreen", Fn<F_window_set_fullscreen>, 1},
+    {"window_get_fullscreen", Fn<F_window_get_fullscreen>, 0},
+    {"window_set_showborder", Fn<F_window_set_showborder>, 1},
+    {"window_get_showborder", Fn<F_window_get_showborder>, 0},
+    {"window_set_showicons", Fn<F_window_set_showicons>, 1},
+    {"window_get_showicons", Fn<F_window_get_showicons>, 0},
+    {"window_set_stayontop", Fn<F_window_set_stayontop>, 1},
+    {"window_get_stayontop", Fn<F_window_get_stayontop>, 0},
+    {"window_set_sizeable", Fn<F_window_set_sizeable>, 1},
+    {"window_get_sizeable", Fn<F_window_get_sizeable>, 0},
+    {"window_set_caption", Fn<F_window_set_caption>, 1},
+    {"window_get_caption", Fn<F_window_get_caption>, 0},
+    {"window_set_cursor", Fn<F_window_set_cursor>, 1},
+    {"window_get_cursor", Fn<F_window_get_cursor>, 0},
+    {"window_set_color", Fn<F_window_set_color>, 1},
+    {"window_get_color", Fn<F_window_get_color>, 0},
+    {"window_set_position", Fn<F_window_set_position>, 2},
+    {"window_set_size", Fn<F_window_set_size>, 2},
+    {"window_set_rectangle", Fn<F_window_set_rectangle>, 4},
+    {"window_center", Fn<F_window_center>, 0},
+    {"window_default", Fn<F_window_default>, 0},
+    {"window_get_x", Fn<F_window_get_x>, 0},
+    {"window_get_y", Fn<F_window_get_y>, 0},
+    {"window_get_width", Fn<F_window_get_width>, 0},
+    {"window_get_height", Fn<F_window_get_height>, 0},
+    {"window_set_region_size", Fn<F_window_set_region_size>, 3},
+    {"window_get_region_width", Fn<F_window_get_region_width>, 0},
+    {"window_get_region_height", Fn<F_window_get_region_height>, 0},
+    {"window_set_region_scale", Fn<F_window_set_region_scale>, 2},
+    {"window_get_region_scale", Fn<F_window_get_region_scale>, 0},
+    {"window_mouse_get_x", Fn<F_mouse_get<EMouseMap::kRegion, false>>, 0},
+    {"window_mouse_get_y", Fn<F_mouse_get<EMouseMap::kRegion, true>>, 0},
+    {"window_mouse_set", Fn<F_window_mouse_set>, 2},
+    {"window_view_mouse_get_x", Fn<F_mouse_get<EMouseMap::kView, false>>, 1},
+    {"window_view_mouse_get_y", Fn<F_mouse_get<EMouseMap::kView, true>>, 1},
+    {"window_view_mouse_set", Fn<F_window_view_mouse_set>, 3},
+    {"window_views_mouse_get_x", Fn<F_mouse_get<EMouseMap::kViews, false>>, 0},
+    {"window_views_mouse_get_y", Fn<F_mouse_get<EMouseMap::kViews, true>>, 0},
+    {"window_views_mouse_set", Fn<F_window_views_mouse_set>, 2},
+};
+
+}  // namespace
+
+void RegisterWindowFunctions(RLanguage& language, RGame& game) {
+    RegisterFunctions(language.functions, game, kFunctions);
 }

@@ -13,6 +13,7 @@
 #include "platform/Platform_Window.h"
 
 struct RGame;
+struct RLanguage;
 
 // One entry of the view port table: a view's room rectangle, its port in the region and
 // its angle in degrees.
@@ -104,4 +105,4 @@ void SetDesktopMouse(RGame& game, int32_t x, int32_t y);
 // Places the mouse over region point (x, y).
 void SetRegionMouse(RGame& game, double x, double y);
 
-void RegisterWindowFunctions();
+void RegisterWindowFunctions(RLanguage& language, RGame& game);

@@ -14,7 +14,7 @@
 #include "graphics/Graphics_Window.h"
 #include "platform/Platform_Window.h"
 #include "run/Event_Main.h"
-#include "run/Instance_Class.h"
+#include "code/Instance_Class.h"
 #include "run/Run_Global.h"
 
 namespace {
@@ -56,9 +56,9 @@ void SortByDepth(std::vector<T>& list, Depth depth) {
 
 // The instance a view follows, or null.
 CInstance* FollowedInstance(RGame& game, int32_t follow) {
-    if (follow >= 100000) return FindInstance(game, follow);
+    if (follow >= 100000) return FindInstance(game.language, follow);
     if (!ResourceExists(game.resources, kObjects, follow)) return nullptr;
-    return FirstOfObject(game, follow);
+    return FirstOfObject(game.language, follow);
 }
 
 // One axis of following: position, size, instance coordinate, border, speed, room size.
@@ -302,7 +302,7 @@ RTile* TileOf(RGame& game, const RValue& idValue) {
     if (std::vector<RTile>* tiles = Tiles(game))
         for (RTile& t : *tiles)
             if (t.id == id) return &t;
-    RuntimeError(game, kNoTile, false);
+    RuntimeError(game.language, kNoTile, false);
     return nullptr;
 }
 
@@ -319,7 +319,7 @@ void RemoveTiles(RGame& game, Pred pred) {
 void F_tile_add(TILE_ARGS) {
     const int64_t b = RoundToInt64(a[0].real);
     if (!BackgroundExists(game, b)) {
-        RuntimeError(game, kNoBackground, false);
+        RuntimeError(game.language, kNoBackground, false);
         r.SetReal(-1);
         return;
     }
@@ -393,7 +393,7 @@ void F_tile_set_background(TILE_ARGS) {
     if (!t) return;
     const int64_t b = RoundToInt64(a[1].real);
     if (!BackgroundExists(game, b)) {
-        RuntimeError(game, kNoBackground, false);
+        RuntimeError(game.language, kNoBackground, false);
         return;
     }
     t->background = static_cast<int32_t>(b);
@@ -524,28 +524,28 @@ bool SetFlagField(RGame& g, CInstance*, int32_t i, const RValue& v) {
 }
 
 template <double CBack::*F>
-void RegisterLayerReal(const char* name) {
-    RegisterVariable(name, GetRealField<CBack, Layer, F>, SetRealField<CBack, Layer, F>, true);
+RVariableDefinition<RGame> LayerReal(const char* name) {
+    return {name, Getter<GetRealField<CBack, Layer, F>>, Setter<SetRealField<CBack, Layer, F>>};
 }
 template <int32_t CBack::*F>
-void RegisterLayerInt(const char* name) {
-    RegisterVariable(name, GetIntField<CBack, Layer, F>, SetIntField<CBack, Layer, F>, true);
+RVariableDefinition<RGame> LayerInt(const char* name) {
+    return {name, Getter<GetIntField<CBack, Layer, F>>, Setter<SetIntField<CBack, Layer, F>>};
 }
 template <bool CBack::*F>
-void RegisterLayerFlag(const char* name) {
-    RegisterVariable(name, GetFlagField<CBack, Layer, F>, SetFlagField<CBack, Layer, F>, true);
+RVariableDefinition<RGame> LayerFlag(const char* name) {
+    return {name, Getter<GetFlagField<CBack, Layer, F>>, Setter<SetFlagField<CBack, Layer, F>>};
 }
 template <double CView::*F>
-void RegisterViewReal(const char* name) {
-    RegisterVariable(name, GetRealField<CView, View, F>, SetRealField<CView, View, F>, true);
+RVariableDefinition<RGame> ViewReal(const char* name) {
+    return {name, Getter<GetRealField<CView, View, F>>, Setter<SetRealField<CView, View, F>>};
 }
 template <int32_t CView::*F>
-void RegisterViewInt(const char* name) {
-    RegisterVariable(name, GetIntField<CView, View, F>, SetIntField<CView, View, F>, true);
+RVariableDefinition<RGame> ViewInt(const char* name) {
+    return {name, Getter<GetIntField<CView, View, F>>, Setter<SetIntField<CView, View, F>>};
 }
 template <bool CView::*F>
-void RegisterViewFlag(const char* name) {
-    RegisterVariable(name, GetFlagField<CView, View, F>, SetFlagField<CView, View, F>, true);
+RVariableDefinition<RGame> ViewFlag(const char* name) {
+    return {name, Getter<GetFlagField<CView, View, F>>, Setter<SetFlagField<CView, View, F>>};
 }
 
 // background_width and background_height: the size of the layer's background, 0 when none.
@@ -626,85 +626,90 @@ bool SetGraphicsText(RGame& g, CInstance*, int32_t, const RValue& v) {
 
 }  // namespace
 
-void RegisterRoomDrawFunctions() {
-    RegisterFunction("tile_add", F_tile_add, 8);
-    RegisterFunction("tile_delete", F_tile_delete, 1);
-    RegisterFunction("tile_exists", F_tile_exists, 1);
-    RegisterFunction("tile_get_x", F_tile_get<0>, 1);
-    RegisterFunction("tile_get_y", F_tile_get<1>, 1);
-    RegisterFunction("tile_get_left", F_tile_get<2>, 1);
-    RegisterFunction("tile_get_top", F_tile_get<3>, 1);
-    RegisterFunction("tile_get_width", F_tile_get<4>, 1);
-    RegisterFunction("tile_get_height", F_tile_get<5>, 1);
-    RegisterFunction("tile_get_depth", F_tile_get<6>, 1);
-    RegisterFunction("tile_get_visible", F_tile_get<7>, 1);
-    RegisterFunction("tile_get_xscale", F_tile_get<8>, 1);
-    RegisterFunction("tile_get_yscale", F_tile_get<9>, 1);
-    RegisterFunction("tile_get_blend", F_tile_get<10>, 1);
-    RegisterFunction("tile_get_alpha", F_tile_get<11>, 1);
-    RegisterFunction("tile_get_background", F_tile_get<12>, 1);
-    RegisterFunction("tile_set_visible", F_tile_set_visible, 2);
-    RegisterFunction("tile_set_background", F_tile_set_background, 2);
-    RegisterFunction("tile_set_region", F_tile_set_region, 5);
-    RegisterFunction("tile_set_position", F_tile_set_position, 3);
-    RegisterFunction("tile_set_depth", F_tile_set_depth, 2);
-    RegisterFunction("tile_set_scale", F_tile_set_scale, 3);
-    RegisterFunction("tile_set_blend", F_tile_set_blend, 2);
-    RegisterFunction("tile_set_alpha", F_tile_set_alpha, 2);
-    RegisterFunction("tile_find", F_tile_find, 3);
-    RegisterFunction("tile_delete_at", F_tile_delete_at, 3);
-    RegisterFunction("tile_layer_hide", F_tile_layer_hide, 1);
-    RegisterFunction("tile_layer_show", F_tile_layer_show, 1);
-    RegisterFunction("tile_layer_delete", F_tile_layer_delete, 1);
-    RegisterFunction("tile_layer_shift", F_tile_layer_shift, 3);
-    RegisterFunction("tile_layer_find", F_tile_layer_find, 3);
-    RegisterFunction("tile_layer_delete_at", F_tile_layer_delete_at, 3);
-    RegisterFunction("tile_layer_depth", F_tile_layer_depth, 2);
+namespace {
 
-    RegisterVariable("background_color", GetBackgroundColor, SetBackgroundColor, true);
-    RegisterVariable("background_showcolor", GetShowColor, SetShowColor, true);
-    RegisterLayerFlag<&CBack::visible>("background_visible");
-    RegisterLayerFlag<&CBack::foreground>("background_foreground");
-    RegisterLayerInt<&CBack::background>("background_index");
-    RegisterLayerReal<&CBack::x>("background_x");
-    RegisterLayerReal<&CBack::y>("background_y");
-    RegisterVariable("background_width", GetLayerSize<false>, nullptr, false);
-    RegisterVariable("background_height", GetLayerSize<true>, nullptr, false);
-    RegisterLayerFlag<&CBack::tileH>("background_htiled");
-    RegisterLayerFlag<&CBack::tileV>("background_vtiled");
-    RegisterLayerReal<&CBack::xscale>("background_xscale");
-    RegisterLayerReal<&CBack::yscale>("background_yscale");
-    RegisterLayerReal<&CBack::hspeed>("background_hspeed");
-    RegisterLayerReal<&CBack::vspeed>("background_vspeed");
-    RegisterLayerInt<&CBack::blend>("background_blend");
-    RegisterLayerReal<&CBack::alpha>("background_alpha");
+const RFunctionDefinition<RGame> kFunctions[] = {
+    {"tile_add", Fn<F_tile_add>, 8},
+    {"tile_delete", Fn<F_tile_delete>, 1},
+    {"tile_exists", Fn<F_tile_exists>, 1},
+    {"tile_get_x", Fn<F_tile_get<0>>, 1},
+    {"tile_get_y", Fn<F_tile_get<1>>, 1},
+    {"tile_get_left", Fn<F_tile_get<2>>, 1},
+    {"tile_get_top", Fn<F_tile_get<3>>, 1},
+    {"tile_get_width", Fn<F_tile_get<4>>, 1},
+    {"tile_get_height", Fn<F_tile_get<5>>, 1},
+    {"tile_get_depth", Fn<F_tile_get<6>>, 1},
+    {"tile_get_visible", Fn<F_tile_get<7>>, 1},
+    {"tile_get_xscale", Fn<F_tile_get<8>>, 1},
+    {"tile_get_yscale", Fn<F_tile_get<9>>, 1},
+    {"tile_get_blend", Fn<F_tile_get<10>>, 1},
+    {"tile_get_alpha", Fn<F_tile_get<11>>, 1},
+    {"tile_get_background", Fn<F_tile_get<12>>, 1},
+    {"tile_set_visible", Fn<F_tile_set_visible>, 2},
+    {"tile_set_background", Fn<F_tile_set_background>, 2},
+    {"tile_set_region", Fn<F_tile_set_region>, 5},
+    {"tile_set_position", Fn<F_tile_set_position>, 3},
+    {"tile_set_depth", Fn<F_tile_set_depth>, 2},
+    {"tile_set_scale", Fn<F_tile_set_scale>, 3},
+    {"tile_set_blend", Fn<F_tile_set_blend>, 2},
+    {"tile_set_alpha", Fn<F_tile_set_alpha>, 2},
+    {"tile_find", Fn<F_tile_find>, 3},
+    {"tile_delete_at", Fn<F_tile_delete_at>, 3},
+    {"tile_layer_hide", Fn<F_tile_layer_hide>, 1},
+    {"tile_layer_show", Fn<F_tile_layer_show>, 1},
+    {"tile_layer_delete", Fn<F_tile_layer_delete>, 1},
+    {"tile_layer_shift", Fn<F_tile_layer_shift>, 3},
+    {"tile_layer_find", Fn<F_tile_layer_find>, 3},
+    {"tile_layer_delete_at", Fn<F_tile_layer_delete_at>, 3},
+    {"tile_layer_depth", Fn<F_tile_layer_depth>, 2},
+};
 
-    RegisterVariable("view_enabled", GetViewEnabled, SetViewEnabled, true);
-    RegisterVariable("view_current", GetViewCurrent, nullptr, false);
-    RegisterViewFlag<&CView::visible>("view_visible");
-    RegisterViewInt<&CView::viewX>("view_xview");
-    RegisterViewInt<&CView::viewY>("view_yview");
-    RegisterViewInt<&CView::viewWidth>("view_wview");
-    RegisterViewInt<&CView::viewHeight>("view_hview");
-    RegisterViewInt<&CView::portX>("view_xport");
-    RegisterViewInt<&CView::portY>("view_yport");
-    RegisterViewInt<&CView::portWidth>("view_wport");
-    RegisterViewInt<&CView::portHeight>("view_hport");
-    RegisterViewReal<&CView::angle>("view_angle");
-    RegisterViewInt<&CView::hborder>("view_hborder");
-    RegisterViewInt<&CView::vborder>("view_vborder");
-    RegisterViewInt<&CView::hspeed>("view_hspeed");
-    RegisterViewInt<&CView::vspeed>("view_vspeed");
-    RegisterViewInt<&CView::follow>("view_object");
+const RVariableDefinition<RGame> kVariables[] = {
+    {"background_color", Getter<GetBackgroundColor>, Setter<SetBackgroundColor>},
+    {"background_showcolor", Getter<GetShowColor>, Setter<SetShowColor>},
+    {"background_width", Getter<GetLayerSize<false>>, {}},
+    {"background_height", Getter<GetLayerSize<true>>, {}},
+    {"view_enabled", Getter<GetViewEnabled>, Setter<SetViewEnabled>},
+    {"view_current", Getter<GetViewCurrent>, {}},
+    {"show_score", Getter<GetShowScore>, Setter<SetShowScore>},
+    {"show_lives", Getter<GetGraphicsFlag<&RGraphics::showLives>>, Setter<SetGraphicsFlag<&RGraphics::showLives>>},
+    {"show_health", Getter<GetGraphicsFlag<&RGraphics::showHealth>>, Setter<SetGraphicsFlag<&RGraphics::showHealth>>},
+    {"caption_score", Getter<GetGraphicsText<&RGraphics::captionScore>>, Setter<SetGraphicsText<&RGraphics::captionScore>>},
+    {"caption_lives", Getter<GetGraphicsText<&RGraphics::captionLives>>, Setter<SetGraphicsText<&RGraphics::captionLives>>},
+    {"caption_health", Getter<GetGraphicsText<&RGraphics::captionHealth>>, Setter<SetGraphicsText<&RGraphics::captionHealth>>},
+    LayerFlag<&CBack::visible>("background_visible"),
+    LayerFlag<&CBack::foreground>("background_foreground"),
+    LayerInt<&CBack::background>("background_index"),
+    LayerReal<&CBack::x>("background_x"),
+    LayerReal<&CBack::y>("background_y"),
+    LayerFlag<&CBack::tileH>("background_htiled"),
+    LayerFlag<&CBack::tileV>("background_vtiled"),
+    LayerReal<&CBack::xscale>("background_xscale"),
+    LayerReal<&CBack::yscale>("background_yscale"),
+    LayerReal<&CBack::hspeed>("background_hspeed"),
+    LayerReal<&CBack::vspeed>("background_vspeed"),
+    LayerInt<&CBack::blend>("background_blend"),
+    LayerReal<&CBack::alpha>("background_alpha"),
+    ViewFlag<&CView::visible>("view_visible"),
+    ViewInt<&CView::viewX>("view_xview"),
+    ViewInt<&CView::viewY>("view_yview"),
+    ViewInt<&CView::viewWidth>("view_wview"),
+    ViewInt<&CView::viewHeight>("view_hview"),
+    ViewInt<&CView::portX>("view_xport"),
+    ViewInt<&CView::portY>("view_yport"),
+    ViewInt<&CView::portWidth>("view_wport"),
+    ViewInt<&CView::portHeight>("view_hport"),
+    ViewReal<&CView::angle>("view_angle"),
+    ViewInt<&CView::hborder>("view_hborder"),
+    ViewInt<&CView::vborder>("view_vborder"),
+    ViewInt<&CView::hspeed>("view_hspeed"),
+    ViewInt<&CView::vspeed>("view_vspeed"),
+    ViewInt<&CView::follow>("view_object"),
+};
 
-    RegisterVariable("show_score", GetShowScore, SetShowScore, true);
-    RegisterVariable("show_lives", GetGraphicsFlag<&RGraphics::showLives>, SetGraphicsFlag<&RGraphics::showLives>, true);
-    RegisterVariable("show_health", GetGraphicsFlag<&RGraphics::showHealth>, SetGraphicsFlag<&RGraphics::showHealth>,
-                     true);
-    RegisterVariable("caption_score", GetGraphicsText<&RGraphics::captionScore>,
-                     SetGraphicsText<&RGraphics::captionScore>, true);
-    RegisterVariable("caption_lives", GetGraphicsText<&RGraphics::captionLives>,
-                     SetGraphicsText<&RGraphics::captionLives>, true);
-    RegisterVariable("caption_health", GetGraphicsText<&RGraphics::captionHealth>,
-                     SetGraphicsText<&RGraphics::captionHealth>, true);
+}  // namespace
+
+void RegisterRoomDrawFunctions(RLanguage& language, RGame& game) {
+    RegisterFunctions(language.functions, game, kFunctions);
+    RegisterVariables(language.variables, game, kVariables);
 }

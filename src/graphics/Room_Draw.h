@@ -6,6 +6,7 @@
 #include <string>
 
 struct RGame;
+struct RLanguage;
 struct RTile;
 
 void DrawRoom(RGame& game);
@@ -16,4 +17,4 @@ void MoveBackgrounds(RGame& game);
 // displays the caption settings ask for.
 std::string ComposeCaption(const RGame& game, const std::string& roomCaption);
 
-void RegisterRoomDrawFunctions();
+void RegisterRoomDrawFunctions(RLanguage& language, RGame& game);

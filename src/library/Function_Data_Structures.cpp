@@ -40,7 +40,7 @@ int64_t Slot(RGame& game, const RValue& id) {
     auto& table = Table<T>(game.dataStructures);
     const int64_t i = RoundToInt64(id.real);
     if (i < 0 || i >= static_cast<int64_t>(table.size()) || !table[static_cast<size_t>(i)]) {
-        RuntimeError(game, kNoSuchStructure, false);
+        RuntimeError(game.language, kNoSuchStructure, false);
         return -1;
     }
     return i;
@@ -124,7 +124,7 @@ void F_Write(DS_ARGS) {
     if (!c) return;
     CStream s;
     c->Write(s);
-    if (static_cast<uint64_t>(s.Size()) > kMaxStringLength / 2) return RuntimeError(game, "String too long.", false);
+    if (static_cast<uint64_t>(s.Size()) > kMaxStringLength / 2) return RuntimeError(game.language, "String too long.", false);
     r.SetString(RString(StreamToHex(s)));
 }
 
@@ -135,8 +135,8 @@ void F_Read(DS_ARGS) {
     T* c = Get<T>(game, a[0]);
     if (!c) return;
     CStream s;
-    if (!HexToStream(a[1].str.str(), s)) return RuntimeError(game, kDamagedText, false);
-    if (c->Read(s) == kReadDamaged) RuntimeError(game, kDamagedText, false);
+    if (!HexToStream(a[1].str.str(), s)) return RuntimeError(game.language, kDamagedText, false);
+    if (c->Read(s) == kReadDamaged) RuntimeError(game.language, kDamagedText, false);
 }
 
 // ---- Stacks ----
@@ -433,7 +433,7 @@ void F_ds_grid_create(DS_ARGS) {
     int32_t w, h;
     if (!GridSize(a, w, h)) {
         r.real = -1;
-        return RuntimeError(game, kGridTooLarge, false);
+        return RuntimeError(game.language, kGridTooLarge, false);
     }
     auto g = std::make_unique<CDS_Grid>();
     g->Resize(w, h);
@@ -444,7 +444,7 @@ void F_ds_grid_resize(DS_ARGS) {
     CDS_Grid* g = Get<CDS_Grid>(game, a[0]);
     if (!g) return;
     int32_t w, h;
-    if (!GridSize(a + 1, w, h)) return RuntimeError(game, kGridTooLarge, false);
+    if (!GridSize(a + 1, w, h)) return RuntimeError(game.language, kGridTooLarge, false);
     g->Resize(w, h);
 }
 
@@ -615,117 +615,125 @@ void F_ds_set_precision(DS_ARGS) { game.dataStructures.precision = std::fabs(a[0
 
 #undef DS_ARGS
 
-template <class T>
-void RegisterCommon(const char* kind, bool sized) {
-    auto reg = [&](const char* what, TFunctionHandler h, int32_t argc) {
-        const std::string name = std::string("ds_") + kind + "_" + what;
-        RegisterFunction(name.c_str(), h, argc);
-    };
-    reg("create", F_Create<T>, 0);
-    reg("destroy", F_Destroy<T>, 1);
-    if (sized) reg("clear", F_Clear<T>, 1);
-    reg("copy", F_Copy<T>, 2);
-    if (sized) {
-        reg("size", F_Size<T>, 1);
-        reg("empty", F_Empty<T>, 1);
-    }
-}
+}  // namespace
+
+namespace {
+
+const RFunctionDefinition<RGame> kFunctions[] = {
+    {"ds_set_precision", Fn<F_ds_set_precision>, 1},
+    {"ds_stack_create", Fn<F_Create<CDS_Stack>>, 0},
+    {"ds_stack_destroy", Fn<F_Destroy<CDS_Stack>>, 1},
+    {"ds_stack_clear", Fn<F_Clear<CDS_Stack>>, 1},
+    {"ds_stack_copy", Fn<F_Copy<CDS_Stack>>, 2},
+    {"ds_stack_size", Fn<F_Size<CDS_Stack>>, 1},
+    {"ds_stack_empty", Fn<F_Empty<CDS_Stack>>, 1},
+    {"ds_stack_push", Fn<F_ds_stack_push>, 2},
+    {"ds_stack_pop", Fn<F_ds_stack_pop>, 1},
+    {"ds_stack_top", Fn<F_ds_stack_top>, 1},
+    {"ds_stack_write", Fn<F_Write<CDS_Stack>>, 1},
+    {"ds_stack_read", Fn<F_Read<CDS_Stack>>, 2},
+    {"ds_queue_create", Fn<F_Create<CDS_Queue>>, 0},
+    {"ds_queue_destroy", Fn<F_Destroy<CDS_Queue>>, 1},
+    {"ds_queue_clear", Fn<F_Clear<CDS_Queue>>, 1},
+    {"ds_queue_copy", Fn<F_Copy<CDS_Queue>>, 2},
+    {"ds_queue_size", Fn<F_Size<CDS_Queue>>, 1},
+    {"ds_queue_empty", Fn<F_Empty<CDS_Queue>>, 1},
+    {"ds_queue_enqueue", Fn<F_ds_queue_enqueue>, 2},
+    {"ds_queue_dequeue", Fn<F_ds_queue_dequeue>, 1},
+    {"ds_queue_head", Fn<F_ds_queue_head>, 1},
+    {"ds_queue_tail", Fn<F_ds_queue_tail>, 1},
+    {"ds_queue_write", Fn<F_Write<CDS_Queue>>, 1},
+    {"ds_queue_read", Fn<F_Read<CDS_Queue>>, 2},
+    {"ds_list_create", Fn<F_Create<CDS_List>>, 0},
+    {"ds_list_destroy", Fn<F_Destroy<CDS_List>>, 1},
+    {"ds_list_clear", Fn<F_Clear<CDS_List>>, 1},
+    {"ds_list_copy", Fn<F_Copy<CDS_List>>, 2},
+    {"ds_list_size", Fn<F_Size<CDS_List>>, 1},
+    {"ds_list_empty", Fn<F_Empty<CDS_List>>, 1},
+    {"ds_list_add", Fn<F_ds_list_add>, 2},
+    {"ds_list_insert", Fn<F_ds_list_insert>, 3},
+    {"ds_list_replace", Fn<F_ds_list_replace>, 3},
+    {"ds_list_delete", Fn<F_ds_list_delete>, 2},
+    {"ds_list_find_index", Fn<F_ds_list_find_index>, 2},
+    {"ds_list_find_value", Fn<F_ds_list_find_value>, 2},
+    {"ds_list_sort", Fn<F_ds_list_sort>, 2},
+    {"ds_list_shuffle", Fn<F_ds_list_shuffle>, 1},
+    {"ds_list_write", Fn<F_Write<CDS_List>>, 1},
+    {"ds_list_read", Fn<F_Read<CDS_List>>, 2},
+    {"ds_map_create", Fn<F_Create<CDS_Map>>, 0},
+    {"ds_map_destroy", Fn<F_Destroy<CDS_Map>>, 1},
+    {"ds_map_clear", Fn<F_Clear<CDS_Map>>, 1},
+    {"ds_map_copy", Fn<F_Copy<CDS_Map>>, 2},
+    {"ds_map_size", Fn<F_Size<CDS_Map>>, 1},
+    {"ds_map_empty", Fn<F_Empty<CDS_Map>>, 1},
+    {"ds_map_add", Fn<F_ds_map_add>, 3},
+    {"ds_map_replace", Fn<F_ds_map_replace>, 3},
+    {"ds_map_delete", Fn<F_ds_map_delete>, 2},
+    {"ds_map_exists", Fn<F_ds_map_exists>, 2},
+    {"ds_map_find_value", Fn<F_ds_map_find_value>, 2},
+    {"ds_map_find_previous", Fn<F_ds_map_find_previous>, 2},
+    {"ds_map_find_next", Fn<F_ds_map_find_next>, 2},
+    {"ds_map_find_first", Fn<F_ds_map_find_first>, 1},
+    {"ds_map_find_last", Fn<F_ds_map_find_last>, 1},
+    {"ds_map_write", Fn<F_Write<CDS_Map>>, 1},
+    {"ds_map_read", Fn<F_Read<CDS_Map>>, 2},
+    {"ds_priority_create", Fn<F_Create<CDS_Priority>>, 0},
+    {"ds_priority_destroy", Fn<F_Destroy<CDS_Priority>>, 1},
+    {"ds_priority_clear", Fn<F_Clear<CDS_Priority>>, 1},
+    {"ds_priority_copy", Fn<F_Copy<CDS_Priority>>, 2},
+    {"ds_priority_size", Fn<F_Size<CDS_Priority>>, 1},
+    {"ds_priority_empty", Fn<F_Empty<CDS_Priority>>, 1},
+    {"ds_priority_add", Fn<F_ds_priority_add>, 3},
+    {"ds_priority_change_priority", Fn<F_ds_priority_change_priority>, 3},
+    {"ds_priority_find_priority", Fn<F_ds_priority_find_priority>, 2},
+    {"ds_priority_delete_value", Fn<F_ds_priority_delete_value>, 2},
+    {"ds_priority_delete_min", Fn<F_ds_priority_delete_min>, 1},
+    {"ds_priority_find_min", Fn<F_ds_priority_find_min>, 1},
+    {"ds_priority_delete_max", Fn<F_ds_priority_delete_max>, 1},
+    {"ds_priority_find_max", Fn<F_ds_priority_find_max>, 1},
+    {"ds_priority_write", Fn<F_Write<CDS_Priority>>, 1},
+    {"ds_priority_read", Fn<F_Read<CDS_Priority>>, 2},
+    {"ds_grid_create", Fn<F_ds_grid_create>, 2},
+    {"ds_grid_destroy", Fn<F_Destroy<CDS_Grid>>, 1},
+    {"ds_grid_copy", Fn<F_Copy<CDS_Grid>>, 2},
+    {"ds_grid_resize", Fn<F_ds_grid_resize>, 3},
+    {"ds_grid_width", Fn<F_ds_grid_width>, 1},
+    {"ds_grid_height", Fn<F_ds_grid_height>, 1},
+    {"ds_grid_clear", Fn<F_ds_grid_clear>, 2},
+    {"ds_grid_set", Fn<F_GridCell<kSet>>, 4},
+    {"ds_grid_add", Fn<F_GridCell<kAdd>>, 4},
+    {"ds_grid_multiply", Fn<F_GridCell<kMultiply>>, 4},
+    {"ds_grid_set_region", Fn<F_GridRegion<kSet>>, 6},
+    {"ds_grid_add_region", Fn<F_GridRegion<kAdd>>, 6},
+    {"ds_grid_multiply_region", Fn<F_GridRegion<kMultiply>>, 6},
+    {"ds_grid_set_disk", Fn<F_GridDisk<kSet>>, 5},
+    {"ds_grid_add_disk", Fn<F_GridDisk<kAdd>>, 5},
+    {"ds_grid_multiply_disk", Fn<F_GridDisk<kMultiply>>, 5},
+    {"ds_grid_set_grid_region", Fn<F_GridFromGrid<kSet>>, 8},
+    {"ds_grid_add_grid_region", Fn<F_GridFromGrid<kAdd>>, 8},
+    {"ds_grid_multiply_grid_region", Fn<F_GridFromGrid<kMultiply>>, 8},
+    {"ds_grid_get", Fn<F_ds_grid_get>, 3},
+    {"ds_grid_get_sum", Fn<F_GridStatistic<kSum>>, 5},
+    {"ds_grid_get_max", Fn<F_GridStatistic<kMax>>, 5},
+    {"ds_grid_get_min", Fn<F_GridStatistic<kMin>>, 5},
+    {"ds_grid_get_mean", Fn<F_GridStatistic<kMean>>, 5},
+    {"ds_grid_get_disk_sum", Fn<F_GridDiskStatistic<kSum>>, 4},
+    {"ds_grid_get_disk_max", Fn<F_GridDiskStatistic<kMax>>, 4},
+    {"ds_grid_get_disk_min", Fn<F_GridDiskStatistic<kMin>>, 4},
+    {"ds_grid_get_disk_mean", Fn<F_GridDiskStatistic<kMean>>, 4},
+    {"ds_grid_value_exists", Fn<F_GridValue<kExists>>, 6},
+    {"ds_grid_value_x", Fn<F_GridValue<kX>>, 6},
+    {"ds_grid_value_y", Fn<F_GridValue<kY>>, 6},
+    {"ds_grid_value_disk_exists", Fn<F_GridValueDisk<kExists>>, 5},
+    {"ds_grid_value_disk_x", Fn<F_GridValueDisk<kX>>, 5},
+    {"ds_grid_value_disk_y", Fn<F_GridValueDisk<kY>>, 5},
+    {"ds_grid_shuffle", Fn<F_ds_grid_shuffle>, 1},
+    {"ds_grid_write", Fn<F_Write<CDS_Grid>>, 1},
+    {"ds_grid_read", Fn<F_Read<CDS_Grid>>, 2},
+};
 
 }  // namespace
 
-void RegisterDataStructureFunctions() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    RegisterFunction("ds_set_precision", F_ds_set_precision, 1);
-
-    RegisterCommon<CDS_Stack>("stack", true);
-    RegisterFunction("ds_stack_push", F_ds_stack_push, 2);
-    RegisterFunction("ds_stack_pop", F_ds_stack_pop, 1);
-    RegisterFunction("ds_stack_top", F_ds_stack_top, 1);
-    RegisterFunction("ds_stack_write", F_Write<CDS_Stack>, 1);
-    RegisterFunction("ds_stack_read", F_Read<CDS_Stack>, 2);
-
-    RegisterCommon<CDS_Queue>("queue", true);
-    RegisterFunction("ds_queue_enqueue", F_ds_queue_enqueue, 2);
-    RegisterFunction("ds_queue_dequeue", F_ds_queue_dequeue, 1);
-    RegisterFunction("ds_queue_head", F_ds_queue_head, 1);
-    RegisterFunction("ds_queue_tail", F_ds_queue_tail, 1);
-    RegisterFunction("ds_queue_write", F_Write<CDS_Queue>, 1);
-    RegisterFunction("ds_queue_read", F_Read<CDS_Queue>, 2);
-
-    RegisterCommon<CDS_List>("list", true);
-    RegisterFunction("ds_list_add", F_ds_list_add, 2);
-    RegisterFunction("ds_list_insert", F_ds_list_insert, 3);
-    RegisterFunction("ds_list_replace", F_ds_list_replace, 3);
-    RegisterFunction("ds_list_delete", F_ds_list_delete, 2);
-    RegisterFunction("ds_list_find_index", F_ds_list_find_index, 2);
-    RegisterFunction("ds_list_find_value", F_ds_list_find_value, 2);
-    RegisterFunction("ds_list_sort", F_ds_list_sort, 2);
-    RegisterFunction("ds_list_shuffle", F_ds_list_shuffle, 1);
-    RegisterFunction("ds_list_write", F_Write<CDS_List>, 1);
-    RegisterFunction("ds_list_read", F_Read<CDS_List>, 2);
-
-    RegisterCommon<CDS_Map>("map", true);
-    RegisterFunction("ds_map_add", F_ds_map_add, 3);
-    RegisterFunction("ds_map_replace", F_ds_map_replace, 3);
-    RegisterFunction("ds_map_delete", F_ds_map_delete, 2);
-    RegisterFunction("ds_map_exists", F_ds_map_exists, 2);
-    RegisterFunction("ds_map_find_value", F_ds_map_find_value, 2);
-    RegisterFunction("ds_map_find_previous", F_ds_map_find_previous, 2);
-    RegisterFunction("ds_map_find_next", F_ds_map_find_next, 2);
-    RegisterFunction("ds_map_find_first", F_ds_map_find_first, 1);
-    RegisterFunction("ds_map_find_last", F_ds_map_find_last, 1);
-    RegisterFunction("ds_map_write", F_Write<CDS_Map>, 1);
-    RegisterFunction("ds_map_read", F_Read<CDS_Map>, 2);
-
-    RegisterCommon<CDS_Priority>("priority", true);
-    RegisterFunction("ds_priority_add", F_ds_priority_add, 3);
-    RegisterFunction("ds_priority_change_priority", F_ds_priority_change_priority, 3);
-    RegisterFunction("ds_priority_find_priority", F_ds_priority_find_priority, 2);
-    RegisterFunction("ds_priority_delete_value", F_ds_priority_delete_value, 2);
-    RegisterFunction("ds_priority_delete_min", F_ds_priority_delete_min, 1);
-    RegisterFunction("ds_priority_find_min", F_ds_priority_find_min, 1);
-    RegisterFunction("ds_priority_delete_max", F_ds_priority_delete_max, 1);
-    RegisterFunction("ds_priority_find_max", F_ds_priority_find_max, 1);
-    RegisterFunction("ds_priority_write", F_Write<CDS_Priority>, 1);
-    RegisterFunction("ds_priority_read", F_Read<CDS_Priority>, 2);
-
-    RegisterFunction("ds_grid_create", F_ds_grid_create, 2);
-    RegisterFunction("ds_grid_destroy", F_Destroy<CDS_Grid>, 1);
-    RegisterFunction("ds_grid_copy", F_Copy<CDS_Grid>, 2);
-    RegisterFunction("ds_grid_resize", F_ds_grid_resize, 3);
-    RegisterFunction("ds_grid_width", F_ds_grid_width, 1);
-    RegisterFunction("ds_grid_height", F_ds_grid_height, 1);
-    RegisterFunction("ds_grid_clear", F_ds_grid_clear, 2);
-    RegisterFunction("ds_grid_set", F_GridCell<kSet>, 4);
-    RegisterFunction("ds_grid_add", F_GridCell<kAdd>, 4);
-    RegisterFunction("ds_grid_multiply", F_GridCell<kMultiply>, 4);
-    RegisterFunction("ds_grid_set_region", F_GridRegion<kSet>, 6);
-    RegisterFunction("ds_grid_add_region", F_GridRegion<kAdd>, 6);
-    RegisterFunction("ds_grid_multiply_region", F_GridRegion<kMultiply>, 6);
-    RegisterFunction("ds_grid_set_disk", F_GridDisk<kSet>, 5);
-    RegisterFunction("ds_grid_add_disk", F_GridDisk<kAdd>, 5);
-    RegisterFunction("ds_grid_multiply_disk", F_GridDisk<kMultiply>, 5);
-    RegisterFunction("ds_grid_set_grid_region", F_GridFromGrid<kSet>, 8);
-    RegisterFunction("ds_grid_add_grid_region", F_GridFromGrid<kAdd>, 8);
-    RegisterFunction("ds_grid_multiply_grid_region", F_GridFromGrid<kMultiply>, 8);
-    RegisterFunction("ds_grid_get", F_ds_grid_get, 3);
-    RegisterFunction("ds_grid_get_sum", F_GridStatistic<kSum>, 5);
-    RegisterFunction("ds_grid_get_max", F_GridStatistic<kMax>, 5);
-    RegisterFunction("ds_grid_get_min", F_GridStatistic<kMin>, 5);
-    RegisterFunction("ds_grid_get_mean", F_GridStatistic<kMean>, 5);
-    RegisterFunction("ds_grid_get_disk_sum", F_GridDiskStatistic<kSum>, 4);
-    RegisterFunction("ds_grid_get_disk_max", F_GridDiskStatistic<kMax>, 4);
-    RegisterFunction("ds_grid_get_disk_min", F_GridDiskStatistic<kMin>, 4);
-    RegisterFunction("ds_grid_get_disk_mean", F_GridDiskStatistic<kMean>, 4);
-    RegisterFunction("ds_grid_value_exists", F_GridValue<kExists>, 6);
-    RegisterFunction("ds_grid_value_x", F_GridValue<kX>, 6);
-    RegisterFunction("ds_grid_value_y", F_GridValue<kY>, 6);
-    RegisterFunction("ds_grid_value_disk_exists", F_GridValueDisk<kExists>, 5);
-    RegisterFunction("ds_grid_value_disk_x", F_GridValueDisk<kX>, 5);
-    RegisterFunction("ds_grid_value_disk_y", F_GridValueDisk<kY>, 5);
-    RegisterFunction("ds_grid_shuffle", F_ds_grid_shuffle, 1);
-    RegisterFunction("ds_grid_write", F_Write<CDS_Grid>, 1);
-    RegisterFunction("ds_grid_read", F_Read<CDS_Grid>, 2);
+void RegisterDataStructureFunctions(RLanguage& language, RGame& game) {
+    RegisterFunctions(language.functions, game, kFunctions);
 }

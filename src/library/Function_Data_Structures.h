@@ -1,5 +1,8 @@
 // The ds_ built-in functions: stacks, queues, lists, maps, priority queues and grids.
 #pragma once
 
+struct RGame;
+struct RLanguage;
+
 // Registers every ds_ function; later calls do nothing.
-void RegisterDataStructureFunctions();
+void RegisterDataStructureFunctions(RLanguage& language, RGame& game);

@@ -1,7 +1,12 @@
 #include "library/Function_File.h"
 
+#include <fstream>
+#include <string>
+
+#include "code/Code_Error.h"
+#include "code/Code_Exec.h"
 #include "code/Code_Function.h"
-#include "data/DataNew_Main.h"
+#include "library/Included_Files.h"
 #include "platform/Platform_File.h"
 #include "run/Run_Global.h"
 
@@ -34,13 +39,71 @@ void F_environment_get_variable(RGame&, CInstance*, CInstance*, int32_t, RValue&
     r.SetString(RString(Platform::GetEnv(a[0].str.str()).value_or("")));
 }
 
+// The file's lines, each ended by a carriage return, run as game code.
+void F_execute_file(RGame& g, CInstance* self, CInstance* other, int32_t argc, RValue& result, Args args) {
+    if (argc < 1) return;
+    std::ifstream in(Platform::MapPath(args[0].str.str()), std::ios::binary);
+    if (!in) return RuntimeError(g.language, "Trying to execute non-existing file.", false);
+    std::string text, line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        text += line;
+        text += '\r';
+    }
+    ExecuteString(g.language, self, other, text, args + 1, argc - 1, result, "file to be executed");
+}
+
+bool GetGameId(RGame& g, CInstance*, int32_t, RValue& r) {
+    r.SetReal(g.resources.gameId);
+    return true;
+}
+bool GetDebugMode(RGame& g, CInstance*, int32_t, RValue& r) {
+    r.SetReal(g.resources.debugMode ? 1 : 0);
+    return true;
+}
+bool GetSecureMode(RGame& g, CInstance*, int32_t, RValue& r) {
+    r.SetReal(g.files.secureMode ? 1 : 0);
+    return true;
+}
+bool GetWorkingDirectory(RGame&, CInstance*, int32_t, RValue& r) {
+    r.SetString(RString(Platform::CurrentDirectory()));
+    return true;
+}
+bool GetTempDirectory(RGame& g, CInstance*, int32_t, RValue& r) {
+    r.SetString(RString(g.files.tempDir.path));
+    return true;
+}
+bool GetProgramDirectory(RGame& g, CInstance*, int32_t, RValue& r) {
+    r.SetString(RString(Platform::DirectoryOf(Platform::AbsolutePath(g.files.programPath))));
+    return true;
+}
+
+const RVariableDefinition<RGame> kVariables[] = {
+    {"game_id", Getter<GetGameId>, {}},
+    {"working_directory", Getter<GetWorkingDirectory>, {}},
+    {"temp_directory", Getter<GetTempDirectory>, {}},
+    {"program_directory", Getter<GetProgramDirectory>, {}},
+    {"secure_mode", Getter<GetSecureMode>, {}},
+    {"debug_mode", Getter<GetDebugMode>, {}},
+};
+
 }  // namespace
 
-void RegisterFileFunctions() {
-    RegisterFunction("export_include_file", F_export_include_file, 1);
-    RegisterFunction("export_include_file_location", F_export_include_file_location, 2);
-    RegisterFunction("discard_include_file", F_discard_include_file, 1);
-    RegisterFunction("parameter_count", F_parameter_count, 0);
-    RegisterFunction("parameter_string", F_parameter_string, 1);
-    RegisterFunction("environment_get_variable", F_environment_get_variable, 1);
+namespace {
+
+const RFunctionDefinition<RGame> kFunctions[] = {
+    {"export_include_file", Fn<F_export_include_file>, 1},
+    {"export_include_file_location", Fn<F_export_include_file_location>, 2},
+    {"discard_include_file", Fn<F_discard_include_file>, 1},
+    {"parameter_count", Fn<F_parameter_count>, 0},
+    {"parameter_string", Fn<F_parameter_string>, 1},
+    {"environment_get_variable", Fn<F_environment_get_variable>, 1},
+    {"execute_file", Fn<F_execute_file>, kAnyArguments},
+};
+
+}  // namespace
+
+void RegisterFileFunctions(RLanguage& language, RGame& game) {
+    RegisterFunctions(language.functions, game, kFunctions);
+    RegisterVariables(language.variables, game, kVariables);
 }

@@ -1,10 +1,13 @@
 // Files, the command line and the environment for game code.
 #pragma once
 
+struct RGame;
+struct RLanguage;
+
 #include <string>
 #include <vector>
 
-#include "data/DataNew_Main.h"
+#include "library/Included_Files.h"
 
 // What the file functions work with: the program and its parameters, the temporary
 // directory of the run and the secure mode.
@@ -15,4 +18,4 @@ struct RFiles {
     RTempDirectory tempDir;
 };
 
-void RegisterFileFunctions();
+void RegisterFileFunctions(RLanguage& language, RGame& game);

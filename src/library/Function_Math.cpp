@@ -90,7 +90,7 @@ using Args = RValue*;
 // function's error, and the result stays 0.
 void Checked(RGame& game, RValue& r, long double v, const char* message) {
     if (std::isnan(v) || std::isinf(v) || std::isinf(static_cast<double>(v))) {
-        RuntimeError(game, message, false);
+        RuntimeError(game.language, message, false);
         return;
     }
     r.SetReal(static_cast<double>(v));
@@ -138,7 +138,7 @@ FN(F_sign) {
 FN(F_frac) { (void)game, (void)argc; r.SetReal(a[0].real - std::trunc(a[0].real)); }
 FN(F_sqrt) {
     (void)argc;
-    if (a[0].real < 0) return RuntimeError(game, "Cannot apply sqrt to negative number.", false);
+    if (a[0].real < 0) return RuntimeError(game.language, "Cannot apply sqrt to negative number.", false);
     r.SetReal(std::sqrt(a[0].real));
 }
 FN(F_sqr) { (void)game, (void)argc; r.SetReal(a[0].real * a[0].real); }
@@ -241,7 +241,7 @@ FN(F_real) {
         return;
     }
     double v;
-    if (!TextToReal(a[0].str.view(), v)) return RuntimeError(game, "Error in function real().", false);
+    if (!TextToReal(a[0].str.view(), v)) return RuntimeError(game.language, "Error in function real().", false);
     r.SetReal(v);
 }
 FN(F_string) {
@@ -334,7 +334,7 @@ FN(F_string_repeat) {
     const int64_t n = RoundToInt64(a[1].real);
     const std::string_view s = a[0].str.view();
     if (n <= 0 || s.empty()) return r.SetString(RString());
-    if (static_cast<uint64_t>(n) > kMaxStringLength / s.size()) return RuntimeError(game, "String too long.", false);
+    if (static_cast<uint64_t>(n) > kMaxStringLength / s.size()) return RuntimeError(game.language, "String too long.", false);
     std::string out;
     out.reserve(static_cast<size_t>(n) * s.size());
     for (int64_t i = 0; i < n; ++i) out += s;
@@ -410,45 +410,76 @@ FN(F_lengthdir_y) { (void)game, (void)argc; r.SetReal(Snap(-std::sin(Real(a[1]) 
 
 }  // namespace
 
-void RegisterMathFunctions() {
-    struct R {
-        const char* name;
-        TFunctionHandler f;
-        int32_t argc;
-    };
-    static const R kTable[] = {
-        {"is_real", F_is_real, 1},         {"is_string", F_is_string, 1},
-        {"random", F_random, 1},           {"random_range", F_random_range, 2},
-        {"irandom", F_irandom, 1},         {"irandom_range", F_irandom_range, 2},
-        {"random_set_seed", F_random_set_seed, 1}, {"random_get_seed", F_random_get_seed, 0},
-        {"randomize", F_randomize, 0},     {"abs", F_abs, 1},
-        {"round", F_round, 1},             {"floor", F_floor, 1},
-        {"ceil", F_ceil, 1},               {"sign", F_sign, 1},
-        {"frac", F_frac, 1},               {"sqrt", F_sqrt, 1},
-        {"sqr", F_sqr, 1},                 {"exp", F_exp, 1},
-        {"ln", F_ln, 1},                   {"log2", F_log2, 1},
-        {"log10", F_log10, 1},             {"sin", F_sin, 1},
-        {"cos", F_cos, 1},                 {"tan", F_tan, 1},
-        {"arcsin", F_arcsin, 1},           {"arccos", F_arccos, 1},
-        {"arctan", F_arctan, 1},           {"arctan2", F_arctan2, 2},
-        {"degtorad", F_degtorad, 1},       {"radtodeg", F_radtodeg, 1},
-        {"power", F_power, 2},             {"logn", F_logn, 2},
-        {"min", F_min, kAnyArguments},     {"max", F_max, kAnyArguments},
-        {"min3", F_min3, 3},               {"max3", F_max3, 3},
-        {"mean", F_mean, kAnyArguments},   {"median", F_median, kAnyArguments},
-        {"choose", F_choose, kAnyArguments}, {"real", F_real, 1},
-        {"string", F_string, 1},           {"string_format", F_string_format, 3},
-        {"chr", F_chr, 1},                 {"ord", F_ord, 1},
-        {"string_length", F_string_length, 1}, {"string_pos", F_string_pos, 2},
-        {"string_copy", F_string_copy, 3}, {"string_char_at", F_string_char_at, 2},
-        {"string_delete", F_string_delete, 3}, {"string_insert", F_string_insert, 3},
-        {"string_lower", F_string_lower, 1}, {"string_upper", F_string_upper, 1},
-        {"string_repeat", F_string_repeat, 2}, {"string_letters", F_string_letters, 1},
-        {"string_digits", F_string_digits, 1}, {"string_lettersdigits", F_string_lettersdigits, 1},
-        {"string_replace", F_string_replace, 3}, {"string_replace_all", F_string_replace_all, 3},
-        {"string_count", F_string_count, 2}, {"point_distance", F_point_distance, 4},
-        {"point_direction", F_point_direction, 4}, {"lengthdir_x", F_lengthdir_x, 2},
-        {"lengthdir_y", F_lengthdir_y, 2},
-    };
-    for (const R& e : kTable) RegisterFunction(e.name, e.f, e.argc);
+namespace {
+
+const RFunctionDefinition<RGame> kFunctions[] = {
+    {"is_real", Fn<F_is_real>, 1},
+    {"is_string", Fn<F_is_string>, 1},
+    {"random", Fn<F_random>, 1},
+    {"random_range", Fn<F_random_range>, 2},
+    {"irandom", Fn<F_irandom>, 1},
+    {"irandom_range", Fn<F_irandom_range>, 2},
+    {"random_set_seed", Fn<F_random_set_seed>, 1},
+    {"random_get_seed", Fn<F_random_get_seed>, 0},
+    {"randomize", Fn<F_randomize>, 0},
+    {"abs", Fn<F_abs>, 1},
+    {"round", Fn<F_round>, 1},
+    {"floor", Fn<F_floor>, 1},
+    {"ceil", Fn<F_ceil>, 1},
+    {"sign", Fn<F_sign>, 1},
+    {"frac", Fn<F_frac>, 1},
+    {"sqrt", Fn<F_sqrt>, 1},
+    {"sqr", Fn<F_sqr>, 1},
+    {"exp", Fn<F_exp>, 1},
+    {"ln", Fn<F_ln>, 1},
+    {"log2", Fn<F_log2>, 1},
+    {"log10", Fn<F_log10>, 1},
+    {"sin", Fn<F_sin>, 1},
+    {"cos", Fn<F_cos>, 1},
+    {"tan", Fn<F_tan>, 1},
+    {"arcsin", Fn<F_arcsin>, 1},
+    {"arccos", Fn<F_arccos>, 1},
+    {"arctan", Fn<F_arctan>, 1},
+    {"arctan2", Fn<F_arctan2>, 2},
+    {"degtorad", Fn<F_degtorad>, 1},
+    {"radtodeg", Fn<F_radtodeg>, 1},
+    {"power", Fn<F_power>, 2},
+    {"logn", Fn<F_logn>, 2},
+    {"min", Fn<F_min>, kAnyArguments},
+    {"max", Fn<F_max>, kAnyArguments},
+    {"min3", Fn<F_min3>, 3},
+    {"max3", Fn<F_max3>, 3},
+    {"mean", Fn<F_mean>, kAnyArguments},
+    {"median", Fn<F_median>, kAnyArguments},
+    {"choose", Fn<F_choose>, kAnyArguments},
+    {"real", Fn<F_real>, 1},
+    {"string", Fn<F_string>, 1},
+    {"string_format", Fn<F_string_format>, 3},
+    {"chr", Fn<F_chr>, 1},
+    {"ord", Fn<F_ord>, 1},
+    {"string_length", Fn<F_string_length>, 1},
+    {"string_pos", Fn<F_string_pos>, 2},
+    {"string_copy", Fn<F_string_copy>, 3},
+    {"string_char_at", Fn<F_string_char_at>, 2},
+    {"string_delete", Fn<F_string_delete>, 3},
+    {"string_insert", Fn<F_string_insert>, 3},
+    {"string_lower", Fn<F_string_lower>, 1},
+    {"string_upper", Fn<F_string_upper>, 1},
+    {"string_repeat", Fn<F_string_repeat>, 2},
+    {"string_letters", Fn<F_string_letters>, 1},
+    {"string_digits", Fn<F_string_digits>, 1},
+    {"string_lettersdigits", Fn<F_string_lettersdigits>, 1},
+    {"string_replace", Fn<F_string_replace>, 3},
+    {"string_replace_all", Fn<F_string_replace_all>, 3},
+    {"string_count", Fn<F_string_count>, 2},
+    {"point_distance", Fn<F_point_distance>, 4},
+    {"point_direction", Fn<F_point_direction>, 4},
+    {"lengthdir_x", Fn<F_lengthdir_x>, 2},
+    {"lengthdir_y", Fn<F_lengthdir_y>, 2},
+};
+
+}  // namespace
+
+void RegisterMathFunctions(RLanguage& language, RGame& game) {
+    RegisterFunctions(language.functions, game, kFunctions);
 }

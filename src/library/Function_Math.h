@@ -2,6 +2,9 @@
 // functions of game code.
 #pragma once
 
+struct RGame;
+struct RLanguage;
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,4 +27,4 @@ std::string RealToString(double x);
 // The number `real` reads from a text; false when the text is not a number.
 bool TextToReal(std::string_view text, double& out);
 
-void RegisterMathFunctions();
+void RegisterMathFunctions(RLanguage& language, RGame& game);

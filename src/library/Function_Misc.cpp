@@ -146,17 +146,17 @@ bool FlatIndex(RGame& game, const RValue* idx, int32_t count, int32_t& flat) {
     int64_t i = RoundToInt64(idx[0].real);
     int64_t j = count > 1 ? RoundToInt64(idx[1].real) : -1;
     if (i >= kArrayDimension || j >= kArrayDimension) {
-        RuntimeError(game, "Array index >= 32000", false);
+        RuntimeError(game.language, "Array index >= 32000", false);
         return false;
     }
     flat = static_cast<int32_t>(count > 1 ? i * kArrayDimension + j : i);
     return true;
 }
 
-int32_t Id(RGame& game, const RValue& name) { return VariableId(game, name.str.view()); }
+int32_t Id(RGame& game, const RValue& name) { return VariableId(game.language, name.str.view()); }
 
 bool GlobalGet(RGame& game, int32_t id, int32_t flat, RValue& out) {
-    return game.language.globals.Get(id, flat, out, game.resources.settings.uninitialisedAsZero);
+    return game.language.globals.Get(id, flat, out, game.language.uninitialisedAsZero);
 }
 
 void F_variable_global_exists(RGame& g, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
@@ -165,7 +165,7 @@ void F_variable_global_exists(RGame& g, CInstance*, CInstance*, int32_t, RValue&
 }
 void F_variable_local_exists(RGame& g, CInstance* self, CInstance*, int32_t, RValue& r, Args a) {
     RValue v;
-    r.SetReal(ReadOfInstance(g, self, Id(g, a[0]), 0, v) ? 1 : 0);
+    r.SetReal(ReadOfInstance(g.language, self, Id(g, a[0]), 0, v) ? 1 : 0);
 }
 
 template <int N>
@@ -178,7 +178,7 @@ template <int N>
 void LocalRead(RGame& g, CInstance* self, CInstance*, int32_t, RValue& r, Args a) {
     int32_t flat = 0;
     if (N > 0 && !FlatIndex(g, a + 1, N, flat)) return;
-    if (!ReadOfInstance(g, self, Id(g, a[0]), flat, r)) r.SetReal(0);
+    if (!ReadOfInstance(g.language, self, Id(g, a[0]), flat, r)) r.SetReal(0);
 }
 template <int N>
 void GlobalWrite(RGame& g, CInstance*, CInstance*, int32_t, RValue&, Args a) {
@@ -190,7 +190,7 @@ template <int N>
 void LocalWrite(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, Args a) {
     int32_t flat = 0;
     if (N > 0 && !FlatIndex(g, a + 1, N, flat)) return;
-    WriteOfInstance(g, self, Id(g, a[0]), flat, a[N + 1]);
+    WriteOfInstance(g.language, self, Id(g, a[0]), flat, a[N + 1]);
 }
 
 // Also written to standard output, where players and tests read a game's messages.
@@ -256,6 +256,21 @@ void Now(int64_t& day, int64_t& ms) {
     }
     day = DayNumber(t.tm_year + 1900LL, t.tm_mon + 1, t.tm_mday);
     ms = ((t.tm_hour * 60LL + t.tm_min) * 60 + std::min(t.tm_sec, 59)) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// current_year .. current_second: a field of the local time now.
+template <int tm::*Field, int Offset>
+bool GetCurrent(RGame&, CInstance*, int32_t, RValue& r) {
+    const time_t now = time(nullptr);
+    tm t{};
+    localtime_r(&now, &t);
+    r.SetReal(t.*Field + Offset);
+    return true;
+}
+// current_time: milliseconds of the high-resolution counter.
+bool GetCurrentTime(RGame&, CInstance*, int32_t, RValue& r) {
+    r.SetReal(static_cast<uint32_t>(Platform::PerformanceCounter() / 1000000));
+    return true;
 }
 
 // A date or time part: rounded, then its low 16 bits as an unsigned number (-1 is 65535).
@@ -476,75 +491,93 @@ int32_t ProgramPriorityNice(double priority) {
     return level >= -3 && level <= 3 ? kNice[level + 3] : 0;
 }
 
-void RegisterMiscFunctions() {
-    RegisterFunction("show_debug_message", F_show_debug_message, 1);
-    RegisterFunction("variable_global_exists", F_variable_global_exists, 1);
-    RegisterFunction("variable_global_get", GlobalRead<0>, 1);
-    RegisterFunction("variable_global_array_get", GlobalRead<1>, 2);
-    RegisterFunction("variable_global_array2_get", GlobalRead<2>, 3);
-    RegisterFunction("variable_global_set", GlobalWrite<0>, 2);
-    RegisterFunction("variable_global_array_set", GlobalWrite<1>, 3);
-    RegisterFunction("variable_global_array2_set", GlobalWrite<2>, 4);
-    RegisterFunction("variable_local_exists", F_variable_local_exists, 1);
-    RegisterFunction("variable_local_get", LocalRead<0>, 1);
-    RegisterFunction("variable_local_array_get", LocalRead<1>, 2);
-    RegisterFunction("variable_local_array2_get", LocalRead<2>, 3);
-    RegisterFunction("variable_local_set", LocalWrite<0>, 2);
-    RegisterFunction("variable_local_array_set", LocalWrite<1>, 3);
-    RegisterFunction("variable_local_array2_set", LocalWrite<2>, 4);
+namespace {
 
-    RegisterFunction("window_handle", F_window_handle, 0);
-    RegisterFunction("set_program_priority", F_set_program_priority, 1);
-    RegisterFunction("set_application_title", F_set_application_title, 1);
-    RegisterFunction("clipboard_has_text", F_clipboard_has_text, 0);
-    RegisterFunction("clipboard_set_text", F_clipboard_set_text, 1);
-    RegisterFunction("clipboard_get_text", F_clipboard_get_text, 0);
+const RVariableDefinition<RGame> kVariables[] = {
+    {"current_time", Getter<GetCurrentTime>, {}},
+    {"current_year", Getter<GetCurrent<&tm::tm_year, 1900>>, {}},
+    {"current_month", Getter<GetCurrent<&tm::tm_mon, 1>>, {}},
+    {"current_day", Getter<GetCurrent<&tm::tm_mday, 0>>, {}},
+    {"current_weekday", Getter<GetCurrent<&tm::tm_wday, 1>>, {}},
+    {"current_hour", Getter<GetCurrent<&tm::tm_hour, 0>>, {}},
+    {"current_minute", Getter<GetCurrent<&tm::tm_min, 0>>, {}},
+    {"current_second", Getter<GetCurrent<&tm::tm_sec, 0>>, {}},
+};
 
-    RegisterFunction("date_current_datetime", F_date_current_datetime, 0);
-    RegisterFunction("date_current_date", F_date_current_date, 0);
-    RegisterFunction("date_current_time", F_date_current_time, 0);
-    RegisterFunction("date_create_datetime", F_date_create_datetime, 6);
-    RegisterFunction("date_create_date", F_date_create_date, 3);
-    RegisterFunction("date_create_time", F_date_create_time, 3);
-    RegisterFunction("date_valid_datetime", F_date_valid_datetime, 6);
-    RegisterFunction("date_valid_date", F_date_valid_date, 3);
-    RegisterFunction("date_valid_time", F_date_valid_time, 3);
-    RegisterFunction("date_inc_year", F_date_inc_year, 2);
-    RegisterFunction("date_inc_month", F_date_inc_month, 2);
-    RegisterFunction("date_inc_week", F_date_inc_week, 2);
-    RegisterFunction("date_inc_day", F_date_inc_day, 2);
-    RegisterFunction("date_inc_hour", F_date_inc_hour, 2);
-    RegisterFunction("date_inc_minute", F_date_inc_minute, 2);
-    RegisterFunction("date_inc_second", F_date_inc_second, 2);
-    RegisterFunction("date_get_year", PartGetter<Year>, 1);
-    RegisterFunction("date_get_month", PartGetter<Month>, 1);
-    RegisterFunction("date_get_week", PartGetter<Week>, 1);
-    RegisterFunction("date_get_day", PartGetter<Day>, 1);
-    RegisterFunction("date_get_hour", PartGetter<Hour>, 1);
-    RegisterFunction("date_get_minute", PartGetter<Minute>, 1);
-    RegisterFunction("date_get_second", PartGetter<Second>, 1);
-    RegisterFunction("date_get_weekday", PartGetter<WeekdayOf>, 1);
-    RegisterFunction("date_get_day_of_year", PartGetter<DayOfYearOf>, 1);
-    RegisterFunction("date_get_hour_of_year", PartGetter<HourOfYear>, 1);
-    RegisterFunction("date_get_minute_of_year", PartGetter<MinuteOfYear>, 1);
-    RegisterFunction("date_get_second_of_year", PartGetter<SecondOfYear>, 1);
-    RegisterFunction("date_year_span", F_date_year_span, 2);
-    RegisterFunction("date_month_span", F_date_month_span, 2);
-    RegisterFunction("date_week_span", F_date_week_span, 2);
-    RegisterFunction("date_day_span", F_date_day_span, 2);
-    RegisterFunction("date_hour_span", F_date_hour_span, 2);
-    RegisterFunction("date_minute_span", F_date_minute_span, 2);
-    RegisterFunction("date_second_span", F_date_second_span, 2);
-    RegisterFunction("date_compare_datetime", F_date_compare_datetime, 2);
-    RegisterFunction("date_compare_date", F_date_compare_date, 2);
-    RegisterFunction("date_compare_time", F_date_compare_time, 2);
-    RegisterFunction("date_date_of", F_date_date_of, 1);
-    RegisterFunction("date_time_of", F_date_time_of, 1);
-    RegisterFunction("date_datetime_string", F_date_datetime_string, 1);
-    RegisterFunction("date_date_string", F_date_date_string, 1);
-    RegisterFunction("date_time_string", F_date_time_string, 1);
-    RegisterFunction("date_days_in_month", PartGetter<DaysInMonthOf>, 1);
-    RegisterFunction("date_days_in_year", PartGetter<DaysInYearOf>, 1);
-    RegisterFunction("date_leap_year", PartGetter<LeapYearOf>, 1);
-    RegisterFunction("date_is_today", F_date_is_today, 1);
+const RFunctionDefinition<RGame> kFunctions[] = {
+    {"show_debug_message", Fn<F_show_debug_message>, 1},
+    {"variable_global_exists", Fn<F_variable_global_exists>, 1},
+    {"variable_global_get", Fn<GlobalRead<0>>, 1},
+    {"variable_global_array_get", Fn<GlobalRead<1>>, 2},
+    {"variable_global_array2_get", Fn<GlobalRead<2>>, 3},
+    {"variable_global_set", Fn<GlobalWrite<0>>, 2},
+    {"variable_global_array_set", Fn<GlobalWrite<1>>, 3},
+    {"variable_global_array2_set", Fn<GlobalWrite<2>>, 4},
+    {"variable_local_exists", Fn<F_variable_local_exists>, 1},
+    {"variable_local_get", Fn<LocalRead<0>>, 1},
+    {"variable_local_array_get", Fn<LocalRead<1>>, 2},
+    {"variable_local_array2_get", Fn<LocalRead<2>>, 3},
+    {"variable_local_set", Fn<LocalWrite<0>>, 2},
+    {"variable_local_array_set", Fn<LocalWrite<1>>, 3},
+    {"variable_local_array2_set", Fn<LocalWrite<2>>, 4},
+    {"window_handle", Fn<F_window_handle>, 0},
+    {"set_program_priority", Fn<F_set_program_priority>, 1},
+    {"set_application_title", Fn<F_set_application_title>, 1},
+    {"clipboard_has_text", Fn<F_clipboard_has_text>, 0},
+    {"clipboard_set_text", Fn<F_clipboard_set_text>, 1},
+    {"clipboard_get_text", Fn<F_clipboard_get_text>, 0},
+    {"date_current_datetime", Fn<F_date_current_datetime>, 0},
+    {"date_current_date", Fn<F_date_current_date>, 0},
+    {"date_current_time", Fn<F_date_current_time>, 0},
+    {"date_create_datetime", Fn<F_date_create_datetime>, 6},
+    {"date_create_date", Fn<F_date_create_date>, 3},
+    {"date_create_time", Fn<F_date_create_time>, 3},
+    {"date_valid_datetime", Fn<F_date_valid_datetime>, 6},
+    {"date_valid_date", Fn<F_date_valid_date>, 3},
+    {"date_valid_time", Fn<F_date_valid_time>, 3},
+    {"date_inc_year", Fn<F_date_inc_year>, 2},
+    {"date_inc_month", Fn<F_date_inc_month>, 2},
+    {"date_inc_week", Fn<F_date_inc_week>, 2},
+    {"date_inc_day", Fn<F_date_inc_day>, 2},
+    {"date_inc_hour", Fn<F_date_inc_hour>, 2},
+    {"date_inc_minute", Fn<F_date_inc_minute>, 2},
+    {"date_inc_second", Fn<F_date_inc_second>, 2},
+    {"date_get_year", Fn<PartGetter<Year>>, 1},
+    {"date_get_month", Fn<PartGetter<Month>>, 1},
+    {"date_get_week", Fn<PartGetter<Week>>, 1},
+    {"date_get_day", Fn<PartGetter<Day>>, 1},
+    {"date_get_hour", Fn<PartGetter<Hour>>, 1},
+    {"date_get_minute", Fn<PartGetter<Minute>>, 1},
+    {"date_get_second", Fn<PartGetter<Second>>, 1},
+    {"date_get_weekday", Fn<PartGetter<WeekdayOf>>, 1},
+    {"date_get_day_of_year", Fn<PartGetter<DayOfYearOf>>, 1},
+    {"date_get_hour_of_year", Fn<PartGetter<HourOfYear>>, 1},
+    {"date_get_minute_of_year", Fn<PartGetter<MinuteOfYear>>, 1},
+    {"date_get_second_of_year", Fn<PartGetter<SecondOfYear>>, 1},
+    {"date_year_span", Fn<F_date_year_span>, 2},
+    {"date_month_span", Fn<F_date_month_span>, 2},
+    {"date_week_span", Fn<F_date_week_span>, 2},
+    {"date_day_span", Fn<F_date_day_span>, 2},
+    {"date_hour_span", Fn<F_date_hour_span>, 2},
+    {"date_minute_span", Fn<F_date_minute_span>, 2},
+    {"date_second_span", Fn<F_date_second_span>, 2},
+    {"date_compare_datetime", Fn<F_date_compare_datetime>, 2},
+    {"date_compare_date", Fn<F_date_compare_date>, 2},
+    {"date_compare_time", Fn<F_date_compare_time>, 2},
+    {"date_date_of", Fn<F_date_date_of>, 1},
+    {"date_time_of", Fn<F_date_time_of>, 1},
+    {"date_datetime_string", Fn<F_date_datetime_string>, 1},
+    {"date_date_string", Fn<F_date_date_string>, 1},
+    {"date_time_string", Fn<F_date_time_string>, 1},
+    {"date_days_in_month", Fn<PartGetter<DaysInMonthOf>>, 1},
+    {"date_days_in_year", Fn<PartGetter<DaysInYearOf>>, 1},
+    {"date_leap_year", Fn<PartGetter<LeapYearOf>>, 1},
+    {"date_is_today", Fn<F_date_is_today>, 1},
+};
+
+}  // namespace
+
+void RegisterMiscFunctions(RLanguage& language, RGame& game) {
+    RegisterFunctions(language.functions, game, kFunctions);
+    RegisterVariables(language.variables, game, kVariables);
 }

@@ -27,7 +27,7 @@ bool CAction::LoadRecord(CStream& s, RGame& game) {
     hasAppliesTo = s.ReadBool();
     executionType = s.ReadInt();
     functionName = s.ReadString();
-    function = functionName.empty() ? -1 : FindFunction(game, functionName);
+    function = functionName.empty() ? -1 : FindFunction(game.language, functionName);
     if (function < 0 && executionType == 1) ShowMessage(game, "Failed to locate action function " + functionName);
     code = s.ReadString();
     argumentCount = s.ReadInt();

@@ -122,7 +122,7 @@ int32_t AddWithTextures(RGame& g, Make make) {
 template <EResourceKind K, const char* Message, typename Load>
 void ReplaceWith(RGame& g, RValue& r, const RValue* a, Load load) {
     auto* res = GetResource<K>(g, Index(a[0]));
-    if (!res) return RuntimeError(g, Message, false);
+    if (!res) return RuntimeError(g.language, Message, false);
     r.SetReal(ChangeImages(g, *res, load) ? 1 : 0);
 }
 
@@ -161,7 +161,7 @@ FN(FnAdd) {
 template <EResourceKind K, const char* Message, void (*After)(RGame&) = NoFollowUp>
 FN(FnDelete) {
     auto* res = GetResource<K>(g, Index(a[0]));
-    if (!res) return RuntimeError(g, Message, false);
+    if (!res) return RuntimeError(g.language, Message, false);
     FreeTextures(g, *res);
     DeleteResource<K>(g, Index(a[0]));
     After(g);
@@ -170,7 +170,7 @@ FN(FnDelete) {
 template <EResourceKind K, const char* Message>
 FN(FnDuplicate) {
     const auto* source = GetResource<K>(g, Index(a[0]));
-    if (!source) return RuntimeError(g, Message, false);
+    if (!source) return RuntimeError(g.language, Message, false);
     auto copy = CopyOf(*source);  // before the list grows
     r.SetReal(AddWithTextures<K>(g, [&](auto& res) {
         res = std::move(copy);
@@ -182,7 +182,7 @@ template <EResourceKind K, const char* Message>
 FN(FnAssign) {
     const int64_t to = Index(a[0]), from = Index(a[1]);
     const auto* source = GetResource<K>(g, from);
-    if (!source || to < 0 || to >= static_cast<int64_t>(g.resources.resourceNames[K].size())) return RuntimeError(g, Message, false);
+    if (!source || to < 0 || to >= static_cast<int64_t>(g.resources.resourceNames[K].size())) return RuntimeError(g.language, Message, false);
     if (to == from) return;
     auto copy = CopyOf(*source);
     ReplaceResource<K>(g, to, [&](auto& res) {
@@ -258,7 +258,7 @@ FN(FnSpriteCreateFrom) {
 template <bool FromSurface>
 FN(FnSpriteAddFrom) {
     CSprite* s = GetResource<kSprites>(g, Index(a[0]));
-    if (!s) return RuntimeError(g, "Trying to add to non-existing sprite.", false);
+    if (!s) return RuntimeError(g.language, "Trying to add to non-existing sprite.", false);
     const RValue* p = a + 1;
     const TBitmap32 image = ReadPicture<FromSurface>(g, p);
     if (image.Empty()) return;
@@ -270,9 +270,9 @@ FN(FnSpriteAddFrom) {
 
 FN(FnSpriteMerge) {
     CSprite* to = GetResource<kSprites>(g, Index(a[0]));
-    if (!to) return RuntimeError(g, "Trying to merge to non-existing sprite.", false);
+    if (!to) return RuntimeError(g.language, "Trying to merge to non-existing sprite.", false);
     const CSprite* from = GetResource<kSprites>(g, Index(a[1]));
-    if (!from) return RuntimeError(g, "Trying to merge from non-existing sprite.", false);
+    if (!from) return RuntimeError(g.language, "Trying to merge from non-existing sprite.", false);
     ChangeImages(g, *to, [&](CSprite& x) {
         x.Merge(*from);
         return true;
@@ -283,11 +283,11 @@ FN(FnSpriteMerge) {
 const CSprite* SpriteToSave(RGame& g, const RValue* a, int fileArg) {
     const CSprite* s = GetResource<kSprites>(g, Index(a[0]));
     if (!s) {
-        RuntimeError(g, "Trying to save non-existing sprite bitmap.", false);
+        RuntimeError(g.language, "Trying to save non-existing sprite bitmap.", false);
         return nullptr;
     }
     if (a[fileArg].str.view().empty()) {
-        RuntimeError(g, "Trying to save sprite bitmap to empty image file name.", false);
+        RuntimeError(g.language, "Trying to save sprite bitmap to empty image file name.", false);
         return nullptr;
     }
     return s;
@@ -305,7 +305,7 @@ FN(FnSpriteSaveStrip) {
 // ind, separate, boxkind, left, top, right, bottom, shape, tolerance
 FN(FnSpriteCollisionMask) {
     CSprite* s = GetResource<kSprites>(g, Index(a[0]));
-    if (!s) return RuntimeError(g, "Trying to set collision mode for non-existing sprite.", false);
+    if (!s) return RuntimeError(g.language, "Trying to set collision mode for non-existing sprite.", false);
     s->BuildMasks(Flag(a[1]), Int(a[2]), Int(a[3]), Int(a[4]), Int(a[5]), Int(a[6]), Int(a[7]), Int(a[8]));
 }
 
@@ -376,9 +376,9 @@ FN(FnBackgroundCreateGradient) {
 
 FN(FnBackgroundSave) {
     const CBackground* b = GetResource<kBackgrounds>(g, Index(a[0]));
-    if (!b) return RuntimeError(g, "Trying to save non-existing background bitmap.", false);
+    if (!b) return RuntimeError(g.language, "Trying to save non-existing background bitmap.", false);
     if (a[1].str.view().empty())
-        return RuntimeError(g, "Trying to save background bitmap to empty image file name.", false);
+        return RuntimeError(g.language, "Trying to save background bitmap to empty image file name.", false);
     SaveImage(b->image, Text(a[1]));
 }
 
@@ -418,15 +418,15 @@ FN(FnFontReplace) {
 FN(FnFontAddSprite) {
     const int64_t sprite = Index(a[0]);
     if (!GetResource<kSprites>(g, sprite))
-        return RuntimeError(g, "Trying to create font from non-existing sprite.", false);
+        return RuntimeError(g.language, "Trying to create font from non-existing sprite.", false);
     r.SetReal(AddWithTextures<kFonts>(g, FontFromSprite(g, static_cast<int32_t>(sprite), a + 1)));
 }
 FN(FnFontReplaceSprite) {
     CFont* f = GetResource<kFonts>(g, Index(a[0]));
-    if (!f) return RuntimeError(g, kReplaceFont, false);
+    if (!f) return RuntimeError(g.language, kReplaceFont, false);
     const int64_t sprite = Index(a[1]);
     if (!GetResource<kSprites>(g, sprite))
-        return RuntimeError(g, "Trying to replace font from non-existing sprite.", false);
+        return RuntimeError(g.language, "Trying to replace font from non-existing sprite.", false);
     r.SetReal(ChangeImages(g, *f, FontFromSprite(g, static_cast<int32_t>(sprite), a + 2)) ? 1 : 0);
 }
 constexpr char kDeleteFont[] = "Trying to delete non-existing font.";
@@ -453,9 +453,9 @@ FN(FnPathAt) {
 }
 FN(FnPathAppend) {
     CPath* p = GetResource<kPaths>(g, Index(a[0]));
-    if (!p) return RuntimeError(g, "Appending to non-existing path.", false);
+    if (!p) return RuntimeError(g.language, "Appending to non-existing path.", false);
     const CPath* other = GetResource<kPaths>(g, Index(a[1]));
-    if (!other) return RuntimeError(g, "Appending a non-existing path.", false);
+    if (!other) return RuntimeError(g.language, "Appending a non-existing path.", false);
     p->Append(*other);
 }
 
@@ -468,10 +468,10 @@ FN(FnScriptGetText) {
 
 void FnScriptExecute(RGame& g, CInstance* self, CInstance* other, int32_t count, RValue& r, RValue* a) {
     const int64_t script = count > 0 ? Index(a[0]) : -1;
-    if (!GetResource<kScripts>(g, script)) return RuntimeError(g, "Trying to execute non-existing script.", false);
-    if (!CallScript(g, static_cast<int32_t>(script), self, other, r, a + 1, std::min(count - 1, 15))) {
-        RuntimeError(g, g.language.recordedMessage, false);
-        ClearRecordedError(g);
+    if (!GetResource<kScripts>(g, script)) return RuntimeError(g.language, "Trying to execute non-existing script.", false);
+    if (!CallScript(g.language, static_cast<int32_t>(script), self, other, r, a + 1, std::min(count - 1, 15))) {
+        RuntimeError(g.language, g.language.recordedMessage, false);
+        ClearRecordedError(g.language);
     }
 }
 
@@ -515,10 +515,10 @@ FN(FnObjectSetParent) {
     if (parent < 0) {
         o->parent = -1;
     } else {
-        if (!GetResource<kObjects>(g, parent)) return RuntimeError(g, "Setting a non-existing parent.", false);
+        if (!GetResource<kObjects>(g, parent)) return RuntimeError(g.language, "Setting a non-existing parent.", false);
         const RObjectList list{g.resources.objects, g.resources.resourceExists[kObjects]};
         if (parent == self || list.IsAncestor(self, parent))
-            return RuntimeError(g, "Creating a cycle in the parent relation.", false);
+            return RuntimeError(g.language, "Creating a cycle in the parent relation.", false);
         o->parent = parent;
     }
     BuildDispatch(g);
@@ -587,7 +587,7 @@ FN(FnRoomInstanceAdd) {
 template <bool Ext>
 FN(FnRoomTileAdd) {
     r.SetReal(-1);
-    if (!GetResource<kBackgrounds>(g, Index(a[1]))) return RuntimeError(g, "Background does not exist.", false);
+    if (!GetResource<kBackgrounds>(g, Index(a[1]))) return RuntimeError(g.language, "Background does not exist.", false);
     CRoom* room = GetResource<kRooms>(g, Index(a[0]));
     if (!room) return;
     RTile t;
@@ -647,156 +647,156 @@ void RoomTileClear(CRoom& r, const RValue*) { r.tiles.clear(); }
 
 #undef FN
 
-const RFunctionDefinition kFunctions[] = {
-    {"sprite_exists", FnExists<kSprites>, 1},
-    {"sprite_name", FnName<kSprites>, 1},
-    {"sprite_get_name", FnName<kSprites>, 1},
-    {"sprite_get_number", FnGet<kSprites, SpriteNumber>, 1},
-    {"sprite_get_width", FnGet<kSprites, SpriteWidth>, 1},
-    {"sprite_get_height", FnGet<kSprites, SpriteHeight>, 1},
-    {"sprite_get_xoffset", FnGet<kSprites, SpriteXOffset>, 1},
-    {"sprite_get_yoffset", FnGet<kSprites, SpriteYOffset>, 1},
-    {"sprite_get_bbox_left", FnGet<kSprites, SpriteLeft>, 1},
-    {"sprite_get_bbox_right", FnGet<kSprites, SpriteRight>, 1},
-    {"sprite_get_bbox_top", FnGet<kSprites, SpriteTop>, 1},
-    {"sprite_get_bbox_bottom", FnGet<kSprites, SpriteBottom>, 1},
-    {"sprite_set_offset", FnSpriteSetOffset, 3},
-    {"sprite_set_alpha_from_sprite", FnSpriteSetAlphaFromSprite, 2},
-    {"sprite_add", FnSpriteAdd, 6},
-    {"sprite_replace", FnSpriteReplace, 7},
-    {"sprite_add_sprite", FnSpriteAddSprite, 1},
-    {"sprite_replace_sprite", FnSpriteReplaceSprite, 2},
-    {"sprite_create_from_screen", FnSpriteCreateFrom<false>, 8},
-    {"sprite_create_from_surface", FnSpriteCreateFrom<true>, 9},
-    {"sprite_add_from_screen", FnSpriteAddFrom<false>, 7},
-    {"sprite_add_from_surface", FnSpriteAddFrom<true>, 8},
-    {"sprite_delete", FnDelete<kSprites, kDeleteSprite>, 1},
-    {"sprite_duplicate", FnDuplicate<kSprites, kDuplicateSprite>, 1},
-    {"sprite_assign", FnAssign<kSprites, kAssignSprite>, 2},
-    {"sprite_merge", FnSpriteMerge, 2},
-    {"sprite_save", FnSpriteSave, 3},
-    {"sprite_save_strip", FnSpriteSaveStrip, 2},
-    {"sprite_collision_mask", FnSpriteCollisionMask, 9},
-    {"background_exists", FnExists<kBackgrounds>, 1},
-    {"background_name", FnName<kBackgrounds>, 1},
-    {"background_get_name", FnName<kBackgrounds>, 1},
-    {"background_get_width", FnGet<kBackgrounds, BackgroundWidth>, 1},
-    {"background_get_height", FnGet<kBackgrounds, BackgroundHeight>, 1},
-    {"background_set_alpha_from_background", FnBackgroundSetAlpha, 2},
-    {"background_add", FnBackgroundAdd, 3},
-    {"background_replace", FnBackgroundReplace, 4},
-    {"background_add_background", FnBackgroundAddBackground, 1},
-    {"background_replace_background", FnBackgroundReplaceBackground, 2},
-    {"background_create_from_screen", FnBackgroundCreateFrom<false>, 6},
-    {"background_create_from_surface", FnBackgroundCreateFrom<true>, 7},
-    {"background_create_color", FnBackgroundCreateColor, 3},
-    {"background_create_gradient", FnBackgroundCreateGradient, 5},
-    {"background_delete", FnDelete<kBackgrounds, kDeleteBackground>, 1},
-    {"background_duplicate", FnDuplicate<kBackgrounds, kDuplicateBackground>, 1},
-    {"background_assign", FnAssign<kBackgrounds, kAssignBackground>, 2},
-    {"background_save", FnBackgroundSave, 2},
-    {"font_exists", FnExists<kFonts>, 1},
-    {"font_name", FnName<kFonts>, 1},
-    {"font_get_name", FnName<kFonts>, 1},
-    {"font_get_fontname", FnFontGetFontname, 1},
-    {"font_get_size", FnGet<kFonts, FontSize>, 1},
-    {"font_get_bold", FnGet<kFonts, FontBold>, 1},
-    {"font_get_italic", FnGet<kFonts, FontItalic>, 1},
-    {"font_get_first", FnGet<kFonts, FontFirst>, 1},
-    {"font_get_last", FnGet<kFonts, FontLast>, 1},
-    {"font_add", FnFontAdd, 6},
-    {"font_replace", FnFontReplace, 7},
-    {"font_add_sprite", FnFontAddSprite, 4},
-    {"font_replace_sprite", FnFontReplaceSprite, 5},
-    {"font_delete", FnDelete<kFonts, kDeleteFont>, 1},
-    {"path_exists", FnExists<kPaths>, 1},
-    {"path_name", FnName<kPaths>, 1},
-    {"path_get_name", FnName<kPaths>, 1},
-    {"path_get_length", FnGet<kPaths, PathLength>, 1},
-    {"path_get_kind", FnGet<kPaths, PathKind>, 1},
-    {"path_get_closed", FnGet<kPaths, PathClosed>, 1},
-    {"path_get_precision", FnGet<kPaths, PathPrecision>, 1},
-    {"path_get_number", FnGet<kPaths, PathNumber>, 1},
-    {"path_get_point_x", FnPathPoint<&RPathPoint::x>, 2},
-    {"path_get_point_y", FnPathPoint<&RPathPoint::y>, 2},
-    {"path_get_point_speed", FnPathPoint<&RPathPoint::speed>, 2},
-    {"path_get_x", FnPathAt<&RPathPoint::x>, 2},
-    {"path_get_y", FnPathAt<&RPathPoint::y>, 2},
-    {"path_get_speed", FnPathAt<&RPathPoint::speed>, 2},
-    {"path_set_kind", FnSet<kPaths, PathSetKind>, 2},
-    {"path_set_closed", FnSet<kPaths, PathSetClosed>, 2},
-    {"path_set_precision", FnSet<kPaths, PathSetPrecision>, 2},
-    {"path_add", FnAdd<kPaths>, 0},
-    {"path_duplicate", FnDuplicate<kPaths, kDuplicatePath>, 1},
-    {"path_assign", FnAssign<kPaths, kAssignPath>, 2},
-    {"path_append", FnPathAppend, 2},
-    {"path_delete", FnDelete<kPaths, kDeletePath>, 1},
-    {"path_add_point", FnSet<kPaths, PathAddPoint>, 4},
-    {"path_insert_point", FnSet<kPaths, PathInsertPoint>, 5},
-    {"path_change_point", FnSet<kPaths, PathChangePoint>, 5},
-    {"path_delete_point", FnSet<kPaths, PathDeletePoint>, 2},
-    {"path_clear_points", FnSet<kPaths, PathClearPoints>, 1},
-    {"path_reverse", FnSet<kPaths, PathReverse>, 1},
-    {"path_mirror", FnSet<kPaths, PathMirror>, 1},
-    {"path_flip", FnSet<kPaths, PathFlip>, 1},
-    {"path_rotate", FnSet<kPaths, PathRotate>, 2},
-    {"path_scale", FnSet<kPaths, PathScale>, 3},
-    {"path_shift", FnSet<kPaths, PathShift>, 3},
-    {"script_exists", FnExists<kScripts>, 1},
-    {"script_name", FnName<kScripts>, 1},
-    {"script_get_name", FnName<kScripts>, 1},
-    {"script_get_text", FnScriptGetText, 1},
-    {"script_execute", FnScriptExecute, kAnyArguments},
-    {"timeline_exists", FnExists<kTimeLines>, 1},
-    {"timeline_name", FnName<kTimeLines>, 1},
-    {"timeline_get_name", FnName<kTimeLines>, 1},
-    {"timeline_add", FnAdd<kTimeLines>, 0},
-    {"timeline_delete", FnDelete<kTimeLines, kDeleteTimeline>, 1},
-    {"timeline_clear", FnSet<kTimeLines, TimelineClear>, 1},
-    {"timeline_moment_clear", FnSet<kTimeLines, TimelineMomentClear>, 2},
-    {"timeline_moment_add", FnTimelineMomentAdd, 3},
-    {"object_exists", FnExists<kObjects>, 1},
-    {"object_name", FnName<kObjects>, 1},
-    {"object_get_name", FnName<kObjects>, 1},
-    {"object_get_sprite", FnGet<kObjects, ObjectSprite>, 1},
-    {"object_get_solid", FnGet<kObjects, ObjectSolid>, 1},
-    {"object_get_visible", FnGet<kObjects, ObjectVisible>, 1},
-    {"object_get_depth", FnGet<kObjects, ObjectDepth>, 1},
-    {"object_get_persistent", FnGet<kObjects, ObjectPersistent>, 1},
-    {"object_get_mask", FnGet<kObjects, ObjectMask>, 1},
-    {"object_get_parent", FnGet<kObjects, ObjectParent>, 1},
-    {"object_is_ancestor", FnObjectIsAncestor, 2},
-    {"object_set_sprite", FnSet<kObjects, ObjectSetSprite>, 2},
-    {"object_set_solid", FnSet<kObjects, ObjectSetSolid>, 2},
-    {"object_set_visible", FnSet<kObjects, ObjectSetVisible>, 2},
-    {"object_set_depth", FnSet<kObjects, ObjectSetDepth>, 2},
-    {"object_set_persistent", FnSet<kObjects, ObjectSetPersistent>, 2},
-    {"object_set_mask", FnSet<kObjects, ObjectSetMask>, 2},
-    {"object_set_parent", FnObjectSetParent, 2},
-    {"object_add", FnAdd<kObjects, BuildDispatch>, 0},
-    {"object_delete", FnDelete<kObjects, kDeleteObject, BuildDispatch>, 1},
-    {"object_event_clear", FnObjectEventClear, 3},
-    {"object_event_add", FnObjectEventAdd, 4},
-    {"room_exists", FnExists<kRooms>, 1},
-    {"room_name", FnName<kRooms>, 1},
-    {"room_get_name", FnName<kRooms>, 1},
-    {"room_set_width", FnSet<kRooms, RoomSetWidth>, 2},
-    {"room_set_height", FnSet<kRooms, RoomSetHeight>, 2},
-    {"room_set_caption", FnSet<kRooms, RoomSetCaption>, 2},
-    {"room_set_persistent", FnSet<kRooms, RoomSetPersistent>, 2},
-    {"room_set_code", FnSet<kRooms, RoomSetCode>, 2},
-    {"room_set_background_color", FnRoomSetBackgroundColor, 3},
-    {"room_set_background", FnRoomSetBackground, 12},
-    {"room_set_view", FnRoomSetView, 16},
-    {"room_set_view_enabled", FnSet<kRooms, RoomSetViewEnabled>, 2},
-    {"room_add", FnAdd<kRooms>, 0},
-    {"room_duplicate", FnDuplicate<kRooms, kDuplicateRoom>, 1},
-    {"room_assign", FnAssign<kRooms, kAssignRoom>, 2},
-    {"room_instance_add", FnRoomInstanceAdd, 4},
-    {"room_instance_clear", FnSet<kRooms, RoomInstanceClear>, 1},
-    {"room_tile_add", FnRoomTileAdd<false>, 9},
-    {"room_tile_add_ext", FnRoomTileAdd<true>, 12},
-    {"room_tile_clear", FnSet<kRooms, RoomTileClear>, 1},
+const RFunctionDefinition<RGame> kFunctions[] = {
+    {"sprite_exists", Fn<FnExists<kSprites>>, 1},
+    {"sprite_name", Fn<FnName<kSprites>>, 1},
+    {"sprite_get_name", Fn<FnName<kSprites>>, 1},
+    {"sprite_get_number", Fn<FnGet<kSprites, SpriteNumber>>, 1},
+    {"sprite_get_width", Fn<FnGet<kSprites, SpriteWidth>>, 1},
+    {"sprite_get_height", Fn<FnGet<kSprites, SpriteHeight>>, 1},
+    {"sprite_get_xoffset", Fn<FnGet<kSprites, SpriteXOffset>>, 1},
+    {"sprite_get_yoffset", Fn<FnGet<kSprites, SpriteYOffset>>, 1},
+    {"sprite_get_bbox_left", Fn<FnGet<kSprites, SpriteLeft>>, 1},
+    {"sprite_get_bbox_right", Fn<FnGet<kSprites, SpriteRight>>, 1},
+    {"sprite_get_bbox_top", Fn<FnGet<kSprites, SpriteTop>>, 1},
+    {"sprite_get_bbox_bottom", Fn<FnGet<kSprites, SpriteBottom>>, 1},
+    {"sprite_set_offset", Fn<FnSpriteSetOffset>, 3},
+    {"sprite_set_alpha_from_sprite", Fn<FnSpriteSetAlphaFromSprite>, 2},
+    {"sprite_add", Fn<FnSpriteAdd>, 6},
+    {"sprite_replace", Fn<FnSpriteReplace>, 7},
+    {"sprite_add_sprite", Fn<FnSpriteAddSprite>, 1},
+    {"sprite_replace_sprite", Fn<FnSpriteReplaceSprite>, 2},
+    {"sprite_create_from_screen", Fn<FnSpriteCreateFrom<false>>, 8},
+    {"sprite_create_from_surface", Fn<FnSpriteCreateFrom<true>>, 9},
+    {"sprite_add_from_screen", Fn<FnSpriteAddFrom<false>>, 7},
+    {"sprite_add_from_surface", Fn<FnSpriteAddFrom<true>>, 8},
+    {"sprite_delete", Fn<FnDelete<kSprites, kDeleteSprite>>, 1},
+    {"sprite_duplicate", Fn<FnDuplicate<kSprites, kDuplicateSprite>>, 1},
+    {"sprite_assign", Fn<FnAssign<kSprites, kAssignSprite>>, 2},
+    {"sprite_merge", Fn<FnSpriteMerge>, 2},
+    {"sprite_save", Fn<FnSpriteSave>, 3},
+    {"sprite_save_strip", Fn<FnSpriteSaveStrip>, 2},
+    {"sprite_collision_mask", Fn<FnSpriteCollisionMask>, 9},
+    {"background_exists", Fn<FnExists<kBackgrounds>>, 1},
+    {"background_name", Fn<FnName<kBackgrounds>>, 1},
+    {"background_get_name", Fn<FnName<kBackgrounds>>, 1},
+    {"background_get_width", Fn<FnGet<kBackgrounds, BackgroundWidth>>, 1},
+    {"background_get_height", Fn<FnGet<kBackgrounds, BackgroundHeight>>, 1},
+    {"background_set_alpha_from_background", Fn<FnBackgroundSetAlpha>, 2},
+    {"background_add", Fn<FnBackgroundAdd>, 3},
+    {"background_replace", Fn<FnBackgroundReplace>, 4},
+    {"background_add_background", Fn<FnBackgroundAddBackground>, 1},
+    {"background_replace_background", Fn<FnBackgroundReplaceBackground>, 2},
+    {"background_create_from_screen", Fn<FnBackgroundCreateFrom<false>>, 6},
+    {"background_create_from_surface", Fn<FnBackgroundCreateFrom<true>>, 7},
+    {"background_create_color", Fn<FnBackgroundCreateColor>, 3},
+    {"background_create_gradient", Fn<FnBackgroundCreateGradient>, 5},
+    {"background_delete", Fn<FnDelete<kBackgrounds, kDeleteBackground>>, 1},
+    {"background_duplicate", Fn<FnDuplicate<kBackgrounds, kDuplicateBackground>>, 1},
+    {"background_assign", Fn<FnAssign<kBackgrounds, kAssignBackground>>, 2},
+    {"background_save", Fn<FnBackgroundSave>, 2},
+    {"font_exists", Fn<FnExists<kFonts>>, 1},
+    {"font_name", Fn<FnName<kFonts>>, 1},
+    {"font_get_name", Fn<FnName<kFonts>>, 1},
+    {"font_get_fontname", Fn<FnFontGetFontname>, 1},
+    {"font_get_size", Fn<FnGet<kFonts, FontSize>>, 1},
+    {"font_get_bold", Fn<FnGet<kFonts, FontBold>>, 1},
+    {"font_get_italic", Fn<FnGet<kFonts, FontItalic>>, 1},
+    {"font_get_first", Fn<FnGet<kFonts, FontFirst>>, 1},
+    {"font_get_last", Fn<FnGet<kFonts, FontLast>>, 1},
+    {"font_add", Fn<FnFontAdd>, 6},
+    {"font_replace", Fn<FnFontReplace>, 7},
+    {"font_add_sprite", Fn<FnFontAddSprite>, 4},
+    {"font_replace_sprite", Fn<FnFontReplaceSprite>, 5},
+    {"font_delete", Fn<FnDelete<kFonts, kDeleteFont>>, 1},
+    {"path_exists", Fn<FnExists<kPaths>>, 1},
+    {"path_name", Fn<FnName<kPaths>>, 1},
+    {"path_get_name", Fn<FnName<kPaths>>, 1},
+    {"path_get_length", Fn<FnGet<kPaths, PathLength>>, 1},
+    {"path_get_kind", Fn<FnGet<kPaths, PathKind>>, 1},
+    {"path_get_closed", Fn<FnGet<kPaths, PathClosed>>, 1},
+    {"path_get_precision", Fn<FnGet<kPaths, PathPrecision>>, 1},
+    {"path_get_number", Fn<FnGet<kPaths, PathNumber>>, 1},
+    {"path_get_point_x", Fn<FnPathPoint<&RPathPoint::x>>, 2},
+    {"path_get_point_y", Fn<FnPathPoint<&RPathPoint::y>>, 2},
+    {"path_get_point_speed", Fn<FnPathPoint<&RPathPoint::speed>>, 2},
+    {"path_get_x", Fn<FnPathAt<&RPathPoint::x>>, 2},
+    {"path_get_y", Fn<FnPathAt<&RPathPoint::y>>, 2},
+    {"path_get_speed", Fn<FnPathAt<&RPathPoint::speed>>, 2},
+    {"path_set_kind", Fn<FnSet<kPaths, PathSetKind>>, 2},
+    {"path_set_closed", Fn<FnSet<kPaths, PathSetClosed>>, 2},
+    {"path_set_precision", Fn<FnSet<kPaths, PathSetPrecision>>, 2},
+    {"path_add", Fn<FnAdd<kPaths>>, 0},
+    {"path_duplicate", Fn<FnDuplicate<kPaths, kDuplicatePath>>, 1},
+    {"path_assign", Fn<FnAssign<kPaths, kAssignPath>>, 2},
+    {"path_append", Fn<FnPathAppend>, 2},
+    {"path_delete", Fn<FnDelete<kPaths, kDeletePath>>, 1},
+    {"path_add_point", Fn<FnSet<kPaths, PathAddPoint>>, 4},
+    {"path_insert_point", Fn<FnSet<kPaths, PathInsertPoint>>, 5},
+    {"path_change_point", Fn<FnSet<kPaths, PathChangePoint>>, 5},
+    {"path_delete_point", Fn<FnSet<kPaths, PathDeletePoint>>, 2},
+    {"path_clear_points", Fn<FnSet<kPaths, PathClearPoints>>, 1},
+    {"path_reverse", Fn<FnSet<kPaths, PathReverse>>, 1},
+    {"path_mirror", Fn<FnSet<kPaths, PathMirror>>, 1},
+    {"path_flip", Fn<FnSet<kPaths, PathFlip>>, 1},
+    {"path_rotate", Fn<FnSet<kPaths, PathRotate>>, 2},
+    {"path_scale", Fn<FnSet<kPaths, PathScale>>, 3},
+    {"path_shift", Fn<FnSet<kPaths, PathShift>>, 3},
+    {"script_exists", Fn<FnExists<kScripts>>, 1},
+    {"script_name", Fn<FnName<kScripts>>, 1},
+    {"script_get_name", Fn<FnName<kScripts>>, 1},
+    {"script_get_text", Fn<FnScriptGetText>, 1},
+    {"script_execute", Fn<FnScriptExecute>, kAnyArguments},
+    {"timeline_exists", Fn<FnExists<kTimeLines>>, 1},
+    {"timeline_name", Fn<FnName<kTimeLines>>, 1},
+    {"timeline_get_name", Fn<FnName<kTimeLines>>, 1},
+    {"timeline_add", Fn<FnAdd<kTimeLines>>, 0},
+    {"timeline_delete", Fn<FnDelete<kTimeLines, kDeleteTimeline>>, 1},
+    {"timeline_clear", Fn<FnSet<kTimeLines, TimelineClear>>, 1},
+    {"timeline_moment_clear", Fn<FnSet<kTimeLines, TimelineMomentClear>>, 2},
+    {"timeline_moment_add", Fn<FnTimelineMomentAdd>, 3},
+    {"object_exists", Fn<FnExists<kObjects>>, 1},
+    {"object_name", Fn<FnName<kObjects>>, 1},
+    {"object_get_name", Fn<FnName<kObjects>>, 1},
+    {"object_get_sprite", Fn<FnGet<kObjects, ObjectSprite>>, 1},
+    {"object_get_solid", Fn<FnGet<kObjects, ObjectSolid>>, 1},
+    {"object_get_visible", Fn<FnGet<kObjects, ObjectVisible>>, 1},
+    {"object_get_depth", Fn<FnGet<kObjects, ObjectDepth>>, 1},
+    {"object_get_persistent", Fn<FnGet<kObjects, ObjectPersistent>>, 1},
+    {"object_get_mask", Fn<FnGet<kObjects, ObjectMask>>, 1},
+    {"object_get_parent", Fn<FnGet<kObjects, ObjectParent>>, 1},
+    {"object_is_ancestor", Fn<FnObjectIsAncestor>, 2},
+    {"object_set_sprite", Fn<FnSet<kObjects, ObjectSetSprite>>, 2},
+    {"object_set_solid", Fn<FnSet<kObjects, ObjectSetSolid>>, 2},
+    {"object_set_visible", Fn<FnSet<kObjects, ObjectSetVisible>>, 2},
+    {"object_set_depth", Fn<FnSet<kObjects, ObjectSetDepth>>, 2},
+    {"object_set_persistent", Fn<FnSet<kObjects, ObjectSetPersistent>>, 2},
+    {"object_set_mask", Fn<FnSet<kObjects, ObjectSetMask>>, 2},
+    {"object_set_parent", Fn<FnObjectSetParent>, 2},
+    {"object_add", Fn<FnAdd<kObjects, BuildDispatch>>, 0},
+    {"object_delete", Fn<FnDelete<kObjects, kDeleteObject, BuildDispatch>>, 1},
+    {"object_event_clear", Fn<FnObjectEventClear>, 3},
+    {"object_event_add", Fn<FnObjectEventAdd>, 4},
+    {"room_exists", Fn<FnExists<kRooms>>, 1},
+    {"room_name", Fn<FnName<kRooms>>, 1},
+    {"room_get_name", Fn<FnName<kRooms>>, 1},
+    {"room_set_width", Fn<FnSet<kRooms, RoomSetWidth>>, 2},
+    {"room_set_height", Fn<FnSet<kRooms, RoomSetHeight>>, 2},
+    {"room_set_caption", Fn<FnSet<kRooms, RoomSetCaption>>, 2},
+    {"room_set_persistent", Fn<FnSet<kRooms, RoomSetPersistent>>, 2},
+    {"room_set_code", Fn<FnSet<kRooms, RoomSetCode>>, 2},
+    {"room_set_background_color", Fn<FnRoomSetBackgroundColor>, 3},
+    {"room_set_background", Fn<FnRoomSetBackground>, 12},
+    {"room_set_view", Fn<FnRoomSetView>, 16},
+    {"room_set_view_enabled", Fn<FnSet<kRooms, RoomSetViewEnabled>>, 2},
+    {"room_add", Fn<FnAdd<kRooms>>, 0},
+    {"room_duplicate", Fn<FnDuplicate<kRooms, kDuplicateRoom>>, 1},
+    {"room_assign", Fn<FnAssign<kRooms, kAssignRoom>>, 2},
+    {"room_instance_add", Fn<FnRoomInstanceAdd>, 4},
+    {"room_instance_clear", Fn<FnSet<kRooms, RoomInstanceClear>>, 1},
+    {"room_tile_add", Fn<FnRoomTileAdd<false>>, 9},
+    {"room_tile_add_ext", Fn<FnRoomTileAdd<true>>, 12},
+    {"room_tile_clear", Fn<FnSet<kRooms, RoomTileClear>>, 1},
 };
 
 }  // namespace
@@ -944,4 +944,4 @@ TBitmap32 GradientImage(int32_t w, int32_t h, int32_t col1, int32_t col2, int32_
     return image;
 }
 
-void RegisterResourceFunctions() { RegisterFunctions(kFunctions); }
+void RegisterResourceFunctions(RLanguage& language, RGame& game) { RegisterFunctions(language.functions, game, kFunctions); }

@@ -9,23 +9,21 @@
 #include <string>
 #include <vector>
 
-#include "data/DataNew_Class.h"
-#include "library/Extension_Class.h"
+#include "code/Code_State.h"
+#include "code/Script_Class.h"
 #include "resources/Background_Class.h"
+#include "resources/Extension_Class.h"
 #include "resources/Font_Class.h"
 #include "resources/Game_Settings.h"
 #include "resources/Help_Main.h"
+#include "resources/Included_File.h"
 #include "resources/Object_Class.h"
 #include "resources/Path_Class.h"
 #include "resources/Room_Class.h"
-#include "resources/Script_Class.h"
 #include "resources/Sound_Class.h"
 #include "resources/Sprite_Class.h"
 #include "resources/TimeLine_Class.h"
 #include "resources/Trigger_Class.h"
-
-// The resource kinds read with the standard section framing, in stored order.
-enum EResourceKind { kSounds, kSprites, kBackgrounds, kPaths, kScripts, kFonts, kTimeLines, kObjects, kRooms, kResourceKinds };
 
 struct RResources {
     bool debugMode = false;
@@ -41,7 +39,7 @@ struct RResources {
     std::vector<std::string> triggerConstantNames;
     std::vector<std::string> constantNames, constantValues;
     // Names of the resources of each standard section; empty names for empty slots.
-    std::array<std::vector<std::string>, kResourceKinds> resourceNames;
+    RResourceNames resourceNames;
     std::array<std::vector<bool>, kResourceKinds> resourceExists;
     std::vector<CSound> sounds;    // parallel to the sound names
     std::vector<CSprite> sprites;  // parallel to the sprite names

@@ -7,8 +7,8 @@
 bool PrepareTriggers(RGame& game) {
     for (CTrigger& t : game.resources.triggers) {
         t.code = std::make_unique<CCode>(t.condition, false);
-        if (!t.code->Compile(game)) {
-            ShowError(game, "COMPILATION ERROR in condition of trigger " + t.name + "\r" + game.language.recordedMessage, true);
+        if (!t.code->Compile(game.language)) {
+            ShowError(game.language, "COMPILATION ERROR in condition of trigger " + t.name + "\r" + game.language.recordedMessage, true);
             return false;
         }
     }

@@ -108,7 +108,7 @@ private:
 
     void Argument(const CAction& a, size_t k, CInstance* s, CInstance* o, RValue& out) {
         if (k < a.argumentCode.size() && a.argumentCode[k]) {
-            Execute(g_, s, o, *a.argumentCode[k], out);
+            Execute(g_.language, s, o, *a.argumentCode[k], out);
         } else if (k < a.argumentValue.size()) {
             out = a.argumentValue[k];
         } else {
@@ -130,7 +130,7 @@ private:
                 g_.language.WriteArgument(k, v);
             }
             g_.language.argumentRelative = relative;
-            ExecuteReported(g_, s, o, *a.compiled, r);
+            ExecuteReported(g_.language, s, o, *a.compiled, r);
             g_.language.arguments = savedArgs;
             g_.language.argumentsInUse = savedInUse;
             g_.language.argumentRelative = savedRelative;
@@ -141,12 +141,12 @@ private:
             for (int32_t k = 0; k < argc; ++k) Argument(a, k, s, o, args[k]);
             if (a.function >= kScriptFunctionBase) {
                 if (a.function < kExtensionFunctionBase &&
-                    !CallScript(g_, a.function - kScriptFunctionBase, s, o, r, args, argc)) {
-                    RuntimeError(g_, g_.language.recordedMessage, false);
-                    ClearRecordedError(g_);
+                    !CallScript(g_.language, a.function - kScriptFunctionBase, s, o, r, args, argc)) {
+                    RuntimeError(g_.language, g_.language.recordedMessage, false);
+                    ClearRecordedError(g_.language);
                 }
             } else {
-                FunctionEntry(a.function).handler(g_, s, o, argc, r, args);
+                g_.language.functions.Call(a.function, s, o, argc, r, args);
             }
         }
     }
@@ -168,9 +168,9 @@ bool PrepareAction(RGame& game, CAction& a) {
     }
     if (a.executionType == 2) {
         auto code = std::make_shared<CCode>(a.code, false);
-        if (!code->Compile(game)) {
-            ShowError(game, "COMPILATION ERROR in code action\r" + game.language.recordedMessage, true);
-            ClearRecordedError(game);
+        if (!code->Compile(game.language)) {
+            ShowError(game.language, "COMPILATION ERROR in code action\r" + game.language.recordedMessage, true);
+            ClearRecordedError(game.language);
             return false;
         }
         a.compiled = code;
@@ -187,9 +187,9 @@ bool PrepareAction(RGame& game, CAction& a) {
             continue;
         }
         auto code = std::make_shared<CCode>(text, true);
-        if (!code->Compile(game)) {
-            ShowError(game, "COMPILATION ERROR in argument " + std::to_string(k) + "\r" + game.language.recordedMessage, true);
-            ClearRecordedError(game);
+        if (!code->Compile(game.language)) {
+            ShowError(game.language, "COMPILATION ERROR in argument " + std::to_string(k) + "\r" + game.language.recordedMessage, true);
+            ClearRecordedError(game.language);
             return false;
         }
         if (code->kind == kCodeConstant) a.argumentValue[k] = code->constant;

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "run/Event_Main.h"
-#include "run/Instance_Class.h"
+#include "code/Instance_Class.h"
+#include "run/Instance_Shape.h"
 #include "run/Motion_Potential.h"
 #include "run/Run_Global.h"
 
@@ -121,7 +122,7 @@ private:
 };
 
 void MoveBack(RGame& game, CInstance* i) {
-    i->SetPosition(game, i->xprevious, i->yprevious);
+    SetPosition(game, *i, i->xprevious, i->yprevious);
     i->pathPosition = i->pathPositionPrevious;
 }
 
@@ -134,9 +135,9 @@ void Collide(RGame& game, CInstance* p, CInstance* q) {
     if (!(p->solid || q->solid)) return;
     PathStep(game, *p);
     PathStep(game, *q);
-    p->SetPosition(game, p->x + p->hspeed, p->y + p->vspeed);
-    q->SetPosition(game, q->x + q->hspeed, q->y + q->vspeed);
-    if (p->InstanceTest(game, *q, true)) MoveBack(game, p), MoveBack(game, q);
+    SetPosition(game, *p, p->x + p->hspeed, p->y + p->vspeed);
+    SetPosition(game, *q, q->x + q->hspeed, q->y + q->vspeed);
+    if (InstanceTest(game, *p, *q, true)) MoveBack(game, p), MoveBack(game, q);
 }
 
 bool HasBox(const RGame& game, const CInstance* i) {
@@ -192,7 +193,7 @@ void StepCollisions(RGame& game) {
                     if (static_cast<size_t>(b) >= Q.size()) break;
                     next = b + 1;
                     CInstance* q = Q[b];
-                    if (!p->InstanceTest(game, *q, true)) continue;
+                    if (!InstanceTest(game, *p, *q, true)) continue;
                     Collide(game, p, q);
                     again = true;
                     break;

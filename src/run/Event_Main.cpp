@@ -105,9 +105,9 @@ void RunTriggers(RGame& game, int32_t moment) {
                 CInstance* inst = list[k];
                 if (inst->marked) continue;
                 RValue result;
-                if (!Execute(game, inst, inst, *trigger.code, result)) {
-                    RuntimeError(game, "ERROR in trigger " + trigger.name + " \r" + game.language.recordedMessage, false);
-                    ClearRecordedError(game);
+                if (!Execute(game.language, inst, inst, *trigger.code, result)) {
+                    RuntimeError(game.language, "ERROR in trigger " + trigger.name + " \r" + game.language.recordedMessage, false);
+                    ClearRecordedError(game.language);
                     continue;
                 }
                 if (!result.IsString() && result.real >= 0.5) PerformEvent(game, inst, inst, kEventTrigger, t);
@@ -137,10 +137,18 @@ void FnEventInherited(RGame& g, CInstance* self, CInstance* other, int32_t, RVal
 
 }  // namespace
 
-void RegisterEventFunctions() {
-    RegisterFunction("event_perform", FnEventPerform, 2);
-    RegisterFunction("event_perform_object", FnEventPerformObject, 3);
-    RegisterFunction("event_user", FnEventUser, 1);
-    RegisterFunction("event_inherited", FnEventInherited, 0);
-    RegisterFunction("action_inherited", FnEventInherited, 0);
+namespace {
+
+const RFunctionDefinition<RGame> kFunctions[] = {
+    {"event_perform", Fn<FnEventPerform>, 2},
+    {"event_perform_object", Fn<FnEventPerformObject>, 3},
+    {"event_user", Fn<FnEventUser>, 1},
+    {"event_inherited", Fn<FnEventInherited>, 0},
+    {"action_inherited", Fn<FnEventInherited>, 0},
+};
+
+}  // namespace
+
+void RegisterEventFunctions(RLanguage& language, RGame& game) {
+    RegisterFunctions(language.functions, game, kFunctions);
 }

@@ -10,6 +10,7 @@
 class CEvent;
 class CInstance;
 struct RGame;
+struct RLanguage;
 
 constexpr int32_t kTimelineEventType = 100000;
 
@@ -34,4 +35,4 @@ void RunTimelineMoment(RGame& game, CInstance* self, CInstance* other, int32_t t
 // Tests the triggers of a moment of the step (0 step, 1 begin, 2 end) for their instances.
 void RunTriggers(RGame& game, int32_t moment);
 
-void RegisterEventFunctions();
+void RegisterEventFunctions(RLanguage& language, RGame& game);

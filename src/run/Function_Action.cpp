@@ -20,7 +20,8 @@
 #include "run/Event_Main.h"
 #include "run/Function_Interaction.h"
 #include "run/Motion_Potential.h"
-#include "run/Instance_Class.h"
+#include "code/Instance_Class.h"
+#include "run/Instance_Shape.h"
 #include "run/Instance_Main.h"
 #include "run/Resource_List.h"
 #include "run/Run_Global.h"
@@ -79,7 +80,7 @@ void SetField(RGame& g, CInstance& i, const RValue* a) {
 // Directions as a 9-character string of "0" and "1", laid out as a numeric keypad; one of
 // the marked ones is chosen at random, the middle one stopping.
 void Move(RGame& g, CInstance& i, const RValue* a) {
-    if (!a[0].IsString() || a[0].str.size() != 9) return RuntimeError(g, "Wrong argument to action_move().", false);
+    if (!a[0].IsString() || a[0].str.size() != 9) return RuntimeError(g.language, "Wrong argument to action_move().", false);
     const std::string_view marks = a[0].str.view();
     if (marks.find('1') == std::string_view::npos) return;
     i.SetSpeed(Rel(g, i.speed, a[1].real));
@@ -104,9 +105,9 @@ void SetGravity(RGame& g, CInstance& i, const RValue* a) {
 
 void MoveTo(RGame& g, CInstance& i, const RValue* a) {
     const RPoint p = At(g, &i, a);
-    i.SetPosition(g, p.x, p.y);
+    SetPosition(g, i, p.x, p.y);
 }
-void MoveStart(RGame& g, CInstance& i, const RValue*) { i.SetPosition(g, i.xstart, i.ystart); }
+void MoveStart(RGame& g, CInstance& i, const RValue*) { SetPosition(g, i, i.xstart, i.ystart); }
 void ReverseX(RGame&, CInstance& i, const RValue*) { i.SetHspeed(-i.hspeed); }
 void ReverseY(RGame&, CInstance& i, const RValue*) { i.SetVspeed(-i.vspeed); }
 
@@ -124,7 +125,7 @@ void Snap(RGame& g, CInstance& i, const RValue* a) { MoveSnap(g, i, a[0].real, a
 void Wrap(RGame& g, CInstance& i, const RValue* a) {
     const int32_t which = RoundToInt(a[0].real);
     const CRoom* room = CurrentRoom(g.world);
-    const CSprite* s = i.Sprite(g);
+    const CSprite* s = InstanceSprite(g, i);
     const double w = room ? room->width : 0, h = room ? room->height : 0;
     const double mw = s ? s->Width() * i.imageXscale : 0, mh = s ? s->Height() * i.imageYscale : 0;
     auto wrap = [](double v, double speed, double size, double margin) {
@@ -133,7 +134,7 @@ void Wrap(RGame& g, CInstance& i, const RValue* a) {
         return v;
     };
     const bool hor = which == 0 || which == 2, vert = which == 1 || which == 2;
-    i.SetPosition(g, hor ? wrap(i.x, i.hspeed, w, mw) : i.x, vert ? wrap(i.y, i.vspeed, h, mh) : i.y);
+    SetPosition(g, i, hor ? wrap(i.x, i.hspeed, w, mw) : i.x, vert ? wrap(i.y, i.vspeed, h, mh) : i.y);
 }
 
 // Direction, maximum distance, and against all instances (else solid ones only).
@@ -154,7 +155,7 @@ void CreateObject(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValu
 void CreateObjectMotion(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
     const int32_t object = RoundToInt(a[0].real);
     if (!g.resources.ObjectList().Get(object))
-        return RuntimeError(g, "Creating instance for non-existing object: " + std::to_string(object), false);
+        return RuntimeError(g.language, "Creating instance for non-existing object: " + std::to_string(object), false);
     const RPoint p = At(g, self, a + 1);
     CInstance* inst = AddInstance(g, object, p.x, p.y);
     inst->SetDirection(a[4].real);
@@ -249,9 +250,9 @@ void SpriteSet(RGame& g, CInstance& i, const RValue* a) {
 void SpriteTransform(RGame& g, CInstance& i, const RValue* a) {
     const int32_t mirror = RoundToInt(a[3].real);
     const bool h = mirror == 1 || mirror == 3, v = mirror == 2 || mirror == 3;
-    i.SetXscale(g, h ? -a[0].real : a[0].real);
-    i.SetYscale(g, v ? -a[1].real : a[1].real);
-    i.SetAngle(g, a[2].real);
+    SetXscale(g, i, h ? -a[0].real : a[0].real);
+    SetYscale(g, i, v ? -a[1].real : a[1].real);
+    SetAngle(g, i, a[2].real);
 }
 
 void SpriteColor(RGame&, CInstance& i, const RValue* a) {
@@ -297,10 +298,10 @@ void Sleep(RGame&, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
 void ExecuteScript(RGame& g, CInstance* self, CInstance* other, int32_t, RValue& r, RValue* a) {
     const int32_t script = RoundToInt(a[0].real);
     if (!ResourceExists(g.resources, kScripts, script) || script >= static_cast<int32_t>(g.resources.scripts.size()))
-        return RuntimeError(g, "Trying to execute non-existing script.", false);
-    if (!CallScript(g, script, self, other, r, a + 1, 5)) {
-        RuntimeError(g, g.language.recordedMessage, false);
-        ClearRecordedError(g);
+        return RuntimeError(g.language, "Trying to execute non-existing script.", false);
+    if (!CallScript(g.language, script, self, other, r, a + 1, 5)) {
+        RuntimeError(g.language, g.language.recordedMessage, false);
+        ClearRecordedError(g.language);
     }
 }
 
@@ -363,7 +364,7 @@ bool IfObject(RGame& g, CInstance* self, const RValue* a) {
 
 bool IfVariable(RGame& g, CInstance*, const RValue* a) {
     if (a[0].kind != a[1].kind) {
-        RuntimeError(g, "Cannot compare arguments.", false);
+        RuntimeError(g.language, "Cannot compare arguments.", false);
         return false;
     }
     if (a[0].IsReal()) return ComparesReals(a[0].real, a[1].real, a[2].real);
@@ -380,12 +381,12 @@ bool IfNextRoom(RGame& g, CInstance*, const RValue*) { return RoomNext(g.resourc
 // errors included.
 template <size_t N>
 void CallBuiltin(RGame& g, CInstance* self, CInstance* other, std::string_view name, const RValue (&args)[N]) {
-    const int32_t id = FindBuiltinFunction(name);
+    const int32_t id = g.language.functions.Find(name);
     if (id < 0) return;
     RValue a[kMaxArguments];
     std::copy(std::begin(args), std::end(args), a);
     RValue r;
-    FunctionEntry(id).handler(g, self, other, static_cast<int32_t>(N), r, a);
+    g.language.functions.Call(id, self, other, static_cast<int32_t>(N), r, a);
 }
 
 // Sprite, x, y, subimage (below 0 the caller's current one).
@@ -545,108 +546,108 @@ void SetCursorAction(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue*
 void Nothing(RGame&, CInstance*, CInstance*, int32_t, RValue&, RValue*) {}
 
 
-const RFunctionDefinition kActions[] = {
-    {"action_path_old", Nothing, 3},
-    {"action_draw_font", Nothing, 1},
-    {"action_draw_font_old", Nothing, 6},
-    {"action_fill_color", Nothing, 1},
-    {"action_line_color", Nothing, 1},
-    {"action_highscore", Nothing, 0},
-    {"action_move", OnSelf<Move>, 2},
-    {"action_set_motion", OnSelf<SetMotion>, 2},
-    {"action_set_hspeed", OnSelf<SetField<&CInstance::hspeed, &CInstance::SetHspeed>>, 1},
-    {"action_set_vspeed", OnSelf<SetField<&CInstance::vspeed, &CInstance::SetVspeed>>, 1},
-    {"action_set_gravity", OnSelf<SetGravity>, 2},
-    {"action_set_friction", OnSelf<SetField<&CInstance::friction>>, 1},
-    {"action_move_to", OnSelf<MoveTo>, 2},
-    {"action_move_start", OnSelf<MoveStart>, 0},
-    {"action_move_point", OnSelf<MovePoint>, 3},
-    {"action_move_random", OnSelf<MoveRandomAction>, 2},
-    {"action_snap", OnSelf<Snap>, 2},
-    {"action_wrap", OnSelf<Wrap>, 1},
-    {"action_move_contact", OnSelf<MoveContactAction>, 3},
-    {"action_bounce", OnSelf<Bounce>, 2},
-    {"action_path", OnSelf<PathStart>, 4},
-    {"action_path_end", OnSelf<PathEnd>, 0},
-    {"action_path_position", OnSelf<PathPosition>, 1},
-    {"action_path_speed", OnSelf<PathSpeed>, 1},
-    {"action_linear_step", OnSelf<PlannedStep<false>>, 4},
-    {"action_potential_step", OnSelf<PlannedStep<true>>, 4},
-    {"action_reverse_xdir", OnSelf<ReverseX>, 0},
-    {"action_reverse_ydir", OnSelf<ReverseY>, 0},
-    {"action_kill_object", KillObject, 0},
-    {"action_create_object", CreateObject, 3},
-    {"action_create_object_motion", CreateObjectMotion, 5},
-    {"action_create_object_random", CreateObjectRandom, 6},
-    {"action_change_object", ChangeObject, 2},
-    {"action_kill_position", KillPosition, 2},
-    {"action_set_sprite", OnSelf<SetSprite>, 2},
-    {"action_sprite_set", OnSelf<SpriteSet>, 3},
-    {"action_sprite_transform", OnSelf<SpriteTransform>, 4},
-    {"action_sprite_color", OnSelf<SpriteColor>, 2},
-    {"action_another_room", AnotherRoom, 2},
-    {"action_current_room", CurrentRoomAction, 1},
-    {"action_previous_room", PreviousRoom, 1},
-    {"action_next_room", NextRoom, 1},
-    {"action_if_previous_room", Ask<IfPreviousRoom>, 0},
-    {"action_if_next_room", Ask<IfNextRoom>, 0},
-    {"action_set_alarm", OnSelf<SetAlarm>, 2},
-    {"action_sleep", Sleep, 2},
-    {"action_set_timeline", OnSelf<SetTimeline>, 2},
-    {"action_timeline_set", OnSelf<TimelineSet>, 4},
-    {"action_timeline_start", OnSelf<TimelineStart>, 0},
-    {"action_timeline_pause", OnSelf<TimelinePause>, 0},
-    {"action_timeline_stop", OnSelf<TimelineStop>, 0},
-    {"action_set_timeline_position", OnSelf<SetField<&CInstance::timelinePosition>>, 1},
-    {"action_set_timeline_speed", OnSelf<SetField<&CInstance::timelineSpeed>>, 1},
-    {"action_end_game", EndGame, 0},
-    {"action_save_game", SaveGameAction, 1},
-    {"action_load_game", LoadGameAction, 1},
-    {"action_restart_game", RestartGame, 0},
-    {"action_if", Ask<If>, 1},
-    {"action_if_empty", Ask<IfEmpty>, 3},
-    {"action_if_collision", Ask<IfCollision>, 3},
-    {"action_if_number", Ask<IfNumber>, 3},
-    {"action_if_object", Ask<IfObject>, 3},
-    {"action_if_dice", Ask<IfDice>, 1},
-    {"action_if_mouse", Ask<IfMouse>, 1},
-    {"action_if_aligned", Ask<IfAligned>, 2},
-    {"action_execute_script", ExecuteScript, 6},
-    {"action_if_variable", Ask<IfVariable>, 3},
-    {"action_set_score", SetScoreAction, 1},
-    {"action_if_score", Ask<IfGameValue<Score>>, 2},
-    {"action_set_life", SetLifeAction, 1},
-    {"action_if_life", Ask<IfGameValue<Lives>>, 2},
-    {"action_set_health", SetHealthAction, 1},
-    {"action_if_health", Ask<IfGameValue<Health>>, 2},
-    {"action_draw_sprite", DrawSpriteAction, 4},
-    {"action_draw_background", DrawBackgroundAction, 4},
-    {"action_draw_rectangle", DrawRectangleAction, 5},
-    {"action_draw_gradient_hor", DrawGradient<false>, 6},
-    {"action_draw_gradient_vert", DrawGradient<true>, 6},
-    {"action_draw_ellipse", DrawEllipseAction, 5},
-    {"action_draw_ellipse_gradient", DrawEllipseGradient, 6},
-    {"action_draw_line", DrawLineAction, 4},
-    {"action_draw_arrow", DrawArrowAction, 5},
-    {"action_color", ColorAction, 1},
-    {"action_fullscreen", FullscreenAction, 1},
-    {"action_snapshot", SnapshotAction, 1},
-    {"action_draw_life_images", DrawLifeImages, 3},
-    {"action_draw_health", DrawHealth, 6},
-    {"action_draw_text", DrawTextAction, 3},
-    {"action_draw_text_transformed", DrawTextTransformedAction, 6},
-    {"action_draw_score", DrawGameValue<&RWorld::score>, 3},
-    {"action_draw_life", DrawGameValue<&RWorld::lives>, 3},
-    {"action_draw_variable", DrawTextAction, 3},
-    {"action_font", FontAction, 2},
-    {"action_replace_sprite", ReplaceSpriteAction, 3},
-    {"action_replace_background", ReplaceBackgroundAction, 2},
-    {"action_set_caption", SetCaptionAction, 6},
-    {"action_set_cursor", SetCursorAction, 2},
+const RFunctionDefinition<RGame> kActions[] = {
+    {"action_path_old", Fn<Nothing>, 3},
+    {"action_draw_font", Fn<Nothing>, 1},
+    {"action_draw_font_old", Fn<Nothing>, 6},
+    {"action_fill_color", Fn<Nothing>, 1},
+    {"action_line_color", Fn<Nothing>, 1},
+    {"action_highscore", Fn<Nothing>, 0},
+    {"action_move", Fn<OnSelf<Move>>, 2},
+    {"action_set_motion", Fn<OnSelf<SetMotion>>, 2},
+    {"action_set_hspeed", Fn<OnSelf<SetField<&CInstance::hspeed, &CInstance::SetHspeed>>>, 1},
+    {"action_set_vspeed", Fn<OnSelf<SetField<&CInstance::vspeed, &CInstance::SetVspeed>>>, 1},
+    {"action_set_gravity", Fn<OnSelf<SetGravity>>, 2},
+    {"action_set_friction", Fn<OnSelf<SetField<&CInstance::friction>>>, 1},
+    {"action_move_to", Fn<OnSelf<MoveTo>>, 2},
+    {"action_move_start", Fn<OnSelf<MoveStart>>, 0},
+    {"action_move_point", Fn<OnSelf<MovePoint>>, 3},
+    {"action_move_random", Fn<OnSelf<MoveRandomAction>>, 2},
+    {"action_snap", Fn<OnSelf<Snap>>, 2},
+    {"action_wrap", Fn<OnSelf<Wrap>>, 1},
+    {"action_move_contact", Fn<OnSelf<MoveContactAction>>, 3},
+    {"action_bounce", Fn<OnSelf<Bounce>>, 2},
+    {"action_path", Fn<OnSelf<PathStart>>, 4},
+    {"action_path_end", Fn<OnSelf<PathEnd>>, 0},
+    {"action_path_position", Fn<OnSelf<PathPosition>>, 1},
+    {"action_path_speed", Fn<OnSelf<PathSpeed>>, 1},
+    {"action_linear_step", Fn<OnSelf<PlannedStep<false>>>, 4},
+    {"action_potential_step", Fn<OnSelf<PlannedStep<true>>>, 4},
+    {"action_reverse_xdir", Fn<OnSelf<ReverseX>>, 0},
+    {"action_reverse_ydir", Fn<OnSelf<ReverseY>>, 0},
+    {"action_kill_object", Fn<KillObject>, 0},
+    {"action_create_object", Fn<CreateObject>, 3},
+    {"action_create_object_motion", Fn<CreateObjectMotion>, 5},
+    {"action_create_object_random", Fn<CreateObjectRandom>, 6},
+    {"action_change_object", Fn<ChangeObject>, 2},
+    {"action_kill_position", Fn<KillPosition>, 2},
+    {"action_set_sprite", Fn<OnSelf<SetSprite>>, 2},
+    {"action_sprite_set", Fn<OnSelf<SpriteSet>>, 3},
+    {"action_sprite_transform", Fn<OnSelf<SpriteTransform>>, 4},
+    {"action_sprite_color", Fn<OnSelf<SpriteColor>>, 2},
+    {"action_another_room", Fn<AnotherRoom>, 2},
+    {"action_current_room", Fn<CurrentRoomAction>, 1},
+    {"action_previous_room", Fn<PreviousRoom>, 1},
+    {"action_next_room", Fn<NextRoom>, 1},
+    {"action_if_previous_room", Fn<Ask<IfPreviousRoom>>, 0},
+    {"action_if_next_room", Fn<Ask<IfNextRoom>>, 0},
+    {"action_set_alarm", Fn<OnSelf<SetAlarm>>, 2},
+    {"action_sleep", Fn<Sleep>, 2},
+    {"action_set_timeline", Fn<OnSelf<SetTimeline>>, 2},
+    {"action_timeline_set", Fn<OnSelf<TimelineSet>>, 4},
+    {"action_timeline_start", Fn<OnSelf<TimelineStart>>, 0},
+    {"action_timeline_pause", Fn<OnSelf<TimelinePause>>, 0},
+    {"action_timeline_stop", Fn<OnSelf<TimelineStop>>, 0},
+    {"action_set_timeline_position", Fn<OnSelf<SetField<&CInstance::timelinePosition>>>, 1},
+    {"action_set_timeline_speed", Fn<OnSelf<SetField<&CInstance::timelineSpeed>>>, 1},
+    {"action_end_game", Fn<EndGame>, 0},
+    {"action_save_game", Fn<SaveGameAction>, 1},
+    {"action_load_game", Fn<LoadGameAction>, 1},
+    {"action_restart_game", Fn<RestartGame>, 0},
+    {"action_if", Fn<Ask<If>>, 1},
+    {"action_if_empty", Fn<Ask<IfEmpty>>, 3},
+    {"action_if_collision", Fn<Ask<IfCollision>>, 3},
+    {"action_if_number", Fn<Ask<IfNumber>>, 3},
+    {"action_if_object", Fn<Ask<IfObject>>, 3},
+    {"action_if_dice", Fn<Ask<IfDice>>, 1},
+    {"action_if_mouse", Fn<Ask<IfMouse>>, 1},
+    {"action_if_aligned", Fn<Ask<IfAligned>>, 2},
+    {"action_execute_script", Fn<ExecuteScript>, 6},
+    {"action_if_variable", Fn<Ask<IfVariable>>, 3},
+    {"action_set_score", Fn<SetScoreAction>, 1},
+    {"action_if_score", Fn<Ask<IfGameValue<Score>>>, 2},
+    {"action_set_life", Fn<SetLifeAction>, 1},
+    {"action_if_life", Fn<Ask<IfGameValue<Lives>>>, 2},
+    {"action_set_health", Fn<SetHealthAction>, 1},
+    {"action_if_health", Fn<Ask<IfGameValue<Health>>>, 2},
+    {"action_draw_sprite", Fn<DrawSpriteAction>, 4},
+    {"action_draw_background", Fn<DrawBackgroundAction>, 4},
+    {"action_draw_rectangle", Fn<DrawRectangleAction>, 5},
+    {"action_draw_gradient_hor", Fn<DrawGradient<false>>, 6},
+    {"action_draw_gradient_vert", Fn<DrawGradient<true>>, 6},
+    {"action_draw_ellipse", Fn<DrawEllipseAction>, 5},
+    {"action_draw_ellipse_gradient", Fn<DrawEllipseGradient>, 6},
+    {"action_draw_line", Fn<DrawLineAction>, 4},
+    {"action_draw_arrow", Fn<DrawArrowAction>, 5},
+    {"action_color", Fn<ColorAction>, 1},
+    {"action_fullscreen", Fn<FullscreenAction>, 1},
+    {"action_snapshot", Fn<SnapshotAction>, 1},
+    {"action_draw_life_images", Fn<DrawLifeImages>, 3},
+    {"action_draw_health", Fn<DrawHealth>, 6},
+    {"action_draw_text", Fn<DrawTextAction>, 3},
+    {"action_draw_text_transformed", Fn<DrawTextTransformedAction>, 6},
+    {"action_draw_score", Fn<DrawGameValue<&RWorld::score>>, 3},
+    {"action_draw_life", Fn<DrawGameValue<&RWorld::lives>>, 3},
+    {"action_draw_variable", Fn<DrawTextAction>, 3},
+    {"action_font", Fn<FontAction>, 2},
+    {"action_replace_sprite", Fn<ReplaceSpriteAction>, 3},
+    {"action_replace_background", Fn<ReplaceBackgroundAction>, 2},
+    {"action_set_caption", Fn<SetCaptionAction>, 6},
+    {"action_set_cursor", Fn<SetCursorAction>, 2},
 };
 
 }  // namespace
 
-void RegisterActionFunctions() {
-    RegisterFunctions(kActions);
+void RegisterActionFunctions(RLanguage& language, RGame& game) {
+    RegisterFunctions(language.functions, game, kActions);
 }

@@ -2,4 +2,7 @@
 // action's arguments in order and reads argument_relative.
 #pragma once
 
-void RegisterActionFunctions();
+struct RGame;
+struct RLanguage;
+
+void RegisterActionFunctions(RLanguage& language, RGame& game);

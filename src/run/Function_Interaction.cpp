@@ -9,7 +9,8 @@
 #include "code/Code_Function.h"
 #include "code/Variable_Main.h"
 #include "run/Event_Main.h"
-#include "run/Instance_Class.h"
+#include "code/Instance_Class.h"
+#include "run/Instance_Shape.h"
 #include "run/Instance_Main.h"
 #include "run/Run_Global.h"
 #include "run/Run_Main.h"
@@ -63,7 +64,7 @@ void Activate(RGame& g, F&& chosen) {
 
 CInstance* CreateInstance(RGame& game, int32_t object, double x, double y) {
     if (!game.resources.ObjectList().Get(object)) {
-        RuntimeError(game, "Creating instance for non-existing object: " + std::to_string(object), false);
+        RuntimeError(game.language, "Creating instance for non-existing object: " + std::to_string(object), false);
         return nullptr;
     }
     CInstance* inst = AddInstance(game, object, x, y);
@@ -79,14 +80,14 @@ void DestroyInstance(RGame& game, CInstance* self) {
 
 void ChangeInstance(RGame& game, CInstance* self, int32_t object, bool perform) {
     if (!game.resources.ObjectList().Get(object)) {
-        RuntimeError(game, "Asking to change into non-existing object: " + std::to_string(object), false);
+        RuntimeError(game.language, "Asking to change into non-existing object: " + std::to_string(object), false);
         return;
     }
     if (!self || self->marked) return;
     if (perform) PerformEvent(game, self, self, kEventDestroy, 0);
     CInstance* inst = AddInstance(game, object, self->x, self->y);
     inst->Assign(*self);
-    inst->SetObject(game, object);
+    SetObject(game, *inst, object);
     self->marked = true;
     if (perform) PerformEvent(game, inst, inst, kEventCreate, 0);
 }
@@ -103,10 +104,10 @@ CInstance* CopyInstance(RGame& game, CInstance* self, bool perform) {
 
 void SetInstanceSprite(RGame& game, CInstance* self, int32_t sprite) {
     if (!ResourceExists(game.resources, kSprites, sprite) || sprite >= static_cast<int32_t>(game.resources.sprites.size())) {
-        RuntimeError(game, "Setting instance to non-existing sprite: " + std::to_string(sprite), false);
+        RuntimeError(game.language, "Setting instance to non-existing sprite: " + std::to_string(sprite), false);
         return;
     }
-    if (self) self->SetSprite(game, sprite);
+    if (self) SetSprite(game, *self, sprite);
 }
 
 int32_t CountInstances(RGame& game, int32_t obj) {
@@ -126,9 +127,9 @@ namespace {
 template <class F>
 auto AtPosition(RGame& game, CInstance* self, double x, double y, F&& f) {
     const double ox = self->x, oy = self->y;
-    self->SetPosition(game, x, y);
+    SetPosition(game, *self, x, y);
     auto result = f();
-    self->SetPosition(game, ox, oy);
+    SetPosition(game, *self, ox, oy);
     return result;
 }
 
@@ -136,7 +137,7 @@ auto AtPosition(RGame& game, CInstance* self, double x, double y, F&& f) {
 template <class F>
 CInstance* FirstMet(RGame& game, CInstance* self, double x, double y, F&& pass) {
     return AtPosition(game, self, x, y, [&] {
-        return FirstCandidate(game, kAll, [&](CInstance* i) { return pass(i) && self->InstanceTest(game, *i, true); });
+        return FirstCandidate(game, kAll, [&](CInstance* i) { return pass(i) && InstanceTest(game, *self, *i, true); });
     });
 }
 
@@ -153,12 +154,12 @@ bool PlaceEmpty(RGame& game, CInstance* self, double x, double y) {
 CInstance* InstancePlace(RGame& game, CInstance* self, double x, double y, int32_t obj) {
     if (!self) return nullptr;
     return AtPosition(game, self, x, y, [&] {
-        return FirstCandidate(game, obj, [&](CInstance* i) { return self->InstanceTest(game, *i, true); });
+        return FirstCandidate(game, obj, [&](CInstance* i) { return InstanceTest(game, *self, *i, true); });
     });
 }
 
 CInstance* InstancePosition(RGame& game, double x, double y, int32_t obj) {
-    return FirstCandidate(game, obj, [&](CInstance* i) { return i->PointTest(game, true, x, y); });
+    return FirstCandidate(game, obj, [&](CInstance* i) { return PointTest(game, *i, true, x, y); });
 }
 
 namespace {
@@ -170,7 +171,7 @@ template <class F>
 void EachAtPosition(RGame& game, double x, double y, F&& act) {
     std::vector<CInstance*> found;
     FirstCandidate(game, kAll, [&](CInstance* i) {
-        if (i->PointTest(game, true, x, y)) found.push_back(i);
+        if (PointTest(game, *i, true, x, y)) found.push_back(i);
         return false;
     });
     for (CInstance* i : found)
@@ -219,13 +220,13 @@ void MoveContact(RGame& game, CInstance& self, double dir, double maxdist, bool 
     if (!FreeAt(game, self, self.x, self.y, all)) return;
     const double dx = CosDeg(dir), dy = -SinDeg(dir);
     for (int64_t n = StepCount(maxdist); n > 0 && FreeAt(game, self, self.x + dx, self.y + dy, all); --n)
-        self.SetPosition(game, self.x + dx, self.y + dy);
+        SetPosition(game, self, self.x + dx, self.y + dy);
 }
 
 void MoveOutside(RGame& game, CInstance& self, double dir, double maxdist, bool all) {
     const double dx = CosDeg(dir), dy = -SinDeg(dir);
     for (int64_t n = StepCount(maxdist); n > 0 && !FreeAt(game, self, self.x, self.y, all); --n)
-        self.SetPosition(game, self.x + dx, self.y + dy);
+        SetPosition(game, self, self.x + dx, self.y + dy);
 }
 
 void MoveContactOrOutside(RGame& game, CInstance& self, double dir) {
@@ -236,7 +237,7 @@ void MoveContactOrOutside(RGame& game, CInstance& self, double dir) {
 void MoveBounce(RGame& game, CInstance& self, bool precise, bool all) {
     bool hit = false;
     if (!FreeAt(game, self, self.x, self.y, all)) {
-        self.SetPosition(game, self.xprevious, self.yprevious);
+        SetPosition(game, self, self.xprevious, self.yprevious);
         hit = true;
     }
     if (precise) {
@@ -275,7 +276,7 @@ void MoveBounce(RGame& game, CInstance& self, bool precise, bool all) {
 
 void MoveSnap(RGame& game, CInstance& self, double hsnap, double vsnap) {
     auto snap = [](double v, double s) { return s > 0 ? s * RoundToInt64(v / s) : v; };
-    self.SetPosition(game, snap(self.x, hsnap), snap(self.y, vsnap));
+    SetPosition(game, self, snap(self.x, hsnap), snap(self.y, vsnap));
 }
 
 bool PlaceSnapped(const CInstance& self, double hsnap, double vsnap) {
@@ -290,7 +291,7 @@ void MoveWrap(RGame& game, CInstance& self, bool hor, bool vert, double margin) 
         if (v > size + margin) v -= size + 2 * margin;
         return v;
     };
-    self.SetPosition(game, hor ? wrap(self.x, room.w) : self.x, vert ? wrap(self.y, room.h) : self.y);
+    SetPosition(game, self, hor ? wrap(self.x, room.w) : self.x, vert ? wrap(self.y, room.h) : self.y);
 }
 
 void MoveRandom(RGame& game, CInstance& self, double hsnap, double vsnap) {
@@ -308,7 +309,7 @@ void MoveRandom(RGame& game, CInstance& self, double hsnap, double vsnap) {
     for (int k = 0; k < 100; ++k) {
         const double x = draw(xmin, xmax, hsnap);
         const double y = draw(ymin, ymax, vsnap);
-        if (PlaceFree(game, &self, x, y)) return self.SetPosition(game, x, y);
+        if (PlaceFree(game, &self, x, y)) return SetPosition(game, self, x, y);
     }
 }
 
@@ -322,7 +323,7 @@ namespace {
 
 // A room request that cannot be met ends the game.
 void FatalRoomError(RGame& g, const std::string& message) {
-    RuntimeError(g, message, true);
+    RuntimeError(g.language, message, true);
     g.world.roomChangeRequest = kRequestFatalEnd;
 }
 
@@ -412,20 +413,20 @@ FN(FnPositionChange) { PositionChange(g, a[0].real, a[1].real, Int(a[2]), Truth(
 // by the leading arguments.
 using TShapeTest = bool (*)(const RGame& g, const CInstance& i, bool precise, const RValue* a);
 bool PointShape(const RGame& g, const CInstance& i, bool precise, const RValue* a) {
-    return i.PointTest(g, precise, a[0].real, a[1].real);
+    return PointTest(g, i, precise, a[0].real, a[1].real);
 }
 bool RectangleShape(const RGame& g, const CInstance& i, bool precise, const RValue* a) {
-    return i.RectangleTest(g, precise, a[0].real, a[1].real, a[2].real, a[3].real);
+    return RectangleTest(g, i, precise, a[0].real, a[1].real, a[2].real, a[3].real);
 }
 bool CircleShape(const RGame& g, const CInstance& i, bool precise, const RValue* a) {
     const double x = a[0].real, y = a[1].real, rad = a[2].real;
-    return i.EllipseTest(g, precise, x - rad, y - rad, x + rad, y + rad);
+    return EllipseTest(g, i, precise, x - rad, y - rad, x + rad, y + rad);
 }
 bool EllipseShape(const RGame& g, const CInstance& i, bool precise, const RValue* a) {
-    return i.EllipseTest(g, precise, a[0].real, a[1].real, a[2].real, a[3].real);
+    return EllipseTest(g, i, precise, a[0].real, a[1].real, a[2].real, a[3].real);
 }
 bool LineShape(const RGame& g, const CInstance& i, bool precise, const RValue* a) {
-    return i.LineTest(g, precise, a[0].real, a[1].real, a[2].real, a[3].real);
+    return LineTest(g, i, precise, a[0].real, a[1].real, a[2].real, a[3].real);
 }
 
 // collision_...(shape..., obj, prec, notme): the first candidate whose test holds,
@@ -514,66 +515,66 @@ FN(FnRoomPrevious) { r.SetReal(RoomPrevious(g.resources.roomOrder, Int(a[0]))); 
 #undef FN
 
 
-const RFunctionDefinition kFunctions[] = {
-    {"instance_create", FnInstanceCreate, 3},
-    {"instance_destroy", FnInstanceDestroy, 0},
-    {"instance_change", FnInstanceChange, 2},
-    {"instance_copy", FnInstanceCopy, 1},
-    {"instance_sprite", FnInstanceSprite, 1},
-    {"instance_number", FnInstanceNumber, 1},
-    {"instance_find", FnInstanceFind, 2},
-    {"instance_exists", FnInstanceExists, 1},
-    {"instance_deactivate_all", FnDeactivateAll, 1},
-    {"instance_deactivate_object", FnDeactivateObject, 1},
-    {"instance_deactivate_region", FnDeactivateRegion, 6},
-    {"instance_activate_all", FnActivateAll, 0},
-    {"instance_activate_object", FnActivateObject, 1},
-    {"instance_activate_region", FnActivateRegion, 5},
-    {"place_free", FnPlaceFree, 2},
-    {"place_empty", FnPlaceEmpty, 2},
-    {"place_meeting", FnPlaceMeeting, 3},
-    {"place_snapped", FnPlaceSnapped, 2},
-    {"instance_place", FnInstancePlace, 3},
-    {"instance_position", FnInstancePosition, 3},
-    {"position_empty", FnPositionEmpty, 2},
-    {"position_meeting", FnPositionMeeting, 3},
-    {"position_destroy", FnPositionDestroy, 2},
-    {"position_change", FnPositionChange, 4},
-    {"collision_point", FnCollision<PointShape, 2>, 5},
-    {"collision_rectangle", FnCollision<RectangleShape, 4>, 7},
-    {"collision_circle", FnCollision<CircleShape, 3>, 6},
-    {"collision_ellipse", FnCollision<EllipseShape, 4>, 7},
-    {"collision_line", FnCollision<LineShape, 4>, 7},
-    {"instance_nearest", FnInstanceByDistance<false>, 3},
-    {"instance_furthest", FnInstanceByDistance<true>, 3},
-    {"distance_to_point", FnDistanceToPoint, 2},
-    {"distance_to_object", FnDistanceToObject, 1},
-    {"move_random", OnSelf<MotionRandom>, 2},
-    {"move_snap", OnSelf<MotionSnap>, 2},
-    {"move_wrap", OnSelf<MotionWrap>, 3},
-    {"move_towards_point", OnSelf<MotionTowards>, 3},
-    {"move_contact", OnSelf<MotionContactOrOutside>, 1},
-    {"move_contact_solid", OnSelf<MotionContact<false>>, 2},
-    {"move_contact_all", OnSelf<MotionContact<true>>, 2},
-    {"move_outside_solid", OnSelf<MotionOutside<false>>, 2},
-    {"move_outside_all", OnSelf<MotionOutside<true>>, 2},
-    {"move_bounce", OnSelf<MotionBounce<false>>, 1},
-    {"move_bounce_solid", OnSelf<MotionBounce<false>>, 1},
-    {"move_bounce_all", OnSelf<MotionBounce<true>>, 1},
-    {"motion_set", OnSelf<MotionSet>, 2},
-    {"motion_add", OnSelf<MotionAdd>, 2},
-    {"game_end", FnGameEnd, 0},
-    {"game_restart", FnGameRestart, 0},
-    {"room_goto", FnRoomGoto, 1},
-    {"room_restart", FnRoomRestart, 0},
-    {"room_goto_next", FnRoomGotoNext, 0},
-    {"room_goto_previous", FnRoomGotoPrevious, 0},
-    {"room_next", FnRoomNext, 1},
-    {"room_previous", FnRoomPrevious, 1},
+const RFunctionDefinition<RGame> kFunctions[] = {
+    {"instance_create", Fn<FnInstanceCreate>, 3},
+    {"instance_destroy", Fn<FnInstanceDestroy>, 0},
+    {"instance_change", Fn<FnInstanceChange>, 2},
+    {"instance_copy", Fn<FnInstanceCopy>, 1},
+    {"instance_sprite", Fn<FnInstanceSprite>, 1},
+    {"instance_number", Fn<FnInstanceNumber>, 1},
+    {"instance_find", Fn<FnInstanceFind>, 2},
+    {"instance_exists", Fn<FnInstanceExists>, 1},
+    {"instance_deactivate_all", Fn<FnDeactivateAll>, 1},
+    {"instance_deactivate_object", Fn<FnDeactivateObject>, 1},
+    {"instance_deactivate_region", Fn<FnDeactivateRegion>, 6},
+    {"instance_activate_all", Fn<FnActivateAll>, 0},
+    {"instance_activate_object", Fn<FnActivateObject>, 1},
+    {"instance_activate_region", Fn<FnActivateRegion>, 5},
+    {"place_free", Fn<FnPlaceFree>, 2},
+    {"place_empty", Fn<FnPlaceEmpty>, 2},
+    {"place_meeting", Fn<FnPlaceMeeting>, 3},
+    {"place_snapped", Fn<FnPlaceSnapped>, 2},
+    {"instance_place", Fn<FnInstancePlace>, 3},
+    {"instance_position", Fn<FnInstancePosition>, 3},
+    {"position_empty", Fn<FnPositionEmpty>, 2},
+    {"position_meeting", Fn<FnPositionMeeting>, 3},
+    {"position_destroy", Fn<FnPositionDestroy>, 2},
+    {"position_change", Fn<FnPositionChange>, 4},
+    {"collision_point", Fn<FnCollision<PointShape, 2>>, 5},
+    {"collision_rectangle", Fn<FnCollision<RectangleShape, 4>>, 7},
+    {"collision_circle", Fn<FnCollision<CircleShape, 3>>, 6},
+    {"collision_ellipse", Fn<FnCollision<EllipseShape, 4>>, 7},
+    {"collision_line", Fn<FnCollision<LineShape, 4>>, 7},
+    {"instance_nearest", Fn<FnInstanceByDistance<false>>, 3},
+    {"instance_furthest", Fn<FnInstanceByDistance<true>>, 3},
+    {"distance_to_point", Fn<FnDistanceToPoint>, 2},
+    {"distance_to_object", Fn<FnDistanceToObject>, 1},
+    {"move_random", Fn<OnSelf<MotionRandom>>, 2},
+    {"move_snap", Fn<OnSelf<MotionSnap>>, 2},
+    {"move_wrap", Fn<OnSelf<MotionWrap>>, 3},
+    {"move_towards_point", Fn<OnSelf<MotionTowards>>, 3},
+    {"move_contact", Fn<OnSelf<MotionContactOrOutside>>, 1},
+    {"move_contact_solid", Fn<OnSelf<MotionContact<false>>>, 2},
+    {"move_contact_all", Fn<OnSelf<MotionContact<true>>>, 2},
+    {"move_outside_solid", Fn<OnSelf<MotionOutside<false>>>, 2},
+    {"move_outside_all", Fn<OnSelf<MotionOutside<true>>>, 2},
+    {"move_bounce", Fn<OnSelf<MotionBounce<false>>>, 1},
+    {"move_bounce_solid", Fn<OnSelf<MotionBounce<false>>>, 1},
+    {"move_bounce_all", Fn<OnSelf<MotionBounce<true>>>, 1},
+    {"motion_set", Fn<OnSelf<MotionSet>>, 2},
+    {"motion_add", Fn<OnSelf<MotionAdd>>, 2},
+    {"game_end", Fn<FnGameEnd>, 0},
+    {"game_restart", Fn<FnGameRestart>, 0},
+    {"room_goto", Fn<FnRoomGoto>, 1},
+    {"room_restart", Fn<FnRoomRestart>, 0},
+    {"room_goto_next", Fn<FnRoomGotoNext>, 0},
+    {"room_goto_previous", Fn<FnRoomGotoPrevious>, 0},
+    {"room_next", Fn<FnRoomNext>, 1},
+    {"room_previous", Fn<FnRoomPrevious>, 1},
 };
 
 }  // namespace
 
-void RegisterInteractionFunctions() {
-    RegisterFunctions(kFunctions);
+void RegisterInteractionFunctions(RLanguage& language, RGame& game) {
+    RegisterFunctions(language.functions, game, kFunctions);
 }

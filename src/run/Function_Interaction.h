@@ -3,11 +3,14 @@
 // them; and the room and game requests.
 #pragma once
 
+struct RGame;
+struct RLanguage;
+
 #include <cstdint>
 #include <vector>
 
 #include "code/Variable_Main.h"
-#include "run/Instance_Class.h"
+#include "code/Instance_Class.h"
 #include "run/Run_Global.h"
 
 // The first candidate of `obj` (-3 all, an instance id, or an object and its
@@ -16,7 +19,7 @@
 template <class F>
 CInstance* FirstCandidate(RGame& g, int32_t obj, F&& f) {
     if (obj >= kFirstUserVariable) {
-        CInstance* inst = FindInstance(g, obj);
+        CInstance* inst = FindInstance(g.language, obj);
         return inst && f(inst) ? inst : nullptr;
     }
     const std::vector<CInstance*>* list = nullptr;
@@ -95,4 +98,4 @@ void GotoRoom(RGame& game, int32_t room);
 void GotoNextRoom(RGame& game);
 void GotoPreviousRoom(RGame& game);
 
-void RegisterInteractionFunctions();
+void RegisterInteractionFunctions(RLanguage& language, RGame& game);

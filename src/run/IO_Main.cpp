@@ -498,60 +498,66 @@ INPUT_FUNCTION(F_joystick_pov) {
 
 }  // namespace
 
-void RegisterInputFunctions() {
-    RegisterVariable("mouse_x", GetMouseX, nullptr, false);
-    RegisterVariable("mouse_y", GetMouseY, nullptr, false);
-    RegisterVariable("mouse_button", GetInt<&RInputState::mouseButton>, SetInt<&RInputState::mouseButton, 1, 3>, true);
-    RegisterVariable("mouse_lastbutton", GetInt<&RInputState::mouseLastButton>,
-                     SetInt<&RInputState::mouseLastButton, 1, 3>, true);
-    RegisterVariable("keyboard_key", GetInt<&RInputState::key>, SetInt<&RInputState::key, 0, 255>, true);
-    RegisterVariable("keyboard_lastkey", GetInt<&RInputState::lastKey>, SetInt<&RInputState::lastKey, 0, 255>,
-                     true);
-    RegisterVariable("keyboard_lastchar", GetLastChar, SetLastChar, true);
-    RegisterVariable("keyboard_string", GetKeyboardString, SetKeyboardString, true);
+namespace {
 
-    struct R {
-        const char* name;
-        TFunctionHandler f;
-        int32_t argc;
-    };
-    static const R kTable[] = {
-        {"keyboard_get_numlock", F_keyboard_get_numlock, 0},
-        {"keyboard_set_numlock", F_keyboard_set_numlock, 1},
-        {"keyboard_key_press", F_keyboard_key_press, 1},
-        {"keyboard_key_release", F_keyboard_key_release, 1},
-        {"keyboard_set_map", F_keyboard_set_map, 2},
-        {"keyboard_get_map", F_keyboard_get_map, 1},
-        {"keyboard_unset_map", F_keyboard_unset_map, 0},
-        {"keyboard_check", F_keyboard_check, 1},
-        {"keyboard_check_pressed", F_keyboard_check_pressed, 1},
-        {"keyboard_check_released", F_keyboard_check_released, 1},
-        {"keyboard_check_direct", F_keyboard_check_direct, 1},
-        {"mouse_check_button", F_mouse_check_button, 1},
-        {"mouse_check_button_pressed", F_mouse_check_button_pressed, 1},
-        {"mouse_check_button_released", F_mouse_check_button_released, 1},
-        {"mouse_wheel_up", F_mouse_wheel_up, 0},
-        {"mouse_wheel_down", F_mouse_wheel_down, 0},
-        {"joystick_exists", F_joystick_exists, 1},
-        {"joystick_direction", F_joystick_direction, 1},
-        {"joystick_name", F_joystick_name, 1},
-        {"joystick_axes", F_joystick_axes, 1},
-        {"joystick_buttons", F_joystick_buttons, 1},
-        {"joystick_has_pov", F_joystick_has_pov, 1},
-        {"joystick_check_button", F_joystick_check_button, 2},
-        {"joystick_xpos", F_joystick_pos<0>, 1},
-        {"joystick_ypos", F_joystick_pos<1>, 1},
-        {"joystick_zpos", F_joystick_pos<2>, 1},
-        {"joystick_rpos", F_joystick_pos<3>, 1},
-        {"joystick_upos", F_joystick_pos<4>, 1},
-        {"joystick_vpos", F_joystick_pos<5>, 1},
-        {"joystick_pov", F_joystick_pov, 1},
-        {"keyboard_clear", F_keyboard_clear, 1},
-        {"mouse_clear", F_mouse_clear, 1},
-        {"io_clear", F_io_clear, 0},
-        {"io_handle", F_io_handle, 0},
-        {"keyboard_wait", F_keyboard_wait, 0},
-        {"mouse_wait", F_mouse_wait, 0},
-    };
-    for (const R& e : kTable) RegisterFunction(e.name, e.f, e.argc);
+const RVariableDefinition<RGame> kVariables[] = {
+    {"mouse_x", Getter<GetMouseX>, {}},
+    {"mouse_y", Getter<GetMouseY>, {}},
+    {"mouse_button", Getter<GetInt<&RInputState::mouseButton>>, Setter<SetInt<&RInputState::mouseButton, 1, 3>>},
+    {"mouse_lastbutton", Getter<GetInt<&RInputState::mouseLastButton>>, Setter<SetInt<&RInputState::mouseLastButton, 1, 3>>},
+    {"keyboard_key", Getter<GetInt<&RInputState::key>>, Setter<SetInt<&RInputState::key, 0, 255>>},
+    {"keyboard_lastkey", Getter<GetInt<&RInputState::lastKey>>, Setter<SetInt<&RInputState::lastKey, 0, 255>>},
+    {"keyboard_lastchar", Getter<GetLastChar>, Setter<SetLastChar>},
+    {"keyboard_string", Getter<GetKeyboardString>, Setter<SetKeyboardString>},
+};
+
+}  // namespace
+
+namespace {
+
+const RFunctionDefinition<RGame> kFunctions[] = {
+    {"keyboard_get_numlock", Fn<F_keyboard_get_numlock>, 0},
+    {"keyboard_set_numlock", Fn<F_keyboard_set_numlock>, 1},
+    {"keyboard_key_press", Fn<F_keyboard_key_press>, 1},
+    {"keyboard_key_release", Fn<F_keyboard_key_release>, 1},
+    {"keyboard_set_map", Fn<F_keyboard_set_map>, 2},
+    {"keyboard_get_map", Fn<F_keyboard_get_map>, 1},
+    {"keyboard_unset_map", Fn<F_keyboard_unset_map>, 0},
+    {"keyboard_check", Fn<F_keyboard_check>, 1},
+    {"keyboard_check_pressed", Fn<F_keyboard_check_pressed>, 1},
+    {"keyboard_check_released", Fn<F_keyboard_check_released>, 1},
+    {"keyboard_check_direct", Fn<F_keyboard_check_direct>, 1},
+    {"mouse_check_button", Fn<F_mouse_check_button>, 1},
+    {"mouse_check_button_pressed", Fn<F_mouse_check_button_pressed>, 1},
+    {"mouse_check_button_released", Fn<F_mouse_check_button_released>, 1},
+    {"mouse_wheel_up", Fn<F_mouse_wheel_up>, 0},
+    {"mouse_wheel_down", Fn<F_mouse_wheel_down>, 0},
+    {"joystick_exists", Fn<F_joystick_exists>, 1},
+    {"joystick_direction", Fn<F_joystick_direction>, 1},
+    {"joystick_name", Fn<F_joystick_name>, 1},
+    {"joystick_axes", Fn<F_joystick_axes>, 1},
+    {"joystick_buttons", Fn<F_joystick_buttons>, 1},
+    {"joystick_has_pov", Fn<F_joystick_has_pov>, 1},
+    {"joystick_check_button", Fn<F_joystick_check_button>, 2},
+    {"joystick_xpos", Fn<F_joystick_pos<0>>, 1},
+    {"joystick_ypos", Fn<F_joystick_pos<1>>, 1},
+    {"joystick_zpos", Fn<F_joystick_pos<2>>, 1},
+    {"joystick_rpos", Fn<F_joystick_pos<3>>, 1},
+    {"joystick_upos", Fn<F_joystick_pos<4>>, 1},
+    {"joystick_vpos", Fn<F_joystick_pos<5>>, 1},
+    {"joystick_pov", Fn<F_joystick_pov>, 1},
+    {"keyboard_clear", Fn<F_keyboard_clear>, 1},
+    {"mouse_clear", Fn<F_mouse_clear>, 1},
+    {"io_clear", Fn<F_io_clear>, 0},
+    {"io_handle", Fn<F_io_handle>, 0},
+    {"keyboard_wait", Fn<F_keyboard_wait>, 0},
+    {"mouse_wait", Fn<F_mouse_wait>, 0},
+};
+
+}  // namespace
+
+void RegisterInputFunctions(RLanguage& language, RGame& game) {
+    RegisterVariables(language.variables, game, kVariables);
+
+    RegisterFunctions(language.functions, game, kFunctions);
 }

@@ -10,6 +10,7 @@
 #include "platform/Platform_Input.h"
 
 struct RGame;
+struct RLanguage;
 struct RReplay;
 
 // A joystick whose state comes from input events (replayed or recorded) rather than the
@@ -104,4 +105,4 @@ bool JoystickCapsOf(const RGame& game, int32_t id, Platform::RJoystickCaps& caps
 bool JoystickPositionOf(const RGame& game, int32_t id, Platform::RJoystickPosition& position);
 
 // Registers the built-in variables and functions of keyboard, mouse and joysticks.
-void RegisterInputFunctions();
+void RegisterInputFunctions(RLanguage& language, RGame& game);

@@ -4,7 +4,8 @@
 #include <cmath>
 
 #include "code/Variable_BuiltIn.h"
-#include "run/Instance_Class.h"
+#include "code/Instance_Class.h"
+#include "run/Instance_Shape.h"
 #include "run/Run_Global.h"
 
 namespace {
@@ -31,7 +32,7 @@ void EnterInLists(RGame& game, CInstance* inst) {
 
 CInstance* AddInstanceWithId(RGame& game, int32_t object, double x, double y, int32_t id) {
     auto* inst = new CInstance();
-    inst->Create(game, object, x, y, id);
+    SetUpInstance(game, *inst, object, x, y, id);
     game.world.instances.push_back(inst);
     EnterInLists(game, inst);
     return inst;
@@ -145,17 +146,17 @@ bool SetVia(RGame& g, CInstance* i, int32_t, const RValue& v) {
     return true;
 }
 
-void OpX(RGame& g, CInstance& i, double v) { i.SetPosition(g, v, i.y); }
-void OpY(RGame& g, CInstance& i, double v) { i.SetPosition(g, i.x, v); }
+void OpX(RGame& g, CInstance& i, double v) { SetPosition(g, i, v, i.y); }
+void OpY(RGame& g, CInstance& i, double v) { SetPosition(g, i, i.x, v); }
 void OpHspeed(RGame&, CInstance& i, double v) { i.SetHspeed(v); }
 void OpVspeed(RGame&, CInstance& i, double v) { i.SetVspeed(v); }
 void OpSpeed(RGame&, CInstance& i, double v) { i.SetSpeed(v); }
 void OpDirection(RGame&, CInstance& i, double v) { i.SetDirection(v); }
-void OpXscale(RGame& g, CInstance& i, double v) { i.SetXscale(g, v); }
-void OpYscale(RGame& g, CInstance& i, double v) { i.SetYscale(g, v); }
-void OpAngle(RGame& g, CInstance& i, double v) { i.SetAngle(g, v); }
-void OpSprite(RGame& g, CInstance& i, double v) { i.SetSprite(g, RoundToInt(v)); }
-void OpMask(RGame& g, CInstance& i, double v) { i.SetMask(g, RoundToInt(v)); }
+void OpXscale(RGame& g, CInstance& i, double v) { SetXscale(g, i, v); }
+void OpYscale(RGame& g, CInstance& i, double v) { SetYscale(g, i, v); }
+void OpAngle(RGame& g, CInstance& i, double v) { SetAngle(g, i, v); }
+void OpSprite(RGame& g, CInstance& i, double v) { SetSprite(g, i, RoundToInt(v)); }
+void OpMask(RGame& g, CInstance& i, double v) { SetMask(g, i, RoundToInt(v)); }
 void OpPathPosition(RGame&, CInstance& i, double v) { i.pathPosition = std::clamp(v, 0.0, 1.0); }
 void OpPathPositionPrevious(RGame&, CInstance& i, double v) { i.pathPositionPrevious = std::clamp(v, 0.0, 1.0); }
 
@@ -185,7 +186,7 @@ bool SetImageSingle(RGame&, CInstance* i, int32_t, const RValue& v) {
 
 template <int Which>
 bool GetSpriteMeasure(RGame& g, CInstance* i, int32_t, RValue& r) {
-    const CSprite* s = i ? i->Sprite(g) : nullptr;
+    const CSprite* s = i ? InstanceSprite(g, *i) : nullptr;
     double v = 0;
     if (s) {
         if constexpr (Which == 0) v = s->Width() * i->imageXscale;
@@ -198,70 +199,82 @@ bool GetSpriteMeasure(RGame& g, CInstance* i, int32_t, RValue& r) {
 }
 
 bool GetImageNumber(RGame& g, CInstance* i, int32_t, RValue& r) {
-    r.SetReal(i ? i->ImageNumber(g) : 0);
+    r.SetReal(i ? ImageNumber(g, *i) : 0);
     return true;
 }
 
 }  // namespace
 
-void RegisterInstanceVariables() {
-    struct RReal {
-        const char* name;
-        TVariableGetter get;
-        TVariableSetter set;
-    };
-    const RReal vars[] = {
-        {"x", GetReal<&CInstance::x>, SetVia<OpX>},
-        {"y", GetReal<&CInstance::y>, SetVia<OpY>},
-        {"xstart", GetReal<&CInstance::xstart>, SetReal<&CInstance::xstart>},
-        {"ystart", GetReal<&CInstance::ystart>, SetReal<&CInstance::ystart>},
-        {"xprevious", GetReal<&CInstance::xprevious>, SetReal<&CInstance::xprevious>},
-        {"yprevious", GetReal<&CInstance::yprevious>, SetReal<&CInstance::yprevious>},
-        {"direction", GetReal<&CInstance::direction>, SetVia<OpDirection>},
-        {"speed", GetReal<&CInstance::speed>, SetVia<OpSpeed>},
-        {"friction", GetReal<&CInstance::friction>, SetReal<&CInstance::friction>},
-        {"gravity", GetReal<&CInstance::gravity>, SetReal<&CInstance::gravity>},
-        {"gravity_direction", GetReal<&CInstance::gravityDirection>, SetReal<&CInstance::gravityDirection>},
-        {"hspeed", GetReal<&CInstance::hspeed>, SetVia<OpHspeed>},
-        {"vspeed", GetReal<&CInstance::vspeed>, SetVia<OpVspeed>},
-        {"bbox_left", GetInt<&CInstance::bboxLeft>, nullptr},
-        {"bbox_right", GetInt<&CInstance::bboxRight>, nullptr},
-        {"bbox_top", GetInt<&CInstance::bboxTop>, nullptr},
-        {"bbox_bottom", GetInt<&CInstance::bboxBottom>, nullptr},
-        {"visible", GetBool<&CInstance::visible>, SetBool<&CInstance::visible>},
-        {"solid", GetBool<&CInstance::solid>, SetBool<&CInstance::solid>},
-        {"persistent", GetBool<&CInstance::persistent>, SetBool<&CInstance::persistent>},
-        {"object_index", GetInt<&CInstance::objectIndex>, nullptr},
-        {"id", GetInt<&CInstance::id>, nullptr},
-        {"alarm", GetAlarm, SetAlarm},
-        {"sprite_index", GetInt<&CInstance::spriteIndex>, SetVia<OpSprite>},
-        {"mask_index", GetInt<&CInstance::maskIndex>, SetVia<OpMask>},
-        {"image_index", GetReal<&CInstance::imageIndex>, SetReal<&CInstance::imageIndex>},
-        {"image_speed", GetReal<&CInstance::imageSpeed>, SetReal<&CInstance::imageSpeed>},
-        {"image_xscale", GetReal<&CInstance::imageXscale>, SetVia<OpXscale>},
-        {"image_yscale", GetReal<&CInstance::imageYscale>, SetVia<OpYscale>},
-        {"image_angle", GetReal<&CInstance::imageAngle>, SetVia<OpAngle>},
-        {"image_alpha", GetReal<&CInstance::imageAlpha>, SetReal<&CInstance::imageAlpha>},
-        {"image_blend", GetInt<&CInstance::imageBlend>, SetInt<&CInstance::imageBlend>},
-        {"image_single", GetImageSingle, SetImageSingle},
-        {"image_number", GetImageNumber, nullptr},
-        {"sprite_width", GetSpriteMeasure<0>, nullptr},
-        {"sprite_height", GetSpriteMeasure<1>, nullptr},
-        {"sprite_xoffset", GetSpriteMeasure<2>, nullptr},
-        {"sprite_yoffset", GetSpriteMeasure<3>, nullptr},
-        {"depth", GetReal<&CInstance::depth>, SetReal<&CInstance::depth>},
-        {"path_index", GetInt<&CInstance::pathIndex>, nullptr},
-        {"path_position", GetReal<&CInstance::pathPosition>, SetVia<OpPathPosition>},
-        {"path_positionprevious", GetReal<&CInstance::pathPositionPrevious>, SetVia<OpPathPositionPrevious>},
-        {"path_speed", GetReal<&CInstance::pathSpeed>, SetReal<&CInstance::pathSpeed>},
-        {"path_scale", GetReal<&CInstance::pathScale>, SetReal<&CInstance::pathScale>},
-        {"path_orientation", GetReal<&CInstance::pathOrientation>, SetReal<&CInstance::pathOrientation>},
-        {"path_endaction", GetInt<&CInstance::pathEndAction>, SetInt<&CInstance::pathEndAction>},
-        {"timeline_index", GetInt<&CInstance::timelineIndex>, SetInt<&CInstance::timelineIndex>},
-        {"timeline_position", GetReal<&CInstance::timelinePosition>, SetReal<&CInstance::timelinePosition>},
-        {"timeline_speed", GetReal<&CInstance::timelineSpeed>, SetReal<&CInstance::timelineSpeed>},
-        {"timeline_running", GetBool<&CInstance::timelineRunning>, SetBool<&CInstance::timelineRunning>},
-        {"timeline_loop", GetBool<&CInstance::timelineLoop>, SetBool<&CInstance::timelineLoop>},
-    };
-    for (const RReal& v : vars) RegisterVariable(v.name, v.get, v.set, v.set != nullptr);
+namespace {
+
+bool GetInstanceCount(RGame& g, CInstance*, int32_t, RValue& r) {
+    r.SetReal(static_cast<double>(g.world.instances.size()));
+    return true;
+}
+bool GetInstanceId(RGame& g, CInstance*, int32_t i, RValue& r) {
+    const auto& list = g.world.instances;
+    r.SetReal(i >= 0 && i < static_cast<int32_t>(list.size()) ? list[i]->id : -4);
+    return true;
+}
+
+const RVariableDefinition<RGame> kInstanceVariables[] = {
+    {"instance_count", Getter<GetInstanceCount>, {}},
+    {"instance_id", Getter<GetInstanceId>, {}},
+    {"x", Getter<GetReal<&CInstance::x>>, Setter<SetVia<OpX>>},
+    {"y", Getter<GetReal<&CInstance::y>>, Setter<SetVia<OpY>>},
+    {"xstart", Getter<GetReal<&CInstance::xstart>>, Setter<SetReal<&CInstance::xstart>>},
+    {"ystart", Getter<GetReal<&CInstance::ystart>>, Setter<SetReal<&CInstance::ystart>>},
+    {"xprevious", Getter<GetReal<&CInstance::xprevious>>, Setter<SetReal<&CInstance::xprevious>>},
+    {"yprevious", Getter<GetReal<&CInstance::yprevious>>, Setter<SetReal<&CInstance::yprevious>>},
+    {"direction", Getter<GetReal<&CInstance::direction>>, Setter<SetVia<OpDirection>>},
+    {"speed", Getter<GetReal<&CInstance::speed>>, Setter<SetVia<OpSpeed>>},
+    {"friction", Getter<GetReal<&CInstance::friction>>, Setter<SetReal<&CInstance::friction>>},
+    {"gravity", Getter<GetReal<&CInstance::gravity>>, Setter<SetReal<&CInstance::gravity>>},
+    {"gravity_direction", Getter<GetReal<&CInstance::gravityDirection>>, Setter<SetReal<&CInstance::gravityDirection>>},
+    {"hspeed", Getter<GetReal<&CInstance::hspeed>>, Setter<SetVia<OpHspeed>>},
+    {"vspeed", Getter<GetReal<&CInstance::vspeed>>, Setter<SetVia<OpVspeed>>},
+    {"bbox_left", Getter<GetInt<&CInstance::bboxLeft>>, {}},
+    {"bbox_right", Getter<GetInt<&CInstance::bboxRight>>, {}},
+    {"bbox_top", Getter<GetInt<&CInstance::bboxTop>>, {}},
+    {"bbox_bottom", Getter<GetInt<&CInstance::bboxBottom>>, {}},
+    {"visible", Getter<GetBool<&CInstance::visible>>, Setter<SetBool<&CInstance::visible>>},
+    {"solid", Getter<GetBool<&CInstance::solid>>, Setter<SetBool<&CInstance::solid>>},
+    {"persistent", Getter<GetBool<&CInstance::persistent>>, Setter<SetBool<&CInstance::persistent>>},
+    {"object_index", Getter<GetInt<&CInstance::objectIndex>>, {}},
+    {"id", Getter<GetInt<&CInstance::id>>, {}},
+    {"alarm", Getter<GetAlarm>, Setter<SetAlarm>},
+    {"sprite_index", Getter<GetInt<&CInstance::spriteIndex>>, Setter<SetVia<OpSprite>>},
+    {"mask_index", Getter<GetInt<&CInstance::maskIndex>>, Setter<SetVia<OpMask>>},
+    {"image_index", Getter<GetReal<&CInstance::imageIndex>>, Setter<SetReal<&CInstance::imageIndex>>},
+    {"image_speed", Getter<GetReal<&CInstance::imageSpeed>>, Setter<SetReal<&CInstance::imageSpeed>>},
+    {"image_xscale", Getter<GetReal<&CInstance::imageXscale>>, Setter<SetVia<OpXscale>>},
+    {"image_yscale", Getter<GetReal<&CInstance::imageYscale>>, Setter<SetVia<OpYscale>>},
+    {"image_angle", Getter<GetReal<&CInstance::imageAngle>>, Setter<SetVia<OpAngle>>},
+    {"image_alpha", Getter<GetReal<&CInstance::imageAlpha>>, Setter<SetReal<&CInstance::imageAlpha>>},
+    {"image_blend", Getter<GetInt<&CInstance::imageBlend>>, Setter<SetInt<&CInstance::imageBlend>>},
+    {"image_single", Getter<GetImageSingle>, Setter<SetImageSingle>},
+    {"image_number", Getter<GetImageNumber>, {}},
+    {"sprite_width", Getter<GetSpriteMeasure<0>>, {}},
+    {"sprite_height", Getter<GetSpriteMeasure<1>>, {}},
+    {"sprite_xoffset", Getter<GetSpriteMeasure<2>>, {}},
+    {"sprite_yoffset", Getter<GetSpriteMeasure<3>>, {}},
+    {"depth", Getter<GetReal<&CInstance::depth>>, Setter<SetReal<&CInstance::depth>>},
+    {"path_index", Getter<GetInt<&CInstance::pathIndex>>, {}},
+    {"path_position", Getter<GetReal<&CInstance::pathPosition>>, Setter<SetVia<OpPathPosition>>},
+    {"path_positionprevious", Getter<GetReal<&CInstance::pathPositionPrevious>>, Setter<SetVia<OpPathPositionPrevious>>},
+    {"path_speed", Getter<GetReal<&CInstance::pathSpeed>>, Setter<SetReal<&CInstance::pathSpeed>>},
+    {"path_scale", Getter<GetReal<&CInstance::pathScale>>, Setter<SetReal<&CInstance::pathScale>>},
+    {"path_orientation", Getter<GetReal<&CInstance::pathOrientation>>, Setter<SetReal<&CInstance::pathOrientation>>},
+    {"path_endaction", Getter<GetInt<&CInstance::pathEndAction>>, Setter<SetInt<&CInstance::pathEndAction>>},
+    {"timeline_index", Getter<GetInt<&CInstance::timelineIndex>>, Setter<SetInt<&CInstance::timelineIndex>>},
+    {"timeline_position", Getter<GetReal<&CInstance::timelinePosition>>, Setter<SetReal<&CInstance::timelinePosition>>},
+    {"timeline_speed", Getter<GetReal<&CInstance::timelineSpeed>>, Setter<SetReal<&CInstance::timelineSpeed>>},
+    {"timeline_running", Getter<GetBool<&CInstance::timelineRunning>>, Setter<SetBool<&CInstance::timelineRunning>>},
+    {"timeline_loop", Getter<GetBool<&CInstance::timelineLoop>>, Setter<SetBool<&CInstance::timelineLoop>>},
+};
+
+}  // namespace
+
+void RegisterInstanceVariables(RLanguage& language, RGame& game) {
+    RegisterVariables(language.variables, game, kInstanceVariables);
 }

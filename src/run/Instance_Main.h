@@ -6,6 +6,7 @@
 
 class CInstance;
 struct RGame;
+struct RLanguage;
 
 // Appends a new instance with the next instance id; performs no event.
 CInstance* AddInstance(RGame& game, int32_t object, double x, double y);
@@ -25,4 +26,4 @@ void FreeRunRooms(RGame& game);
 // carried ones.
 void FreeAllInstances(RGame& game);
 
-void RegisterInstanceVariables();
+void RegisterInstanceVariables(RLanguage& language, RGame& game);

@@ -7,7 +7,8 @@
 #include "code/Variable_Main.h"
 #include "graphics/Graphics_Draw.h"
 #include "run/Function_Interaction.h"
-#include "run/Instance_Class.h"
+#include "code/Instance_Class.h"
+#include "run/Instance_Shape.h"
 #include "run/Motion_Potential.h"
 #include "run/Run_Global.h"
 
@@ -95,7 +96,7 @@ void CGrid::AddInstance(const RGame& game, const CInstance& inst, bool precise) 
         for (int32_t r = r1; r <= r2; ++r) {
             if (At(c, r) == kCellForbidden) continue;
             const double x1 = left + c * cellWidth, y1 = top + r * cellHeight;
-            if (inst.RectangleTest(game, precise, x1, y1, x1 + cellWidth - 1, y1 + cellHeight - 1))
+            if (RectangleTest(game, inst, precise, x1, y1, x1 + cellWidth - 1, y1 + cellHeight - 1))
                 Set(c, r, kCellForbidden);
         }
     }
@@ -187,15 +188,23 @@ void DestroyGrid(RGame& game, int32_t id) {
     if (FindGrid(game, id)) game.world.grids[id].reset();
 }
 
-void RegisterGridFunctions() {
-    RegisterFunction("mp_grid_create", FnGridCreate, 6);
-    RegisterFunction("mp_grid_destroy", FnGridDestroy, 1);
-    RegisterFunction("mp_grid_clear_all", FnGridClearAll, 1);
-    RegisterFunction("mp_grid_clear_cell", FnGridCell<kCellFree>, 3);
-    RegisterFunction("mp_grid_clear_rectangle", FnGridRectangle<kCellFree>, 5);
-    RegisterFunction("mp_grid_add_cell", FnGridCell<kCellForbidden>, 3);
-    RegisterFunction("mp_grid_add_rectangle", FnGridRectangle<kCellForbidden>, 5);
-    RegisterFunction("mp_grid_add_instances", FnGridAddInstances, 3);
-    RegisterFunction("mp_grid_path", FnGridPath, 7);
-    RegisterFunction("mp_grid_draw", FnGridDraw, 1);
+namespace {
+
+const RFunctionDefinition<RGame> kFunctions[] = {
+    {"mp_grid_create", Fn<FnGridCreate>, 6},
+    {"mp_grid_destroy", Fn<FnGridDestroy>, 1},
+    {"mp_grid_clear_all", Fn<FnGridClearAll>, 1},
+    {"mp_grid_clear_cell", Fn<FnGridCell<kCellFree>>, 3},
+    {"mp_grid_clear_rectangle", Fn<FnGridRectangle<kCellFree>>, 5},
+    {"mp_grid_add_cell", Fn<FnGridCell<kCellForbidden>>, 3},
+    {"mp_grid_add_rectangle", Fn<FnGridRectangle<kCellForbidden>>, 5},
+    {"mp_grid_add_instances", Fn<FnGridAddInstances>, 3},
+    {"mp_grid_path", Fn<FnGridPath>, 7},
+    {"mp_grid_draw", Fn<FnGridDraw>, 1},
+};
+
+}  // namespace
+
+void RegisterGridFunctions(RLanguage& language, RGame& game) {
+    RegisterFunctions(language.functions, game, kFunctions);
 }

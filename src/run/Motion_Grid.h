@@ -8,6 +8,7 @@
 class CInstance;
 class CPath;
 struct RGame;
+struct RLanguage;
 
 constexpr int32_t kCellFree = 0;
 constexpr int32_t kCellForbidden = -1;
@@ -58,4 +59,4 @@ int32_t CreateGrid(RGame& game, int32_t left, int32_t top, int32_t hcells, int32
 CGrid* FindGrid(RGame& game, int32_t id);
 void DestroyGrid(RGame& game, int32_t id);
 
-void RegisterGridFunctions();
+void RegisterGridFunctions(RLanguage& language, RGame& game);

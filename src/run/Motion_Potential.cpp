@@ -5,7 +5,8 @@
 
 #include "code/Code_Function.h"
 #include "run/Function_Interaction.h"
-#include "run/Instance_Class.h"
+#include "code/Instance_Class.h"
+#include "run/Instance_Shape.h"
 #include "run/Run_Global.h"
 
 namespace {
@@ -43,7 +44,7 @@ double AngleBetween(double a, double b) {
 // Sets the direction towards (x, y) and moves there.
 void MoveTo(RGame& game, CInstance& inst, double x, double y) {
     inst.SetDirection(PointDirection(inst.x, inst.y, x, y));
-    inst.SetPosition(game, x, y);
+    SetPosition(game, inst, x, y);
 }
 
 // One try of the potential step: direction d within the turn allowed, free ahead and one
@@ -56,7 +57,7 @@ bool TryDirection(RGame& game, CInstance& inst, double d, double stepsize, const
     const double nx = inst.x + stepsize * ux, ny = inst.y + stepsize * uy;
     if (!PlaceFreeFor(game, inst, rule, nx, ny)) return false;
     inst.SetDirection(d);
-    inst.SetPosition(game, nx, ny);
+    SetPosition(game, inst, nx, ny);
     return true;
 }
 
@@ -87,7 +88,7 @@ bool PlanRoute(RGame& game, CInstance& inst, CPath& path, double x, double y, bo
         if (giveUp(length, still)) break;
     }
     SetStraightPath(path, std::move(points));
-    inst.SetPosition(game, x0, y0);
+    SetPosition(game, inst, x0, y0);
     inst.direction = direction;
     inst.speed = speed;
     inst.hspeed = hspeed;
@@ -171,7 +172,7 @@ void StartPath(RGame& game, CInstance& inst, int32_t path, double speed, int32_t
     inst.pathEndAction = endAction;
     if (!relative) {
         const RPathPoint at = p->PositionAt(inst.pathPosition);
-        inst.SetPosition(game, at.x, at.y);
+        SetPosition(game, inst, at.x, at.y);
         // The path's first point maps onto itself: an instance started backwards at the
         // last point then follows the path, instead of jumping a path's length away.
         const RPathPoint first = p->PositionAt(0);
@@ -237,7 +238,7 @@ bool PathStep(RGame& game, CInstance& inst) {
     inst.SetHspeed(nx - inst.x);
     inst.SetVspeed(ny - inst.y);
     inst.SetSpeed(0);
-    inst.SetPosition(game, nx, ny);
+    SetPosition(game, inst, nx, ny);
     return ended;
 }
 
@@ -307,16 +308,24 @@ void SetPotentialSettings(RGame& game, double maxRotation, double rotationStep, 
 
 const RPotentialSettings& PotentialSettings(const RGame& game) { return game.world.potential; }
 
-void RegisterMotionFunctions() {
-    RegisterFunction("path_start", FnPathStart, 4);
-    RegisterFunction("path_end", FnPathEnd, 0);
-    RegisterFunction("mp_linear_step", FnLinearStep<false>, 4);
-    RegisterFunction("mp_linear_step_object", FnLinearStep<true>, 4);
-    RegisterFunction("mp_potential_step", FnPotentialStep<false>, 4);
-    RegisterFunction("mp_potential_step_object", FnPotentialStep<true>, 4);
-    RegisterFunction("mp_potential_settings", FnPotentialSettings, 4);
-    RegisterFunction("mp_linear_path", FnLinearPath<false>, 5);
-    RegisterFunction("mp_linear_path_object", FnLinearPath<true>, 5);
-    RegisterFunction("mp_potential_path", FnPotentialPath<false>, 6);
-    RegisterFunction("mp_potential_path_object", FnPotentialPath<true>, 6);
+namespace {
+
+const RFunctionDefinition<RGame> kFunctions[] = {
+    {"path_start", Fn<FnPathStart>, 4},
+    {"path_end", Fn<FnPathEnd>, 0},
+    {"mp_linear_step", Fn<FnLinearStep<false>>, 4},
+    {"mp_linear_step_object", Fn<FnLinearStep<true>>, 4},
+    {"mp_potential_step", Fn<FnPotentialStep<false>>, 4},
+    {"mp_potential_step_object", Fn<FnPotentialStep<true>>, 4},
+    {"mp_potential_settings", Fn<FnPotentialSettings>, 4},
+    {"mp_linear_path", Fn<FnLinearPath<false>>, 5},
+    {"mp_linear_path_object", Fn<FnLinearPath<true>>, 5},
+    {"mp_potential_path", Fn<FnPotentialPath<false>>, 6},
+    {"mp_potential_path_object", Fn<FnPotentialPath<true>>, 6},
+};
+
+}  // namespace
+
+void RegisterMotionFunctions(RLanguage& language, RGame& game) {
+    RegisterFunctions(language.functions, game, kFunctions);
 }

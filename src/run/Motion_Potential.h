@@ -8,6 +8,7 @@
 
 class CInstance;
 struct RGame;
+struct RLanguage;
 
 // --- path following --------------------------------------------------------------------
 
@@ -61,4 +62,4 @@ struct RPotentialSettings {
 void SetPotentialSettings(RGame& game, double maxRotation, double rotationStep, double ahead, bool onSpot);
 const RPotentialSettings& PotentialSettings(const RGame& game);
 
-void RegisterMotionFunctions();
+void RegisterMotionFunctions(RLanguage& language, RGame& game);

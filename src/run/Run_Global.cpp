@@ -1,6 +1,58 @@
 #include "run/Run_Global.h"
 
+#include <cstdio>
+
+#include "game/Game_Builtins.h"
 #include "platform/Platform_Dialog.h"
+#include "platform/Platform_System.h"
+
+namespace {
+
+class CHeadlessErrorWindow : public IErrorWindow {
+public:
+    bool AskAbort(const std::string& message, bool canIgnore) override {
+        std::string text = TerminalText(message);
+        std::fprintf(stderr, "___________________________________________\n%s\n", text.c_str());
+        std::fflush(stderr);
+        return !canIgnore;
+    }
+};
+
+}  // namespace
+
+IErrorWindow& HeadlessErrorWindow() {
+    static CHeadlessErrorWindow window;
+    return window;
+}
+
+void CGameErrorHost::LogError(const std::string& message) {
+    if (FILE* f = std::fopen("game_errors.log", logUntouched_ ? "wb" : "ab")) {
+        std::fwrite(message.data(), 1, message.size(), f);
+        std::fputs("\r\n\r\n\r\n", f);
+        std::fclose(f);
+    }
+    logUntouched_ = false;
+}
+
+void CGameErrorHost::EndAfterFatalError() {
+    world_.roomChangeRequest = -400;
+    world_.running = false;
+}
+
+RGame::RGame() {
+    language.errorWindow = &HeadlessErrorWindow();
+    language.host = &errorHost;
+    language.stackRemaining = &Platform::StackRemaining;
+    language.resourceNames = &resources.resourceNames;
+    language.triggerNames = &resources.triggerNames;
+    language.triggerConstantNames = &resources.triggerConstantNames;
+    language.scripts = &resources.scripts;
+    language.instances = &world.instances;
+    language.instancesByObject = &world.instancesByObject;
+    RegisterBuiltins(*this);
+}
+
+RGame::~RGame() = default;
 
 void ShowMessage(RGame& game, const std::string& text) {
     if (game.dialogs) game.dialogs->ShowMessage(text);

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "code/Code_Error.h"
 #include "code/Code_State.h"
 #include "data/Runner_Load.h"
 #include "graphics/Graphics_D3D.h"
@@ -14,7 +15,31 @@
 
 class IDialogs;
 
+// Where the language's reported errors go beyond its own record: the log file of the
+// game, and the end of the run after a fatal one.
+class CGameErrorHost : public IErrorHost {
+public:
+    explicit CGameErrorHost(RWorld& world) : world_(world) {}
+    void LogError(const std::string& message) override;
+    void EndAfterFatalError() override;
+
+private:
+    RWorld& world_;
+    bool logUntouched_ = true;  // the first report of a run starts the log afresh
+};
+
+// The error window of headless runs: the report goes to standard error; Ignore is
+// answered where it may be, Abort otherwise.
+IErrorWindow& HeadlessErrorWindow();
+
 struct RGame {
+    // Registers every built-in module and shows the language the game's resources and
+    // instances.
+    RGame();
+    ~RGame();
+    RGame(const RGame&) = delete;
+    RGame& operator=(const RGame&) = delete;
+
     RLanguage language;
     RResources resources;
     RWorld world;
@@ -24,6 +49,7 @@ struct RGame {
     RDataStructures dataStructures;
     CLoadWindow loadWindow;
     IDialogs* dialogs = nullptr;
+    CGameErrorHost errorHost{world};
 };
 
 // Shows a message box (and the text on standard error).

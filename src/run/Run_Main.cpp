@@ -20,6 +20,7 @@
 #include "run/Collision_Main.h"
 #include "run/Function_Interaction.h"
 #include "run/Instance_Main.h"
+#include "run/Instance_Shape.h"
 #include "run/Motion_Potential.h"
 #include "run/Run_Global.h"
 #include "run/Run_Save.h"
@@ -44,15 +45,15 @@ void Pump(RGame& game) {
 // Compiles and runs creation code; errors are reported and the sequence goes on.
 void RunCreationCode(RGame& game, CInstance* self, const std::string& text, const std::string& where) {
     CCode code(text, false);
-    if (!code.Compile(game)) {
-        ShowError(game, "COMPILATION ERROR in " + where + " " + game.language.recordedMessage, false);
-        ClearRecordedError(game);
+    if (!code.Compile(game.language)) {
+        ShowError(game.language, "COMPILATION ERROR in " + where + " " + game.language.recordedMessage, false);
+        ClearRecordedError(game.language);
         return;
     }
     RValue result;
-    if (!Execute(game, self, self, code, result)) {
-        ShowError(game, "EXECUTION ERROR in " + where + " " + game.language.recordedMessage, false);
-        ClearRecordedError(game);
+    if (!Execute(game.language, self, self, code, result)) {
+        ShowError(game.language, "EXECUTION ERROR in " + where + " " + game.language.recordedMessage, false);
+        ClearRecordedError(game.language);
     }
 }
 
@@ -121,7 +122,7 @@ void StepMotion(RGame& game) {
         CInstance* inst = game.world.instances[k];
         inst->ApplyFrictionAndGravity();
         if (PathStep(game, *inst)) PerformEvent(game, inst, inst, kEventOther, 8);
-        inst->SetPosition(game, inst->x + inst->hspeed, inst->y + inst->vspeed);
+        SetPosition(game, *inst, inst->x + inst->hspeed, inst->y + inst->vspeed);
     }
     StepCollisions(game);
 }
@@ -141,7 +142,7 @@ void StepAnimation(RGame& game) {
     for (size_t k = 0; k < game.world.instances.size(); ++k) {
         CInstance* inst = game.world.instances[k];
         inst->imageIndex += inst->imageSpeed;
-        const int32_t n = inst->ImageNumber(game);
+        const int32_t n = ImageNumber(game, *inst);
         if (std::floor(inst->imageIndex) >= n) {
             inst->imageIndex -= n;
             PerformEvent(game, inst, inst, kEventOther, 7);
@@ -198,7 +199,7 @@ void PerformUnder(RGame& game, int32_t number, double mx, double my) {
         if (object >= static_cast<int32_t>(game.world.instancesByObjectExact.size())) continue;
         auto& list = game.world.instancesByObjectExact[object];
         for (size_t k = 0; k < list.size() && !ChangePending(game.world); ++k)
-            if (list[k]->PointTest(game, true, mx, my)) PerformEvent(game, list[k], list[k], kEventMouse, number);
+            if (PointTest(game, *list[k], true, mx, my)) PerformEvent(game, list[k], list[k], kEventMouse, number);
     }
 }
 
@@ -239,7 +240,7 @@ void StepMouse(RGame& game) {
             if (object >= static_cast<int32_t>(game.world.instancesByObjectExact.size())) continue;
             auto& list = game.world.instancesByObjectExact[object];
             for (size_t k = 0; k < list.size() && !ChangePending(game.world); ++k)
-                if (list[k]->PointTest(game, true, c.inX, c.inY) && !list[k]->PointTest(game, true, c.outX, c.outY))
+                if (PointTest(game, *list[k], true, c.inX, c.inY) && !PointTest(game, *list[k], true, c.outX, c.outY))
                     PerformEvent(game, list[k], list[k], kEventMouse, c.number);
         }
     if (in.wheelUp && !ChangePending(game.world)) PerformEventForListed(game, kEventMouse, 60);
@@ -252,13 +253,13 @@ bool RunLibraryInitCode(RGame& game) {
     for (const std::string& text : game.resources.libraryInitCode) {
         if (text.empty()) continue;
         CCode code(text, false);
-        if (!code.Compile(game)) {
-            ShowError(game, "COMPILATION ERROR in library initialization code\r" + game.language.recordedMessage, true);
+        if (!code.Compile(game.language)) {
+            ShowError(game.language, "COMPILATION ERROR in library initialization code\r" + game.language.recordedMessage, true);
             return false;
         }
         CInstance temporary(0, 0);
         RValue result;
-        ExecuteReported(game, &temporary, &temporary, code, result);
+        ExecuteReported(game.language, &temporary, &temporary, code, result);
         if (game.language.aborting) return false;
     }
     return true;
@@ -384,7 +385,7 @@ void EndRoom(RGame& game, bool gameEnd) {
 void GameStart(RGame& game) {
     FreeAllInstances(game);  // no room and nothing carried from a previous run
     BuildDispatch(game);
-    StartGlobals(game);
+    StartGlobals(game.language);
     game.world.stepCounter = 0;
     game.world.score = 0;
     game.world.lives = -1;
@@ -613,16 +614,24 @@ void SetHealth(RGame& game, double health) {
     if (old > 0 && health <= 0) PerformEventForAll(game, kEventOther, 9);
 }
 
-void RegisterRunFunctions() {
-    RegisterVariable("score", GetScore, SetScore, true);
-    RegisterVariable("lives", GetLives, SetLivesVariable, true);
-    RegisterVariable("health", GetHealth, SetHealthVariable, true);
-    RegisterVariable("room", GetRoom, SetRoom, true);
-    RegisterVariable("transition_kind", GetTransitionKind, SetTransitionKind, true);
-    RegisterVariable("fps", GetFps, nullptr, false);
-    RegisterVariable("room_width", GetRoomField<0>, nullptr, false);
-    RegisterVariable("room_height", GetRoomField<1>, nullptr, false);
-    RegisterVariable("room_speed", GetRoomField<2>, SetRoomField<2>, true);
-    RegisterVariable("room_caption", GetRoomField<3>, SetRoomField<3>, true);
-    RegisterVariable("room_persistent", GetRoomField<4>, SetRoomField<4>, true);
+namespace {
+
+const RVariableDefinition<RGame> kVariables[] = {
+    {"score", Getter<GetScore>, Setter<SetScore>},
+    {"lives", Getter<GetLives>, Setter<SetLivesVariable>},
+    {"health", Getter<GetHealth>, Setter<SetHealthVariable>},
+    {"room", Getter<GetRoom>, Setter<SetRoom>},
+    {"transition_kind", Getter<GetTransitionKind>, Setter<SetTransitionKind>},
+    {"fps", Getter<GetFps>, {}},
+    {"room_width", Getter<GetRoomField<0>>, {}},
+    {"room_height", Getter<GetRoomField<1>>, {}},
+    {"room_speed", Getter<GetRoomField<2>>, Setter<SetRoomField<2>>},
+    {"room_caption", Getter<GetRoomField<3>>, Setter<SetRoomField<3>>},
+    {"room_persistent", Getter<GetRoomField<4>>, Setter<SetRoomField<4>>},
+};
+
+}  // namespace
+
+void RegisterRunFunctions(RLanguage& language, RGame& game) {
+    RegisterVariables(language.variables, game, kVariables);
 }

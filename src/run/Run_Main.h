@@ -5,6 +5,7 @@
 #include <cstdint>
 
 struct RGame;
+struct RLanguage;
 
 constexpr int32_t kRequestNone = -1;
 constexpr int32_t kRequestEnd = -100;
@@ -33,4 +34,4 @@ bool PrepareTimelineActions(RGame& game);
 void SetLives(RGame& game, int32_t lives);
 void SetHealth(RGame& game, double health);
 
-void RegisterRunFunctions();
+void RegisterRunFunctions(RLanguage& language, RGame& game);

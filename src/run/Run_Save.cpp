@@ -8,7 +8,7 @@
 #include "data/Support_Stream.h"
 #include "graphics/Room_Draw.h"
 #include "platform/Platform_File.h"
-#include "run/Instance_Class.h"
+#include "code/Instance_Class.h"
 #include "run/Instance_Main.h"
 #include "run/Run_Global.h"
 #include "run/Run_Main.h"
@@ -237,7 +237,7 @@ std::string QuickSaveName(const RGame& game) { return "_save" + std::to_string(g
 
 void SaveGame(RGame& game, const std::string& fileName) {
     if (SecureRefuses(game, fileName)) {
-        RuntimeError(game, "In secure mode you cannot save game to file " + fileName, false);
+        RuntimeError(game.language, "In secure mode you cannot save game to file " + fileName, false);
         return;
     }
     CStream s;
@@ -269,7 +269,7 @@ void SaveGame(RGame& game, const std::string& fileName) {
     s.WriteInt(game.resources.lastTileId);
     const std::string path = Platform::MapPath(fileName);
     if (!Platform::WriteFileAtomic(path, s.Data(), static_cast<size_t>(s.Size())))
-        RuntimeError(game, "Failed to save game to file " + fileName, false);
+        RuntimeError(game.language, "Failed to save game to file " + fileName, false);
 }
 
 void LoadSavedGame(RGame& game, const std::string& fileName) {
@@ -277,7 +277,7 @@ void LoadSavedGame(RGame& game, const std::string& fileName) {
     if (!Platform::FileExists(path)) return;
     std::vector<uint8_t> bytes;
     if (!Platform::ReadFile(path, bytes)) {
-        RuntimeError(game, "Failed to load game from file " + fileName, false);
+        RuntimeError(game.language, "Failed to load game from file " + fileName, false);
         return;
     }
     CStream s(std::move(bytes));
@@ -291,11 +291,11 @@ void LoadSavedGame(RGame& game, const std::string& fileName) {
     std::vector<std::unique_ptr<RLoadedRoom>> rooms;
     try {
         if (s.ReadInt() != kSaveVersion) {
-            RuntimeError(game, "Cannot load game saved with other version.", false);
+            RuntimeError(game.language, "Cannot load game saved with other version.", false);
             return;
         }
         if (s.ReadInt() != game.resources.gameId) {
-            RuntimeError(game, "This is a save file for a different game!", false);
+            RuntimeError(game.language, "This is a save file for a different game!", false);
             return;
         }
         room = s.ReadInt();
@@ -320,10 +320,10 @@ void LoadSavedGame(RGame& game, const std::string& fileName) {
         if (room < 0 || room >= m || room >= static_cast<int32_t>(game.resources.rooms.size()) || !rooms[room])
             throw EDamagedSave();
     } catch (const EStreamError&) {
-        RuntimeError(game, "Failed to load game from file " + fileName + ": the file is damaged or incomplete.", false);
+        RuntimeError(game.language, "Failed to load game from file " + fileName + ": the file is damaged or incomplete.", false);
         return;
     } catch (const EDamagedSave&) {
-        RuntimeError(game, "Failed to load game from file " + fileName + ": the file is damaged or incomplete.", false);
+        RuntimeError(game.language, "Failed to load game from file " + fileName + ": the file is damaged or incomplete.", false);
         return;
     }
 
@@ -357,7 +357,15 @@ void LoadSavedGame(RGame& game, const std::string& fileName) {
     SizeRegionForRoom(game);
 }
 
-void RegisterSaveFunctions() {
-    RegisterFunction("game_save", FnGameSave, 1);
-    RegisterFunction("game_load", FnGameLoad, 1);
+namespace {
+
+const RFunctionDefinition<RGame> kFunctions[] = {
+    {"game_save", Fn<FnGameSave>, 1},
+    {"game_load", Fn<FnGameLoad>, 1},
+};
+
+}  // namespace
+
+void RegisterSaveFunctions(RLanguage& language, RGame& game) {
+    RegisterFunctions(language.functions, game, kFunctions);
 }

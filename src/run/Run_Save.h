@@ -5,6 +5,7 @@
 #include <string>
 
 struct RGame;
+struct RLanguage;
 
 // game_save: reports a failure as a non-fatal error.
 void SaveGame(RGame& game, const std::string& fileName);
@@ -17,4 +18,4 @@ void RequestLoad(RGame& game, const std::string& fileName);
 // The file of the F5 and F6 keys.
 std::string QuickSaveName(const RGame& game);
 
-void RegisterSaveFunctions();
+void RegisterSaveFunctions(RLanguage& language, RGame& game);

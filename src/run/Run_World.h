@@ -11,7 +11,7 @@
 #include "resources/Room_Class.h"
 #include "run/Event_Main.h"
 #include "run/IO_Main.h"
-#include "run/Instance_Class.h"
+#include "code/Instance_Class.h"
 #include "run/Motion_Grid.h"
 #include "run/Motion_Potential.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "data/DataNew_Main.h"
+#include "library/Included_Files.h"
 #include "data/Runner_Form.h"
 #include "data/Support_Stream.h"
 #include "platform/Platform_Dialog.h"

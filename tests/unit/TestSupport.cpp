@@ -235,10 +235,10 @@ std::vector<uint8_t> GameDataBytes(const RGameFileContent& g, uint32_t seed) {
 
 RValue RTestGame::Call(CInstance* self, const std::string& expression, bool relative) {
     CCode code(expression, true);
-    EXPECT_TRUE(code.Compile(game)) << expression << ": " << game.language.recordedMessage;
+    EXPECT_TRUE(code.Compile(game.language)) << expression << ": " << game.language.recordedMessage;
     game.language.argumentRelative = relative;
     RValue result;
-    EXPECT_TRUE(Execute(game, self, self, code, result)) << expression << ": " << game.language.recordedMessage;
+    EXPECT_TRUE(Execute(game.language, self, self, code, result)) << expression << ": " << game.language.recordedMessage;
     game.language.argumentRelative = false;
     return result;
 }

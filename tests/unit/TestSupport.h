@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "data/DataNew_Main.h"
+#include "library/Included_Files.h"
 #include "data/Game_Writer.h"
 #include "platform/Platform_Dialog.h"
 #include "platform/Platform_File.h"

@@ -42,7 +42,7 @@ struct RActionGame : RTestGame {
             game.resources.resourceNames[kScripts].push_back(s[0]);
             game.resources.resourceExists[kScripts].push_back(true);
             game.resources.scripts.emplace_back().code = std::make_unique<CCode>(s[1], false);
-            EXPECT_TRUE(game.resources.scripts.back().code->Compile(game)) << game.language.recordedMessage;
+            EXPECT_TRUE(game.resources.scripts.back().code->Compile(game.language)) << game.language.recordedMessage;
         }
         Log("");
     }
@@ -52,10 +52,10 @@ struct RActionGame : RTestGame {
         EXPECT_TRUE(PrepareAction(game, a));
         game.resources.objects[object].Event(type, number).actions = {a};
     }
-    void Log(const std::string& text) { game.language.globals.Set(VariableId(game, "log"), 0, RValue::Str(text)); }
+    void Log(const std::string& text) { game.language.globals.Set(VariableId(game.language, "log"), 0, RValue::Str(text)); }
     std::string Logged() {
         int32_t flat = 0;
-        const RValue* v = game.language.globals.Find(VariableId(game, "log"), flat);
+        const RValue* v = game.language.globals.Find(VariableId(game.language, "log"), flat);
         return v ? v->str.str() : "?";
     }
     // Whether the last error shown holds `message`; forgets it.
@@ -309,5 +309,5 @@ TEST(ActionFunctions, ScriptsSleepAndObsoleteNames) {
     EXPECT_TRUE(t.game.language.errorLast.empty());
     for (auto [name, count] : {std::pair{"action_kill_object", 0}, {"action_another_room", 2}, {"action_next_room", 1},
                                {"action_execute_script", 6}, {"action_inherited", 0}})
-        EXPECT_EQ(FunctionEntry(FindBuiltinFunction(name)).argumentCount, count) << name;
+        EXPECT_EQ(t.game.language.functions.Entry(t.game.language.functions.Find(name)).argumentCount, count) << name;
 }

@@ -6,7 +6,7 @@
 #include "code/Variable_Main.h"
 #include "run/Action_Main.h"
 #include "run/Event_Main.h"
-#include "run/Instance_Class.h"
+#include "code/Instance_Class.h"
 #include "run/Instance_Main.h"
 #include "run/Run_Main.h"
 
@@ -39,13 +39,13 @@ struct RCollisionGame : RTestGame {
             game.resources.objects[o].Event(kEventCollision, with).actions = {a};
         }
         BuildDispatch(game);
-        game.language.globals.Set(VariableId(game, "log"), 0, RValue::Str(""));
+        game.language.globals.Set(VariableId(game.language, "log"), 0, RValue::Str(""));
     }
     ~RCollisionGame() { FreeAllInstances(game); }
     std::string TakeLog() {
         int32_t flat = 0;
-        std::string s(game.language.globals.Find(VariableId(game, "log"), flat)->str.str());
-        game.language.globals.Set(VariableId(game, "log"), 0, RValue::Str(""));
+        std::string s(game.language.globals.Find(VariableId(game.language, "log"), flat)->str.str());
+        game.language.globals.Set(VariableId(game.language, "log"), 0, RValue::Str(""));
         return s;
     }
 };

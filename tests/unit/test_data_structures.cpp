@@ -48,22 +48,20 @@ protected:
     CErrorLog errors;
 
     void SetUp() override {
-        RegisterDataStructureFunctions();
-        RegisterBuiltins();
         game.language.errorWindow = &errors;
     }
 
     RValue Call(const std::string& name, std::initializer_list<RValue> args = {}) {
-        const int32_t id = FindBuiltinFunction(name);
+        const int32_t id = game.language.functions.Find(name);
         EXPECT_GE(id, 0) << name;
         if (id < 0) return {};
-        const RFunctionEntry& e = FunctionEntry(id);
+        const RFunctionEntry& e = game.language.functions.Entry(id);
         EXPECT_EQ(e.argumentCount, static_cast<int32_t>(args.size())) << name;
         RValue a[kMaxArguments];
         int32_t n = 0;
         for (const RValue& v : args) a[n++] = v;
         RValue result;
-        e.handler(game, nullptr, nullptr, n, result, a);
+        e.handler(e.state, nullptr, nullptr, n, result, a);
         return result;
     }
     double Num(const std::string& name, std::initializer_list<RValue> args = {}) { return Call(name, args).real; }
@@ -115,13 +113,10 @@ TEST_F(DataStructures, EveryFunctionIsRegisteredWithItsArgumentCount) {
     };
     EXPECT_EQ(std::size(kFunctions), 110u);
     for (const auto& [name, argc] : kFunctions) {
-        const int32_t id = FindBuiltinFunction(name);
+        const int32_t id = game.language.functions.Find(name);
         ASSERT_GE(id, 0) << name;
-        EXPECT_EQ(FunctionEntry(id).argumentCount, argc) << name;
+        EXPECT_EQ(game.language.functions.Entry(id).argumentCount, argc) << name;
     }
-    const int32_t count = FunctionCount();
-    RegisterDataStructureFunctions();  // a second call adds nothing
-    EXPECT_EQ(FunctionCount(), count);
 }
 
 TEST_F(DataStructures, NewContainersTakeTheLowestEmptySlotOfTheirKind) {
@@ -146,16 +141,16 @@ TEST_F(DataStructures, EveryFunctionOnAMissingIdReportsAndReturnsZero) {
     Num("ds_list_create");
     Call("ds_list_destroy", {1.0});                  // list 1 is an empty slot
     Num("ds_grid_create", {3.0, 3.0});               // grid 0 exists
-    for (int32_t id = 0; id < FunctionCount(); ++id) {
-        const RFunctionEntry& e = FunctionEntry(id);
+    for (int32_t id = 0; id < game.language.functions.Count(); ++id) {
+        const RFunctionEntry& e = game.language.functions.Entry(id);
         if (e.name.rfind("ds_", 0) != 0 || e.argumentCount == 0 || e.name == "ds_set_precision" || e.name == "ds_grid_create")
             continue;
         for (double missing : {-1.0, 1.0, 7.0, 1.4, -0.6}) {
-            SCOPED_TRACE(e.name + " " + std::to_string(missing));
+            SCOPED_TRACE(std::string(e.name) + " " + std::to_string(missing));
             RValue a[kMaxArguments];
             a[0] = missing;
             RValue r;
-            e.handler(game, nullptr, nullptr, e.argumentCount, r, a);
+            e.handler(e.state, nullptr, nullptr, e.argumentCount, r, a);
             EXPECT_TRUE(r.IsReal());
             EXPECT_EQ(r.real, 0);
             EXPECT_EQ(TakeErrors(), std::vector<std::string>{kMissing});
@@ -295,7 +290,7 @@ TEST_F(DataStructures, ListEditsOnlyWithinRange) {
         a[0] = l;
         for (size_t i = 0; i < s.args.size(); ++i) a[i + 1] = s.args[i];
         RValue r;
-        FunctionEntry(FindBuiltinFunction(s.fn)).handler(game, nullptr, nullptr, int32_t(s.args.size() + 1), r, a);
+        game.language.functions.Call(game.language.functions.Find(s.fn), nullptr, nullptr, int32_t(s.args.size() + 1), r, a);
         EXPECT_EQ(ListItems(l), s.after);
     }
     Call("ds_list_add", {l, S("c")});
@@ -749,7 +744,7 @@ TEST_F(DataStructures, GridRegionsAndDisksClipAndSearchColumnByColumn) {
         a[0] = g;
         for (size_t i = 0; i < q.args.size(); ++i) a[i + 1] = q.args[i];
         RValue r;
-        FunctionEntry(FindBuiltinFunction(q.fn)).handler(game, nullptr, nullptr, int32_t(q.args.size() + 1), r, a);
+        game.language.functions.Call(game.language.functions.Find(q.fn), nullptr, nullptr, int32_t(q.args.size() + 1), r, a);
         EXPECT_EQ(r.real, q.expected);
     }
     // The first equal cell in column order: (1, 3) comes before (2, 0).

@@ -29,15 +29,15 @@ protected:
     void SetUp() override { game.graphics.headless = true; }  // the clipboard stays in the process
 
     RValue Call(const std::string& name, const std::vector<RValue>& args = {}) {
-        const int32_t id = FindBuiltinFunction(name);
+        const int32_t id = game.language.functions.Find(name);
         EXPECT_GE(id, 0) << name;
         if (id < 0) return RValue();
-        const RFunctionEntry& e = FunctionEntry(id);
+        const RFunctionEntry& e = game.language.functions.Entry(id);
         EXPECT_EQ(e.argumentCount, static_cast<int32_t>(args.size())) << name;
         RValue a[kMaxArguments];
         for (size_t i = 0; i < args.size(); ++i) a[i] = args[i];
         RValue r;
-        e.handler(game, nullptr, nullptr, static_cast<int32_t>(args.size()), r, a);
+        e.handler(e.state, nullptr, nullptr, static_cast<int32_t>(args.size()), r, a);
         return r;
     }
     double Num(const std::string& name, const std::vector<RValue>& args = {}) {
@@ -77,9 +77,9 @@ TEST_F(DatesFixture, EveryFunctionIsRegisteredWithItsArgumentCount) {
     };
     EXPECT_EQ(expected.size(), 53u);
     for (const auto& [name, count] : expected) {
-        const int32_t id = FindBuiltinFunction(name);
+        const int32_t id = game.language.functions.Find(name);
         ASSERT_GE(id, 0) << name;
-        EXPECT_EQ(FunctionEntry(id).argumentCount, count) << name;
+        EXPECT_EQ(game.language.functions.Entry(id).argumentCount, count) << name;
     }
 }
 

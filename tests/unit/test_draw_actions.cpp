@@ -5,7 +5,7 @@
 #include "graphics/Graphics_D3D.h"
 #include "platform/Platform_Window.h"
 #include "resources/BM32_Bitmap.h"
-#include "run/Instance_Class.h"
+#include "code/Instance_Class.h"
 #include "TestSupport.h"
 
 namespace {

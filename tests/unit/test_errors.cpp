@@ -27,13 +27,13 @@ TEST(ErrorReporting, HeadersNameTheEventAndAction) {
     game.resources.resourceNames[kObjects] = {"obj_player"};
     game.resources.resourceNames[kTimeLines] = {"", "tl_intro"};
     game.language.eventType = 3, game.language.eventNumber = 2, game.language.eventObject = 0, game.language.eventAction = 4;
-    EXPECT_EQ(RuntimeErrorHeader(game, false),
+    EXPECT_EQ(RuntimeErrorHeader(game.language, false),
               "ERROR in\r\naction number 5\r\nof End Step Event\r\nfor object obj_player:\r\n\r\n");
     game.language.eventObject = 7;
-    EXPECT_EQ(RuntimeErrorHeader(game, true),
+    EXPECT_EQ(RuntimeErrorHeader(game.language, true),
               "FATAL ERROR in\r\naction number 5\r\nof End Step Event\r\nfor object <undefined>:\r\n\r\n");
     game.language.eventType = 100000, game.language.eventNumber = 30, game.language.eventObject = 1, game.language.eventAction = 0;
-    EXPECT_EQ(RuntimeErrorHeader(game, false),
+    EXPECT_EQ(RuntimeErrorHeader(game.language, false),
               "ERROR in\r\naction number 1\r\nat time step 30\r\nof time line tl_intro:\r\n\r\n");
 }
 
@@ -58,10 +58,10 @@ TEST(ErrorReporting, SettingsDecideWhatHappens) {
         CScriptedWindow window;
         window.abort = c.answerAbort;
         game.language.errorWindow = &window;
-        game.resources.settings.showErrors = c.show;
-        game.resources.settings.logErrors = c.log;
-        game.resources.settings.abortOnError = c.abortSetting;
-        ShowError(game, "boom", c.fatal);
+        game.language.showErrors = c.show;
+        game.language.logErrors = c.log;
+        game.language.abortOnError = c.abortSetting;
+        ShowError(game.language, "boom", c.fatal);
         EXPECT_EQ(window.asked.size(), c.dialogs);
         if (c.dialogs) {
             EXPECT_EQ(window.asked[0].second, c.canIgnore);
@@ -71,7 +71,7 @@ TEST(ErrorReporting, SettingsDecideWhatHappens) {
         EXPECT_EQ(game.language.aborting, c.ends);
         EXPECT_EQ(game.world.roomChangeRequest, c.ends ? -400 : -1);
         if (c.ends) {
-            ShowError(game, "later", false);  // dropped once the game is ending
+            ShowError(game.language, "later", false);  // dropped once the game is ending
             EXPECT_EQ(game.language.errorLast, "boom");
         }
     }
@@ -82,15 +82,14 @@ TEST(ErrorReporting, LogIsEmptiedByTheFirstErrorOfARun) {
     RWorkingDir cwd(dir.Path());
     dir.Write("game_errors.log", "from an earlier run");
     RGame game;
-    game.resources.settings.showErrors = false;
-    game.resources.settings.logErrors = true;
-    ShowError(game, "one", false);
-    ShowError(game, "two\r\nlines", false);
+    game.language.showErrors = false;
+    game.language.logErrors = true;
+    ShowError(game.language, "one", false);
+    ShowError(game.language, "two\r\nlines", false);
     EXPECT_EQ(ReadText("game_errors.log"), "one\r\n\r\n\r\ntwo\r\nlines\r\n\r\n\r\n");
 }
 
 TEST(ErrorReporting, ShowErrorFunctionAndReportedExecution) {
-    RegisterBuiltins();
     RGame game;
     CScriptedWindow window;
     game.language.errorWindow = &window;
@@ -98,17 +97,17 @@ TEST(ErrorReporting, ShowErrorFunctionAndReportedExecution) {
     CInstance self(100001, 0);
     RValue result;
     CCode code("show_error(\"x\", 0); y = 1 / zz;", false);
-    ASSERT_TRUE(code.Compile(game));
-    EXPECT_FALSE(ExecuteReported(game, &self, &self, code, result));
+    ASSERT_TRUE(code.Compile(game.language));
+    EXPECT_FALSE(ExecuteReported(game.language, &self, &self, code, result));
     ASSERT_EQ(window.asked.size(), 2u);
-    EXPECT_EQ(window.asked[0].first, RuntimeErrorHeader(game, false) + "x");
+    EXPECT_EQ(window.asked[0].first, RuntimeErrorHeader(game.language, false) + "x");
     EXPECT_TRUE(window.asked[1].first.ends_with("at position 29: Unknown variable zz")) << window.asked[1].first;
     EXPECT_FALSE(game.language.errorRecorded);  // reported, then cleared
 
     CCode fatal("show_error(\"y\", 1);", false);
-    ASSERT_TRUE(fatal.Compile(game));
-    EXPECT_TRUE(Execute(game, &self, &self, fatal, result)) << game.language.recordedMessage;
-    EXPECT_EQ(window.asked.back().first, RuntimeErrorHeader(game, true) + "y");
+    ASSERT_TRUE(fatal.Compile(game.language));
+    EXPECT_TRUE(Execute(game.language, &self, &self, fatal, result)) << game.language.recordedMessage;
+    EXPECT_EQ(window.asked.back().first, RuntimeErrorHeader(game.language, true) + "y");
     EXPECT_FALSE(window.asked.back().second);
     EXPECT_TRUE(game.language.aborting);
 }

@@ -39,10 +39,10 @@ struct REventGame : RTestGame {
         Log("");
     }
     ~REventGame() { FreeAllInstances(game); }
-    void Log(const std::string& text) { game.language.globals.Set(VariableId(game, "log"), 0, RValue::Str(text)); }
+    void Log(const std::string& text) { game.language.globals.Set(VariableId(game.language, "log"), 0, RValue::Str(text)); }
     std::string Logged() {
         int32_t flat = 0;
-        const RValue* v = game.language.globals.Find(VariableId(game, "log"), flat);
+        const RValue* v = game.language.globals.Find(VariableId(game.language, "log"), flat);
         return v ? std::string(v->str.str()) : "?";
     }
     // Prepares the list as the game start does and runs it for a fresh instance.
@@ -95,10 +95,10 @@ TEST(Actions, QuestionsBlocksElseExitAndRepeat) {
     set.executionType = 2;
     set.argumentValues = {"global.n", "5"};
     set.argumentCount = 2;
-    t.game.language.globals.Set(VariableId(t.game, "n"), 0, RValue(1.0));
+    t.game.language.globals.Set(VariableId(t.game.language, "n"), 0, RValue(1.0));
     t.RunList({set});
     int32_t flat = 0;
-    EXPECT_EQ(*t.game.language.globals.Find(VariableId(t.game, "n"), flat), RValue(6.0));
+    EXPECT_EQ(*t.game.language.globals.Find(VariableId(t.game.language, "n"), flat), RValue(6.0));
 }
 
 TEST(Events, ParentsUserEventsAndInheritance) {

@@ -35,12 +35,12 @@ namespace {
 
 // Loads game data that starts right after the magic number; true when it loaded.
 bool TryLoad(RFuzzGame& t, const std::vector<uint8_t>& data) {
-    t.game = RGame();
-    t.game.dialogs = &t.dialogs;
-    t.game.files.tempDir = t.tempDirCopy;
+    RGame game;
+    game.dialogs = &t.dialogs;
+    game.files.tempDir = t.tempDirCopy;
     CStream s(data);
     try {
-        return ReadHeaderAndSettings(t.game, s);
+        return ReadHeaderAndSettings(game, s);
     } catch (const EStreamError&) {
         return false;
     }

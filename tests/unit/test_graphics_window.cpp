@@ -11,8 +11,7 @@ namespace {
 class GraphicsWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        RegisterBuiltins();
-        game.resources.settings.showErrors = false;
+        game.language.showErrors = false;
         game.graphics.headless = true;
         ASSERT_EQ(game.graphics.window, nullptr);
     }

@@ -26,23 +26,22 @@ RInputEvent Ev(K kind, int32_t a = 0, int32_t b = 0, int32_t c = 0) {
 class Input : public ::testing::Test {
 protected:
     void SetUp() override {
-        RegisterBuiltins();
-        game.resources.settings.showErrors = false;
+        game.language.showErrors = false;
         game.graphics.headless = true;  // no window: nothing arrives but what a test sends
     }
     RValue Eval(const std::string& text) {
         CCode code("r = " + text, false);
-        EXPECT_TRUE(code.Compile(game)) << text << ": " << game.language.recordedMessage;
+        EXPECT_TRUE(code.Compile(game.language)) << text << ": " << game.language.recordedMessage;
         RValue result;
-        EXPECT_TRUE(Execute(game, &self, &self, code, result)) << text << ": " << game.language.recordedMessage;
+        EXPECT_TRUE(Execute(game.language, &self, &self, code, result)) << text << ": " << game.language.recordedMessage;
         return result;
     }
     double Real(const std::string& text) { return Eval(text).real; }
     void Run(const std::string& text) {
         CCode code(text, false);
-        ASSERT_TRUE(code.Compile(game)) << text << ": " << game.language.recordedMessage;
+        ASSERT_TRUE(code.Compile(game.language)) << text << ": " << game.language.recordedMessage;
         RValue result;
-        ASSERT_TRUE(Execute(game, &self, &self, code, result)) << text << ": " << game.language.recordedMessage;
+        ASSERT_TRUE(Execute(game.language, &self, &self, code, result)) << text << ": " << game.language.recordedMessage;
     }
     RGame game;
     CInstance self{100001, 0};

@@ -5,7 +5,8 @@
 #include "code/Code_Exec.h"
 #include "code/Code_Main.h"
 #include "code/Variable_Main.h"
-#include "run/Instance_Class.h"
+#include "code/Instance_Class.h"
+#include "run/Instance_Shape.h"
 #include "run/Instance_Main.h"
 
 namespace {
@@ -35,9 +36,9 @@ struct RInstanceGame : RTestGame {
     // Runs code with `inst` as self.
     void Run(CInstance* inst, const std::string& text) {
         CCode code(text, false);
-        ASSERT_TRUE(code.Compile(game)) << game.language.recordedMessage;
+        ASSERT_TRUE(code.Compile(game.language)) << game.language.recordedMessage;
         RValue result;
-        ASSERT_TRUE(Execute(game, inst, inst, code, result)) << game.language.recordedMessage;
+        ASSERT_TRUE(Execute(game.language, inst, inst, code, result)) << game.language.recordedMessage;
     }
 };
 
@@ -82,9 +83,9 @@ TEST(Instances, CreationBoundingBoxAndVariables) {
     EXPECT_EQ(b->imageIndex, 2);
     EXPECT_EQ(b->imageSpeed, 0);
     int32_t flat = 0;
-    EXPECT_EQ(*b->variables.Find(VariableId(t.game, "a"), flat), RValue(2.0));  // alarm[20] reads alarm[0]: -1
-    EXPECT_EQ(*b->variables.Find(VariableId(t.game, "w"), flat), RValue(-8.0));
-    EXPECT_EQ(*b->variables.Find(VariableId(t.game, "n"), flat), RValue(4.0));
+    EXPECT_EQ(*b->variables.Find(VariableId(t.game.language, "a"), flat), RValue(2.0));  // alarm[20] reads alarm[0]: -1
+    EXPECT_EQ(*b->variables.Find(VariableId(t.game.language, "w"), flat), RValue(-8.0));
+    EXPECT_EQ(*b->variables.Find(VariableId(t.game.language, "n"), flat), RValue(4.0));
 }
 
 TEST(Instances, ListsFollowRemovalAndActivation) {
@@ -123,7 +124,7 @@ TEST(Instances, ChangeCopyCountAndActivationFunctions) {
              "w = (" + std::to_string(aId) + ").v; c = instance_copy(false);");
     auto var = [&](CInstance* i, const char* name) {
         int32_t flat = 0;
-        const RValue* v = i->variables.Find(VariableId(t.game, name), flat);
+        const RValue* v = i->variables.Find(VariableId(t.game.language, name), flat);
         return v ? *v : RValue(-999.0);
     };
     EXPECT_EQ(var(b, "found"), RValue(double(aId)));  // the changed one, after b in the list
@@ -167,25 +168,25 @@ TEST(Instances, CollisionPixelTests) {
         {1, 90, 10 - 5, 20, true, false},
     };
     for (const auto& p : points) {
-        a->SetXscale(t.game, p.xscale);
-        a->SetAngle(t.game, p.angle);
-        EXPECT_EQ(a->PointTest(t.game, p.precise, p.px, p.py), p.expected)
+        SetXscale(t.game, *a, p.xscale);
+        SetAngle(t.game, *a, p.angle);
+        EXPECT_EQ(PointTest(t.game, *a, p.precise, p.px, p.py), p.expected)
             << "scale " << p.xscale << " angle " << p.angle << " at " << p.px << ", " << p.py;
     }
-    a->SetXscale(t.game, 1);
-    a->SetAngle(t.game, 0);
-    EXPECT_TRUE(a->RectangleTest(t.game, true, 0, 0, 8, 19));
-    EXPECT_FALSE(a->RectangleTest(t.game, true, 0, 0, 7, 30));
-    EXPECT_TRUE(a->EllipseTest(t.game, true, 15, 20, 40, 24));  // its leftmost point is (15, 22)
-    EXPECT_FALSE(a->EllipseTest(t.game, true, 14, 23, 30, 40));  // the corner (15, 24) lies outside it
-    EXPECT_TRUE(a->LineTest(t.game, true, 0, 10, 20, 30));
-    EXPECT_FALSE(a->LineTest(t.game, true, 0, 30, 7, 10));
+    SetXscale(t.game, *a, 1);
+    SetAngle(t.game, *a, 0);
+    EXPECT_TRUE(RectangleTest(t.game, *a, true, 0, 0, 8, 19));
+    EXPECT_FALSE(RectangleTest(t.game, *a, true, 0, 0, 7, 30));
+    EXPECT_TRUE(EllipseTest(t.game, *a, true, 15, 20, 40, 24));  // its leftmost point is (15, 22)
+    EXPECT_FALSE(EllipseTest(t.game, *a, true, 14, 23, 30, 40));  // the corner (15, 24) lies outside it
+    EXPECT_TRUE(LineTest(t.game, *a, true, 0, 10, 20, 30));
+    EXPECT_FALSE(LineTest(t.game, *a, true, 0, 30, 7, 10));
     CInstance* b = AddInstance(t.game, 0, 17, 25);  // covers 15..22 x 24..29: one shared pixel
-    EXPECT_TRUE(a->InstanceTest(t.game, *b, true));
-    b->SetPosition(t.game, 18, 25);
-    EXPECT_FALSE(a->InstanceTest(t.game, *b, true));
-    EXPECT_FALSE(a->InstanceTest(t.game, *a, true));
-    b->SetPosition(t.game, 17, 25);
+    EXPECT_TRUE(InstanceTest(t.game, *a, *b, true));
+    SetPosition(t.game, *b, 18, 25);
+    EXPECT_FALSE(InstanceTest(t.game, *a, *b, true));
+    EXPECT_FALSE(InstanceTest(t.game, *a, *a, true));
+    SetPosition(t.game, *b, 17, 25);
     b->marked = true;
-    EXPECT_FALSE(a->InstanceTest(t.game, *b, true));
+    EXPECT_FALSE(InstanceTest(t.game, *a, *b, true));
 }

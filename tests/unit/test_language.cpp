@@ -18,7 +18,7 @@
 #include "code/Constant_Main.h"
 #include "code/Variable_Main.h"
 #include "data/Support_Stream.h"
-#include "run/Instance_Class.h"
+#include "code/Instance_Class.h"
 #include "run/Run_Global.h"
 
 // Readable values in failure messages.
@@ -60,16 +60,16 @@ protected:
     CInstance self{100001, 0}, other{100002, 0};
 
     void SetUp() override {
-        StartGlobals(game);
-        game.resources.settings.showErrors = false;  // keep non-fatal errors off standard error
+        StartGlobals(game.language);
+        game.language.showErrors = false;  // keep non-fatal errors off standard error
     }
 
     ROutcome Run(const std::string& text, bool expression = false, RValue initial = RValue()) {
         ROutcome o;
         CCode code(text, expression);
-        o.compiled = code.Compile(game);
+        o.compiled = code.Compile(game.language);
         o.value = std::move(initial);
-        if (o.compiled) o.ok = Execute(game, &self, &other, code, o.value);
+        if (o.compiled) o.ok = Execute(game.language, &self, &other, code, o.value);
         if (!o.ok) {
             o.full = game.language.recordedMessage;
             o.message = ShortMessage(o.full);
@@ -96,11 +96,11 @@ protected:
 
     // A variable of an instance (self by default); a real 12345 when missing.
     RValue Get(const std::string& name, CInstance* inst = nullptr, int32_t flat = 0) {
-        const RValue* v = (inst ? inst : &self)->variables.Find(VariableId(game, name), flat);
+        const RValue* v = (inst ? inst : &self)->variables.Find(VariableId(game.language, name), flat);
         return v ? *v : RValue(12345.0);
     }
     bool Has(const std::string& name, CInstance* inst = nullptr) {
-        return (inst ? inst : &self)->variables.Has(VariableId(game, name));
+        return (inst ? inst : &self)->variables.Has(VariableId(game.language, name));
     }
 
     // Names every script first so that scripts may call each other, then compiles them.
@@ -111,7 +111,7 @@ protected:
         for (size_t i = 0; i < list.size(); ++i) {
             game.resources.scripts[i].text = list[i].second;
             game.resources.scripts[i].code = std::make_unique<CCode>(list[i].second, false);
-            ASSERT_TRUE(game.resources.scripts[i].code->Compile(game)) << list[i].first << ": " << game.language.recordedMessage;
+            ASSERT_TRUE(game.resources.scripts[i].code->Compile(game.language)) << list[i].first << ": " << game.language.recordedMessage;
         }
     }
 
@@ -281,9 +281,9 @@ TEST_F(LanguageParser, EmptyCode) {
     EXPECT_EQ(self.variables.Count(), 0);
 
     CCode expression("", true);
-    ASSERT_TRUE(expression.Compile(game));
+    ASSERT_TRUE(expression.Compile(game.language));
     RValue v(9.0);
-    ASSERT_TRUE(Execute(game, &self, &other, expression, v));
+    ASSERT_TRUE(Execute(game.language, &self, &other, expression, v));
     EXPECT_EQ(v, RValue(0.0));
 
     const ROutcome comments = Run("  // nothing\r\n /* here */ ", false, RValue(42.0));
@@ -331,12 +331,12 @@ TEST_F(LanguageParser, ExpressionsIgnoreTrailingTokensAndFold) {
     } folded[] = {{"1 2", 1}, {"2*3+1", 7}, {"-(5)", -5}, {"(1 + 2) * (3 - 1)", 6}, {"\"a\" == \"a\"", 1}};
     for (const auto& c : folded) {
         CCode code(c.text, true);
-        ASSERT_TRUE(code.Compile(game)) << c.text;
+        ASSERT_TRUE(code.Compile(game.language)) << c.text;
         EXPECT_EQ(code.kind, kCodeConstant) << c.text;
         EXPECT_EQ(code.constant, RValue(c.value)) << c.text;
     }
     CCode notConstant("px + 1", true);
-    ASSERT_TRUE(notConstant.Compile(game));
+    ASSERT_TRUE(notConstant.Compile(game.language));
     EXPECT_EQ(notConstant.kind, kCodeExpression);
 }
 
@@ -558,14 +558,14 @@ TEST_F(LanguageExecutor, Failures) {
 }
 
 TEST_F(LanguageExecutor, UninitialisedAsZero) {
-    game.resources.settings.uninitialisedAsZero = true;
+    game.language.uninitialisedAsZero = true;
     ASSERT_TRUE(Run("px += 1; py = never; a[5] = 1; b = a[7]; c = global.nothing;").ok) << game.language.recordedMessage;
     EXPECT_EQ(Get("px"), RValue(1.0));
     EXPECT_EQ(Get("py"), RValue(0.0));
     EXPECT_EQ(Get("b"), RValue(0.0));
     EXPECT_EQ(Get("c"), RValue(0.0));
     EXPECT_FALSE(Has("never"));
-    EXPECT_FALSE(game.language.globals.Has(VariableId(game, "nothing")));
+    EXPECT_FALSE(game.language.globals.Has(VariableId(game.language, "nothing")));
 }
 
 TEST_F(LanguageExecutor, ResultSlot) {
@@ -592,13 +592,13 @@ TEST_F(LanguageExecutor, CaseAfterDefaultIsNeverEvaluated) {
     ASSERT_TRUE(Run("global.ticks = 0; switch (3) { case 1: a = 1; default: a = 2; case tick(): a = 3; }").ok)
         << game.language.recordedMessage;
     EXPECT_EQ(Get("a"), RValue(3.0));
-    EXPECT_EQ(*game.language.globals.Find(VariableId(game, "ticks"), 0), RValue(0.0));
+    EXPECT_EQ(*game.language.globals.Find(VariableId(game.language, "ticks"), 0), RValue(0.0));
 }
 
 TEST_F(LanguageExecutor, Designators) {
     game.resources.resourceNames[kObjects] = {"obj_a", "obj_b"};
     CInstance a(100003, 0);
-    a.variables.Set(VariableId(game, "n"), 0, RValue(2.0));
+    a.variables.Set(VariableId(game.language, "n"), 0, RValue(2.0));
     AddInstance(a);
     game.world.instancesByObject.resize(2);
 
@@ -616,7 +616,7 @@ TEST_F(LanguageExecutor, Designators) {
     EXPECT_EQ(Get("z"), RValue(4.0));
     EXPECT_EQ(Get("w"), RValue(6.0));
     EXPECT_EQ(Get("o", &other), RValue(1.0));
-    EXPECT_EQ(*game.language.globals.Find(VariableId(game, "g"), 0), RValue(6.0));
+    EXPECT_EQ(*game.language.globals.Find(VariableId(game.language, "g"), 0), RValue(6.0));
     EXPECT_FALSE(Has("g"));
 }
 
@@ -637,7 +637,7 @@ protected:
         LanguageFixture::SetUp();
         int n = 1;
         for (CInstance* i : {&i1, &i2, &i3, &i4}) {
-            i->variables.Set(VariableId(game, "n"), 0, RValue(double(n++)));
+            i->variables.Set(VariableId(game.language, "n"), 0, RValue(double(n++)));
             AddInstance(*i);
         }
         i3.marked = true;
@@ -663,7 +663,7 @@ TEST_F(LanguageWithRoom, VisitsInstances) {
         {"with (self) visited = visited * 10 + 9;", 9},
     };
     for (const auto& c : cases) {
-        self.variables.Set(VariableId(game, "visited"), 0, RValue(0.0));
+        self.variables.Set(VariableId(game.language, "visited"), 0, RValue(0.0));
         const ROutcome o = Run(c.code);
         ASSERT_TRUE(o.ok) << c.code << ": " << o.full;
         EXPECT_EQ(Get("visited"), RValue(c.visited)) << c.code;
@@ -672,7 +672,7 @@ TEST_F(LanguageWithRoom, VisitsInstances) {
 }
 
 TEST_F(LanguageWithRoom, OtherIsTheOuterSelf) {
-    self.variables.Set(VariableId(game, "tag"), 0, RValue(77.0));
+    self.variables.Set(VariableId(game.language, "tag"), 0, RValue(77.0));
     ASSERT_TRUE(Run("with (all) got = other.tag;").ok) << game.language.recordedMessage;
     EXPECT_EQ(Get("got", &i1), RValue(77.0));
     EXPECT_EQ(Get("got", &i4), RValue(77.0));
@@ -733,7 +733,7 @@ TEST_F(LanguageScripts, CallsResultsAndArguments) {
     }
     // The script's local t shares its id with the instance variable t, which stays.
     EXPECT_EQ(Get("t"), RValue(9.0));
-    EXPECT_EQ(*self.variables.Find(VariableId(game, "t"), 0), RValue(9.0));
+    EXPECT_EQ(*self.variables.Find(VariableId(game.language, "t"), 0), RValue(9.0));
     EXPECT_EQ(Get("px"), RValue(5.0));  // set5 ran for self; ret2 stopped at its return
 }
 
@@ -788,9 +788,9 @@ TEST_F(LanguageGlobals, GlobalVarIsSharedByInstances) {
     EXPECT_FALSE(Has("g"));
     CInstance another(100009, 0);
     CCode read("r = g; q = global.h;", false);
-    ASSERT_TRUE(read.Compile(game));
+    ASSERT_TRUE(read.Compile(game.language));
     RValue result;
-    ASSERT_TRUE(Execute(game, &another, &another, read, result)) << game.language.recordedMessage;
+    ASSERT_TRUE(Execute(game.language, &another, &another, read, result)) << game.language.recordedMessage;
     EXPECT_EQ(Get("r", &another), RValue(3.0));
     EXPECT_EQ(Get("q", &another), RValue::Str("s"));
 }
@@ -799,14 +799,14 @@ TEST_F(LanguageGlobals, SaveAndLoadRestoreEverything) {
     ASSERT_TRUE(Run("globalvar gv; gv = \"text\"; global.arr[2] = 5; global.m[1, 3] = 7; global.num = 1.5;").ok)
         << game.language.recordedMessage;
     CStream s;
-    SaveGlobals(game, s);
-    StartGlobals(game);
-    EXPECT_FALSE(IsGlobal(game, VariableId(game, "gv")));
+    SaveGlobals(game.language, s);
+    StartGlobals(game.language);
+    EXPECT_FALSE(IsGlobal(game.language, VariableId(game.language, "gv")));
     s.Seek(0);
-    LoadGlobals(game, s);
+    LoadGlobals(game.language, s);
 
-    EXPECT_TRUE(IsGlobal(game, VariableId(game, "gv")));
-    EXPECT_FALSE(IsGlobal(game, VariableId(game, "num")));
+    EXPECT_TRUE(IsGlobal(game.language, VariableId(game.language, "gv")));
+    EXPECT_FALSE(IsGlobal(game.language, VariableId(game.language, "num")));
     ASSERT_TRUE(Run("a = gv; b = global.arr[2]; c = global.arr[1]; d = global.m[1, 3]; e = global.m[1, 0]; f = global.num;").ok)
         << game.language.recordedMessage;
     EXPECT_EQ(Get("a"), RValue::Str("text"));
@@ -877,7 +877,7 @@ TEST_F(LanguageVariableFunctions, NegativeIndexDoesNotCorruptMemory) {
 }
 
 TEST_F(LanguageVariableFunctions, UninitialisedAsZeroMakesEverythingExist) {
-    game.resources.settings.uninitialisedAsZero = true;
+    game.language.uninitialisedAsZero = true;
     ASSERT_TRUE(Run("a = variable_global_exists(\"nope\"); b = variable_local_exists(\"nope\");").ok);
     EXPECT_EQ(Get("a"), RValue(1.0));
     EXPECT_EQ(Get("b"), RValue(1.0));
@@ -886,16 +886,16 @@ TEST_F(LanguageVariableFunctions, UninitialisedAsZeroMakesEverythingExist) {
 // ---- game constants ---------------------------------------------------------------------
 
 TEST_F(LanguageConstants, DefinedConstantsCompileToTheirValues) {
-    ASSERT_TRUE(DefineConstant(game, "c_red", "1"));
-    ASSERT_TRUE(DefineConstant(game, "  k_trim  ", "\"s\" + \"t\""));
-    ASSERT_TRUE(DefineConstant(game, "k_two", "k_trim"));
+    ASSERT_TRUE(DefineConstant(game.language, "c_red", "1"));
+    ASSERT_TRUE(DefineConstant(game.language, "  k_trim  ", "\"s\" + \"t\""));
+    ASSERT_TRUE(DefineConstant(game.language, "k_two", "k_trim"));
     const struct {
         const char* text;
         RValue value;
     } cases[] = {{"c_red", RValue(1.0)}, {"k_trim", RValue::Str("st")}, {"k_two", RValue::Str("st")}};
     for (const auto& c : cases) {
         CCode code(c.text, true);
-        ASSERT_TRUE(code.Compile(game)) << c.text;
+        ASSERT_TRUE(code.Compile(game.language)) << c.text;
         EXPECT_EQ(code.kind, kCodeConstant) << c.text;
         EXPECT_EQ(code.constant, c.value) << c.text;
     }
@@ -903,28 +903,35 @@ TEST_F(LanguageConstants, DefinedConstantsCompileToTheirValues) {
 }
 
 TEST_F(LanguageConstants, ValuesSeeBuiltinsAndEarlierConstants) {
-    ASSERT_TRUE(DefineConstant(game, "c_more", "c_red + 1"));
+    ASSERT_TRUE(DefineConstant(game.language, "c_more", "c_red + 1"));
     CCode code("c_more", true);
-    ASSERT_TRUE(code.Compile(game));
+    ASSERT_TRUE(code.Compile(game.language));
     EXPECT_EQ(code.constant, RValue(256.0));
 }
 
 TEST_F(LanguageConstants, InvalidNamesAndValues) {
-    EXPECT_FALSE(DefineConstant(game, "k_first", "k_second + 1"));
-    EXPECT_TRUE(DefineConstant(game, "k_second", "2"));
-    EXPECT_FALSE(DefineConstant(game, "1abc", "1"));
-    EXPECT_FALSE(DefineConstant(game, "   ", "1"));
-    EXPECT_FALSE(DefineConstant(game, "k_bad", "1 +"));
+    std::vector<std::string> problems;
+    auto define = [&](const char* name, const char* value) {
+        std::string problem;
+        const bool ok = DefineConstant(game.language, name, value, &problem);
+        if (!ok) problems.push_back(problem);
+        return ok;
+    };
+    EXPECT_FALSE(define("k_first", "k_second + 1"));
+    EXPECT_TRUE(define("k_second", "2"));
+    EXPECT_FALSE(define("1abc", "1"));
+    EXPECT_FALSE(define("   ", "1"));
+    EXPECT_FALSE(define("k_bad", "1 +"));
     const std::vector<std::string> expected = {"Value for constant k_first  is not valid.",
                                                "Constant name 1abc  is not valid.", "Constant name   is not valid.",
                                                "Value for constant k_bad  is not valid."};
-    EXPECT_EQ(t.dialogs.messages, expected);
+    EXPECT_EQ(problems, expected);
 }
 
 TEST_F(LanguageConstants, ResourceNamesComeFirst) {
     game.resources.resourceNames[kSprites] = {"pi"};
     CCode code("pi", true);
-    ASSERT_TRUE(code.Compile(game));
+    ASSERT_TRUE(code.Compile(game.language));
     EXPECT_EQ(code.constant, RValue(0.0));
 }
 
@@ -948,8 +955,8 @@ TEST_F(LanguageErrors, ExpressionFormat) {
 
 TEST_F(LanguageErrors, OnlyTheFirstErrorIsKept) {
     CCode code("px = 1", false);
-    RecordCodeError(game, code, 1, "first");
-    RecordCodeError(game, code, 1, "second");
+    RecordCodeError(game.language, code, 1, "first");
+    RecordCodeError(game.language, code, 1, "second");
     EXPECT_EQ(ShortMessage(game.language.recordedMessage), "first");
     // Each execution starts afresh.
     EXPECT_EQ(Run("py = 1 / z").message, "Unknown variable z");

@@ -12,17 +12,16 @@ namespace {
 class Math : public ::testing::Test {
 protected:
     void SetUp() override {
-        RegisterBuiltins();
-        game.resources.settings.showErrors = false;
+        game.language.showErrors = false;
     }
     // The value of an expression; errors reported by functions land in error_last.
     RValue Eval(const std::string& text) {
         game.language.errorOccurred = false;
         game.language.errorLast.clear();
         CCode code("r = " + text, false);
-        EXPECT_TRUE(code.Compile(game)) << text << ": " << game.language.recordedMessage;
+        EXPECT_TRUE(code.Compile(game.language)) << text << ": " << game.language.recordedMessage;
         RValue result;
-        EXPECT_TRUE(Execute(game, &self, &self, code, result)) << text << ": " << game.language.recordedMessage;
+        EXPECT_TRUE(Execute(game.language, &self, &self, code, result)) << text << ": " << game.language.recordedMessage;
         return result;
     }
     RGame game;

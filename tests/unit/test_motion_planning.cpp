@@ -4,7 +4,8 @@
 
 #include "TestSupport.h"
 #include "code/Code_Function.h"
-#include "run/Instance_Class.h"
+#include "code/Instance_Class.h"
+#include "run/Instance_Shape.h"
 #include "run/Instance_Main.h"
 #include "run/Motion_Grid.h"
 #include "run/Motion_Potential.h"
@@ -67,7 +68,7 @@ struct RMotionGame : RTestGame {
         RValue a[kMaxArguments];
         for (size_t i = 0; i < args.size(); ++i) a[i] = args[i];
         RValue r;
-        FunctionEntry(FindBuiltinFunction(name)).handler(game, self, self, int32_t(args.size()), r, a);
+        game.language.functions.Call(game.language.functions.Find(name), self, self, int32_t(args.size()), r, a);
         return r.real;
     }
     RPoints Points(int32_t path) const {
@@ -319,7 +320,7 @@ TEST(MotionPlanning, PotentialStep) {
 TEST(MotionPlanning, PotentialStepAroundAWall) {
     RMotionGame t;
     CInstance* wall = t.Add(kWall, 60, 100);
-    wall->SetXscale(t.game, 5);  // 60..139 x 100..115
+    SetXscale(t.game, *wall, 5);  // 60..139 x 100..115
     CInstance* m = t.Add(kMover, 100, 150);
     m->SetDirection(90);
     bool reached = false;

@@ -124,6 +124,6 @@ TEST(Names, EventDescriptions) {
         {-1, 0, "<Unknown Event>"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(EventDescription(game, c.type, c.number), c.expected)
+        EXPECT_EQ(EventDescription(game.language, c.type, c.number), c.expected)
             << c.type << "," << c.number;
 }

@@ -94,7 +94,7 @@ TEST(Objects, ActionFunctionsResolveAndMissingOnesAreReported) {
     CAction a;
     a.executionType = 1;
     for (auto [name, id] : std::vector<std::pair<std::string, int32_t>>{
-             {"scr_move", kScriptFunctionBase}, {"abs", FindBuiltinFunction("abs")}, {"no_such", -1}}) {
+             {"scr_move", kScriptFunctionBase}, {"abs", t.game.language.functions.Find("abs")}, {"no_such", -1}}) {
         a.functionName = name;
         EXPECT_EQ(Reload(t.game, a).function, id) << name;
     }

@@ -34,7 +34,7 @@ struct RResourceGame : RTestGame {
             game.resources.resourceExists[kScripts].push_back(true);
             game.resources.scripts.emplace_back().text = s[1];
             game.resources.scripts.back().code = std::make_unique<CCode>(s[1], false);
-            EXPECT_TRUE(game.resources.scripts.back().code->Compile(game)) << game.language.recordedMessage;
+            EXPECT_TRUE(game.resources.scripts.back().code->Compile(game.language)) << game.language.recordedMessage;
         }
     }
     ~RResourceGame() { FreeAllInstances(game); }

@@ -8,7 +8,8 @@
 #include "platform/Platform_Window.h"
 #include "resources/BM32_Bitmap.h"
 #include "resources/Function_Resource.h"
-#include "run/Instance_Class.h"
+#include "code/Instance_Class.h"
+#include "run/Instance_Shape.h"
 #include "TestSupport.h"
 
 namespace {

@@ -23,7 +23,6 @@ public:
 // global.log), 1 (no draw event) and 2 (child of 0).
 struct RRoomGame : RTestGame {
     RRoomGame() {
-        RegisterBuiltins();
         game.language.errorWindow = &quiet;
         game.resources.lastInstanceId = 100000;  // ids from 100001, as in a game
         game.resources.objects.resize(3);
@@ -49,16 +48,16 @@ struct RRoomGame : RTestGame {
     CQuietErrors quiet;
     CInstance self{0, 1};  // runs the code of the tests, outside the room
     CRoom& Room() { return *CurrentRoom(game.world); }
-    void Log(const std::string& text) { game.language.globals.Set(VariableId(game, "log"), 0, RValue::Str(text)); }
+    void Log(const std::string& text) { game.language.globals.Set(VariableId(game.language, "log"), 0, RValue::Str(text)); }
     std::string Logged() {
         int32_t flat = 0;
-        const RValue* v = game.language.globals.Find(VariableId(game, "log"), flat);
+        const RValue* v = game.language.globals.Find(VariableId(game.language, "log"), flat);
         return v ? std::string(v->str.str()) : "?";
     }
     CInstance* Add(int32_t object, double depth, const std::string& tag, double x = 0, double y = 0) {
         CInstance* i = AddInstance(game, object, x, y);
         i->depth = depth;
-        i->variables.Set(VariableId(game, "tag"), 0, RValue::Str(tag));
+        i->variables.Set(VariableId(game.language, "tag"), 0, RValue::Str(tag));
         return i;
     }
     int32_t AddTile(double depth, double x = 0, double y = 0) {
@@ -72,7 +71,7 @@ struct RRoomGame : RTestGame {
     std::string Frame() {
         Log("");
         game.graphics.tileDrawn = [](RGame& g, const RTile& tile) {
-            const int32_t id = VariableId(g, "log");
+            const int32_t id = VariableId(g.language, "log");
             int32_t flat = 0;
             const RValue* v = g.language.globals.Find(id, flat);
             g.language.globals.Set(id, 0, RValue::Str(std::string(v ? v->str.str() : "") + "T" + std::to_string(tile.id)));
@@ -82,9 +81,9 @@ struct RRoomGame : RTestGame {
     }
     void Run(const std::string& statements) {
         CCode code(statements, false);
-        ASSERT_TRUE(code.Compile(game)) << statements << ": " << game.language.recordedMessage;
+        ASSERT_TRUE(code.Compile(game.language)) << statements << ": " << game.language.recordedMessage;
         RValue result;
-        EXPECT_TRUE(Execute(game, &self, &self, code, result)) << statements << ": " << game.language.recordedMessage;
+        EXPECT_TRUE(Execute(game.language, &self, &self, code, result)) << statements << ": " << game.language.recordedMessage;
     }
     double Num(const std::string& expression) { return Call(&self, expression).real; }
 };
@@ -111,7 +110,7 @@ TEST(RoomDraw, DepthOrderIsStableAndInstancesComeBeforeTilesAtEqualDepth) {
     std::string tags;
     for (CInstance* i : t.game.world.instances) {
         int32_t flat = 0;
-        tags += i->variables.Find(VariableId(t.game, "tag"), flat)->str.str();
+        tags += i->variables.Find(VariableId(t.game.language, "tag"), flat)->str.str();
     }
     EXPECT_EQ(tags, "FCABED");
     EXPECT_EQ(t.Room().tiles[1].id, hidden);

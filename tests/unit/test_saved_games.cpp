@@ -3,7 +3,8 @@
 #include "TestSupport.h"
 #include "code/Variable_Main.h"
 #include "platform/Platform_File.h"
-#include "run/Instance_Class.h"
+#include "code/Instance_Class.h"
+#include "run/Instance_Shape.h"
 #include "run/Instance_Main.h"
 #include "run/Run_Main.h"
 #include "run/Run_Save.h"
@@ -42,13 +43,13 @@ TEST(SavedGames, LoadBringsBackTheSavedState) {
     EndRoom(t.game, false);
     StartRoom(t.game, 0, false);
     CInstance* a = t.First();
-    a->SetPosition(t.game, 40, 50);
-    a->variables.Set(VariableId(t.game, "v"), 0, RValue::Str("kept"));
+    SetPosition(t.game, *a, 40, 50);
+    a->variables.Set(VariableId(t.game.language, "v"), 0, RValue::Str("kept"));
     t.game.world.score = 12;
     const std::string file = t.dir.File("s.sav");
     SaveGame(t.game, file);
     const int32_t id = a->id;
-    a->SetPosition(t.game, 1, 1);
+    SetPosition(t.game, *a, 1, 1);
     AddInstance(t.game, 0, 0, 0);
     t.game.world.score = 0;
     LoadSavedGame(t.game, file);
@@ -57,7 +58,7 @@ TEST(SavedGames, LoadBringsBackTheSavedState) {
     EXPECT_EQ(b->id, id);
     EXPECT_EQ(b->x, 40);
     int32_t flat = 0;
-    EXPECT_EQ(*b->variables.Find(VariableId(t.game, "v"), flat), RValue::Str("kept"));
+    EXPECT_EQ(*b->variables.Find(VariableId(t.game.language, "v"), flat), RValue::Str("kept"));
     EXPECT_EQ(t.game.world.score, 12);
     ASSERT_TRUE(t.game.world.runRooms.at(1));  // the persistent room came back with its instance
     EXPECT_EQ(t.game.world.runRooms[1]->instances.at(0)->alarm[4], 9);
@@ -70,7 +71,7 @@ TEST(SavedGames, BadFilesAreRefusedAndChangeNothing) {
     SaveGame(t.game, file);
     std::vector<uint8_t> good;
     ASSERT_TRUE(Platform::ReadFile(file, good));
-    t.First()->SetPosition(t.game, 99, 98);
+    SetPosition(t.game, *t.First(), 99, 98);
     t.game.world.score = 3;
     auto refused = [&](const std::vector<uint8_t>& bytes, const std::string& message) {
         Platform::WriteFile(file, bytes.data(), bytes.size());

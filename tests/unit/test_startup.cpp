@@ -308,7 +308,7 @@ TEST(Prepare, TriggerConditionsCompileOrStopThePreparation) {
         g.triggers = {RPackedTrigger{"no_lives", condition, "tr_none", 1}};
         CScratchDir dir;
         RTestGame t;
-        t.game.resources.settings.showErrors = false;
+        t.game.language.showErrors = false;
         ASSERT_TRUE(LoadAsRunner(t, dir, BuildGameFile(g, 4)));
         const bool bad = std::string(condition).find("< ;") != std::string::npos;
         t.dialogs.messages.clear();

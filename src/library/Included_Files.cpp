@@ -1,4 +1,4 @@
-#include "data/DataNew_Main.h"
+#include "library/Included_Files.h"
 
 #include <fstream>
 
@@ -113,7 +113,7 @@ void WriteIncludedFile(const CDataFile& f, const std::string& path) {
 void ExportIncludedFile(RGame& game, CDataFile& f) {
     if (!f.dataPresent || f.exportKind == 0) return;
     if (game.files.secureMode && HasSeparator(f.fileName)) {
-        RuntimeError(game, "In secure mode you cannot export a data file to " + f.fileName, false);
+        RuntimeError(game.language, "In secure mode you cannot export a data file to " + f.fileName, false);
         return;
     }
     std::string target;
@@ -121,7 +121,7 @@ void ExportIncludedFile(RGame& game, CDataFile& f) {
         case 1: target = Platform::MapPath(game.files.tempDir.path + "/" + f.fileName); break;
         case 3:
             if (game.files.secureMode) {
-                RuntimeError(game, "In secure mode you cannot export a data file to an indicated directory.", false);
+                RuntimeError(game.language, "In secure mode you cannot export a data file to an indicated directory.", false);
                 return;
             }
             Platform::CreateDirectories(Platform::MapPath(f.exportFolder));
@@ -155,19 +155,19 @@ void RemoveExportedIncludedFiles(RGame& game) {
 
 void ExportIncludeFileByName(RGame& game, const std::string& fname) {
     int i = FindIncludedFile(game.resources.includedFiles, fname);
-    if (i < 0) return RuntimeError(game, "Trying to export non-existing file.", false);
+    if (i < 0) return RuntimeError(game.language, "Trying to export non-existing file.", false);
     ExportIncludedFile(game, game.resources.includedFiles[i]);
 }
 
 void ExportIncludeFileToLocation(RGame& game, const std::string& fname, const std::string& location) {
     int i = FindIncludedFile(game.resources.includedFiles, fname);
-    if (i < 0) return RuntimeError(game, "Trying to export non-existing file.", false);
-    if (game.files.secureMode) return RuntimeError(game, "In secure mode you cannot export a file to a location.", false);
+    if (i < 0) return RuntimeError(game.language, "Trying to export non-existing file.", false);
+    if (game.files.secureMode) return RuntimeError(game.language, "In secure mode you cannot export a file to a location.", false);
     WriteIncludedFile(game.resources.includedFiles[i], Platform::MapPath(location));
 }
 
 void DiscardIncludeFile(RGame& game, const std::string& fname) {
     int i = FindIncludedFile(game.resources.includedFiles, fname);
-    if (i < 0) return RuntimeError(game, "Trying to discard non-existing file.", false);
+    if (i < 0) return RuntimeError(game.language, "Trying to discard non-existing file.", false);
     game.resources.includedFiles[i].ReleaseData();
 }

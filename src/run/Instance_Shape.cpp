@@ -1,4 +1,4 @@
-#include "run/Instance_Class.h"
+#include "run/Instance_Shape.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,13 +9,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// Values within 0.0001 of a whole number are taken as that number, so motion set from
-// angles comes out exact (speed 1 at 90 degrees gives hspeed 0, not 6e-17).
-double Snap(double v) {
-    const double r = std::round(v);
-    return std::fabs(v - r) < 0.0001 ? r : v;
-}
-
 const CSprite* SpriteOf(const RGame& game, int32_t index) {
     return ResourceExists(game.resources, kSprites, index) && index < static_cast<int32_t>(game.resources.sprites.size())
                ? &game.resources.sprites[index]
@@ -24,136 +17,84 @@ const CSprite* SpriteOf(const RGame& game, int32_t index) {
 
 }  // namespace
 
-void CInstance::Create(const RGame& game, int32_t object, double px, double py, int32_t newId) {
-    *this = CInstance();
-    SetObject(game, object);
-    x = xstart = xprevious = px;
-    y = ystart = yprevious = py;
-    id = newId;
-    ComputeBoundingBox(game);
+void SetUpInstance(const RGame& game, CInstance& inst, int32_t object, double px, double py, int32_t newId) {
+    inst = CInstance();
+    SetObject(game, inst, object);
+    inst.x = inst.xstart = inst.xprevious = px;
+    inst.y = inst.ystart = inst.yprevious = py;
+    inst.id = newId;
+    ComputeBoundingBox(game, inst);
 }
 
-void CInstance::SetObject(const RGame& game, int32_t index) {
-    objectIndex = index;
-    object = game.resources.ObjectList().Get(index);
-    if (object) {
-        SetSprite(game, object->sprite);
-        maskIndex = object->mask;
-        depth = object->depth;
-        solid = object->solid;
-        visible = object->visible;
-        persistent = object->persistent;
+void SetObject(const RGame& game, CInstance& inst, int32_t index) {
+    inst.objectIndex = index;
+    inst.object = game.resources.ObjectList().Get(index);
+    if (const CObject* object = inst.object) {
+        SetSprite(game, inst, object->sprite);
+        inst.maskIndex = object->mask;
+        inst.depth = object->depth;
+        inst.solid = object->solid;
+        inst.visible = object->visible;
+        inst.persistent = object->persistent;
     }
-    ComputeBoundingBox(game);
+    ComputeBoundingBox(game, inst);
 }
 
-void CInstance::SetSprite(const RGame& game, int32_t sprite) {
-    spriteIndex = sprite;
+void SetSprite(const RGame& game, CInstance& inst, int32_t sprite) {
+    inst.spriteIndex = sprite;
     const CSprite* s = SpriteOf(game, sprite);
-    if (std::floor(imageIndex) >= (s ? s->ImageCount() : 0)) imageIndex = 0;
-    ComputeBoundingBox(game);
+    if (std::floor(inst.imageIndex) >= (s ? s->ImageCount() : 0)) inst.imageIndex = 0;
+    ComputeBoundingBox(game, inst);
 }
 
-void CInstance::SetMask(const RGame& game, int32_t sprite) {
-    maskIndex = sprite;
-    ComputeBoundingBox(game);
+void SetMask(const RGame& game, CInstance& inst, int32_t sprite) {
+    inst.maskIndex = sprite;
+    ComputeBoundingBox(game, inst);
 }
 
-void CInstance::SetPosition(const RGame& game, double px, double py) {
-    if (px == x && py == y) return;
-    x = px;
-    y = py;
-    ComputeBoundingBox(game);
+void SetPosition(const RGame& game, CInstance& inst, double px, double py) {
+    if (px == inst.x && py == inst.y) return;
+    inst.x = px;
+    inst.y = py;
+    ComputeBoundingBox(game, inst);
 }
 
-void CInstance::SetHspeed(double v) {
-    if (v == hspeed) return;
-    hspeed = v;
-    UpdateSpeedDirection();
+void SetXscale(const RGame& game, CInstance& inst, double v) {
+    if (v == inst.imageXscale) return;
+    inst.imageXscale = v;
+    ComputeBoundingBox(game, inst);
 }
 
-void CInstance::SetVspeed(double v) {
-    if (v == vspeed) return;
-    vspeed = v;
-    UpdateSpeedDirection();
+void SetYscale(const RGame& game, CInstance& inst, double v) {
+    if (v == inst.imageYscale) return;
+    inst.imageYscale = v;
+    ComputeBoundingBox(game, inst);
 }
 
-void CInstance::SetSpeed(double v) {
-    if (v == speed) return;
-    speed = v;
-    UpdateComponents();
+void SetAngle(const RGame& game, CInstance& inst, double v) {
+    if (v == inst.imageAngle) return;
+    inst.imageAngle = v;
+    ComputeBoundingBox(game, inst);
 }
 
-void CInstance::SetDirection(double d) {
-    if (d == direction) return;
-    direction = d - 360 * std::floor(d / 360);
-    UpdateComponents();
-}
+const CSprite* InstanceSprite(const RGame& game, const CInstance& inst) { return SpriteOf(game, inst.spriteIndex); }
 
-void CInstance::SetXscale(const RGame& game, double v) {
-    if (v == imageXscale) return;
-    imageXscale = v;
-    ComputeBoundingBox(game);
-}
-
-void CInstance::SetYscale(const RGame& game, double v) {
-    if (v == imageYscale) return;
-    imageYscale = v;
-    ComputeBoundingBox(game);
-}
-
-void CInstance::SetAngle(const RGame& game, double v) {
-    if (v == imageAngle) return;
-    imageAngle = v;
-    ComputeBoundingBox(game);
-}
-
-void CInstance::MotionAdd(double amount, double dir) {
-    hspeed += std::cos(dir * kPi / 180) * amount;
-    vspeed -= std::sin(dir * kPi / 180) * amount;
-    UpdateSpeedDirection();
-}
-
-void CInstance::ApplyFrictionAndGravity() {
-    if (friction != 0) {
-        const double n = speed > 0 ? speed - friction : speed + friction;
-        if ((speed > 0 && n < 0) || (speed < 0 && n > 0)) SetSpeed(0);
-        else if (speed != 0) SetSpeed(n);
-    }
-    if (gravity != 0) MotionAdd(gravity, gravityDirection);
-}
-
-const CSprite* CInstance::Sprite(const RGame& game) const { return SpriteOf(game, spriteIndex); }
-
-int32_t CInstance::ImageNumber(const RGame& game) const {
-    const CSprite* s = SpriteOf(game, spriteIndex);
+int32_t ImageNumber(const RGame& game, const CInstance& inst) {
+    const CSprite* s = SpriteOf(game, inst.spriteIndex);
     return s ? s->ImageCount() : 0;
 }
 
-void CInstance::UpdateComponents() {
-    hspeed = Snap(std::cos(direction * kPi / 180) * speed);
-    vspeed = Snap(-std::sin(direction * kPi / 180) * speed);
-}
-
-void CInstance::UpdateSpeedDirection() {
-    if (hspeed == 0) {
-        direction = vspeed > 0 ? 270 : vspeed < 0 ? 90 : 0;
-    } else {
-        const double d = std::atan2(vspeed, hspeed) * 180 / kPi;
-        direction = d > 0 ? 360 - d : -d;
-    }
-    direction = Snap(direction);
-    direction -= 360 * std::floor(direction / 360);
-    speed = Snap(std::sqrt(hspeed * hspeed + vspeed * vspeed));
-}
-
-void CInstance::ComputeBoundingBox(const RGame& game) {
-    if (game.world.movedBoxes) game.world.movedBoxes->push_back(this);
-    const CSprite* s = SpriteOf(game, maskIndex >= 0 ? maskIndex : spriteIndex);
+void ComputeBoundingBox(const RGame& game, CInstance& inst) {
+    if (game.world.movedBoxes) game.world.movedBoxes->push_back(&inst);
+    const CSprite* s = SpriteOf(game, inst.maskIndex >= 0 ? inst.maskIndex : inst.spriteIndex);
     if (!s) {
-        bboxLeft = bboxTop = bboxRight = bboxBottom = kNoBoundingBox;
+        inst.bboxLeft = inst.bboxTop = inst.bboxRight = inst.bboxBottom = kNoBoundingBox;
         return;
     }
+    const double x = inst.x, y = inst.y, imageXscale = inst.imageXscale, imageYscale = inst.imageYscale,
+                 imageAngle = inst.imageAngle;
+    int32_t &bboxLeft = inst.bboxLeft, &bboxTop = inst.bboxTop, &bboxRight = inst.bboxRight,
+            &bboxBottom = inst.bboxBottom;
     const double ox = s->xOrigin, oy = s->yOrigin;
     auto round = [](double v) { return static_cast<int32_t>(RoundToInt64(v)); };
     if (imageAngle == 0) {
@@ -253,39 +194,40 @@ bool RRect::AnyShared(const CInstance& i, F&& f) const {
 
 }  // namespace
 
-bool CInstance::PointTest(const RGame& game, bool precise, double px, double py) const {
-    if (marked || !(bboxLeft <= px && px < bboxRight + 1 && bboxTop <= py && py < bboxBottom + 1)) return false;
+bool PointTest(const RGame& game, const CInstance& i, bool precise, double px, double py) {
+    if (i.marked || !(i.bboxLeft <= px && px < i.bboxRight + 1 && i.bboxTop <= py && py < i.bboxBottom + 1)) return false;
     if (!precise) return true;
-    const RPlacedMask m(game, *this);
+    const RPlacedMask m(game, i);
     return m.mask && m.At(Round(px), Round(py));
 }
 
-bool CInstance::RectangleTest(const RGame& game, bool precise, double x1, double y1, double x2, double y2) const {
+bool RectangleTest(const RGame& game, const CInstance& i, bool precise, double x1, double y1, double x2, double y2) {
     const RRect q(x1, y1, x2, y2);
-    if (marked || !q.Overlaps(*this)) return false;
+    if (i.marked || !q.Overlaps(i)) return false;
     if (!precise) return true;
-    const RPlacedMask m(game, *this);
+    const RPlacedMask m(game, i);
     if (!m.mask) return false;
-    return q.AnyShared(*this, [&](int32_t I, int32_t J) { return m.At(I, J); });
+    return q.AnyShared(i, [&](int32_t I, int32_t J) { return m.At(I, J); });
 }
 
-bool CInstance::EllipseTest(const RGame& game, bool precise, double x1, double y1, double x2, double y2) const {
+bool EllipseTest(const RGame& game, const CInstance& i, bool precise, double x1, double y1, double x2, double y2) {
     const RRect q(x1, y1, x2, y2);
-    if (marked || !q.Overlaps(*this)) return false;
+    if (i.marked || !q.Overlaps(i)) return false;
     if (!precise) return true;
-    const RPlacedMask m(game, *this);
+    const RPlacedMask m(game, i);
     if (!m.mask) return false;
     const double cx = (q.minX + q.maxX) / 2, cy = (q.minY + q.maxY) / 2, rx = (q.maxX - q.minX) / 2, ry = (q.maxY - q.minY) / 2;
     // A flat ellipse is its centre line: the term of a zero half-size is 0 on it, else out.
     auto term = [](double d, double r) { return r == 0 ? (d == 0 ? 0.0 : 2.0) : (d / r) * (d / r); };
-    return q.AnyShared(*this, [&](int32_t I, int32_t J) { return term(I - cx, rx) + term(J - cy, ry) <= 1 && m.At(I, J); });
+    return q.AnyShared(i, [&](int32_t I, int32_t J) { return term(I - cx, rx) + term(J - cy, ry) <= 1 && m.At(I, J); });
 }
 
-bool CInstance::LineTest(const RGame& game, bool precise, double x1, double y1, double x2, double y2) const {
-    if (x1 == x2 || y1 == y2 || !precise) return RectangleTest(game, precise, x1, y1, x2, y2);
+bool LineTest(const RGame& game, const CInstance& i, bool precise, double x1, double y1, double x2, double y2) {
+    if (x1 == x2 || y1 == y2 || !precise) return RectangleTest(game, i, precise, x1, y1, x2, y2);
     const RRect q(x1, y1, x2, y2);
-    if (marked || !q.Overlaps(*this)) return false;
-    const RPlacedMask m(game, *this);
+    if (i.marked || !q.Overlaps(i)) return false;
+    const RPlacedMask m(game, i);
+    const int32_t bboxLeft = i.bboxLeft, bboxTop = i.bboxTop, bboxRight = i.bboxRight, bboxBottom = i.bboxBottom;
     if (!m.mask) return false;
     const double dx = x2 - x1, dy = y2 - y1;
     if (std::fabs(dx) >= std::fabs(dy)) {
@@ -302,13 +244,14 @@ bool CInstance::LineTest(const RGame& game, bool precise, double x1, double y1, 
     return false;
 }
 
-bool CInstance::InstanceTest(const RGame& game, const CInstance& o, bool precise) const {
-    if (this == &o || marked || o.marked) return false;
+bool InstanceTest(const RGame& game, const CInstance& i, const CInstance& o, bool precise) {
+    if (&i == &o || i.marked || o.marked) return false;
+    const int32_t bboxLeft = i.bboxLeft, bboxTop = i.bboxTop, bboxRight = i.bboxRight, bboxBottom = i.bboxBottom;
     if (!(bboxRight + 1 > o.bboxLeft && o.bboxRight + 1 > bboxLeft && bboxBottom + 1 > o.bboxTop &&
           o.bboxBottom + 1 > bboxTop))
         return false;
     if (!precise) return true;
-    const RPlacedMask a(game, *this), b(game, o);
+    const RPlacedMask a(game, i), b(game, o);
     if (!a.mask || !b.mask) return false;
     return AnyPixel(std::max(bboxLeft, o.bboxLeft), std::max(bboxTop, o.bboxTop), std::min(bboxRight, o.bboxRight),
                     std::min(bboxBottom, o.bboxBottom), [&](int32_t I, int32_t J) { return a.At(I, J) && b.At(I, J); });

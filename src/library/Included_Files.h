@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "data/DataNew_Class.h"
+#include "resources/Included_File.h"
 
 class CStream;
 class IDialogs;

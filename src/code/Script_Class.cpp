@@ -1,4 +1,4 @@
-#include "resources/Script_Class.h"
+#include "code/Script_Class.h"
 
 #include "code/Code_Main.h"
 #include "data/Support_Stream.h"

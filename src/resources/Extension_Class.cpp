@@ -1,14 +1,8 @@
-#include "library/Extension_Class.h"
+#include "resources/Extension_Class.h"
 
+#include "code/Variable_Class.h"
 #include "data/Support_Stream.h"
 #include "platform/Platform_File.h"
-
-std::string TrimBlanks(const std::string& s) {
-    size_t a = 0, b = s.size();
-    while (a < b && static_cast<uint8_t>(s[a]) <= ' ') ++a;
-    while (b > a && static_cast<uint8_t>(s[b - 1]) <= ' ') --b;
-    return s.substr(a, b - a);
-}
 
 namespace {
 

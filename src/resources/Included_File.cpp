@@ -1,4 +1,4 @@
-#include "data/DataNew_Class.h"
+#include "resources/Included_File.h"
 
 #include "data/Support_Stream.h"
 

@@ -55,4 +55,3 @@ public:
 // Gives the functions of a script file the code of the "#define" sections whose name is
 // their external name.
 void ParseExtensionScriptFile(CExtensionFile& file, const std::vector<uint8_t>& bytes);
-std::string TrimBlanks(const std::string& s);

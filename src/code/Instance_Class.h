@@ -1,5 +1,7 @@
-// CInstance: one instance of an object in the running room: position, motion, sprite and
-// animation, alarms, the path and time line it follows, and its own variables.
+// CInstance: one instance of an object in the running room, the object of game code:
+// position, motion, sprite and animation, alarms, the path and time line it follows, and
+// its own variables. What needs the game's resources (the object, the sprite, the box and
+// the collision tests) is done by the run's instance functions.
 #pragma once
 
 #include <array>
@@ -9,8 +11,6 @@
 #include "code/Variable_Class.h"
 
 class CObject;
-class CSprite;
-struct RGame;
 
 constexpr int kAlarmCount = 12;
 constexpr int32_t kNoBoundingBox = -100000;
@@ -50,37 +50,16 @@ public:
     bool timelineRunning = false, timelineLoop = false;
     std::string creationCode;
 
-    // Creation: object, then position and id, then the box.
-    void Create(const RGame& game, int32_t object, double px, double py, int32_t newId);
-    void SetObject(const RGame& game, int32_t object);
-    void SetSprite(const RGame& game, int32_t sprite);
-    void SetMask(const RGame& game, int32_t sprite);
-    void SetPosition(const RGame& game, double px, double py);
     void SetHspeed(double v);
     void SetVspeed(double v);
     void SetSpeed(double v);
     void SetDirection(double d);
-    void SetXscale(const RGame& game, double v);
-    void SetYscale(const RGame& game, double v);
-    void SetAngle(const RGame& game, double v);
     void MotionAdd(double amount, double dir);
     void ApplyFrictionAndGravity();
     int32_t GetAlarm(int64_t i) const { return i >= 0 && i < kAlarmCount ? alarm[i] : -1; }
     void SetAlarm(int64_t i, int32_t v) {
         if (i >= 0 && i < kAlarmCount) alarm[i] = v;
     }
-    int32_t ImageNumber(const RGame& game) const;
-    // The sprite of sprite_index, or null.
-    const CSprite* Sprite(const RGame& game) const;
-    void ComputeBoundingBox(const RGame& game);
-    // Collision tests against a point, a rectangle, the ellipse inscribed in a rectangle, a
-    // line and another instance: the boxes first, then (when precise) the mask pixels. All
-    // false for an instance marked for removal.
-    bool PointTest(const RGame& game, bool precise, double px, double py) const;
-    bool RectangleTest(const RGame& game, bool precise, double x1, double y1, double x2, double y2) const;
-    bool EllipseTest(const RGame& game, bool precise, double x1, double y1, double x2, double y2) const;
-    bool LineTest(const RGame& game, bool precise, double x1, double y1, double x2, double y2) const;
-    bool InstanceTest(const RGame& game, const CInstance& other, bool precise) const;
     // Every field of `other`, the variables deeply copied.
     void Assign(const CInstance& other) { *this = other; }
 

@@ -1,0 +1,53 @@
+#include "game/Game_Builtins.h"
+
+#include "code/Code_Builtins.h"
+#include "graphics/Graphics_D3D.h"
+#include "graphics/Graphics_Display.h"
+#include "graphics/Graphics_Draw.h"
+#include "graphics/Graphics_Surface.h"
+#include "graphics/Graphics_Text.h"
+#include "graphics/Graphics_Texture.h"
+#include "graphics/Graphics_Window.h"
+#include "graphics/Room_Draw.h"
+#include "library/Function_Data_Structures.h"
+#include "library/Function_File.h"
+#include "library/Function_Math.h"
+#include "library/Function_Misc.h"
+#include "resources/Function_Resource.h"
+#include "run/Event_Main.h"
+#include "run/Function_Action.h"
+#include "run/Function_Interaction.h"
+#include "run/IO_Main.h"
+#include "run/Instance_Main.h"
+#include "run/Motion_Grid.h"
+#include "run/Motion_Potential.h"
+#include "run/Run_Global.h"
+#include "run/Run_Main.h"
+#include "run/Run_Save.h"
+
+void RegisterBuiltins(RGame& game) {
+    RLanguage& language = game.language;
+    RegisterLanguageBuiltins(language);
+    RegisterMiscFunctions(language, game);
+    RegisterMathFunctions(language, game);
+    RegisterFileFunctions(language, game);
+    RegisterDataStructureFunctions(language, game);
+    RegisterInstanceVariables(language, game);
+    RegisterEventFunctions(language, game);
+    RegisterRunFunctions(language, game);
+    RegisterInteractionFunctions(language, game);
+    RegisterActionFunctions(language, game);
+    RegisterMotionFunctions(language, game);
+    RegisterGridFunctions(language, game);
+    RegisterSaveFunctions(language, game);
+    RegisterInputFunctions(language, game);
+    RegisterDeviceFunctions(language, game);
+    RegisterDrawFunctions(language, game);
+    RegisterTextFunctions(language, game);
+    RegisterSurfaceFunctions(language, game);
+    RegisterResourceFunctions(language, game);
+    RegisterTextureFunctions(language, game);
+    RegisterWindowFunctions(language, game);
+    RegisterDisplayFunctions(language, game);
+    RegisterRoomDrawFunctions(language, game);
+}
