@@ -19,7 +19,7 @@ namespace {
 
 void SetCode(RGame& game, int type, int32_t number, const char* text) {
     CAction a = CAction::CodeAction(text);
-    if (!PrepareAction(game, a)) {
+    if (!PrepareAction(game.language, a)) {
         std::fprintf(stderr, "%s\n", game.language.recordedMessage.c_str());
         std::exit(1);
     }

@@ -74,7 +74,7 @@ void EngineSetUp(REngine& e, const char* drawCode) {
     game.resources.resourceNames[kObjects] = {"obj_painter"};
     game.resources.resourceExists[kObjects] = {true};
     CAction draw = CAction::CodeAction(drawCode);
-    if (!PrepareAction(game, draw)) {
+    if (!PrepareAction(game.language, draw)) {
         std::fprintf(stderr, "%s\n", game.language.recordedMessage.c_str());
         std::exit(1);
     }

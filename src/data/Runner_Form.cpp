@@ -160,10 +160,11 @@ bool ReadConstants(RGame& game, CStream& body) {
 template <typename T>
 bool ReadRecords(RGame& game, EResourceKind kind, CStream& body, std::vector<T>& list) {
     list.clear();
+    RRecordContext context{game.language, game.resources, game.dialogs};
     const bool ok = ReadStandardSection(game, kind, body, [&](int32_t i, CStream& block) {
         list.resize(game.resources.resourceNames[kind].size());
-        if constexpr (requires { list[i].LoadRecord(block, game); })
-            return list[i].LoadRecord(block, game);
+        if constexpr (requires { list[i].LoadRecord(block, context); })
+            return list[i].LoadRecord(block, context);
         else
             return list[i].LoadRecord(block);
     });
@@ -308,12 +309,13 @@ bool DefineConstants(RGame& game) {
 }
 
 bool CompileGameScripts(RGame& game) { return CompileScripts(game.language, game.resources.scripts); }
+bool PrepareGameTriggers(RGame& game) { return PrepareTriggers(game.language, game.resources); }
 
 const RPrepareStep kPrepareSteps[] = {
     {50, "Extracting included files", "Failed to extract the included files.", ExportAllIncludedFiles},
     {55, "Preparing extension pacakges", "Failed to prepare extension packages.", Nothing},
     {60, "Preparing constants", "Failed to define the constants.", DefineConstants},
-    {61, "Preparing triggers", "Failed to prepare triggers.", PrepareTriggers},
+    {61, "Preparing triggers", "Failed to prepare triggers.", PrepareGameTriggers},
     {62, "Compiling scripts", "Failed to compile the scripts.", CompileGameScripts},
     {70, "Compiling time line actions", "Failed to compile the actions in the time lines.", PrepareTimelineActions},
     {72, "Compiling object actions", "Failed to compile the actions in the objects.", PrepareObjectActions},

@@ -13,7 +13,7 @@
 #include "library/Function_File.h"
 #include "library/Function_Math.h"
 #include "library/Function_Misc.h"
-#include "resources/Function_Resource.h"
+#include "run/Function_Resource.h"
 #include "run/Event_Main.h"
 #include "run/Function_Action.h"
 #include "run/Function_Interaction.h"

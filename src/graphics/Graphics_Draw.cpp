@@ -8,7 +8,7 @@
 #include "graphics/Graphics_D3D.h"
 #include "graphics/Graphics_Texture.h"
 #include "resources/Path_Class.h"
-#include "run/Resource_List.h"
+#include "resources/Resource_List.h"
 #include "run/Run_Global.h"
 
 int64_t MakeColorRgb(double r, double g, double b) {
@@ -361,7 +361,7 @@ FN(FnDrawPrimitiveEnd) {
 // The path's points as one line strip in the current colour: where they are when absolute,
 // else moved so that the first lies at (x, y).
 FN(FnDrawPath) {
-    const CPath* path = GetResource<kPaths>(g, RoundToInt64(a[0].real));
+    const CPath* path = GetResource<kPaths>(g.resources, RoundToInt64(a[0].real));
     if (!path) return RuntimeError(g.language, "Trying to drawn non-existing path.", false);
     if (path->computed.size() < 2) return;
     const bool absolute = a[3].real >= 0.5;

@@ -9,7 +9,7 @@
 #include "graphics/Graphics_Texture.h"
 #include "library/Function_Math.h"
 #include "resources/BM32_Bitmap.h"
-#include "run/Resource_List.h"
+#include "resources/Resource_List.h"
 #include "run/Run_Global.h"
 
 std::string TextOfValue(const RValue& v) { return v.IsString() ? std::string(v.str.view()) : RealToString(v.real); }
@@ -27,7 +27,7 @@ void FreeFontTexture(RGame& game, CFont& font) {
 
 const CFont& CurrentFont(RGame& game) {
     RGraphics& gr = game.graphics;
-    CFont* font = GetResource<kFonts>(game, gr.draw.font);
+    CFont* font = GetResource<kFonts>(game.resources, gr.draw.font);
     if (!font) {
         RTextState& t = gr.text;
         if (!t.defaultFontMade) {
@@ -122,7 +122,7 @@ void DrawGlyph(RGame& game, const CFont& font, uint8_t c, double x, double y, do
                double angle, const int32_t corners[4], double alpha) {
     if (c < font.first || c > font.last) return;
     if (font.sprite >= 0) {
-        const CSprite* spr = GetResource<kSprites>(game, font.sprite);
+        const CSprite* spr = GetResource<kSprites>(game.resources, font.sprite);
         const size_t image = static_cast<size_t>(c - font.first);
         if (!spr || image >= spr->textures.size()) return;
         const RTexture* t = TextureAt(game, spr->textures[image]);
@@ -246,7 +246,7 @@ namespace {
 
 int32_t Int(const RValue& v) { return RoundToInt(v.real); }
 
-FN(FnDrawSetFont) { g.graphics.draw.font = GetResource<kFonts>(g, RoundToInt64(a[0].real)) ? Int(a[0]) : -1; }
+FN(FnDrawSetFont) { g.graphics.draw.font = GetResource<kFonts>(g.resources, RoundToInt64(a[0].real)) ? Int(a[0]) : -1; }
 int32_t Alignment(const RValue& v) {
     const int32_t n = Int(v);
     return n >= 0 && n <= 2 ? n : 0;

@@ -334,7 +334,7 @@ void F_tile_add(TILE_ARGS) {
     t.width = RoundToInt(a[3].real), t.height = RoundToInt(a[4].real);
     t.x = a[5].real, t.y = a[6].real;
     t.depth = a[7].real;
-    r.SetReal(room->AddTile(game, t));
+    r.SetReal(room->AddTile(game.resources, t));
 }
 
 void F_tile_delete(TILE_ARGS) {

@@ -1,8 +1,12 @@
 #include "resources/Action_Class.h"
 
+#include "code/Code_Error.h"
+#include "code/Code_Main.h"
 #include "code/Code_Phase2.h"
+#include "code/Code_State.h"
 #include "data/Support_Stream.h"
-#include "run/Run_Global.h"
+#include "platform/Platform_Dialog.h"
+#include "resources/Resource_Tables.h"
 
 namespace {
 
@@ -16,7 +20,7 @@ int32_t ReadListCount(CStream& s, int64_t entrySize) {
 
 }  // namespace
 
-bool CAction::LoadRecord(CStream& s, RGame& game) {
+bool CAction::LoadRecord(CStream& s, const RRecordContext& context) {
     *this = CAction();
     if (s.ReadInt() != kVersion) return true;
     libraryId = s.ReadInt();
@@ -27,8 +31,9 @@ bool CAction::LoadRecord(CStream& s, RGame& game) {
     hasAppliesTo = s.ReadBool();
     executionType = s.ReadInt();
     functionName = s.ReadString();
-    function = functionName.empty() ? -1 : FindFunction(game.language, functionName);
-    if (function < 0 && executionType == 1) ShowMessage(game, "Failed to locate action function " + functionName);
+    function = functionName.empty() ? -1 : FindFunction(context.language, functionName);
+    if (function < 0 && executionType == 1 && context.dialogs)
+        context.dialogs->ShowMessage("Failed to locate action function " + functionName);
     code = s.ReadString();
     argumentCount = s.ReadInt();
     argumentKinds.resize(static_cast<size_t>(ReadListCount(s, 4)));
@@ -79,4 +84,48 @@ bool CAction::IsPlainCode() const {
     CAction plain = CodeAction(argumentValues.empty() ? std::string() : argumentValues[0]);
     plain.function = function;
     return *this == plain;
+}
+
+bool PrepareAction(RLanguage& language, CAction& a) {
+    if (a.kind == kActionVariable) {
+        const std::string target = a.argumentValues.size() > 0 ? a.argumentValues[0] : "";
+        const std::string value = a.argumentValues.size() > 1 ? a.argumentValues[1] : "";
+        a.code = target + (a.relative ? " += " : " = ") + value;
+        a.kind = kActionNormal;
+        a.argumentCount = 0;
+    } else if (a.kind == kActionCode) {
+        a.code = a.argumentValues.empty() ? "" : a.argumentValues[0];
+        a.kind = kActionNormal;
+        a.argumentCount = 0;
+    }
+    if (a.executionType == 2) {
+        auto code = std::make_shared<CCode>(a.code, false);
+        if (!code->Compile(language)) {
+            ShowError(language, "COMPILATION ERROR in code action\r" + language.recordedMessage, true);
+            ClearRecordedError(language);
+            return false;
+        }
+        a.compiled = code;
+    }
+    const int32_t n = std::min<int32_t>(a.argumentCount, CAction::kMaxArguments);
+    a.argumentValue.assign(n > 0 ? n : 0, RValue());
+    a.argumentCode.assign(n > 0 ? n : 0, nullptr);
+    for (int32_t k = 0; k < n; ++k) {
+        int32_t kind = k < static_cast<int32_t>(a.argumentKinds.size()) ? a.argumentKinds[k] : 0;
+        const std::string text = k < static_cast<int32_t>(a.argumentValues.size()) ? a.argumentValues[k] : "";
+        if (kind == 2) kind = !text.empty() && (text[0] == '\'' || text[0] == '"') ? 0 : 1;
+        if (kind == 1 || kind == 15) {
+            a.argumentValue[k].SetString(RString(text));
+            continue;
+        }
+        auto code = std::make_shared<CCode>(text, true);
+        if (!code->Compile(language)) {
+            ShowError(language, "COMPILATION ERROR in argument " + std::to_string(k) + "\r" + language.recordedMessage, true);
+            ClearRecordedError(language);
+            return false;
+        }
+        if (code->kind == kCodeConstant) a.argumentValue[k] = code->constant;
+        else a.argumentCode[k] = code;
+    }
+    return true;
 }

@@ -10,7 +10,8 @@
 
 class CCode;
 class CStream;
-struct RGame;
+struct RLanguage;
+struct RRecordContext;
 
 enum EActionKind {
     kActionNormal = 0, kActionBegin = 1, kActionEnd = 2, kActionElse = 3, kActionExit = 4,
@@ -47,7 +48,7 @@ public:
     // A wrong version leaves the action empty and reads nothing more. The function name
     // is resolved against the game's scripts, extension and built-in functions; a missing
     // function of an action that calls one is reported and loading goes on.
-    bool LoadRecord(CStream& s, RGame& game);
+    bool LoadRecord(CStream& s, const RRecordContext& context);
     void WriteRecord(CStream& s) const;
     bool operator==(const CAction&) const = default;
 
@@ -55,3 +56,7 @@ public:
     static CAction CodeAction(const std::string& text);
     bool IsPlainCode() const;
 };
+
+// Turns set-variable and code actions into code, compiles code and arguments. False after
+// the fatal error was reported.
+bool PrepareAction(RLanguage& language, CAction& action);

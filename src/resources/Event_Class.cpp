@@ -2,13 +2,13 @@
 
 #include "data/Support_Stream.h"
 
-bool CEvent::LoadRecord(CStream& s, RGame& game) {
+bool CEvent::LoadRecord(CStream& s, const RRecordContext& context) {
     actions.clear();
     if (s.ReadInt() != kVersion) return true;
     const int32_t n = s.ReadInt();
     s.CheckCount(n, 4);
     actions.resize(static_cast<size_t>(n));
-    for (CAction& a : actions) a.LoadRecord(s, game);
+    for (CAction& a : actions) a.LoadRecord(s, context);
     return true;
 }
 

@@ -8,7 +8,7 @@
 #include "resources/Action_Class.h"
 
 class CStream;
-struct RGame;
+struct RRecordContext;
 
 class CEvent {
 public:
@@ -19,7 +19,7 @@ public:
 
     static constexpr int32_t kVersion = 400;
     // A wrong version leaves the event empty and reads nothing more.
-    bool LoadRecord(CStream& s, RGame& game);
+    bool LoadRecord(CStream& s, const RRecordContext& context);
     void WriteRecord(CStream& s) const;
     // Appends a piece-of-code action running `text` (events added by game code).
     void AddCodeAction(const std::string& text);

@@ -2,7 +2,7 @@
 
 #include "data/Support_Stream.h"
 
-bool CObject::LoadRecord(CStream& s, RGame& game) {
+bool CObject::LoadRecord(CStream& s, const RRecordContext& context) {
     Clear();
     if (s.ReadInt() != kVersion) return false;
     sprite = s.ReadInt();
@@ -20,7 +20,7 @@ bool CObject::LoadRecord(CStream& s, RGame& game) {
             if (number == -1) break;
             // Event numbers index dense lists: a number no object list could reach is damage.
             if (number < 0 || number > kMaxEventNumber) throw EStreamError("bad event number");
-            Event(type, number).LoadRecord(s, game);
+            Event(type, number).LoadRecord(s, context);
         }
     }
     return true;

@@ -8,7 +8,7 @@
 #include "resources/Event_Class.h"
 
 class CStream;
-struct RGame;
+struct RRecordContext;
 
 constexpr int kEventTypes = 12;
 enum EEventType {
@@ -31,7 +31,7 @@ public:
 
     static constexpr int32_t kVersion = 430;
     static constexpr int32_t kMaxEventNumber = 1 << 20;
-    bool LoadRecord(CStream& s, RGame& game);
+    bool LoadRecord(CStream& s, const RRecordContext& context);
     void WriteRecord(CStream& s) const;
     void Clear() { *this = CObject(); }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class IDialogs;
+
 #include "code/Code_State.h"
 #include "code/Script_Class.h"
 #include "resources/Background_Class.h"
@@ -55,6 +57,16 @@ struct RResources {
     RGameInformation gameInformation;
     std::vector<std::string> libraryInitCode;
     std::vector<int32_t> roomOrder;
+};
+
+// What reading a record of the game data needs beyond its bytes: the language that resolves
+// the functions of actions, the tables a room refers to (the backgrounds of its layers and
+// the ids of its instances and tiles), and where an action function that cannot be found
+// is told.
+struct RRecordContext {
+    const RLanguage& language;
+    RResources& resources;
+    IDialogs* dialogs = nullptr;
 };
 
 // Whether slot `index` of a resource kind holds a resource.

@@ -1,7 +1,7 @@
 #include "resources/Room_Class.h"
 
 #include "data/Support_Stream.h"
-#include "run/Run_Global.h"
+#include "resources/Resource_Tables.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ int32_t ReadLayerCount(CStream& s) {
 
 }  // namespace
 
-bool CRoom::LoadRecord(CStream& s, RGame& game) {
+bool CRoom::LoadRecord(CStream& s, const RRecordContext& context) {
     Clear();
     if (s.ReadInt() != kVersion) return false;
     caption = s.ReadString();
@@ -38,9 +38,9 @@ bool CRoom::LoadRecord(CStream& s, RGame& game) {
         b.hspeed = s.ReadInt();
         b.vspeed = s.ReadInt();
         b.stretch = s.ReadBool();
-        if (b.stretch && ResourceExists(game.resources, kBackgrounds, b.background) &&
-            b.background < static_cast<int32_t>(game.resources.backgrounds.size())) {
-            const CBackground& bg = game.resources.backgrounds[b.background];
+        if (b.stretch && ResourceExists(context.resources, kBackgrounds, b.background) &&
+            b.background < static_cast<int32_t>(context.resources.backgrounds.size())) {
+            const CBackground& bg = context.resources.backgrounds[b.background];
             if (bg.Width() >= 1) b.xscale = static_cast<double>(width) / bg.Width();
             if (bg.Height() >= 1) b.yscale = static_cast<double>(height) / bg.Height();
         }
@@ -128,14 +128,14 @@ void CRoom::WriteRecord(CStream& s) const {
     }
 }
 
-int32_t CRoom::AddInstance(RGame& game, double x, double y, int32_t object) {
-    const int32_t id = ++game.resources.lastInstanceId;
+int32_t CRoom::AddInstance(RResources& resources, double x, double y, int32_t object) {
+    const int32_t id = ++resources.lastInstanceId;
     instances.push_back({x, y, object, id, {}});
     return id;
 }
 
-int32_t CRoom::AddTile(RGame& game, RTile tile) {
-    tile.id = ++game.resources.lastTileId;
+int32_t CRoom::AddTile(RResources& resources, RTile tile) {
+    tile.id = ++resources.lastTileId;
     tiles.push_back(tile);
     return tile.id;
 }

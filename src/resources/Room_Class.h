@@ -8,7 +8,8 @@
 #include <vector>
 
 class CStream;
-struct RGame;
+struct RRecordContext;
+struct RResources;
 
 struct CBack {
     bool visible = false;
@@ -80,12 +81,12 @@ public:
 
     static constexpr int32_t kVersion = 541;
     // Stretched layers take their scales from the game's backgrounds, read before rooms.
-    bool LoadRecord(CStream& s, RGame& game);
+    bool LoadRecord(CStream& s, const RRecordContext& context);
     void WriteRecord(CStream& s) const;
     void Clear() { *this = CRoom(); }
     // Adds to the design with the game's next instance or tile id; returns the id.
-    int32_t AddInstance(RGame& game, double x, double y, int32_t object);
-    int32_t AddTile(RGame& game, RTile tile);
+    int32_t AddInstance(RResources& resources, double x, double y, int32_t object);
+    int32_t AddTile(RResources& resources, RTile tile);
     bool operator==(const CRoom&) const = default;
 };
 

@@ -4,7 +4,7 @@
 
 #include "data/Support_Stream.h"
 
-bool CTimeLine::LoadRecord(CStream& s, RGame& game) {
+bool CTimeLine::LoadRecord(CStream& s, const RRecordContext& context) {
     moments.clear();
     if (s.ReadInt() != kVersion) return false;
     const int32_t n = s.ReadInt();
@@ -12,7 +12,7 @@ bool CTimeLine::LoadRecord(CStream& s, RGame& game) {
     moments.resize(static_cast<size_t>(n));
     for (RMoment& m : moments) {
         m.position = s.ReadInt();
-        m.event.LoadRecord(s, game);
+        m.event.LoadRecord(s, context);
     }
     return true;
 }

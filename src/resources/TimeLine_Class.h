@@ -7,7 +7,7 @@
 #include "resources/Event_Class.h"
 
 class CStream;
-struct RGame;
+struct RRecordContext;
 
 struct RMoment {
     int32_t position = 0;  // in steps
@@ -20,7 +20,7 @@ public:
     std::vector<RMoment> moments;  // ascending positions
 
     static constexpr int32_t kVersion = 500;
-    bool LoadRecord(CStream& s, RGame& game);
+    bool LoadRecord(CStream& s, const RRecordContext& context);
     void WriteRecord(CStream& s) const;
 
     // The moment at a position, created in sorted order when missing.

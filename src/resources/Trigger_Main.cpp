@@ -2,13 +2,14 @@
 
 #include "code/Code_Error.h"
 #include "code/Code_Main.h"
-#include "run/Run_Global.h"
+#include "code/Code_State.h"
+#include "resources/Resource_Tables.h"
 
-bool PrepareTriggers(RGame& game) {
-    for (CTrigger& t : game.resources.triggers) {
+bool PrepareTriggers(RLanguage& language, RResources& resources) {
+    for (CTrigger& t : resources.triggers) {
         t.code = std::make_unique<CCode>(t.condition, false);
-        if (!t.code->Compile(game.language)) {
-            ShowError(game.language, "COMPILATION ERROR in condition of trigger " + t.name + "\r" + game.language.recordedMessage, true);
+        if (!t.code->Compile(language)) {
+            ShowError(language, "COMPILATION ERROR in condition of trigger " + t.name + "\r" + language.recordedMessage, true);
             return false;
         }
     }

@@ -1,8 +1,9 @@
 // Triggers at preparation.
 #pragma once
 
-struct RGame;
+struct RLanguage;
+struct RResources;
 
 // Compiles every trigger's condition; at the first failure reports it, ending the game,
 // and returns false.
-bool PrepareTriggers(RGame& game);
+bool PrepareTriggers(RLanguage& language, RResources& resources);

@@ -154,49 +154,6 @@ private:
 
 }  // namespace
 
-bool PrepareAction(RGame& game, CAction& a) {
-    if (a.kind == kActionVariable) {
-        const std::string target = a.argumentValues.size() > 0 ? a.argumentValues[0] : "";
-        const std::string value = a.argumentValues.size() > 1 ? a.argumentValues[1] : "";
-        a.code = target + (a.relative ? " += " : " = ") + value;
-        a.kind = kActionNormal;
-        a.argumentCount = 0;
-    } else if (a.kind == kActionCode) {
-        a.code = a.argumentValues.empty() ? "" : a.argumentValues[0];
-        a.kind = kActionNormal;
-        a.argumentCount = 0;
-    }
-    if (a.executionType == 2) {
-        auto code = std::make_shared<CCode>(a.code, false);
-        if (!code->Compile(game.language)) {
-            ShowError(game.language, "COMPILATION ERROR in code action\r" + game.language.recordedMessage, true);
-            ClearRecordedError(game.language);
-            return false;
-        }
-        a.compiled = code;
-    }
-    const int32_t n = std::min<int32_t>(a.argumentCount, CAction::kMaxArguments);
-    a.argumentValue.assign(n > 0 ? n : 0, RValue());
-    a.argumentCode.assign(n > 0 ? n : 0, nullptr);
-    for (int32_t k = 0; k < n; ++k) {
-        int32_t kind = k < static_cast<int32_t>(a.argumentKinds.size()) ? a.argumentKinds[k] : 0;
-        const std::string text = k < static_cast<int32_t>(a.argumentValues.size()) ? a.argumentValues[k] : "";
-        if (kind == 2) kind = !text.empty() && (text[0] == '\'' || text[0] == '"') ? 0 : 1;
-        if (kind == 1 || kind == 15) {
-            a.argumentValue[k].SetString(RString(text));
-            continue;
-        }
-        auto code = std::make_shared<CCode>(text, true);
-        if (!code->Compile(game.language)) {
-            ShowError(game.language, "COMPILATION ERROR in argument " + std::to_string(k) + "\r" + game.language.recordedMessage, true);
-            ClearRecordedError(game.language);
-            return false;
-        }
-        if (code->kind == kCodeConstant) a.argumentValue[k] = code->constant;
-        else a.argumentCode[k] = code;
-    }
-    return true;
-}
 
 void RunActionList(RGame& game, CInstance* self, CInstance* other, std::vector<CAction>& list) {
     CActionRunner(game, self, other, list).Run();

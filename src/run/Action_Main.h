@@ -9,7 +9,4 @@ class CAction;
 class CInstance;
 struct RGame;
 
-// Turns set-variable and code actions into code, compiles code and arguments. False after
-// the fatal error was reported.
-bool PrepareAction(RGame& game, CAction& action);
 void RunActionList(RGame& game, CInstance* self, CInstance* other, std::vector<CAction>& list);

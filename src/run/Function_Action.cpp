@@ -23,7 +23,7 @@
 #include "code/Instance_Class.h"
 #include "run/Instance_Shape.h"
 #include "run/Instance_Main.h"
-#include "run/Resource_List.h"
+#include "resources/Resource_List.h"
 #include "run/Run_Global.h"
 #include "run/Run_Main.h"
 #include "run/Run_Save.h"
@@ -458,7 +458,7 @@ void SnapshotAction(RGame& g, CInstance* self, CInstance* other, int32_t, RValue
 void DrawLifeImages(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
     const RPoint p = At(g, self, a);
     const int32_t sprite = RoundToInt(a[2].real);
-    const CSprite* s = GetResource<kSprites>(g, sprite);
+    const CSprite* s = GetResource<kSprites>(g.resources, sprite);
     if (!s) return;
     for (int32_t i = 0; i < g.world.lives; ++i)
         DrawSpriteImage(g, sprite, 0, p.x + static_cast<double>(i) * s->Width(), p.y, 1, 1, 0, 16777215, 1);
@@ -515,7 +515,7 @@ void FontAction(RGame& g, CInstance* self, CInstance* other, int32_t, RValue&, R
 
 // Sprite, file name, image count: the file's pixels as they are, the origin kept.
 void ReplaceSpriteAction(RGame& g, CInstance* self, CInstance* other, int32_t, RValue&, RValue* a) {
-    const CSprite* s = GetResource<kSprites>(g, RoundToInt64(a[0].real));
+    const CSprite* s = GetResource<kSprites>(g.resources, RoundToInt64(a[0].real));
     const double xo = s ? s->xOrigin : 0, yo = s ? s->yOrigin : 0;
     CallBuiltin(g, self, other, "sprite_replace", {a[0], a[1], a[2], RValue(0.0), RValue(0.0), RValue(xo), RValue(yo)});
 }

@@ -274,7 +274,7 @@ bool PrepareObjectActions(RGame& game) {
                 for (size_t a = 0; a < actions.size(); ++a) {
                     game.language.eventObject = static_cast<int32_t>(o), game.language.eventType = type;
                     game.language.eventNumber = static_cast<int32_t>(n), game.language.eventAction = static_cast<int32_t>(a);
-                    if (!PrepareAction(game, actions[a])) return false;
+                    if (!PrepareAction(game.language, actions[a])) return false;
                 }
             }
     }
@@ -288,7 +288,7 @@ bool PrepareTimelineActions(RGame& game) {
             for (CAction& a : m.event.actions) {
                 game.language.eventType = kTimelineEventType, game.language.eventObject = static_cast<int32_t>(t);
                 game.language.eventNumber = m.position;
-                if (!PrepareAction(game, a)) return false;
+                if (!PrepareAction(game.language, a)) return false;
             }
     }
     return true;

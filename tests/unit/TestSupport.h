@@ -60,6 +60,9 @@ struct RTestGame {
     RValue CallEach(CInstance* self, const std::string& expressions);
 };
 
+// What reading the game's records needs, as the loader gives it.
+inline RRecordContext RecordContext(RGame& game) { return {game.language, game.resources, game.dialogs}; }
+
 // A sprite of two 4 x 3 images with separate masks whose boxes unite to 0,1 - 3,2.
 CSprite TwoImageSprite();
 // An object with a code create event, a step event calling a script and a collision event.

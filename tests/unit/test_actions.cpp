@@ -49,7 +49,7 @@ struct RActionGame : RTestGame {
     ~RActionGame() { FreeAllInstances(game); }
     void SetEvent(int32_t object, int type, int32_t number, const std::string& code) {
         CAction a = CAction::CodeAction(code);
-        EXPECT_TRUE(PrepareAction(game, a));
+        EXPECT_TRUE(PrepareAction(game.language, a));
         game.resources.objects[object].Event(type, number).actions = {a};
     }
     void Log(const std::string& text) { game.language.globals.Set(VariableId(game.language, "log"), 0, RValue::Str(text)); }

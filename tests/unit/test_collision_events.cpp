@@ -35,7 +35,7 @@ struct RCollisionGame : RTestGame {
         const char* log = "global.log += string(id mod 1000) + \">\" + string(other.id mod 1000) + \" \";";
         for (auto [o, with] : {std::pair{0, 0}, {0, 1}, {1, 0}}) {
             CAction a = CAction::CodeAction(log);
-            EXPECT_TRUE(PrepareAction(game, a)) << game.language.recordedMessage;
+            EXPECT_TRUE(PrepareAction(game.language, a)) << game.language.recordedMessage;
             game.resources.objects[o].Event(kEventCollision, with).actions = {a};
         }
         BuildDispatch(game);
@@ -77,7 +77,7 @@ TEST(CollisionEvents, GridMatchesAllPairs) {
             "x += 3; if (id mod 7 == 0) instance_destroy();"
             "if (id mod 11 == 0) with (obj_wall) y += 1;"  // moves instances far away
             "if (id mod 13 == 0 && instance_number(obj_ball) < 400) instance_create(x + 4, y, obj_ball);");
-        EXPECT_TRUE(PrepareAction(t.game, push));
+        EXPECT_TRUE(PrepareAction(t.game.language, push));
         t.game.resources.objects[0].Event(kEventCollision, 0).actions.push_back(push);
         BuildDispatch(t.game);
         t.game.world.broadPhase = broad;

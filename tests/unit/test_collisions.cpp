@@ -48,7 +48,7 @@ struct RCollisionGame : RTestGame {
         game.resources.resourceNames[kObjects] = {"obj_wall", "obj_ball", "obj_ring", "obj_ghost"};
         game.resources.resourceExists[kObjects] = {true, true, true, true};
         CAction log = CAction::CodeAction("global.log += \"D\";");
-        EXPECT_TRUE(PrepareAction(game, log));
+        EXPECT_TRUE(PrepareAction(game.language, log));
         game.resources.objects[kRing].Event(kEventDestroy, 0).actions = {log};
         game.language.globals.Set(VariableId(game.language, "log"), 0, RValue::Str(""));
         game.resources.rooms.resize(1);

@@ -47,14 +47,14 @@ struct REventGame : RTestGame {
     }
     // Prepares the list as the game start does and runs it for a fresh instance.
     std::string RunList(std::vector<CAction> list) {
-        for (CAction& a : list) EXPECT_TRUE(PrepareAction(game, a)) << game.language.recordedMessage;
+        for (CAction& a : list) EXPECT_TRUE(PrepareAction(game.language, a)) << game.language.recordedMessage;
         Log("");
         CInstance* self = AddInstance(game, 2, 0, 0);
         RunActionList(game, self, self, list);
         return Logged();
     }
     void SetEvent(int32_t object, int type, int32_t number, std::vector<CAction> list) {
-        for (CAction& a : list) EXPECT_TRUE(PrepareAction(game, a));
+        for (CAction& a : list) EXPECT_TRUE(PrepareAction(game.language, a));
         game.resources.objects[object].Event(type, number).actions = std::move(list);
     }
 };

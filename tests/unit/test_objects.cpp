@@ -3,7 +3,7 @@
 #include "TestSupport.h"
 #include "code/Code_Function.h"
 #include "data/Support_Stream.h"
-#include "run/Resource_List.h"
+#include "resources/Resource_List.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ T Reload(RGame& game, const T& original) {
     original.WriteRecord(s);
     s.Seek(0);
     T copy;
-    EXPECT_TRUE(copy.LoadRecord(s, game));
+    EXPECT_TRUE(copy.LoadRecord(s, RecordContext(game)));
     return copy;
 }
 
@@ -44,7 +44,7 @@ TEST(Objects, EventListsAreDenseAndEmptyEventsAreAbsent) {
     s.WriteInt(-1);
     s.Seek(0);
     CObject o;
-    ASSERT_TRUE(o.LoadRecord(s, t.game));
+    ASSERT_TRUE(o.LoadRecord(s, RecordContext(t.game)));
     EXPECT_EQ(o.events[kEventStep].size(), 3u);
     EXPECT_EQ(o.PresentEvent(kEventStep, 0), nullptr);
     EXPECT_EQ(o.PresentEvent(kEventStep, 1), nullptr);
@@ -113,7 +113,7 @@ TEST(Objects, WrongEventAndActionVersionsLeaveThemEmpty) {
     CAction::CodeAction("a").WriteRecord(s);
     s.Seek(0);
     CEvent e;
-    ASSERT_TRUE(e.LoadRecord(s, t.game));
+    ASSERT_TRUE(e.LoadRecord(s, RecordContext(t.game)));
     ASSERT_EQ(e.actions.size(), 2u);
     EXPECT_EQ(e.actions[0], CAction());
     EXPECT_TRUE(e.actions[1].IsPlainCode());
@@ -127,13 +127,13 @@ TEST(Objects, DamagedRecordsFailWithoutHugeLists) {
         for (int32_t v : {-1, 0, 1, 0, 0, -1, -1, 0, number}) s.WriteInt(v);
         s.Seek(0);
         CObject o;
-        EXPECT_THROW(o.LoadRecord(s, t.game), EStreamError) << number;
+        EXPECT_THROW(o.LoadRecord(s, RecordContext(t.game)), EStreamError) << number;
     }
     CStream bad;
     bad.WriteInt(429);
     bad.Seek(0);
     CObject o;
-    EXPECT_FALSE(o.LoadRecord(bad, t.game));
+    EXPECT_FALSE(o.LoadRecord(bad, RecordContext(t.game)));
 }
 
 TEST(TimeLines, MomentsStaySortedAndAreFoundAroundPositions) {
@@ -170,7 +170,7 @@ TEST(Rooms, RecordRoundTripsAndStretchUsesTheBackgroundSize) {
     copy.backgrounds[1].xscale = copy.backgrounds[1].yscale = 1;
     EXPECT_EQ(copy, room);
     const int32_t last = t.game.resources.lastInstanceId;
-    EXPECT_EQ(room.AddInstance(t.game, 1, 2, 0), last + 1);
+    EXPECT_EQ(room.AddInstance(t.game.resources, 1, 2, 0), last + 1);
 }
 
 TEST(Rooms, OrderGivesFirstLastPreviousAndNext) {
@@ -201,28 +201,28 @@ TEST(ResourceLists, AddReplaceDeleteDuplicateAndAssign) {
     g.resources.backgrounds.resize(2);
     g.resources.backgrounds[0].image.SetSize(2, 2);
 
-    EXPECT_EQ(ResourceName(g, kBackgrounds, 1), "<undefined>");
-    EXPECT_EQ(ResourceName(g, kBackgrounds, -1), "<undefined>");
-    EXPECT_EQ(FindResource(g, kBackgrounds, "bg_a"), 0);
-    EXPECT_EQ(FindResource(g, kBackgrounds, "BG_A"), -1);
+    EXPECT_EQ(ResourceName(g.resources, kBackgrounds, 1), "<undefined>");
+    EXPECT_EQ(ResourceName(g.resources, kBackgrounds, -1), "<undefined>");
+    EXPECT_EQ(FindResource(g.resources, kBackgrounds, "bg_a"), 0);
+    EXPECT_EQ(FindResource(g.resources, kBackgrounds, "BG_A"), -1);
 
     // A failed load drops the new slot again.
-    EXPECT_EQ(AddResource<kBackgrounds>(g, [](CBackground&) { return false; }), -1);
+    EXPECT_EQ(AddResource<kBackgrounds>(g.resources, [](CBackground&) { return false; }), -1);
     EXPECT_EQ(g.resources.resourceNames[kBackgrounds].size(), 2u);
-    EXPECT_EQ(DuplicateResource<kBackgrounds>(g, 0), 2);
-    EXPECT_EQ(ResourceName(g, kBackgrounds, 2), "__newbackground2");
+    EXPECT_EQ(DuplicateResource<kBackgrounds>(g.resources, 0), 2);
+    EXPECT_EQ(ResourceName(g.resources, kBackgrounds, 2), "__newbackground2");
     EXPECT_EQ(g.resources.backgrounds[2].Width(), 2);
-    EXPECT_EQ(DuplicateResource<kBackgrounds>(g, 1), -1);
+    EXPECT_EQ(DuplicateResource<kBackgrounds>(g.resources, 1), -1);
 
     // Assigning into the empty slot makes the resource there; the name stays empty.
-    EXPECT_TRUE(AssignResource<kBackgrounds>(g, 1, 0));
+    EXPECT_TRUE(AssignResource<kBackgrounds>(g.resources, 1, 0));
     EXPECT_TRUE(ResourceExists(g.resources, kBackgrounds, 1));
-    EXPECT_FALSE(AssignResource<kBackgrounds>(g, 5, 0));
-    EXPECT_FALSE(ReplaceResource<kBackgrounds>(g, 3, [](CBackground&) { return true; }));
+    EXPECT_FALSE(AssignResource<kBackgrounds>(g.resources, 5, 0));
+    EXPECT_FALSE(ReplaceResource<kBackgrounds>(g.resources, 3, [](CBackground&) { return true; }));
 
-    DeleteResource<kBackgrounds>(g, 0);
-    EXPECT_EQ(GetResource<kBackgrounds>(g, 0), nullptr);
-    EXPECT_EQ(ResourceName(g, kBackgrounds, 0), "<undefined>");
-    EXPECT_EQ(FindResource(g, kBackgrounds, "bg_a"), -1);
+    DeleteResource<kBackgrounds>(g.resources, 0);
+    EXPECT_EQ(GetResource<kBackgrounds>(g.resources, 0), nullptr);
+    EXPECT_EQ(ResourceName(g.resources, kBackgrounds, 0), "<undefined>");
+    EXPECT_EQ(FindResource(g.resources, kBackgrounds, "bg_a"), -1);
     EXPECT_EQ(NewResourceName(kTimeLines, 7), "__newtimeline7");
 }

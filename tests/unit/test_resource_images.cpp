@@ -7,7 +7,7 @@
 #include "graphics/Graphics_D3D.h"
 #include "platform/Platform_Window.h"
 #include "resources/BM32_Bitmap.h"
-#include "resources/Function_Resource.h"
+#include "run/Function_Resource.h"
 #include "code/Instance_Class.h"
 #include "run/Instance_Shape.h"
 #include "TestSupport.h"

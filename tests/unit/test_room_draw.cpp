@@ -30,7 +30,7 @@ struct RRoomGame : RTestGame {
         game.resources.resourceNames[kObjects] = {"obj_drawn", "obj_plain", "obj_child"};
         game.resources.resourceExists[kObjects] = {true, true, true};
         CAction draw = CAction::CodeAction("global.log += tag;");
-        EXPECT_TRUE(PrepareAction(game, draw));
+        EXPECT_TRUE(PrepareAction(game.language, draw));
         game.resources.objects[0].Event(kEventDraw, 0).actions = {draw};
         game.resources.backgrounds.resize(1);
         game.resources.resourceNames[kBackgrounds] = {"back"};
@@ -65,7 +65,7 @@ struct RRoomGame : RTestGame {
         t.background = 0;
         t.width = t.height = 16;
         t.x = x, t.y = y, t.depth = depth;
-        return Room().AddTile(game, t);
+        return Room().AddTile(game.resources, t);
     }
     // One frame; the log holds what was drawn, tiles as T<id>.
     std::string Frame() {

@@ -24,8 +24,8 @@ struct RSaveGame : RTestGame {
         game.resources.resourceExists[kRooms] = {true, true};
         game.resources.roomOrder = {0, 1};
         game.resources.lastInstanceId = 100000;
-        game.resources.rooms[0].AddInstance(game, 5, 6, 0);
-        game.resources.rooms[1].AddInstance(game, 7, 8, 0);
+        game.resources.rooms[0].AddInstance(game.resources, 5, 6, 0);
+        game.resources.rooms[1].AddInstance(game.resources, 7, 8, 0);
         GameStart(game);
     }
     ~RSaveGame() { FreeAllInstances(game); }

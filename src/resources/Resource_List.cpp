@@ -1,13 +1,13 @@
-#include "run/Resource_List.h"
+#include "resources/Resource_List.h"
 
-std::string ResourceName(const RGame& g, EResourceKind kind, int64_t index) {
-    return ResourceExists(g.resources, kind, index) ? g.resources.resourceNames[kind][index] : "<undefined>";
+std::string ResourceName(const RResources& resources, EResourceKind kind, int64_t index) {
+    return ResourceExists(resources, kind, index) ? resources.resourceNames[kind][index] : "<undefined>";
 }
 
-int32_t FindResource(const RGame& g, EResourceKind kind, const std::string& name) {
-    const auto& names = g.resources.resourceNames[kind];
+int32_t FindResource(const RResources& resources, EResourceKind kind, const std::string& name) {
+    const auto& names = resources.resourceNames[kind];
     for (size_t i = 0; i < names.size(); ++i)
-        if (ResourceExists(g.resources, kind, i) && names[i] == name) return static_cast<int32_t>(i);
+        if (ResourceExists(resources, kind, i) && names[i] == name) return static_cast<int32_t>(i);
     return -1;
 }
 

@@ -1,4 +1,4 @@
-#include "resources/Function_Resource.h"
+#include "run/Function_Resource.h"
 
 #include <algorithm>
 #include <cctype>
@@ -21,7 +21,7 @@
 #include "resources/Sprite_Class.h"
 #include "run/Action_Main.h"
 #include "run/Event_Main.h"
-#include "run/Resource_List.h"
+#include "resources/Resource_List.h"
 #include "run/Run_Global.h"
 
 namespace {
@@ -111,7 +111,7 @@ bool ChangeImages(RGame& g, R& res, Change change) {
 // A new resource of kind K filled by `make`; its textures once it exists. The index or -1.
 template <EResourceKind K, typename Make>
 int32_t AddWithTextures(RGame& g, Make make) {
-    return AddResource<K>(g, [&](auto& res) {
+    return AddResource<K>(g.resources, [&](auto& res) {
         if (!make(res)) return false;
         MakeTextures(g, res);
         return true;
@@ -121,7 +121,7 @@ int32_t AddWithTextures(RGame& g, Make make) {
 // Replaces existing resource a[0] through `load`; 1 on success, else 0.
 template <EResourceKind K, const char* Message, typename Load>
 void ReplaceWith(RGame& g, RValue& r, const RValue* a, Load load) {
-    auto* res = GetResource<K>(g, Index(a[0]));
+    auto* res = GetResource<K>(g.resources, Index(a[0]));
     if (!res) return RuntimeError(g.language, Message, false);
     r.SetReal(ChangeImages(g, *res, load) ? 1 : 0);
 }
@@ -135,41 +135,41 @@ void NoFollowUp(RGame&) {}
 template <EResourceKind K>
 FN(FnExists) { r.SetReal(ResourceExists(g.resources, K, Index(a[0])) ? 1 : 0); }
 template <EResourceKind K>
-FN(FnName) { r.SetString(RString(ResourceName(g, K, Index(a[0])))); }
+FN(FnName) { r.SetString(RString(ResourceName(g.resources, K, Index(a[0])))); }
 
 // A numeric getter: -1 when the resource does not exist.
 template <EResourceKind K, auto Get>
 FN(FnGet) {
-    const auto* res = GetResource<K>(g, Index(a[0]));
+    const auto* res = GetResource<K>(g.resources, Index(a[0]));
     r.SetReal(res ? static_cast<double>(Get(*res)) : -1);
 }
 
 // A setter: nothing when the resource does not exist.
 template <EResourceKind K, auto Set>
 FN(FnSet) {
-    if (auto* res = GetResource<K>(g, Index(a[0]))) Set(*res, a + 1);
+    if (auto* res = GetResource<K>(g.resources, Index(a[0]))) Set(*res, a + 1);
 }
 
 // A new resource in its default state; its index. `After` runs once it exists.
 template <EResourceKind K, void (*After)(RGame&) = NoFollowUp>
 FN(FnAdd) {
-    r.SetReal(AddResource<K>(g, [](auto&) { return true; }));
+    r.SetReal(AddResource<K>(g.resources, [](auto&) { return true; }));
     After(g);
 }
 
 // Delete, duplicate and assign with their messages; `After` runs when something changed.
 template <EResourceKind K, const char* Message, void (*After)(RGame&) = NoFollowUp>
 FN(FnDelete) {
-    auto* res = GetResource<K>(g, Index(a[0]));
+    auto* res = GetResource<K>(g.resources, Index(a[0]));
     if (!res) return RuntimeError(g.language, Message, false);
     FreeTextures(g, *res);
-    DeleteResource<K>(g, Index(a[0]));
+    DeleteResource<K>(g.resources, Index(a[0]));
     After(g);
     r.SetReal(1);
 }
 template <EResourceKind K, const char* Message>
 FN(FnDuplicate) {
-    const auto* source = GetResource<K>(g, Index(a[0]));
+    const auto* source = GetResource<K>(g.resources, Index(a[0]));
     if (!source) return RuntimeError(g.language, Message, false);
     auto copy = CopyOf(*source);  // before the list grows
     r.SetReal(AddWithTextures<K>(g, [&](auto& res) {
@@ -181,11 +181,11 @@ FN(FnDuplicate) {
 template <EResourceKind K, const char* Message>
 FN(FnAssign) {
     const int64_t to = Index(a[0]), from = Index(a[1]);
-    const auto* source = GetResource<K>(g, from);
+    const auto* source = GetResource<K>(g.resources, from);
     if (!source || to < 0 || to >= static_cast<int64_t>(g.resources.resourceNames[K].size())) return RuntimeError(g.language, Message, false);
     if (to == from) return;
     auto copy = CopyOf(*source);
-    ReplaceResource<K>(g, to, [&](auto& res) {
+    ReplaceResource<K>(g.resources, to, [&](auto& res) {
         FreeTextures(g, res);
         res = std::move(copy);
         MakeTextures(g, res);
@@ -211,12 +211,12 @@ int32_t SpriteTop(const CSprite& s) { return s.top; }
 int32_t SpriteBottom(const CSprite& s) { return s.bottom; }
 
 FN(FnSpriteSetOffset) {
-    if (CSprite* s = GetResource<kSprites>(g, Index(a[0]))) s->xOrigin = Int(a[1]), s->yOrigin = Int(a[2]);
+    if (CSprite* s = GetResource<kSprites>(g.resources, Index(a[0]))) s->xOrigin = Int(a[1]), s->yOrigin = Int(a[2]);
 }
 
 FN(FnSpriteSetAlphaFromSprite) {
-    CSprite* s = GetResource<kSprites>(g, Index(a[0]));
-    const CSprite* other = GetResource<kSprites>(g, Index(a[1]));
+    CSprite* s = GetResource<kSprites>(g.resources, Index(a[0]));
+    const CSprite* other = GetResource<kSprites>(g.resources, Index(a[1]));
     if (!s || !other || other->images.empty()) return;
     ChangeImages(g, *s, [&](CSprite& x) {
         x.AlphaFromSprite(*other);
@@ -257,7 +257,7 @@ FN(FnSpriteCreateFrom) {
 // ind, [surface,] x, y, w, h, removeback, smooth
 template <bool FromSurface>
 FN(FnSpriteAddFrom) {
-    CSprite* s = GetResource<kSprites>(g, Index(a[0]));
+    CSprite* s = GetResource<kSprites>(g.resources, Index(a[0]));
     if (!s) return RuntimeError(g.language, "Trying to add to non-existing sprite.", false);
     const RValue* p = a + 1;
     const TBitmap32 image = ReadPicture<FromSurface>(g, p);
@@ -269,9 +269,9 @@ FN(FnSpriteAddFrom) {
 }
 
 FN(FnSpriteMerge) {
-    CSprite* to = GetResource<kSprites>(g, Index(a[0]));
+    CSprite* to = GetResource<kSprites>(g.resources, Index(a[0]));
     if (!to) return RuntimeError(g.language, "Trying to merge to non-existing sprite.", false);
-    const CSprite* from = GetResource<kSprites>(g, Index(a[1]));
+    const CSprite* from = GetResource<kSprites>(g.resources, Index(a[1]));
     if (!from) return RuntimeError(g.language, "Trying to merge from non-existing sprite.", false);
     ChangeImages(g, *to, [&](CSprite& x) {
         x.Merge(*from);
@@ -281,7 +281,7 @@ FN(FnSpriteMerge) {
 
 // The sprite a[0] and the file name a[fileArg] of a save; null after reporting.
 const CSprite* SpriteToSave(RGame& g, const RValue* a, int fileArg) {
-    const CSprite* s = GetResource<kSprites>(g, Index(a[0]));
+    const CSprite* s = GetResource<kSprites>(g.resources, Index(a[0]));
     if (!s) {
         RuntimeError(g.language, "Trying to save non-existing sprite bitmap.", false);
         return nullptr;
@@ -304,7 +304,7 @@ FN(FnSpriteSaveStrip) {
 
 // ind, separate, boxkind, left, top, right, bottom, shape, tolerance
 FN(FnSpriteCollisionMask) {
-    CSprite* s = GetResource<kSprites>(g, Index(a[0]));
+    CSprite* s = GetResource<kSprites>(g.resources, Index(a[0]));
     if (!s) return RuntimeError(g.language, "Trying to set collision mode for non-existing sprite.", false);
     s->BuildMasks(Flag(a[1]), Int(a[2]), Int(a[3]), Int(a[4]), Int(a[5]), Int(a[6]), Int(a[7]), Int(a[8]));
 }
@@ -320,8 +320,8 @@ int32_t BackgroundWidth(const CBackground& b) { return b.Width(); }
 int32_t BackgroundHeight(const CBackground& b) { return b.Height(); }
 
 FN(FnBackgroundSetAlpha) {
-    CBackground* b = GetResource<kBackgrounds>(g, Index(a[0]));
-    const CBackground* other = GetResource<kBackgrounds>(g, Index(a[1]));
+    CBackground* b = GetResource<kBackgrounds>(g.resources, Index(a[0]));
+    const CBackground* other = GetResource<kBackgrounds>(g.resources, Index(a[1]));
     if (!b || !other) return;
     ChangeImages(g, *b, [&](CBackground& x) {
         x.AlphaFromBackground(*other);
@@ -375,7 +375,7 @@ FN(FnBackgroundCreateGradient) {
 }
 
 FN(FnBackgroundSave) {
-    const CBackground* b = GetResource<kBackgrounds>(g, Index(a[0]));
+    const CBackground* b = GetResource<kBackgrounds>(g.resources, Index(a[0]));
     if (!b) return RuntimeError(g.language, "Trying to save non-existing background bitmap.", false);
     if (a[1].str.view().empty())
         return RuntimeError(g.language, "Trying to save background bitmap to empty image file name.", false);
@@ -387,7 +387,7 @@ FN(FnBackgroundSave) {
 constexpr char kReplaceFont[] = "Trying to replace non-existing font.";
 
 FN(FnFontGetFontname) {
-    const CFont* f = GetResource<kFonts>(g, Index(a[0]));
+    const CFont* f = GetResource<kFonts>(g.resources, Index(a[0]));
     r.SetString(RString(f ? f->fontName : std::string()));
 }
 int32_t FontSize(const CFont& f) { return f.size; }
@@ -404,7 +404,7 @@ bool LoadSystemFont(CFont& f, const RValue* a) {
 // The glyphs of an existing sprite: first, proportional, separation.
 auto FontFromSprite(RGame& g, int32_t sprite, const RValue* a) {
     return [&g, sprite, a](CFont& f) {
-        f.CreateFromSprite(*GetResource<kSprites>(g, sprite), sprite, Int(a[0]), Flag(a[1]), Int(a[2]));
+        f.CreateFromSprite(*GetResource<kSprites>(g.resources, sprite), sprite, Int(a[0]), Flag(a[1]), Int(a[2]));
         return true;
     };
 }
@@ -417,15 +417,15 @@ FN(FnFontReplace) {
 }
 FN(FnFontAddSprite) {
     const int64_t sprite = Index(a[0]);
-    if (!GetResource<kSprites>(g, sprite))
+    if (!GetResource<kSprites>(g.resources, sprite))
         return RuntimeError(g.language, "Trying to create font from non-existing sprite.", false);
     r.SetReal(AddWithTextures<kFonts>(g, FontFromSprite(g, static_cast<int32_t>(sprite), a + 1)));
 }
 FN(FnFontReplaceSprite) {
-    CFont* f = GetResource<kFonts>(g, Index(a[0]));
+    CFont* f = GetResource<kFonts>(g.resources, Index(a[0]));
     if (!f) return RuntimeError(g.language, kReplaceFont, false);
     const int64_t sprite = Index(a[1]);
-    if (!GetResource<kSprites>(g, sprite))
+    if (!GetResource<kSprites>(g.resources, sprite))
         return RuntimeError(g.language, "Trying to replace font from non-existing sprite.", false);
     r.SetReal(ChangeImages(g, *f, FontFromSprite(g, static_cast<int32_t>(sprite), a + 2)) ? 1 : 0);
 }
@@ -443,18 +443,18 @@ RPathPoint DefiningPoint(const CPath& p, int64_t n) {
 }
 template <double RPathPoint::*Field>
 FN(FnPathPoint) {
-    const CPath* p = GetResource<kPaths>(g, Index(a[0]));
+    const CPath* p = GetResource<kPaths>(g.resources, Index(a[0]));
     r.SetReal(p ? DefiningPoint(*p, Index(a[1])).*Field : -1);
 }
 template <double RPathPoint::*Field>
 FN(FnPathAt) {
-    const CPath* p = GetResource<kPaths>(g, Index(a[0]));
+    const CPath* p = GetResource<kPaths>(g.resources, Index(a[0]));
     r.SetReal(p ? p->PositionAt(a[1].real).*Field : -1);
 }
 FN(FnPathAppend) {
-    CPath* p = GetResource<kPaths>(g, Index(a[0]));
+    CPath* p = GetResource<kPaths>(g.resources, Index(a[0]));
     if (!p) return RuntimeError(g.language, "Appending to non-existing path.", false);
-    const CPath* other = GetResource<kPaths>(g, Index(a[1]));
+    const CPath* other = GetResource<kPaths>(g.resources, Index(a[1]));
     if (!other) return RuntimeError(g.language, "Appending a non-existing path.", false);
     p->Append(*other);
 }
@@ -462,13 +462,13 @@ FN(FnPathAppend) {
 // --- scripts ----------------------------------------------------------------------------
 
 FN(FnScriptGetText) {
-    const CScript* s = GetResource<kScripts>(g, Index(a[0]));
+    const CScript* s = GetResource<kScripts>(g.resources, Index(a[0]));
     r.SetString(RString(s ? s->text : std::string()));
 }
 
 void FnScriptExecute(RGame& g, CInstance* self, CInstance* other, int32_t count, RValue& r, RValue* a) {
     const int64_t script = count > 0 ? Index(a[0]) : -1;
-    if (!GetResource<kScripts>(g, script)) return RuntimeError(g.language, "Trying to execute non-existing script.", false);
+    if (!GetResource<kScripts>(g.resources, script)) return RuntimeError(g.language, "Trying to execute non-existing script.", false);
     if (!CallScript(g.language, static_cast<int32_t>(script), self, other, r, a + 1, std::min(count - 1, 15))) {
         RuntimeError(g.language, g.language.recordedMessage, false);
         ClearRecordedError(g.language);
@@ -482,11 +482,11 @@ constexpr char kDeleteTimeline[] = "Trying to delete non-existing timeline.";
 // A code action with the text, compiled; false when compiling failed (it was reported).
 bool CodeAction(RGame& g, const RValue& text, CAction& out) {
     out = CAction::CodeAction(std::string(text.str.view()));
-    return PrepareAction(g, out);
+    return PrepareAction(g.language, out);
 }
 
 FN(FnTimelineMomentAdd) {
-    CTimeLine* t = GetResource<kTimeLines>(g, Index(a[0]));
+    CTimeLine* t = GetResource<kTimeLines>(g.resources, Index(a[0]));
     if (!t) return;
     CAction action;
     if (CodeAction(g, a[2], action)) t->AddAction(Int(a[1]), action);
@@ -509,13 +509,13 @@ FN(FnObjectIsAncestor) {
 }
 
 FN(FnObjectSetParent) {
-    CObject* o = GetResource<kObjects>(g, Index(a[0]));
+    CObject* o = GetResource<kObjects>(g.resources, Index(a[0]));
     if (!o) return;
     const int32_t self = Int(a[0]), parent = Int(a[1]);
     if (parent < 0) {
         o->parent = -1;
     } else {
-        if (!GetResource<kObjects>(g, parent)) return RuntimeError(g.language, "Setting a non-existing parent.", false);
+        if (!GetResource<kObjects>(g.resources, parent)) return RuntimeError(g.language, "Setting a non-existing parent.", false);
         const RObjectList list{g.resources.objects, g.resources.resourceExists[kObjects]};
         if (parent == self || list.IsAncestor(self, parent))
             return RuntimeError(g.language, "Creating a cycle in the parent relation.", false);
@@ -525,7 +525,7 @@ FN(FnObjectSetParent) {
 }
 
 FN(FnObjectEventClear) {
-    CObject* o = GetResource<kObjects>(g, Index(a[0]));
+    CObject* o = GetResource<kObjects>(g.resources, Index(a[0]));
     if (!o || !EventInRange(a[1], a[2])) return;
     std::vector<CEvent>& list = o->events[Int(a[1])];
     if (Int(a[2]) >= static_cast<int32_t>(list.size())) return;
@@ -534,7 +534,7 @@ FN(FnObjectEventClear) {
 }
 
 FN(FnObjectEventAdd) {
-    CObject* o = GetResource<kObjects>(g, Index(a[0]));
+    CObject* o = GetResource<kObjects>(g.resources, Index(a[0]));
     if (!o || !EventInRange(a[1], a[2])) return;
     CEvent& event = o->Event(Int(a[1]), Int(a[2]));
     CAction action;
@@ -548,13 +548,13 @@ constexpr char kDuplicateRoom[] = "Trying to duplicate non-existing room.";
 constexpr char kAssignRoom[] = "Error assigning a room.";
 
 FN(FnRoomSetBackgroundColor) {
-    if (CRoom* room = GetResource<kRooms>(g, Index(a[0]))) room->backgroundColor = Int(a[1]), room->drawBackgroundColor = Flag(a[2]);
+    if (CRoom* room = GetResource<kRooms>(g.resources, Index(a[0]))) room->backgroundColor = Int(a[1]), room->drawBackgroundColor = Flag(a[2]);
 }
 
 // Layer or view `which` of the room, or null when either is missing.
 template <typename T>
 T* RoomPart(RGame& g, const RValue* a, std::array<T, CRoom::kLayers> CRoom::*parts) {
-    CRoom* room = GetResource<kRooms>(g, Index(a[0]));
+    CRoom* room = GetResource<kRooms>(g.resources, Index(a[0]));
     const int64_t which = Index(a[1]);
     return room && which >= 0 && which < CRoom::kLayers ? &((*room).*parts)[which] : nullptr;
 }
@@ -578,8 +578,8 @@ FN(FnRoomSetView) {
 }
 
 FN(FnRoomInstanceAdd) {
-    CRoom* room = GetResource<kRooms>(g, Index(a[0]));
-    r.SetReal(room ? room->AddInstance(g, a[1].real, a[2].real, Int(a[3])) : -1);
+    CRoom* room = GetResource<kRooms>(g.resources, Index(a[0]));
+    r.SetReal(room ? room->AddInstance(g.resources, a[1].real, a[2].real, Int(a[3])) : -1);
 }
 
 // Tiles: room, background, left, top, width, height, x, y, depth, and with `Ext` the
@@ -587,15 +587,15 @@ FN(FnRoomInstanceAdd) {
 template <bool Ext>
 FN(FnRoomTileAdd) {
     r.SetReal(-1);
-    if (!GetResource<kBackgrounds>(g, Index(a[1]))) return RuntimeError(g.language, "Background does not exist.", false);
-    CRoom* room = GetResource<kRooms>(g, Index(a[0]));
+    if (!GetResource<kBackgrounds>(g.resources, Index(a[1]))) return RuntimeError(g.language, "Background does not exist.", false);
+    CRoom* room = GetResource<kRooms>(g.resources, Index(a[0]));
     if (!room) return;
     RTile t;
     t.background = Int(a[1]);
     t.left = Int(a[2]), t.top = Int(a[3]), t.width = Int(a[4]), t.height = Int(a[5]);
     t.x = a[6].real, t.y = a[7].real, t.depth = a[8].real;
     if constexpr (Ext) t.xscale = a[9].real, t.yscale = a[10].real, t.alpha = a[11].real;
-    r.SetReal(room->AddTile(g, t));
+    r.SetReal(room->AddTile(g.resources, t));
 }
 
 // The getters and setters, one small function per field.
