@@ -16,7 +16,7 @@
 #include "code/Code_Function.h"
 #include "graphics/Graphics_D3D.h"
 #include "graphics/Graphics_Texture.h"
-#include "graphics/Room_Draw.h"
+#include "run/Room_Draw.h"
 #include "platform/Platform_Device.h"
 #include "platform/Platform_System.h"
 #include "platform/Platform_Window.h"
@@ -60,16 +60,16 @@ void EngineSetUp(REngine& e, const char* drawCode) {
     RGame& game = e.game;
     game.graphics.headless = true;
     game.graphics.window = std::make_unique<Platform::CWindow>();
-    if (!game.graphics.window->Create("bench", 640, 480, false) || !DeviceInitialise(game, 640, 480, false)) {
+    if (!game.graphics.window->Create("bench", 640, 480, false) || !DeviceInitialise(game.graphics, 640, 480, false)) {
         std::fprintf(stderr, "no drawing device\n");
         std::exit(1);
     }
-    SetInterpolation(game, false);
+    SetInterpolation(game.graphics, false);
     game.resources.sprites.resize(1);
     game.resources.sprites[0].images = {Picture()};
     game.resources.resourceNames[kSprites] = {"spr"};
     game.resources.resourceExists[kSprites] = {true};
-    CreateAllTextures(game);
+    CreateAllTextures(game.graphics, game.resources);
     game.resources.objects.resize(1);
     game.resources.resourceNames[kObjects] = {"obj_painter"};
     game.resources.resourceExists[kObjects] = {true};
@@ -92,8 +92,8 @@ void EngineFrame(REngine& e) {
     SDL_GL_MakeCurrent(e.window, e.context);
     uint32_t pixel;
     DrawRoom(e.game);
-    EndSceneAndPresent(e.game);
-    BeginScene(e.game);
+    EndSceneAndPresent(e.game.graphics);
+    BeginScene(e.game.graphics);
     e.game.graphics.device->ReadPixels(0, 0, 1, 1, &pixel);
 }
 

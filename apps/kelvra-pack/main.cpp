@@ -116,13 +116,13 @@ int WithLoadedGame(const std::string& path, F use) {
     if (!Platform::FileExists(path)) return Fail("no such file: '" + path + "'");
     RGame game;
     auto dialogs = CreateDialogs(true, "kelvra-pack");
-    game.dialogs = dialogs.get();
+    game.graphics.dialogs = dialogs.get();
     CreateTemporaryDirectory(game.files.tempDir, game.random, Platform::DirectoryOf(Platform::AbsolutePath(path)), *dialogs);
     bool ok = false;
     try {
         ok = LoadGameData(game, path);
     } catch (...) {
-        game.dialogs->ShowMessage("Failed to load the game data. File seems corrupted.");
+        game.graphics.dialogs->ShowMessage("Failed to load the game data. File seems corrupted.");
     }
     int status = 1;
     if (ok) {

@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
     game.world.maxSteps = maxSteps;
     game.graphics.applicationTitle = Platform::StripExtension(Platform::FileNameOf(gamePath));
     auto dialogs = CreateDialogs(headless, game.graphics.applicationTitle);
-    game.dialogs = dialogs.get();
+    game.graphics.dialogs = dialogs.get();
     game.loadWindow.echo = headless || !DisplayPresent();
     game.loadWindow.onScreen = !game.loadWindow.echo;
 

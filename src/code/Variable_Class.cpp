@@ -205,3 +205,56 @@ std::string TrimBlanks(const std::string& s) {
     while (b > a && static_cast<uint8_t>(s[b - 1]) <= ' ') --b;
     return s.substr(a, b - a);
 }
+
+std::string RealToString(double x) {
+    if (!(x > -9223372036854775808.0 && x < 9223372036854775808.0)) return "ERROR";
+    const double r = std::nearbyint(x);
+    if (r == x) return std::to_string(static_cast<int64_t>(r));
+    // Round to ten significant digits first, then to two decimals.
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.9e", x);
+    const double ten = std::strtod(buf, nullptr);
+    std::snprintf(buf, sizeof buf, "%.2f", ten);
+    std::string s = buf;
+    if (s == "-0.00") s = "0.00";
+    return s;
+}
+
+bool TextToReal(std::string_view t, double& out) {
+    size_t i = 0, n = t.size();
+    bool blank = true;
+    for (char c : t)
+        if (static_cast<unsigned char>(c) > 32) blank = false;
+    if (blank) {
+        out = 0;
+        return true;
+    }
+    std::string number;
+    while (i < n && t[i] == ' ') ++i;
+    if (i < n && (t[i] == '+' || t[i] == '-')) number += t[i++];
+    bool digits = false, dot = false;
+    while (i < n && t[i] >= '0' && t[i] <= '9') number += t[i++], digits = true;
+    if (i < n && t[i] == '.') {
+        number += t[i++];
+        dot = true;
+        while (i < n && t[i] >= '0' && t[i] <= '9') number += t[i++], digits = true;
+    }
+    if (!digits && !dot) return false;
+    if (!digits) number += '0';  // "." alone reads as 0
+    if (i < n && (t[i] == 'e' || t[i] == 'E')) {
+        std::string exponent = "e";
+        ++i;
+        if (i < n && (t[i] == '+' || t[i] == '-')) exponent += t[i++];
+        bool expDigits = false;
+        while (i < n && t[i] >= '0' && t[i] <= '9') exponent += t[i++], expDigits = true;
+        if (expDigits) number += exponent;
+    }
+    while (i < n && t[i] == ' ') ++i;
+    if (i != n) return false;
+    if (number == "+" || number == "-") number += "0";
+    errno = 0;
+    const double v = std::strtod(number.c_str(), nullptr);
+    if (errno == ERANGE && std::isinf(v)) return false;
+    out = v;
+    return true;
+}

@@ -210,3 +210,8 @@ private:
 
 // The text without the blanks and control characters at its ends.
 std::string TrimBlanks(const std::string& s);
+// The text of a number as `string` gives it: integers in full, others with two decimals
+// (at most ten significant digits), "ERROR" beyond the 64-bit range.
+std::string RealToString(double x);
+// The number `real` reads from a text; false when the text is not a number.
+bool TextToReal(std::string_view text, double& out);

@@ -160,7 +160,7 @@ bool ReadConstants(RGame& game, CStream& body) {
 template <typename T>
 bool ReadRecords(RGame& game, EResourceKind kind, CStream& body, std::vector<T>& list) {
     list.clear();
-    RRecordContext context{game.language, game.resources, game.dialogs};
+    RRecordContext context{game.language, game.resources, game.graphics.dialogs};
     const bool ok = ReadStandardSection(game, kind, body, [&](int32_t i, CStream& block) {
         list.resize(game.resources.resourceNames[kind].size());
         if constexpr (requires { list[i].LoadRecord(block, context); })
@@ -276,11 +276,11 @@ bool SetDisplayMode(RGame& game) {
                           "version 8.0 or later of DirectX is installed on your machine.");
         return false;
     }
-    if (!DisplaySetUp(game)) return false;
-    if (game.graphics.display && !DeviceInitialise(game, 640, 480, game.resources.settings.verticalSync)) return false;
-    SetInterpolation(game, game.resources.settings.interpolate);
-    CreateAllTextures(game);
-    BeginScene(game);
+    if (!DisplaySetUp(game.graphics, game.resources.settings)) return false;
+    if (game.graphics.display && !DeviceInitialise(game.graphics, 640, 480, game.resources.settings.verticalSync)) return false;
+    SetInterpolation(game.graphics, game.resources.settings.interpolate);
+    CreateAllTextures(game.graphics, game.resources);
+    BeginScene(game.graphics);
     return true;
 }
 
@@ -363,6 +363,6 @@ bool RunGame(RGame& game, const std::string& path) {
 
 void Cleanup(RGame& game) {
     FreeAllInstances(game);
-    DeviceRelease(game);
+    DeviceRelease(game.graphics);
     RemoveExportedIncludedFiles(game);
 }

@@ -8,7 +8,7 @@
 #include "graphics/Graphics_Text.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Graphics_Window.h"
-#include "graphics/Room_Draw.h"
+#include "run/Room_Draw.h"
 #include "library/Function_Data_Structures.h"
 #include "library/Function_File.h"
 #include "library/Function_Math.h"
@@ -41,13 +41,13 @@ void RegisterBuiltins(RGame& game) {
     RegisterGridFunctions(language, game);
     RegisterSaveFunctions(language, game);
     RegisterInputFunctions(language, game);
-    RegisterDeviceFunctions(language, game);
-    RegisterDrawFunctions(language, game);
-    RegisterTextFunctions(language, game);
-    RegisterSurfaceFunctions(language, game);
+    RegisterDeviceFunctions(language, game.graphicsCalls);
+    RegisterDrawFunctions(language, game.graphicsCalls);
+    RegisterTextFunctions(language, game.graphicsCalls);
+    RegisterSurfaceFunctions(language, game.graphicsCalls);
     RegisterResourceFunctions(language, game);
-    RegisterTextureFunctions(language, game);
-    RegisterWindowFunctions(language, game);
-    RegisterDisplayFunctions(language, game);
+    RegisterTextureFunctions(language, game.graphicsCalls);
+    RegisterWindowFunctions(language, game.graphicsCalls);
+    RegisterDisplayFunctions(language, game.graphicsCalls);
     RegisterRoomDrawFunctions(language, game);
 }

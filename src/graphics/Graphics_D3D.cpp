@@ -10,11 +10,12 @@
 #include "code/Code_Function.h"
 #include "code/Variable_BuiltIn.h"
 #include "graphics/Graphics_D3DX8.h"
-#include "graphics/Room_Draw.h"
+#include "platform/Platform_Dialog.h"
 #include "platform/Platform_File.h"
 #include "platform/Platform_Window.h"
 #include "resources/BM32_Bitmap.h"
-#include "run/Run_Global.h"
+#include "code/Code_State.h"
+#include "resources/Resource_Tables.h"
 
 RGraphics::RGraphics() = default;
 RGraphics::RGraphics(RGraphics&&) noexcept = default;
@@ -25,7 +26,11 @@ RGraphics::~RGraphics() {
     window.reset();
 }
 
-bool DeviceExists(const RGame& game) { return game.graphics.device && game.graphics.device->Exists(); }
+void TellPlayer(const RGraphics& graphics, const std::string& text) {
+    if (graphics.dialogs) graphics.dialogs->ShowMessage(text);
+}
+
+bool DeviceExists(const RGraphics& graphics) { return graphics.device && graphics.device->Exists(); }
 
 namespace {
 
@@ -45,17 +50,17 @@ Platform::RDeviceStates DeviceStates(const RRenderStates& s, bool clamp) {
 }
 
 // The screen into the window's drawing rectangle, the margins in the window colour.
-bool Present(RGame& game, std::vector<uint32_t>* capture, int32_t* width, int32_t* height) {
-    RGraphics& g = game.graphics;
-    const RDrawingRect r = DrawingRect(game);
+bool Present(RGraphics& graphics, std::vector<uint32_t>* capture, int32_t* width, int32_t* height) {
+    RGraphics& g = graphics;
+    const RDrawingRect r = DrawingRect(graphics);
     return g.device->Present(g.screenWidth, g.screenHeight, r.left, r.top, r.width, r.height,
                              DeviceColor(g.win.color, 1.0) & 0xFFFFFF, g.states.interpolation, capture, width,
                              height);
 }
 
-void ApplyCamera(RGame& game) {
-    RGraphics& g = game.graphics;
-    if (!DeviceExists(game)) return;
+void ApplyCamera(RGraphics& graphics) {
+    RGraphics& g = graphics;
+    if (!DeviceExists(graphics)) return;
     RMatrix view, projection;
     MatrixCamera2D(g.camera[0], g.camera[1], g.camera[2], g.camera[3], g.camera[4],
                    g.states.mode3D && g.states.perspective, view, projection);
@@ -72,20 +77,20 @@ uint32_t DeviceColor(int32_t color, double alpha) {
     return (static_cast<uint32_t>(a) << 24) | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
 }
 
-bool DeviceInitialise(RGame& game, int32_t width, int32_t height, bool vsync) {
-    RGraphics& g = game.graphics;
+bool DeviceInitialise(RGraphics& graphics, int32_t width, int32_t height, bool vsync) {
+    RGraphics& g = graphics;
     g.states.vsync = vsync;
     const Platform::RDisplayMode desktop = Platform::DesktopMode();
     g.screenWidth = std::min(desktop.width, width);
     g.screenHeight = std::min(desktop.height, height);
     if (desktop.bitsPerPixel != 16 && desktop.bitsPerPixel != 32) {
-        ShowMessage(game,
+        TellPlayer(g,
                     "This program requires 16-bit (High Color) or 32-bit (Full Color) mode. Please change this in "
                     "your display properties and run again.");
         return false;
     }
     if (!g.window || !g.window->Exists()) {
-        ShowMessage(game,
+        TellPlayer(g,
                     "Failed to initialize Direct3D. Old graphics cards do not support this. Also make sure version "
                     "8.0 or later of DirectX is installed on your machine.");
         return false;
@@ -93,7 +98,7 @@ bool DeviceInitialise(RGame& game, int32_t width, int32_t height, bool vsync) {
     g.device = std::make_unique<Platform::CDevice>();
     if (!g.device->Create(*g.window, g.screenWidth, g.screenHeight, vsync)) {
         g.device.reset();
-        ShowMessage(game,
+        TellPlayer(g,
                     "Failed to initialize drawing surfaces. Please check that your graphics card meets the minimum "
                     "requirements and that your drivers are up-to-date. If your graphics card has little memory, try "
                     "switching your computer to a lower resolution.");
@@ -101,79 +106,79 @@ bool DeviceInitialise(RGame& game, int32_t width, int32_t height, bool vsync) {
     }
     g.textures.slots.clear();
     g.surfaces = RSurfaceState{};  // their textures went with the table
-    SetViewport(game, 0, 0, g.screenWidth, g.screenHeight);
-    ClearTarget(game, 0);
-    SetCamera2D(game, 0, 0, g.screenWidth, g.screenHeight, 0);
-    ApplyRenderStates(game);
+    SetViewport(graphics, 0, 0, g.screenWidth, g.screenHeight);
+    ClearTarget(graphics, 0);
+    SetCamera2D(graphics, 0, 0, g.screenWidth, g.screenHeight, 0);
+    ApplyRenderStates(graphics);
     return true;
 }
 
-bool DeviceReset(RGame& game) {
-    RGraphics& g = game.graphics;
-    if (!DeviceExists(game)) return false;
+bool DeviceReset(RGraphics& graphics) {
+    RGraphics& g = graphics;
+    if (!DeviceExists(graphics)) return false;
     // Render targets do not survive a reset: their owners make them again.
-    SurfaceFreeAll(game);
+    SurfaceFreeAll(graphics);
     g.device->SetDepthBuffer(g.states.mode3D);
     g.device->SetBackBufferSize(g.screenWidth, g.screenHeight);
-    SetViewport(game, 0, 0, g.screenWidth, g.screenHeight);
-    ClearTarget(game, 0);
-    SetViewport(game, g.viewport[0], g.viewport[1], g.viewport[2], g.viewport[3]);
-    ApplyCamera(game);
-    ApplyRenderStates(game);
+    SetViewport(graphics, 0, 0, g.screenWidth, g.screenHeight);
+    ClearTarget(graphics, 0);
+    SetViewport(graphics, g.viewport[0], g.viewport[1], g.viewport[2], g.viewport[3]);
+    ApplyCamera(graphics);
+    ApplyRenderStates(graphics);
     return true;
 }
 
-void DeviceRelease(RGame& game) {
-    game.graphics.device.reset();
-    game.graphics.textures.slots.clear();
-    game.graphics.surfaces = RSurfaceState{};
+void DeviceRelease(RGraphics& graphics) {
+    graphics.device.reset();
+    graphics.textures.slots.clear();
+    graphics.surfaces = RSurfaceState{};
 }
 
-void SetScreenSize(RGame& game, int32_t width, int32_t height) {
-    RGraphics& g = game.graphics;
+void SetScreenSize(RGraphics& graphics, int32_t width, int32_t height) {
+    RGraphics& g = graphics;
     g.screenWidth = width, g.screenHeight = height;
-    if (DeviceExists(game)) g.device->SetBackBufferSize(width, height);
-    SetViewport(game, 0, 0, width, height);
-    SetCamera2D(game, 0, 0, width, height, 0);
+    if (DeviceExists(graphics)) g.device->SetBackBufferSize(width, height);
+    SetViewport(graphics, 0, 0, width, height);
+    SetCamera2D(graphics, 0, 0, width, height, 0);
 }
 
-void SetViewport(RGame& game, int32_t x, int32_t y, int32_t width, int32_t height) {
-    RGraphics& g = game.graphics;
+void SetViewport(RGraphics& graphics, int32_t x, int32_t y, int32_t width, int32_t height) {
+    RGraphics& g = graphics;
     g.viewport[0] = x, g.viewport[1] = y, g.viewport[2] = width, g.viewport[3] = height;
-    if (DeviceExists(game)) g.device->SetViewport(x, y, width, height);
+    if (DeviceExists(graphics)) g.device->SetViewport(x, y, width, height);
 }
 
-void SetCamera2D(RGame& game, double x, double y, double w, double h, double angle) {
-    double* c = game.graphics.camera;
+void SetCamera2D(RGraphics& graphics, double x, double y, double w, double h, double angle) {
+    double* c = graphics.camera;
     c[0] = x, c[1] = y, c[2] = w, c[3] = h, c[4] = angle;
-    ApplyCamera(game);
+    ApplyCamera(graphics);
 }
 
-void ClearTarget(RGame& game, int32_t color) {
-    if (DeviceExists(game)) game.graphics.device->Clear(DeviceColor(color, 1.0), true, false);
+void ClearTarget(RGraphics& graphics, int32_t color) {
+    if (DeviceExists(graphics)) graphics.device->Clear(DeviceColor(color, 1.0), true, false);
 }
 
-void ClearDepth(RGame& game) {
-    if (DeviceExists(game)) game.graphics.device->Clear(0, false, true);
+void ClearDepth(RGraphics& graphics) {
+    if (DeviceExists(graphics)) graphics.device->Clear(0, false, true);
 }
 
-void SetCurrentDepth(RGame& game, double depth) { game.graphics.states.depth = depth; }
+void SetCurrentDepth(RGraphics& graphics, double depth) { graphics.states.depth = depth; }
 
-float CurrentZ(const RGame& game) {
-    const RRenderStates& s = game.graphics.states;
+float CurrentZ(const RGraphics& graphics) {
+    const RRenderStates& s = graphics.states;
     return s.mode3D ? static_cast<float>(s.depth) : 0.0f;
 }
 
-void BeginScene(RGame&) {}
+void BeginScene(RGraphics& graphics) {}
 
-void EndSceneAndPresent(RGame& game) {
-    RGraphics& g = game.graphics;
-    if (!DeviceExists(game)) return;
-    if (g.states.vsync) WaitVerticalBlank(game);
+void EndSceneAndPresent(RGraphics& graphics) {
+    RGraphics& g = graphics;
+    if (!DeviceExists(graphics)) return;
+    if (g.states.vsync) WaitVerticalBlank(graphics);
     std::vector<uint32_t> shown;
     int32_t w = 0, h = 0;
     const bool capture = !g.capturePath.empty();
-    if (!Present(game, capture ? &shown : nullptr, &w, &h)) DeviceReset(game);
+    if (!Present(graphics, capture ? &shown : nullptr, &w, &h)) DeviceReset(graphics);
     if (!capture) return;
     TBitmap32 image;
     if (w > 0 && h > 0) image.width = w, image.height = h, image.pixels = std::move(shown);
@@ -182,22 +187,22 @@ void EndSceneAndPresent(RGame& game) {
     g.capturePath.clear();
 }
 
-void CaptureNextPresent(RGame& game, const std::string& path) { game.graphics.capturePath = path; }
+void CaptureNextPresent(RGraphics& graphics, const std::string& path) { graphics.capturePath = path; }
 
-void PresentAgain(RGame& game) {
-    if (DeviceExists(game)) Present(game, nullptr, nullptr, nullptr);
+void PresentAgain(RGraphics& graphics) {
+    if (DeviceExists(graphics)) Present(graphics, nullptr, nullptr, nullptr);
 }
 
-bool ReadScreen(RGame& game, int32_t x, int32_t y, int32_t w, int32_t h, TBitmap32& out) {
-    RGraphics& g = game.graphics;
+bool ReadScreen(RGraphics& graphics, int32_t x, int32_t y, int32_t w, int32_t h, TBitmap32& out) {
+    RGraphics& g = graphics;
     if (x < 0) x = 0;
     if (y < 0) y = 0;
     w = std::min(w, g.screenWidth - x);
     h = std::min(h, g.screenHeight - y);
-    if (w < 1 || h < 1 || !DeviceExists(game)) return false;
+    if (w < 1 || h < 1 || !DeviceExists(graphics)) return false;
     TBitmap32 image(w, h);
     // The screen, even while a surface is the drawing target.
-    if (!ReadRenderTarget(game, 0, x, y, w, h, image.pixels.data())) return false;
+    if (!ReadRenderTarget(graphics, 0, x, y, w, h, image.pixels.data())) return false;
     out = std::move(image);
     return true;
 }
@@ -206,57 +211,57 @@ bool ReadScreen(RGame& game, int32_t x, int32_t y, int32_t w, int32_t h, TBitmap
 // Render states
 
 namespace {
-void Apply(RGame& game) {
-    if (DeviceExists(game)) game.graphics.device->SetStates(DeviceStates(game.graphics.states, false));
+void Apply(RGraphics& graphics) {
+    if (DeviceExists(graphics)) graphics.device->SetStates(DeviceStates(graphics.states, false));
 }
 }  // namespace
 
-void SetInterpolation(RGame& game, bool on) { game.graphics.states.interpolation = on, Apply(game); }
-void SetTextureBlending(RGame& game, bool on) { game.graphics.states.textureBlending = on, Apply(game); }
-void SetTextureRepeat(RGame& game, bool on) { game.graphics.states.textureRepeat = on, Apply(game); }
-void SetHiddenSurface(RGame& game, bool on) { game.graphics.states.hiddenSurface = on, Apply(game); }
-void SetLighting(RGame& game, bool on) { game.graphics.states.lighting = on, Apply(game); }
-void SetShading(RGame& game, bool smooth) { game.graphics.states.smoothShading = smooth, Apply(game); }
-void SetCulling(RGame& game, bool on) { game.graphics.states.culling = on, Apply(game); }
+void SetInterpolation(RGraphics& graphics, bool on) { graphics.states.interpolation = on, Apply(graphics); }
+void SetTextureBlending(RGraphics& graphics, bool on) { graphics.states.textureBlending = on, Apply(graphics); }
+void SetTextureRepeat(RGraphics& graphics, bool on) { graphics.states.textureRepeat = on, Apply(graphics); }
+void SetHiddenSurface(RGraphics& graphics, bool on) { graphics.states.hiddenSurface = on, Apply(graphics); }
+void SetLighting(RGraphics& graphics, bool on) { graphics.states.lighting = on, Apply(graphics); }
+void SetShading(RGraphics& graphics, bool smooth) { graphics.states.smoothShading = smooth, Apply(graphics); }
+void SetCulling(RGraphics& graphics, bool on) { graphics.states.culling = on, Apply(graphics); }
 
-void SetBlendFactors(RGame& game, int32_t source, int32_t dest) {
-    game.graphics.states.blendSource = source, game.graphics.states.blendDest = dest;
-    Apply(game);
+void SetBlendFactors(RGraphics& graphics, int32_t source, int32_t dest) {
+    graphics.states.blendSource = source, graphics.states.blendDest = dest;
+    Apply(graphics);
 }
 
-void SetBlendMode(RGame& game, int32_t mode) {
+void SetBlendMode(RGraphics& graphics, int32_t mode) {
     switch (mode) {
-        case 1: SetBlendFactors(game, 5, 2); break;
-        case 2: SetBlendFactors(game, 5, 4); break;
-        case 3: SetBlendFactors(game, 1, 4); break;
-        default: SetBlendFactors(game, 5, 6); break;
+        case 1: SetBlendFactors(graphics, 5, 2); break;
+        case 2: SetBlendFactors(graphics, 5, 4); break;
+        case 3: SetBlendFactors(graphics, 1, 4); break;
+        default: SetBlendFactors(graphics, 5, 6); break;
     }
 }
 
-void SetFog(RGame& game, bool on, int32_t color, double start, double end) {
-    RRenderStates& s = game.graphics.states;
+void SetFog(RGraphics& graphics, bool on, int32_t color, double start, double end) {
+    RRenderStates& s = graphics.states;
     s.fog = on, s.fogColor = color;
     s.fogStart = static_cast<float>(start), s.fogEnd = static_cast<float>(end);
-    Apply(game);
+    Apply(graphics);
 }
 
-void SetVSync(RGame& game, bool on) {
-    game.graphics.states.vsync = on;
-    if (DeviceExists(game)) game.graphics.device->SetVSync(on);
+void SetVSync(RGraphics& graphics, bool on) {
+    graphics.states.vsync = on;
+    if (DeviceExists(graphics)) graphics.device->SetVSync(on);
 }
 
-void ApplyRenderStates(RGame& game) {
-    if (!DeviceExists(game)) return;
-    game.graphics.device->SetVSync(game.graphics.states.vsync);
-    Apply(game);
+void ApplyRenderStates(RGraphics& graphics) {
+    if (!DeviceExists(graphics)) return;
+    graphics.device->SetVSync(graphics.states.vsync);
+    Apply(graphics);
 }
 
-void DrawVertices(RGame& game, Platform::EPrimitive kind, const Platform::RVertex* vertices, int32_t count,
+void DrawVertices(RGraphics& graphics, Platform::EPrimitive kind, const Platform::RVertex* vertices, int32_t count,
                   int32_t texture, bool clamp) {
-    if (!DeviceExists(game)) return;
-    RGraphics& g = game.graphics;
+    if (!DeviceExists(graphics)) return;
+    RGraphics& g = graphics;
     g.device->SetStates(DeviceStates(g.states, clamp));
-    const RTexture* t = TextureAt(game, texture);
+    const RTexture* t = TextureAt(graphics, texture);
     g.device->Draw(kind, vertices, count, t ? t->texture : 0);
 }
 
@@ -270,24 +275,24 @@ int64_t NowMicroseconds() {
 }
 }  // namespace
 
-void TimerStart(RGame& game) { game.graphics.timerStart = NowMicroseconds(); }
-int64_t TimerElapsed(const RGame& game) { return NowMicroseconds() - game.graphics.timerStart; }
+void TimerStart(RGraphics& graphics) { graphics.timerStart = NowMicroseconds(); }
+int64_t TimerElapsed(const RGraphics& graphics) { return NowMicroseconds() - graphics.timerStart; }
 
-void TimerWait(RGame& game, int64_t microseconds) {
+void TimerWait(RGraphics& graphics, int64_t microseconds) {
     if (microseconds <= 0) return;
-    const int64_t start = TimerElapsed(game), target = start + microseconds;
+    const int64_t start = TimerElapsed(graphics), target = start + microseconds;
     // Sleep all but the last millisecond, then watch the clock.
     if (microseconds >= 2000) std::this_thread::sleep_for(std::chrono::milliseconds((microseconds - 1000) / 1000));
-    for (int64_t now = TimerElapsed(game); now < target && now >= start; now = TimerElapsed(game))
+    for (int64_t now = TimerElapsed(graphics); now < target && now >= start; now = TimerElapsed(graphics))
         std::this_thread::yield();
 }
 
-void WaitVerticalBlank(RGame& game) {
+void WaitVerticalBlank(RGraphics& graphics) {
     // The swap waits for the retrace when vertical synchronisation is on; a wait asked for
     // on its own waits one refresh period.
     const int32_t hz = std::max(1, Platform::DesktopMode().frequency);
     const int64_t period = 1000000 / hz;
-    TimerWait(game, period - TimerElapsed(game) % period);
+    TimerWait(graphics, period - TimerElapsed(graphics) % period);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -312,55 +317,47 @@ int32_t ColorOfPixel(uint32_t p) {
     return static_cast<int32_t>(((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16));
 }
 
-bool SaveScreen(RGame& game, const std::string& fileName, int32_t x, int32_t y, int32_t w, int32_t h) {
+bool SaveScreen(RGraphics& graphics, const std::string& fileName, int32_t x, int32_t y, int32_t w, int32_t h) {
     TBitmap32 image;
-    return ReadScreen(game, x, y, w, h, image) && SaveImageFile(std::move(image), fileName, EPngAlpha::Opaque);
+    return ReadScreen(graphics, x, y, w, h, image) && SaveImageFile(std::move(image), fileName, EPngAlpha::Opaque);
 }
 
-void SaveScreenshot(RGame& game) {
+void SaveScreenshot(RGraphics& graphics) {
     for (int n = 100;; ++n) {
         const std::string name = "screenshot" + std::to_string(n) + ".png";
         if (Platform::PathExists(Platform::MapPath(name))) continue;
-        SaveScreen(game, name, 0, 0, game.graphics.screenWidth, game.graphics.screenHeight);
+        SaveScreen(graphics, name, 0, 0, graphics.screenWidth, graphics.screenHeight);
         return;
     }
 }
 
 namespace {
 
-#define FN(name) void name(RGame& g, CInstance*, CInstance*, int32_t, RValue& r, RValue* a)
+#define FN(name) void name(RGraphicsCalls& g, CInstance*, CInstance*, int32_t, RValue& r, RValue* a)
 
-FN(FnSetSynchronization) { SetVSync(g, a[0].real > 0.5); }
-FN(FnSetAutomaticDraw) { g.world.automaticDraw = a[0].real >= 0.5; }
-
-FN(FnScreenRedraw) {
-    DrawRoom(g);
-    EndSceneAndPresent(g);
-    BeginScene(g);
-}
-
-FN(FnScreenRefresh) { PresentAgain(g); }
-FN(FnScreenWaitVsync) { WaitVerticalBlank(g); }
+FN(FnSetSynchronization) { SetVSync(g.graphics, a[0].real > 0.5); }
+FN(FnScreenRefresh) { PresentAgain(g.graphics); }
+FN(FnScreenWaitVsync) { WaitVerticalBlank(g.graphics); }
 
 FN(FnScreenSave) {
     const std::string name(a[0].str.view());
     if (name.empty()) return ShowError(g.language, "Trying to save screen to empty image file name.", false);
-    SaveScreen(g, name, 0, 0, g.graphics.screenWidth, g.graphics.screenHeight);
+    SaveScreen(g.graphics, name, 0, 0, g.graphics.screenWidth, g.graphics.screenHeight);
 }
 
 FN(FnScreenSavePart) {
     const std::string name(a[0].str.view());
     if (name.empty()) return ShowError(g.language, "Trying to save screen to empty image file name.", false);
-    SaveScreen(g, name, RoundToInt(a[1].real), RoundToInt(a[2].real), RoundToInt(a[3].real), RoundToInt(a[4].real));
+    SaveScreen(g.graphics, name, RoundToInt(a[1].real), RoundToInt(a[2].real), RoundToInt(a[3].real), RoundToInt(a[4].real));
 }
 
 FN(FnDrawGetpixel) {
     RGraphics& gr = g.graphics;
     const int32_t v = gr.viewCurrent;
     double rx, ry;
-    RoomToRegion(g, v, a[0].real, a[1].real, rx, ry);
+    RoomToRegion(g.graphics, v, a[0].real, a[1].real, rx, ry);
     TBitmap32 pixel;
-    if (!ReadScreen(g, RoundToInt(rx), RoundToInt(ry), 1, 1, pixel)) return;
+    if (!ReadScreen(g.graphics, RoundToInt(rx), RoundToInt(ry), 1, 1, pixel)) return;
     r.SetReal(ColorOfPixel(pixel.pixels[0]));
 }
 
@@ -370,10 +367,8 @@ FN(FnDrawGetpixel) {
 
 namespace {
 
-const RFunctionDefinition<RGame> kFunctions[] = {
+const RFunctionDefinition<RGraphicsCalls> kFunctions[] = {
     {"set_synchronization", Fn<FnSetSynchronization>, 1},
-    {"set_automatic_draw", Fn<FnSetAutomaticDraw>, 1},
-    {"screen_redraw", Fn<FnScreenRedraw>, 0},
     {"screen_refresh", Fn<FnScreenRefresh>, 0},
     {"screen_wait_vsync", Fn<FnScreenWaitVsync>, 0},
     {"screen_save", Fn<FnScreenSave>, 1},
@@ -383,6 +378,6 @@ const RFunctionDefinition<RGame> kFunctions[] = {
 
 }  // namespace
 
-void RegisterDeviceFunctions(RLanguage& language, RGame& game) {
-    RegisterFunctions(language.functions, game, kFunctions);
+void RegisterDeviceFunctions(RLanguage& language, RGraphicsCalls& calls) {
+    RegisterFunctions(language.functions, calls, kFunctions);
 }

@@ -14,8 +14,9 @@
 #include "graphics/Graphics_Window.h"
 #include "platform/Platform_Device.h"
 
-struct RGame;
+class IDialogs;
 struct RLanguage;
+struct RResources;
 struct TBitmap32;
 struct RTile;
 namespace Platform {
@@ -65,70 +66,80 @@ struct RGraphics {
     int64_t timerStart = 0;
     // Room drawing
     int32_t viewCurrent = 0;
+    int32_t roomWidth = 0, roomHeight = 0;  // the room being drawn, for drawing tiled over it
+    IDialogs* dialogs = nullptr;            // where failures of the display and device are told
     bool showScore = true, showScoreAssigned = false, showLives = false, showHealth = false;
     std::string captionScore = "Score: ", captionLives = "Lives: ", captionHealth = "Health: ";
     int32_t cursorImage = 0;  // the cursor sprite's subimage counter
-    // Tests follow the draw order through this: called for every visible tile the depth
-    // merge reaches, before it is culled and drawn.
-    void (*tileDrawn)(RGame& game, const RTile& tile) = nullptr;
     std::string capturePath;  // where the next present saves the window's picture
 };
 
-bool DeviceExists(const RGame& game);
-// Device initialisation on the game window; shows the start-up messages on failure.
-bool DeviceInitialise(RGame& game, int32_t width, int32_t height, bool vsync);
-bool DeviceReset(RGame& game);
-void DeviceRelease(RGame& game);
+// What the graphics functions of game code work with: the graphics state, the resources
+// they draw and the language they report to.
+struct RGraphicsCalls {
+    RLanguage& language;
+    RResources& resources;
+    RGraphics& graphics;
+};
 
-void SetScreenSize(RGame& game, int32_t width, int32_t height);
-void SetViewport(RGame& game, int32_t x, int32_t y, int32_t width, int32_t height);
+// Tells the player of a failure of the display or the device in a message box.
+void TellPlayer(const RGraphics& graphics, const std::string& text);
+
+bool DeviceExists(const RGraphics& graphics);
+// Device initialisation on the game window; shows the start-up messages on failure.
+bool DeviceInitialise(RGraphics& graphics, int32_t width, int32_t height, bool vsync);
+bool DeviceReset(RGraphics& graphics);
+void DeviceRelease(RGraphics& graphics);
+
+void SetScreenSize(RGraphics& graphics, int32_t width, int32_t height);
+void SetViewport(RGraphics& graphics, int32_t x, int32_t y, int32_t width, int32_t height);
 // The 2D camera: the room rectangle (x, y, w, h) turned by `angle` degrees.
-void SetCamera2D(RGame& game, double x, double y, double w, double h, double angle);
+void SetCamera2D(RGraphics& graphics, double x, double y, double w, double h, double angle);
 // Clears the viewport to a colour (red in the low byte).
-void ClearTarget(RGame& game, int32_t color);
-void ClearDepth(RGame& game);
+void ClearTarget(RGraphics& graphics, int32_t color);
+void ClearDepth(RGraphics& graphics);
 // The z of the 2D vertices from now on (effective in 3D mode only).
-void SetCurrentDepth(RGame& game, double depth);
-float CurrentZ(const RGame& game);
+void SetCurrentDepth(RGraphics& graphics, double depth);
+float CurrentZ(const RGraphics& graphics);
 
 // Frame cycle: a scene is always open; ending it presents it into the window.
-void BeginScene(RGame& game);
-void EndSceneAndPresent(RGame& game);
+void BeginScene(RGraphics& graphics);
+void EndSceneAndPresent(RGraphics& graphics);
 // The next present also saves the window's client area as shown, as a PNG file.
-void CaptureNextPresent(RGame& game, const std::string& path);
-void PresentAgain(RGame& game);
+void CaptureNextPresent(RGraphics& graphics, const std::string& path);
+void PresentAgain(RGraphics& graphics);
 
 // Reads a rectangle of the screen (cut to the screen); false when nothing is left of it
 // or there is no device.
-bool ReadScreen(RGame& game, int32_t x, int32_t y, int32_t w, int32_t h, TBitmap32& out);
+bool ReadScreen(RGraphics& graphics, int32_t x, int32_t y, int32_t w, int32_t h, TBitmap32& out);
 
 // Render-state setters: store, and apply when the device exists.
-void SetInterpolation(RGame& game, bool on);
-void SetTextureBlending(RGame& game, bool on);
-void SetTextureRepeat(RGame& game, bool on);
-void SetBlendMode(RGame& game, int32_t mode);
-void SetBlendFactors(RGame& game, int32_t source, int32_t dest);
-void SetHiddenSurface(RGame& game, bool on);
-void SetLighting(RGame& game, bool on);
-void SetShading(RGame& game, bool smooth);
-void SetCulling(RGame& game, bool on);
-void SetFog(RGame& game, bool on, int32_t color, double start, double end);
-void SetVSync(RGame& game, bool on);
-void ApplyRenderStates(RGame& game);
+void SetInterpolation(RGraphics& graphics, bool on);
+void SetTextureBlending(RGraphics& graphics, bool on);
+void SetTextureRepeat(RGraphics& graphics, bool on);
+void SetBlendMode(RGraphics& graphics, int32_t mode);
+void SetBlendFactors(RGraphics& graphics, int32_t source, int32_t dest);
+void SetHiddenSurface(RGraphics& graphics, bool on);
+void SetLighting(RGraphics& graphics, bool on);
+void SetShading(RGraphics& graphics, bool smooth);
+void SetCulling(RGraphics& graphics, bool on);
+void SetFog(RGraphics& graphics, bool on, int32_t color, double start, double end);
+void SetVSync(RGraphics& graphics, bool on);
+void ApplyRenderStates(RGraphics& graphics);
 
 // The device's 32-bit colour of a colour (red in the low byte) with an alpha 0..1.
 uint32_t DeviceColor(int32_t color, double alpha);
 // Sends vertices to the device with the current states; texture is a texture id or -1.
 // `clamp` forces clamped addressing (image drawing).
-void DrawVertices(RGame& game, Platform::EPrimitive kind, const Platform::RVertex* vertices, int32_t count,
+void DrawVertices(RGraphics& graphics, Platform::EPrimitive kind, const Platform::RVertex* vertices, int32_t count,
                   int32_t texture, bool clamp);
 
 // The microsecond frame timer.
-void TimerStart(RGame& game);
-int64_t TimerElapsed(const RGame& game);
+void TimerStart(RGraphics& graphics);
+int64_t TimerElapsed(const RGraphics& graphics);
 // Waits until `microseconds` have passed, letting the window handle its messages.
-void TimerWait(RGame& game, int64_t microseconds);
-void WaitVerticalBlank(RGame& game);
+void TimerWait(RGraphics& graphics, int64_t microseconds);
+void WaitVerticalBlank(RGraphics& graphics);
 
 // What a PNG keeps of the alpha: nothing (the screen), all of it unless every pixel is
 // clear (a surface), or all of it as it is (a resource's image).
@@ -141,9 +152,9 @@ int32_t ColorOfPixel(uint32_t pixel);
 
 // Saves the screen or a part of it: PNG for a ".png" name, else BMP. False when nothing was
 // written.
-bool SaveScreen(RGame& game, const std::string& fileName, int32_t x, int32_t y, int32_t w, int32_t h);
+bool SaveScreen(RGraphics& graphics, const std::string& fileName, int32_t x, int32_t y, int32_t w, int32_t h);
 
 // F9: the screen to "screenshot<n>.png", n the first number from 100 whose file is free.
-void SaveScreenshot(RGame& game);
+void SaveScreenshot(RGraphics& graphics);
 
-void RegisterDeviceFunctions(RLanguage& language, RGame& game);
+void RegisterDeviceFunctions(RLanguage& language, RGraphicsCalls& calls);

@@ -7,7 +7,8 @@
 #include "graphics/Graphics_Window.h"
 #include "platform/Platform_Dialog.h"
 #include "platform/Platform_Window.h"
-#include "run/Run_Global.h"
+#include "code/Code_State.h"
+#include "resources/Resource_Tables.h"
 
 namespace {
 
@@ -22,8 +23,8 @@ constexpr int32_t kFrequencies[] = {60, 70, 85, 100, 120};
 
 }  // namespace
 
-RRequestedMode RequestedDisplayMode(const RGame& game) {
-    const RGameSettings& s = game.resources.settings;
+RRequestedMode RequestedDisplayMode(const RGameSettings& settings) {
+    const RGameSettings& s = settings;
     RRequestedMode m;
     m.change = s.setResolution;
     if (!s.setResolution) return m;
@@ -37,12 +38,12 @@ RRequestedMode RequestedDisplayMode(const RGame& game) {
     return m;
 }
 
-bool DisplaySetUp(RGame& game) {
-    RRequestedMode m = RequestedDisplayMode(game);
+bool DisplaySetUp(RGraphics& graphics, const RGameSettings& settings) {
+    RRequestedMode m = RequestedDisplayMode(settings);
     if (m.depth == -1) {
         const int32_t bits = Platform::DesktopMode().bitsPerPixel;
         if (bits != 16 && bits != 32) {
-            const bool yes = game.dialogs ? game.dialogs->AskYesNo(kColorModeQuestion, true) : true;
+            const bool yes = graphics.dialogs ? graphics.dialogs->AskYesNo(kColorModeQuestion, true) : true;
             if (!yes) return false;
             m.depth = 16;
             m.change = true;
@@ -50,32 +51,32 @@ bool DisplaySetUp(RGame& game) {
     }
     if (m.change) Platform::ChangeDesktopMode(m.width, m.height, m.depth, m.frequency, false);
 
-    if (!game.graphics.window && Platform::VideoRunning()) {
-        game.graphics.window = std::make_unique<Platform::CWindow>();
-        if (!game.graphics.window->Create(game.graphics.applicationTitle, 640, 480, false)) game.graphics.window.reset();
+    if (!graphics.window && Platform::VideoRunning()) {
+        graphics.window = std::make_unique<Platform::CWindow>();
+        if (!graphics.window->Create(graphics.applicationTitle, 640, 480, false)) graphics.window.reset();
     }
-    const RGameSettings& s = game.resources.settings;
-    SetRegionSize(game, 8, 8, true);
-    SetRegionScale(game, s.scaling / 100.0, true);
-    SetWindowSizeable(game, s.resizable);
-    SetWindowStayOnTop(game, s.stayOnTop);
-    SetWindowColor(game, s.outsideColor);
-    SetWindowShowBorder(game, !s.noBorder);
-    SetWindowShowIcons(game, !s.noCaptionButtons);
-    SetWindowFullScreen(game, s.fullScreen);
+    const RGameSettings& s = settings;
+    SetRegionSize(graphics, 8, 8, true);
+    SetRegionScale(graphics, s.scaling / 100.0, true);
+    SetWindowSizeable(graphics, s.resizable);
+    SetWindowStayOnTop(graphics, s.stayOnTop);
+    SetWindowColor(graphics, s.outsideColor);
+    SetWindowShowBorder(graphics, !s.noBorder);
+    SetWindowShowIcons(graphics, !s.noCaptionButtons);
+    SetWindowFullScreen(graphics, s.fullScreen);
     return true;
 }
 
-bool DisplayChange(RGame& game, int32_t width, int32_t height, int32_t frequency, int32_t depth) {
+bool DisplayChange(RGraphics& graphics, int32_t width, int32_t height, int32_t frequency, int32_t depth) {
     const bool changed = Platform::ChangeDesktopMode(width, height, depth, frequency, false);
-    DeviceReset(game);
+    DeviceReset(graphics);
     return changed;
 }
 
 namespace {
 
 using TArgs = RValue*;
-#define DISPLAY_FUNCTION(name) void name(RGame& g, CInstance*, CInstance*, int32_t, RValue& r, TArgs a)
+#define DISPLAY_FUNCTION(name) void name(RGraphicsCalls& g, CInstance*, CInstance*, int32_t, RValue& r, TArgs a)
 
 int32_t Int(const RValue& v) { return RoundToInt(v.real); }
 
@@ -83,32 +84,32 @@ DISPLAY_FUNCTION(F_display_get_width) { r.SetReal(Platform::DesktopMode().width)
 DISPLAY_FUNCTION(F_display_get_height) { r.SetReal(Platform::DesktopMode().height); }
 DISPLAY_FUNCTION(F_display_get_colordepth) { r.SetReal(Platform::DesktopMode().bitsPerPixel); }
 DISPLAY_FUNCTION(F_display_get_frequency) { r.SetReal(Platform::DesktopMode().frequency); }
-DISPLAY_FUNCTION(F_display_set_size) { r.SetReal(DisplayChange(g, Int(a[0]), Int(a[1]), -1, -1)); }
-DISPLAY_FUNCTION(F_display_set_colordepth) { r.SetReal(DisplayChange(g, -1, -1, -1, Int(a[0]))); }
-DISPLAY_FUNCTION(F_display_set_frequency) { r.SetReal(DisplayChange(g, -1, -1, Int(a[0]), -1)); }
-DISPLAY_FUNCTION(F_display_set_all) { r.SetReal(DisplayChange(g, Int(a[0]), Int(a[1]), Int(a[2]), Int(a[3]))); }
+DISPLAY_FUNCTION(F_display_set_size) { r.SetReal(DisplayChange(g.graphics, Int(a[0]), Int(a[1]), -1, -1)); }
+DISPLAY_FUNCTION(F_display_set_colordepth) { r.SetReal(DisplayChange(g.graphics, -1, -1, -1, Int(a[0]))); }
+DISPLAY_FUNCTION(F_display_set_frequency) { r.SetReal(DisplayChange(g.graphics, -1, -1, Int(a[0]), -1)); }
+DISPLAY_FUNCTION(F_display_set_all) { r.SetReal(DisplayChange(g.graphics, Int(a[0]), Int(a[1]), Int(a[2]), Int(a[3]))); }
 DISPLAY_FUNCTION(F_display_test_all) {
     r.SetReal(Platform::ChangeDesktopMode(Int(a[0]), Int(a[1]), Int(a[3]), Int(a[2]), true));
 }
 // The desktop mode is never changed for the game: restoring it leaves it as it is.
-DISPLAY_FUNCTION(F_display_reset) { DeviceReset(g); }
+DISPLAY_FUNCTION(F_display_reset) { DeviceReset(g.graphics); }
 DISPLAY_FUNCTION(F_display_mouse_get_x) {
     int32_t x, y;
-    DesktopMouse(g, x, y);
+    DesktopMouse(g.graphics, x, y);
     r.SetReal(x);
 }
 DISPLAY_FUNCTION(F_display_mouse_get_y) {
     int32_t x, y;
-    DesktopMouse(g, x, y);
+    DesktopMouse(g.graphics, x, y);
     r.SetReal(y);
 }
-DISPLAY_FUNCTION(F_display_mouse_set) { SetDesktopMouse(g, Int(a[0]), Int(a[1])); }
+DISPLAY_FUNCTION(F_display_mouse_set) { SetDesktopMouse(g.graphics, Int(a[0]), Int(a[1])); }
 
 }  // namespace
 
 namespace {
 
-const RFunctionDefinition<RGame> kFunctions[] = {
+const RFunctionDefinition<RGraphicsCalls> kFunctions[] = {
     {"display_get_width", Fn<F_display_get_width>, 0},
     {"display_get_height", Fn<F_display_get_height>, 0},
     {"display_get_colordepth", Fn<F_display_get_colordepth>, 0},
@@ -126,6 +127,6 @@ const RFunctionDefinition<RGame> kFunctions[] = {
 
 }  // namespace
 
-void RegisterDisplayFunctions(RLanguage& language, RGame& game) {
-    RegisterFunctions(language.functions, game, kFunctions);
+void RegisterDisplayFunctions(RLanguage& language, RGraphicsCalls& calls) {
+    RegisterFunctions(language.functions, calls, kFunctions);
 }

@@ -4,7 +4,11 @@
 
 #include <cstdint>
 
-struct RGame;
+struct RGraphicsCalls;
+class IDialogs;
+struct RGameSettings;
+struct RResources;
+struct RGraphics;
 struct RLanguage;
 
 // The desktop mode the settings ask for; -1 for what they leave unchanged.
@@ -12,14 +16,14 @@ struct RRequestedMode {
     int32_t width = -1, height = -1, frequency = -1, depth = -1;
     bool change = false;
 };
-RRequestedMode RequestedDisplayMode(const RGame& game);
+RRequestedMode RequestedDisplayMode(const RGameSettings& settings);
 
 // Steps of the start-up before the device exists: desktop mode, the game window and its
 // attributes. False when the game must not start.
-bool DisplaySetUp(RGame& game);
+bool DisplaySetUp(RGraphics& graphics, const RGameSettings& settings);
 
 // Changes the desktop mode (values below 1 keep the current one), then resets the device.
 // True when the mode was changed.
-bool DisplayChange(RGame& game, int32_t width, int32_t height, int32_t frequency, int32_t depth);
+bool DisplayChange(RGraphics& graphics, int32_t width, int32_t height, int32_t frequency, int32_t depth);
 
-void RegisterDisplayFunctions(RLanguage& language, RGame& game);
+void RegisterDisplayFunctions(RLanguage& language, RGraphicsCalls& calls);

@@ -9,7 +9,8 @@
 #include "graphics/Graphics_Texture.h"
 #include "resources/Path_Class.h"
 #include "resources/Resource_List.h"
-#include "run/Run_Global.h"
+#include "code/Code_State.h"
+#include "resources/Resource_Tables.h"
 
 int64_t MakeColorRgb(double r, double g, double b) {
     // Whole numbers without cutting: a channel out of 0..255 carries into its neighbour.
@@ -64,9 +65,9 @@ int32_t MergeColor(int64_t c1, int64_t c2, double amount) {
     return out;
 }
 
-uint32_t CurrentColor(const RGame& g) { return DeviceColor(g.graphics.draw.color, g.graphics.draw.alpha); }
-uint32_t ColorWithAlpha(const RGame& g, int64_t color) {
-    return DeviceColor(static_cast<int32_t>(color), g.graphics.draw.alpha);
+uint32_t CurrentColor(const RGraphics& graphics) { return DeviceColor(graphics.draw.color, graphics.draw.alpha); }
+uint32_t ColorWithAlpha(const RGraphics& graphics, int64_t color) {
+    return DeviceColor(static_cast<int32_t>(color), graphics.draw.alpha);
 }
 
 namespace {
@@ -74,23 +75,23 @@ namespace {
 using Platform::EPrimitive;
 using Platform::RVertex;
 
-RVertex Vertex(const RGame& g, double x, double y, uint32_t color) {
-    return {static_cast<float>(x), static_cast<float>(y), CurrentZ(g), color, 0, 0};
+RVertex Vertex(const RGraphics& graphics, double x, double y, uint32_t color) {
+    return {static_cast<float>(x), static_cast<float>(y), CurrentZ(graphics), color, 0, 0};
 }
 
-void Send(RGame& g, EPrimitive kind, const RVertex* v, size_t count) {
-    DrawVertices(g, kind, v, static_cast<int32_t>(count), -1, false);
+void Send(RGraphics& graphics, EPrimitive kind, const RVertex* v, size_t count) {
+    DrawVertices(graphics, kind, v, static_cast<int32_t>(count), -1, false);
 }
 template <size_t N>
-void Send(RGame& g, EPrimitive kind, const RVertex (&v)[N]) {
-    Send(g, kind, v, N);
+void Send(RGraphics& graphics, EPrimitive kind, const RVertex (&v)[N]) {
+    Send(graphics, kind, v, N);
 }
-void Send(RGame& g, EPrimitive kind, const std::vector<RVertex>& v) { Send(g, kind, v.data(), v.size()); }
+void Send(RGraphics& graphics, EPrimitive kind, const std::vector<RVertex>& v) { Send(graphics, kind, v.data(), v.size()); }
 
 // The circle table of the current precision: cos and sin of 2πk/n for k = 0 to n, made
 // again only when the precision changes.
-const RDrawState& CircleTable(RGame& g) {
-    RDrawState& d = g.graphics.draw;
+const RDrawState& CircleTable(RGraphics& graphics) {
+    RDrawState& d = graphics.draw;
     if (d.circleTableFor != d.circlePrecision) {
         const int32_t n = d.circlePrecision;
         d.circleCos.resize(static_cast<size_t>(n) + 1);
@@ -113,88 +114,88 @@ double FarEdge(double v) { return v == std::floor(v) ? v + 0.01 : v; }
 
 }  // namespace
 
-void DrawRectangle(RGame& g, double x1, double y1, double x2, double y2, const uint32_t colors[4], bool outline) {
+void DrawRectangle(RGraphics& graphics, double x1, double y1, double x2, double y2, const uint32_t colors[4], bool outline) {
     if (x1 > x2) std::swap(x1, x2);
     if (y1 > y2) std::swap(y1, y2);
     x2 = FarEdge(x2), y2 = FarEdge(y2);
-    const RVertex v[5] = {Vertex(g, x1, y1, colors[0]), Vertex(g, x2, y1, colors[1]), Vertex(g, x2, y2, colors[2]),
-                          Vertex(g, x1, y2, colors[3]), Vertex(g, x1, y1, colors[0])};
-    if (outline) Send(g, EPrimitive::kLineStrip, v, 5);
-    else Send(g, EPrimitive::kTriangleFan, v, 4);
+    const RVertex v[5] = {Vertex(graphics, x1, y1, colors[0]), Vertex(graphics, x2, y1, colors[1]), Vertex(graphics, x2, y2, colors[2]),
+                          Vertex(graphics, x1, y2, colors[3]), Vertex(graphics, x1, y1, colors[0])};
+    if (outline) Send(graphics, EPrimitive::kLineStrip, v, 5);
+    else Send(graphics, EPrimitive::kTriangleFan, v, 4);
 }
 
-void DrawTriangle(RGame& g, const double xy[6], const uint32_t colors[3], bool outline) {
-    const RVertex v[4] = {Vertex(g, xy[0], xy[1], colors[0]), Vertex(g, xy[2], xy[3], colors[1]),
-                          Vertex(g, xy[4], xy[5], colors[2]), Vertex(g, xy[0], xy[1], colors[0])};
-    if (outline) Send(g, EPrimitive::kLineStrip, v, 4);
-    else Send(g, EPrimitive::kTriangles, v, 3);
+void DrawTriangle(RGraphics& graphics, const double xy[6], const uint32_t colors[3], bool outline) {
+    const RVertex v[4] = {Vertex(graphics, xy[0], xy[1], colors[0]), Vertex(graphics, xy[2], xy[3], colors[1]),
+                          Vertex(graphics, xy[4], xy[5], colors[2]), Vertex(graphics, xy[0], xy[1], colors[0])};
+    if (outline) Send(graphics, EPrimitive::kLineStrip, v, 4);
+    else Send(graphics, EPrimitive::kTriangles, v, 3);
 }
 
-void DrawEllipse(RGame& g, double x1, double y1, double x2, double y2, uint32_t centre, uint32_t edge, bool outline) {
-    const RDrawState& t = CircleTable(g);
+void DrawEllipse(RGraphics& graphics, double x1, double y1, double x2, double y2, uint32_t centre, uint32_t edge, bool outline) {
+    const RDrawState& t = CircleTable(graphics);
     const int32_t n = t.circlePrecision;
     const double cx = (x1 + x2) / 2, cy = (y1 + y2) / 2, rx = std::fabs(x2 - x1) / 2, ry = std::fabs(y2 - y1) / 2;
     RVertex v[kMaxShapeVertices];
-    v[0] = Vertex(g, cx, cy, centre);
-    for (int32_t k = 0; k <= n; ++k) v[k + 1] = Vertex(g, cx + rx * t.circleCos[k], cy + ry * t.circleSin[k], edge);
+    v[0] = Vertex(graphics, cx, cy, centre);
+    for (int32_t k = 0; k <= n; ++k) v[k + 1] = Vertex(graphics, cx + rx * t.circleCos[k], cy + ry * t.circleSin[k], edge);
     if (outline) {
         v[0] = v[n];  // the point for k = n - 1 starts a strip of n lines
-        Send(g, EPrimitive::kLineStrip, v, static_cast<size_t>(n) + 1);
+        Send(graphics, EPrimitive::kLineStrip, v, static_cast<size_t>(n) + 1);
     } else {
-        Send(g, EPrimitive::kTriangleFan, v, static_cast<size_t>(n) + 2);
+        Send(graphics, EPrimitive::kTriangleFan, v, static_cast<size_t>(n) + 2);
     }
 }
 
-void DrawRoundRect(RGame& g, double x1, double y1, double x2, double y2, uint32_t centre, uint32_t edge,
+void DrawRoundRect(RGraphics& graphics, double x1, double y1, double x2, double y2, uint32_t centre, uint32_t edge,
                    bool outline) {
     if (x1 > x2) std::swap(x1, x2);
     if (y1 > y2) std::swap(y1, y2);
     x2 = FarEdge(x2), y2 = FarEdge(y2);
     const double rx = std::min(10.0, x2 - x1), ry = std::min(10.0, y2 - y1);
     const double G = (x2 - x1) / 2 - rx / 2, H = (y2 - y1) / 2 - ry / 2, cx = (x1 + x2) / 2, cy = (y1 + y2) / 2;
-    const RDrawState& t = CircleTable(g);
+    const RDrawState& t = CircleTable(graphics);
     const int32_t quarter = t.circlePrecision / 4;
     const double signs[4][2] = {{1, 1}, {-1, 1}, {-1, -1}, {1, -1}};
     RVertex v[kMaxShapeVertices];
     size_t count = 0;
-    v[count++] = Vertex(g, cx, cy, centre);
+    v[count++] = Vertex(graphics, cx, cy, centre);
     for (int q = 0; q < 4; ++q)
         for (int32_t k = q * quarter; k <= (q + 1) * quarter; ++k)
-            v[count++] = Vertex(g, cx + signs[q][0] * G + rx * t.circleCos[k] / 2,
+            v[count++] = Vertex(graphics, cx + signs[q][0] * G + rx * t.circleCos[k] / 2,
                                 cy + signs[q][1] * H + ry * t.circleSin[k] / 2, edge);
     v[count++] = v[1];
     if (outline) {
         v[0] = v[count - 2];  // the last edge point starts the strip
-        Send(g, EPrimitive::kLineStrip, v, count);
+        Send(graphics, EPrimitive::kLineStrip, v, count);
     } else {
-        Send(g, EPrimitive::kTriangleFan, v, count);
+        Send(graphics, EPrimitive::kTriangleFan, v, count);
     }
 }
 
-void DrawLineColor(RGame& g, double x1, double y1, double x2, double y2, uint32_t c1, uint32_t c2) {
-    const RVertex v[2] = {Vertex(g, x1, y1, c1), Vertex(g, x2, y2, c2)};
-    Send(g, EPrimitive::kLines, v);
+void DrawLineColor(RGraphics& graphics, double x1, double y1, double x2, double y2, uint32_t c1, uint32_t c2) {
+    const RVertex v[2] = {Vertex(graphics, x1, y1, c1), Vertex(graphics, x2, y2, c2)};
+    Send(graphics, EPrimitive::kLines, v);
 }
 
-void DrawArrow(RGame& g, double x1, double y1, double x2, double y2, double size, uint32_t color) {
+void DrawArrow(RGraphics& graphics, double x1, double y1, double x2, double y2, double size, uint32_t color) {
     const double L = std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1));
     if (L == 0) return;
     const double s = std::min(size, L), t = (x2 - x1) * s / L, u = (y2 - y1) * s / L;
     const uint32_t colors[3] = {color, color, color};
-    DrawLineColor(g, x1, y1, x2, y2, color, color);
+    DrawLineColor(graphics, x1, y1, x2, y2, color, color);
     const double xy[6] = {x2 - t - u / 3, y2 - u + t / 3, x2, y2, x2 - t + u / 3, y2 - u - t / 3};
-    DrawTriangle(g, xy, colors, false);
+    DrawTriangle(graphics, xy, colors, false);
 }
 
-void DrawHealthbar(RGame& g, double x1, double y1, double x2, double y2, double amount, int64_t backColor,
+void DrawHealthbar(RGraphics& graphics, double x1, double y1, double x2, double y2, double amount, int64_t backColor,
                    int64_t minColor, int64_t maxColor, int64_t direction, bool showBack, bool showBorder) {
     amount = std::clamp(amount, 0.0, 100.0);
     const double f = amount / 100;
-    const uint32_t black = ColorWithAlpha(g, 0), black4[4] = {black, black, black, black};
+    const uint32_t black = ColorWithAlpha(graphics, 0), black4[4] = {black, black, black, black};
     if (showBack) {
-        const uint32_t c = ColorWithAlpha(g, backColor), colors[4] = {c, c, c, c};
-        DrawRectangle(g, x1, y1, x2, y2, colors, false);
-        if (showBorder) DrawRectangle(g, x1, y1, x2, y2, black4, true);
+        const uint32_t c = ColorWithAlpha(graphics, backColor), colors[4] = {c, c, c, c};
+        DrawRectangle(graphics, x1, y1, x2, y2, colors, false);
+        if (showBorder) DrawRectangle(graphics, x1, y1, x2, y2, black4, true);
     }
     double bx1 = x1, by1 = y1, bx2 = x2, by2 = y2;
     switch (direction) {
@@ -206,134 +207,134 @@ void DrawHealthbar(RGame& g, double x1, double y1, double x2, double y2, double 
     const int32_t mid = MergeColor(minColor, maxColor, 0.5);
     const int32_t color =
         amount > 50 ? MergeColor(mid, maxColor, (amount - 50) / 50) : MergeColor(minColor, mid, amount / 50);
-    const uint32_t c = ColorWithAlpha(g, color), colors[4] = {c, c, c, c};
-    DrawRectangle(g, bx1, by1, bx2, by2, colors, false);
-    if (showBorder) DrawRectangle(g, bx1, by1, bx2, by2, black4, true);
+    const uint32_t c = ColorWithAlpha(graphics, color), colors[4] = {c, c, c, c};
+    DrawRectangle(graphics, bx1, by1, bx2, by2, colors, false);
+    if (showBorder) DrawRectangle(graphics, bx1, by1, bx2, by2, black4, true);
 }
 
 namespace {
 
-#define FN(name) void name(RGame& g, CInstance*, CInstance*, int32_t, RValue& r, RValue* a)
+#define FN(name) void name(RGraphicsCalls& g, CInstance*, CInstance*, int32_t, RValue& r, RValue* a)
 
 bool Outline(const RValue& v) { return v.real > 0.5; }
 
-void Point(RGame& g, double x, double y, uint32_t color) {
-    const RVertex v[1] = {Vertex(g, x, y, color)};
-    Send(g, EPrimitive::kPoints, v);
+void Point(RGraphics& graphics, double x, double y, uint32_t color) {
+    const RVertex v[1] = {Vertex(graphics, x, y, color)};
+    Send(graphics, EPrimitive::kPoints, v);
 }
-FN(FnDrawPoint) { Point(g, a[0].real, a[1].real, CurrentColor(g)); }
-FN(FnDrawPointColor) { Point(g, a[0].real, a[1].real, ColorWithAlpha(g, RoundToInt64(a[2].real))); }
+FN(FnDrawPoint) { Point(g.graphics, a[0].real, a[1].real, CurrentColor(g.graphics)); }
+FN(FnDrawPointColor) { Point(g.graphics, a[0].real, a[1].real, ColorWithAlpha(g.graphics, RoundToInt64(a[2].real))); }
 
-FN(FnDrawLine) { DrawLineColor(g, a[0].real, a[1].real, a[2].real, a[3].real, CurrentColor(g), CurrentColor(g)); }
+FN(FnDrawLine) { DrawLineColor(g.graphics, a[0].real, a[1].real, a[2].real, a[3].real, CurrentColor(g.graphics), CurrentColor(g.graphics)); }
 FN(FnDrawLineColor) {
-    DrawLineColor(g, a[0].real, a[1].real, a[2].real, a[3].real, ColorWithAlpha(g, RoundToInt64(a[4].real)),
-                  ColorWithAlpha(g, RoundToInt64(a[5].real)));
+    DrawLineColor(g.graphics, a[0].real, a[1].real, a[2].real, a[3].real, ColorWithAlpha(g.graphics, RoundToInt64(a[4].real)),
+                  ColorWithAlpha(g.graphics, RoundToInt64(a[5].real)));
 }
 
-void LineWidth(RGame& g, RValue* a, uint32_t c1, uint32_t c2) {
+void LineWidth(RGraphics& graphics, RValue* a, uint32_t c1, uint32_t c2) {
     const double x1 = a[0].real, y1 = a[1].real, x2 = a[2].real, y2 = a[3].real, w = a[4].real;
     const double L = std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1));
     if (L == 0) return;
     const double A = (y2 - y1) * (w / 2) / L, C = (x2 - x1) * (w / 2) / L;
-    const RVertex v[4] = {Vertex(g, x1 - A, y1 + C, c1), Vertex(g, x2 - A, y2 + C, c2), Vertex(g, x2 + A, y2 - C, c2),
-                          Vertex(g, x1 + A, y1 - C, c1)};
-    Send(g, EPrimitive::kTriangleFan, v);
+    const RVertex v[4] = {Vertex(graphics, x1 - A, y1 + C, c1), Vertex(graphics, x2 - A, y2 + C, c2), Vertex(graphics, x2 + A, y2 - C, c2),
+                          Vertex(graphics, x1 + A, y1 - C, c1)};
+    Send(graphics, EPrimitive::kTriangleFan, v);
 }
-FN(FnDrawLineWidth) { LineWidth(g, a, CurrentColor(g), CurrentColor(g)); }
+FN(FnDrawLineWidth) { LineWidth(g.graphics, a, CurrentColor(g.graphics), CurrentColor(g.graphics)); }
 FN(FnDrawLineWidthColor) {
-    LineWidth(g, a, ColorWithAlpha(g, RoundToInt64(a[5].real)), ColorWithAlpha(g, RoundToInt64(a[6].real)));
+    LineWidth(g.graphics, a, ColorWithAlpha(g.graphics, RoundToInt64(a[5].real)), ColorWithAlpha(g.graphics, RoundToInt64(a[6].real)));
 }
 
 FN(FnDrawRectangle) {
-    const uint32_t c = CurrentColor(g), colors[4] = {c, c, c, c};
-    DrawRectangle(g, a[0].real, a[1].real, a[2].real, a[3].real, colors, Outline(a[4]));
+    const uint32_t c = CurrentColor(g.graphics), colors[4] = {c, c, c, c};
+    DrawRectangle(g.graphics, a[0].real, a[1].real, a[2].real, a[3].real, colors, Outline(a[4]));
 }
 FN(FnDrawRectangleColor) {
-    const uint32_t colors[4] = {ColorWithAlpha(g, RoundToInt64(a[4].real)), ColorWithAlpha(g, RoundToInt64(a[5].real)),
-                                ColorWithAlpha(g, RoundToInt64(a[6].real)), ColorWithAlpha(g, RoundToInt64(a[7].real))};
-    DrawRectangle(g, a[0].real, a[1].real, a[2].real, a[3].real, colors, Outline(a[8]));
+    const uint32_t colors[4] = {ColorWithAlpha(g.graphics, RoundToInt64(a[4].real)), ColorWithAlpha(g.graphics, RoundToInt64(a[5].real)),
+                                ColorWithAlpha(g.graphics, RoundToInt64(a[6].real)), ColorWithAlpha(g.graphics, RoundToInt64(a[7].real))};
+    DrawRectangle(g.graphics, a[0].real, a[1].real, a[2].real, a[3].real, colors, Outline(a[8]));
 }
 
 FN(FnDrawTriangle) {
     const double xy[6] = {a[0].real, a[1].real, a[2].real, a[3].real, a[4].real, a[5].real};
-    const uint32_t c = CurrentColor(g), colors[3] = {c, c, c};
-    DrawTriangle(g, xy, colors, Outline(a[6]));
+    const uint32_t c = CurrentColor(g.graphics), colors[3] = {c, c, c};
+    DrawTriangle(g.graphics, xy, colors, Outline(a[6]));
 }
 FN(FnDrawTriangleColor) {
     const double xy[6] = {a[0].real, a[1].real, a[2].real, a[3].real, a[4].real, a[5].real};
-    const uint32_t colors[3] = {ColorWithAlpha(g, RoundToInt64(a[6].real)), ColorWithAlpha(g, RoundToInt64(a[7].real)),
-                                ColorWithAlpha(g, RoundToInt64(a[8].real))};
-    DrawTriangle(g, xy, colors, Outline(a[9]));
+    const uint32_t colors[3] = {ColorWithAlpha(g.graphics, RoundToInt64(a[6].real)), ColorWithAlpha(g.graphics, RoundToInt64(a[7].real)),
+                                ColorWithAlpha(g.graphics, RoundToInt64(a[8].real))};
+    DrawTriangle(g.graphics, xy, colors, Outline(a[9]));
 }
 
 FN(FnDrawCircle) {
     const double x = a[0].real, y = a[1].real, rr = a[2].real;
-    DrawEllipse(g, x - rr, y - rr, x + rr, y + rr, CurrentColor(g), CurrentColor(g), Outline(a[3]));
+    DrawEllipse(g.graphics, x - rr, y - rr, x + rr, y + rr, CurrentColor(g.graphics), CurrentColor(g.graphics), Outline(a[3]));
 }
 FN(FnDrawCircleColor) {
     const double x = a[0].real, y = a[1].real, rr = a[2].real;
-    DrawEllipse(g, x - rr, y - rr, x + rr, y + rr, ColorWithAlpha(g, RoundToInt64(a[3].real)),
-                ColorWithAlpha(g, RoundToInt64(a[4].real)), Outline(a[5]));
+    DrawEllipse(g.graphics, x - rr, y - rr, x + rr, y + rr, ColorWithAlpha(g.graphics, RoundToInt64(a[3].real)),
+                ColorWithAlpha(g.graphics, RoundToInt64(a[4].real)), Outline(a[5]));
 }
 FN(FnDrawEllipse) {
-    DrawEllipse(g, a[0].real, a[1].real, a[2].real, a[3].real, CurrentColor(g), CurrentColor(g), Outline(a[4]));
+    DrawEllipse(g.graphics, a[0].real, a[1].real, a[2].real, a[3].real, CurrentColor(g.graphics), CurrentColor(g.graphics), Outline(a[4]));
 }
 FN(FnDrawEllipseColor) {
-    DrawEllipse(g, a[0].real, a[1].real, a[2].real, a[3].real, ColorWithAlpha(g, RoundToInt64(a[4].real)),
-                ColorWithAlpha(g, RoundToInt64(a[5].real)), Outline(a[6]));
+    DrawEllipse(g.graphics, a[0].real, a[1].real, a[2].real, a[3].real, ColorWithAlpha(g.graphics, RoundToInt64(a[4].real)),
+                ColorWithAlpha(g.graphics, RoundToInt64(a[5].real)), Outline(a[6]));
 }
 FN(FnDrawRoundRect) {
-    DrawRoundRect(g, a[0].real, a[1].real, a[2].real, a[3].real, CurrentColor(g), CurrentColor(g), Outline(a[4]));
+    DrawRoundRect(g.graphics, a[0].real, a[1].real, a[2].real, a[3].real, CurrentColor(g.graphics), CurrentColor(g.graphics), Outline(a[4]));
 }
 FN(FnDrawRoundRectColor) {
-    DrawRoundRect(g, a[0].real, a[1].real, a[2].real, a[3].real, ColorWithAlpha(g, RoundToInt64(a[4].real)),
-                  ColorWithAlpha(g, RoundToInt64(a[5].real)), Outline(a[6]));
+    DrawRoundRect(g.graphics, a[0].real, a[1].real, a[2].real, a[3].real, ColorWithAlpha(g.graphics, RoundToInt64(a[4].real)),
+                  ColorWithAlpha(g.graphics, RoundToInt64(a[5].real)), Outline(a[6]));
 }
 
-FN(FnDrawArrow) { DrawArrow(g, a[0].real, a[1].real, a[2].real, a[3].real, a[4].real, CurrentColor(g)); }
+FN(FnDrawArrow) { DrawArrow(g.graphics, a[0].real, a[1].real, a[2].real, a[3].real, a[4].real, CurrentColor(g.graphics)); }
 
 FN(FnDrawButton) {
     const double x1 = a[0].real, y1 = a[1].real, x2 = a[2].real, y2 = a[3].real;
     const bool up = a[4].real > 0.5;
-    const uint32_t light = ColorWithAlpha(g, 16777215), dark = ColorWithAlpha(g, 8421504);
+    const uint32_t light = ColorWithAlpha(g.graphics, 16777215), dark = ColorWithAlpha(g.graphics, 8421504);
     const uint32_t first = up ? light : dark, second = up ? dark : light;
     const uint32_t c1[3] = {first, first, first}, c2[3] = {second, second, second};
     const double t1[6] = {x1, y1, x2, y1, x1, y2}, t2[6] = {x1, y2, x2, y1, x2, y2};
-    DrawTriangle(g, t1, c1, false);
-    DrawTriangle(g, t2, c2, false);
-    const uint32_t c = CurrentColor(g), colors[4] = {c, c, c, c};
-    DrawRectangle(g, x1 + 2, y1 + 2, x2 - 2, y2 - 2, colors, false);
+    DrawTriangle(g.graphics, t1, c1, false);
+    DrawTriangle(g.graphics, t2, c2, false);
+    const uint32_t c = CurrentColor(g.graphics), colors[4] = {c, c, c, c};
+    DrawRectangle(g.graphics, x1 + 2, y1 + 2, x2 - 2, y2 - 2, colors, false);
 }
 
 FN(FnDrawHealthbar) {
-    DrawHealthbar(g, a[0].real, a[1].real, a[2].real, a[3].real, a[4].real, RoundToInt64(a[5].real),
+    DrawHealthbar(g.graphics, a[0].real, a[1].real, a[2].real, a[3].real, a[4].real, RoundToInt64(a[5].real),
                   RoundToInt64(a[6].real), RoundToInt64(a[7].real), RoundToInt64(a[8].real), a[9].real > 0.5,
                   a[10].real > 0.5);
 }
 
-void PrimitiveBegin(RGame& g, int64_t kind, int64_t texture) {
-    RDrawState& d = g.graphics.draw;
+void PrimitiveBegin(RGraphics& graphics, int64_t kind, int64_t texture) {
+    RDrawState& d = graphics.draw;
     d.primitiveKind = static_cast<int32_t>(kind);
     d.primitiveTexture = static_cast<int32_t>(texture);
     d.primitive.clear();
 }
-FN(FnDrawPrimitiveBegin) { PrimitiveBegin(g, RoundToInt64(a[0].real), -1); }
-FN(FnDrawPrimitiveBeginTexture) { PrimitiveBegin(g, RoundToInt64(a[0].real), RoundToInt64(a[1].real)); }
+FN(FnDrawPrimitiveBegin) { PrimitiveBegin(g.graphics, RoundToInt64(a[0].real), -1); }
+FN(FnDrawPrimitiveBeginTexture) { PrimitiveBegin(g.graphics, RoundToInt64(a[0].real), RoundToInt64(a[1].real)); }
 
-void AddVertex(RGame& g, double x, double y, uint32_t color, double u, double v) {
-    std::vector<RVertex>& p = g.graphics.draw.primitive;
+void AddVertex(RGraphics& graphics, double x, double y, uint32_t color, double u, double v) {
+    std::vector<RVertex>& p = graphics.draw.primitive;
     if (p.size() >= 1001) return;
-    RVertex vertex = Vertex(g, x, y, color);
+    RVertex vertex = Vertex(graphics, x, y, color);
     vertex.u = static_cast<float>(u), vertex.v = static_cast<float>(v);
     p.push_back(vertex);
 }
-FN(FnDrawVertex) { AddVertex(g, a[0].real, a[1].real, CurrentColor(g), 0, 0); }
+FN(FnDrawVertex) { AddVertex(g.graphics, a[0].real, a[1].real, CurrentColor(g.graphics), 0, 0); }
 FN(FnDrawVertexColor) {
-    AddVertex(g, a[0].real, a[1].real, DeviceColor(static_cast<int32_t>(RoundToInt64(a[2].real)), a[3].real), 0, 0);
+    AddVertex(g.graphics, a[0].real, a[1].real, DeviceColor(static_cast<int32_t>(RoundToInt64(a[2].real)), a[3].real), 0, 0);
 }
-FN(FnDrawVertexTexture) { AddVertex(g, a[0].real, a[1].real, CurrentColor(g), a[2].real, a[3].real); }
+FN(FnDrawVertexTexture) { AddVertex(g.graphics, a[0].real, a[1].real, CurrentColor(g.graphics), a[2].real, a[3].real); }
 FN(FnDrawVertexTextureColor) {
-    AddVertex(g, a[0].real, a[1].real, DeviceColor(static_cast<int32_t>(RoundToInt64(a[4].real)), a[5].real),
+    AddVertex(g.graphics, a[0].real, a[1].real, DeviceColor(static_cast<int32_t>(RoundToInt64(a[4].real)), a[5].real),
               a[2].real, a[3].real);
 }
 
@@ -354,8 +355,8 @@ FN(FnDrawPrimitiveEnd) {
         default: return;
     }
     if (used > 0)
-        DrawVertices(g, kKinds[d.primitiveKind - 1], d.primitive.data(), used,
-                     TextureExists(g, d.primitiveTexture) ? d.primitiveTexture : -1, false);
+        DrawVertices(g.graphics, kKinds[d.primitiveKind - 1], d.primitive.data(), used,
+                     TextureExists(g.graphics, d.primitiveTexture) ? d.primitiveTexture : -1, false);
 }
 
 // The path's points as one line strip in the current colour: where they are when absolute,
@@ -367,11 +368,11 @@ FN(FnDrawPath) {
     const bool absolute = a[3].real >= 0.5;
     const double dx = absolute ? 0 : a[1].real - path->computed[0].x;
     const double dy = absolute ? 0 : a[2].real - path->computed[0].y;
-    const uint32_t c = CurrentColor(g);
+    const uint32_t c = CurrentColor(g.graphics);
     std::vector<RVertex> v;
     v.reserve(path->computed.size());
-    for (const RComputedPoint& p : path->computed) v.push_back(Vertex(g, p.x + dx, p.y + dy, c));
-    Send(g, EPrimitive::kLineStrip, v);
+    for (const RComputedPoint& p : path->computed) v.push_back(Vertex(g.graphics, p.x + dx, p.y + dy, c));
+    Send(g.graphics, EPrimitive::kLineStrip, v);
 }
 
 FN(FnDrawSetCirclePrecision) {
@@ -380,20 +381,20 @@ FN(FnDrawSetCirclePrecision) {
 }
 
 int64_t Int(const RValue& v) { return RoundToInt64(v.real); }
-RDrawState& State(RGame& g) { return g.graphics.draw; }
+RDrawState& State(RGraphics& graphics) { return graphics.draw; }
 
-FN(FnDrawSetColor) { State(g).color = static_cast<int32_t>(Int(a[0])); }
-FN(FnDrawSetAlpha) { State(g).alpha = std::clamp(a[0].real, 0.0, 1.0); }
-FN(FnDrawGetColor) { r.SetReal(State(g).color); }
-FN(FnDrawGetAlpha) { r.SetReal(State(g).alpha); }
+FN(FnDrawSetColor) { State(g.graphics).color = static_cast<int32_t>(Int(a[0])); }
+FN(FnDrawSetAlpha) { State(g.graphics).alpha = std::clamp(a[0].real, 0.0, 1.0); }
+FN(FnDrawGetColor) { r.SetReal(State(g.graphics).color); }
+FN(FnDrawGetAlpha) { r.SetReal(State(g.graphics).alpha); }
 
-void Clear(RGame& g, int64_t color, double alpha) {
-    if (DeviceExists(g)) g.graphics.device->Clear(DeviceColor(static_cast<int32_t>(color), alpha), true, false);
+void Clear(RGraphics& graphics, int64_t color, double alpha) {
+    if (DeviceExists(graphics)) graphics.device->Clear(DeviceColor(static_cast<int32_t>(color), alpha), true, false);
 }
-FN(FnDrawClear) { Clear(g, Int(a[0]), 1); }
-FN(FnDrawClearAlpha) { Clear(g, Int(a[0]), a[1].real); }
-FN(FnDrawSetBlendMode) { SetBlendMode(g, static_cast<int32_t>(Int(a[0]))); }
-FN(FnDrawSetBlendModeExt) { SetBlendFactors(g, static_cast<int32_t>(Int(a[0])), static_cast<int32_t>(Int(a[1]))); }
+FN(FnDrawClear) { Clear(g.graphics, Int(a[0]), 1); }
+FN(FnDrawClearAlpha) { Clear(g.graphics, Int(a[0]), a[1].real); }
+FN(FnDrawSetBlendMode) { SetBlendMode(g.graphics, static_cast<int32_t>(Int(a[0]))); }
+FN(FnDrawSetBlendModeExt) { SetBlendFactors(g.graphics, static_cast<int32_t>(Int(a[0])), static_cast<int32_t>(Int(a[1]))); }
 
 FN(FnMakeColorRgb) { r.SetReal(static_cast<double>(MakeColorRgb(a[0].real, a[1].real, a[2].real))); }
 FN(FnMakeColorHsv) { r.SetReal(MakeColorHsv(a[0].real, a[1].real, a[2].real)); }
@@ -413,7 +414,7 @@ FN(FnMergeColor) { r.SetReal(MergeColor(Int(a[0]), Int(a[1]), a[2].real)); }
 
 #undef FN
 
-const RFunctionDefinition<RGame> kFunctions[] = {
+const RFunctionDefinition<RGraphicsCalls> kFunctions[] = {
     {"draw_set_color", Fn<FnDrawSetColor>, 1},
     {"draw_set_alpha", Fn<FnDrawSetAlpha>, 1},
     {"draw_get_color", Fn<FnDrawGetColor>, 0},
@@ -464,4 +465,4 @@ const RFunctionDefinition<RGame> kFunctions[] = {
 
 }  // namespace
 
-void RegisterDrawFunctions(RLanguage& language, RGame& game) { RegisterFunctions(language.functions, game, kFunctions); }
+void RegisterDrawFunctions(RLanguage& language, RGraphicsCalls& calls) { RegisterFunctions(language.functions, calls, kFunctions); }

@@ -7,7 +7,8 @@
 
 #include "platform/Platform_Device.h"
 
-struct RGame;
+struct RGraphicsCalls;
+struct RGraphics;
 struct RLanguage;
 
 // The drawing state of game code.
@@ -32,25 +33,25 @@ int32_t MergeColor(int64_t c1, int64_t c2, double amount);
 
 // The current drawing colour, or a given colour (red in the low byte), with the current
 // alpha, in device colour (0xAARRGGBB).
-uint32_t CurrentColor(const RGame& game);
-uint32_t ColorWithAlpha(const RGame& game, int64_t color);
+uint32_t CurrentColor(const RGraphics& graphics);
+uint32_t ColorWithAlpha(const RGraphics& graphics, int64_t color);
 
 // Primitives in device colours (0xAARRGGBB); outlines are line strips.
-void DrawLineColor(RGame& game, double x1, double y1, double x2, double y2, uint32_t c1, uint32_t c2);
+void DrawLineColor(RGraphics& graphics, double x1, double y1, double x2, double y2, uint32_t c1, uint32_t c2);
 // A line with a filled head of `size` at (x2, y2); nothing for a zero length.
-void DrawArrow(RGame& game, double x1, double y1, double x2, double y2, double size, uint32_t color);
-void DrawRectangle(RGame& game, double x1, double y1, double x2, double y2, const uint32_t colors[4], bool outline);
-void DrawTriangle(RGame& game, const double xy[6], const uint32_t colors[3], bool outline);
-void DrawEllipse(RGame& game, double x1, double y1, double x2, double y2, uint32_t centre, uint32_t edge,
+void DrawArrow(RGraphics& graphics, double x1, double y1, double x2, double y2, double size, uint32_t color);
+void DrawRectangle(RGraphics& graphics, double x1, double y1, double x2, double y2, const uint32_t colors[4], bool outline);
+void DrawTriangle(RGraphics& graphics, const double xy[6], const uint32_t colors[3], bool outline);
+void DrawEllipse(RGraphics& graphics, double x1, double y1, double x2, double y2, uint32_t centre, uint32_t edge,
                  bool outline);
-void DrawRoundRect(RGame& game, double x1, double y1, double x2, double y2, uint32_t centre, uint32_t edge,
+void DrawRoundRect(RGraphics& graphics, double x1, double y1, double x2, double y2, uint32_t centre, uint32_t edge,
                    bool outline);
 
 // A bar filled to `amount` percent (0 to 100) in a colour between minColor and maxColor,
 // over an optional back and with an optional black border; colours have red in the low
 // byte and take the current alpha. Direction 1 fills from the right, 2 from the top, 3
 // from the bottom, anything else from the left.
-void DrawHealthbar(RGame& game, double x1, double y1, double x2, double y2, double amount, int64_t backColor,
+void DrawHealthbar(RGraphics& graphics, double x1, double y1, double x2, double y2, double amount, int64_t backColor,
                    int64_t minColor, int64_t maxColor, int64_t direction, bool showBack, bool showBorder);
 
-void RegisterDrawFunctions(RLanguage& language, RGame& game);
+void RegisterDrawFunctions(RLanguage& language, RGraphicsCalls& calls);

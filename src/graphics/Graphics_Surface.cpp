@@ -6,130 +6,131 @@
 #include "code/Code_Function.h"
 #include "graphics/Graphics_D3D.h"
 #include "resources/BM32_Bitmap.h"
-#include "run/Run_Global.h"
+#include "code/Code_State.h"
+#include "resources/Resource_Tables.h"
 
 namespace {
 
-const RSurface* SurfaceAt(const RGame& game, int32_t id) {
-    const auto& slots = game.graphics.surfaces.slots;
+const RSurface* SurfaceAt(const RGraphics& graphics, int32_t id) {
+    const auto& slots = graphics.surfaces.slots;
     return id >= 0 && id < static_cast<int32_t>(slots.size()) && slots[id].inUse ? &slots[id] : nullptr;
 }
 
 // The device's texture behind a surface; 0 when there is none.
-uint32_t DeviceTexture(const RGame& game, int32_t id) {
-    const RSurface* s = SurfaceAt(game, id);
-    const RTexture* t = s ? TextureAt(game, s->texture) : nullptr;
+uint32_t DeviceTexture(const RGraphics& graphics, int32_t id) {
+    const RSurface* s = SurfaceAt(graphics, id);
+    const RTexture* t = s ? TextureAt(graphics, s->texture) : nullptr;
     return t ? t->texture : 0;
 }
 
 
-void SetDrawingArea(RGame& game, int32_t w, int32_t h) {
-    SetViewport(game, 0, 0, w, h);
-    SetCamera2D(game, 0, 0, w, h, 0);
+void SetDrawingArea(RGraphics& graphics, int32_t w, int32_t h) {
+    SetViewport(graphics, 0, 0, w, h);
+    SetCamera2D(graphics, 0, 0, w, h, 0);
 }
 
 }  // namespace
 
-bool ReadRenderTarget(RGame& game, uint32_t texture, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t* out) {
-    Platform::CDevice& device = *game.graphics.device;
-    const uint32_t current = DeviceTexture(game, game.graphics.surfaces.target);
+bool ReadRenderTarget(RGraphics& graphics, uint32_t texture, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t* out) {
+    Platform::CDevice& device = *graphics.device;
+    const uint32_t current = DeviceTexture(graphics, graphics.surfaces.target);
     if (texture != current && !device.SetRenderTarget(texture)) return false;
     const bool read = device.ReadPixels(x, y, w, h, out);
     if (texture != current) device.SetRenderTarget(current);
     return read;
 }
 
-int32_t SurfaceCreate(RGame& game, int32_t w, int32_t h) {
-    auto& slots = game.graphics.surfaces.slots;
+int32_t SurfaceCreate(RGraphics& graphics, int32_t w, int32_t h) {
+    auto& slots = graphics.surfaces.slots;
     int32_t id = 0;
     while (id < static_cast<int32_t>(slots.size()) && slots[id].inUse) ++id;
     if (id == static_cast<int32_t>(slots.size())) slots.emplace_back();
-    const int32_t texture = TextureCreate(game, w, h, true);
+    const int32_t texture = TextureCreate(graphics, w, h, true);
     if (texture < 0) return -1;
     slots[id] = RSurface{texture, w, h, true};
     return id;
 }
 
-void SurfaceFree(RGame& game, int32_t id) {
-    if (!SurfaceAt(game, id)) return;
-    RSurfaceState& s = game.graphics.surfaces;
-    if (s.target == id) SurfaceResetTarget(game);
-    TextureFree(game, s.slots[id].texture);
+void SurfaceFree(RGraphics& graphics, int32_t id) {
+    if (!SurfaceAt(graphics, id)) return;
+    RSurfaceState& s = graphics.surfaces;
+    if (s.target == id) SurfaceResetTarget(graphics);
+    TextureFree(graphics, s.slots[id].texture);
     s.slots[id] = RSurface();
     // A target whose texture is gone is no target, even when the screen could not be
     // restored as the platform's target (the device then draws into the screen anyway).
     if (s.target == id) s.target = -1, s.screenSaved = false;
 }
 
-void SurfaceFreeAll(RGame& game) {
-    for (size_t i = 0; i < game.graphics.surfaces.slots.size(); ++i) SurfaceFree(game, static_cast<int32_t>(i));
+void SurfaceFreeAll(RGraphics& graphics) {
+    for (size_t i = 0; i < graphics.surfaces.slots.size(); ++i) SurfaceFree(graphics, static_cast<int32_t>(i));
 }
 
-bool SurfaceExists(const RGame& game, int32_t id) { return SurfaceAt(game, id) != nullptr; }
+bool SurfaceExists(const RGraphics& graphics, int32_t id) { return SurfaceAt(graphics, id) != nullptr; }
 
-int32_t SurfaceWidth(const RGame& game, int32_t id) {
-    const RSurface* s = SurfaceAt(game, id);
+int32_t SurfaceWidth(const RGraphics& graphics, int32_t id) {
+    const RSurface* s = SurfaceAt(graphics, id);
     return s ? s->width : -1;
 }
 
-int32_t SurfaceHeight(const RGame& game, int32_t id) {
-    const RSurface* s = SurfaceAt(game, id);
+int32_t SurfaceHeight(const RGraphics& graphics, int32_t id) {
+    const RSurface* s = SurfaceAt(graphics, id);
     return s ? s->height : -1;
 }
 
-int32_t SurfaceTexture(const RGame& game, int32_t id) {
-    const RSurface* s = SurfaceAt(game, id);
+int32_t SurfaceTexture(const RGraphics& graphics, int32_t id) {
+    const RSurface* s = SurfaceAt(graphics, id);
     return s ? s->texture : -1;
 }
 
-bool SurfaceSetTarget(RGame& game, int32_t id) {
-    const RSurface* s = SurfaceAt(game, id);
-    if (!DeviceExists(game) || !s) return false;
-    RSurfaceState& state = game.graphics.surfaces;
+bool SurfaceSetTarget(RGraphics& graphics, int32_t id) {
+    const RSurface* s = SurfaceAt(graphics, id);
+    if (!DeviceExists(graphics) || !s) return false;
+    RSurfaceState& state = graphics.surfaces;
     if (state.target == id) return true;
-    const uint32_t texture = DeviceTexture(game, id);
+    const uint32_t texture = DeviceTexture(graphics, id);
     if (!texture) return false;
-    if (state.target >= 0) SurfaceResetTarget(game);
+    if (state.target >= 0) SurfaceResetTarget(graphics);
     // The screen is always the back buffer: holding it is remembering that it was there.
     state.screenSaved = true;
-    if (!game.graphics.device->SetRenderTarget(texture)) {
+    if (!graphics.device->SetRenderTarget(texture)) {
         state.screenSaved = false;
         return false;
     }
-    SetDrawingArea(game, s->width, s->height);
+    SetDrawingArea(graphics, s->width, s->height);
     state.target = id;
     return true;
 }
 
-bool SurfaceResetTarget(RGame& game) {
-    RSurfaceState& state = game.graphics.surfaces;
-    if (!DeviceExists(game) || !state.screenSaved) return false;
-    if (!game.graphics.device->SetRenderTarget(0)) return false;
-    SetDrawingArea(game, game.graphics.screenWidth, game.graphics.screenHeight);
+bool SurfaceResetTarget(RGraphics& graphics) {
+    RSurfaceState& state = graphics.surfaces;
+    if (!DeviceExists(graphics) || !state.screenSaved) return false;
+    if (!graphics.device->SetRenderTarget(0)) return false;
+    SetDrawingArea(graphics, graphics.screenWidth, graphics.screenHeight);
     state.screenSaved = false;
     state.target = -1;
     return true;
 }
 
-bool SurfaceReadBack(RGame& game, int32_t id, int32_t x, int32_t y, int32_t w, int32_t h, TBitmap32& out) {
-    const RSurface* s = SurfaceAt(game, id);
-    if (!DeviceExists(game) || !s) return false;
+bool SurfaceReadBack(RGraphics& graphics, int32_t id, int32_t x, int32_t y, int32_t w, int32_t h, TBitmap32& out) {
+    const RSurface* s = SurfaceAt(graphics, id);
+    if (!DeviceExists(graphics) || !s) return false;
     if (x < 0) x = 0;
     if (y < 0) y = 0;
     if (x + w > s->width) w = s->width - x;
     if (y + h > s->height) h = s->height - y;
     if (w < 1 || h < 1) return false;
     TBitmap32 image(w, h);
-    if (!ReadRenderTarget(game, DeviceTexture(game, id), x, y, w, h, image.pixels.data())) return false;
+    if (!ReadRenderTarget(graphics, DeviceTexture(graphics, id), x, y, w, h, image.pixels.data())) return false;
     out = std::move(image);
     return true;
 }
 
-void SurfaceCopyPart(RGame& game, int32_t destination, int32_t x, int32_t y, int32_t source, int32_t xs, int32_t ys,
+void SurfaceCopyPart(RGraphics& graphics, int32_t destination, int32_t x, int32_t y, int32_t source, int32_t xs, int32_t ys,
                      int32_t ws, int32_t hs) {
-    const RSurface* d = SurfaceAt(game, destination);
-    const RSurface* s = SurfaceAt(game, source);
-    if (!DeviceExists(game) || !d || !s) return;
+    const RSurface* d = SurfaceAt(graphics, destination);
+    const RSurface* s = SurfaceAt(graphics, source);
+    if (!DeviceExists(graphics) || !d || !s) return;
     if (xs < 0) x -= xs, ws += xs, xs = 0;
     if (ys < 0) y -= ys, hs += ys, ys = 0;
     if (xs + ws > s->width) ws = s->width - xs;
@@ -140,8 +141,8 @@ void SurfaceCopyPart(RGame& game, int32_t destination, int32_t x, int32_t y, int
     if (y + hs > d->height) hs = d->height - y;
     if (ws < 1 || hs < 1) return;
     std::vector<uint32_t> pixels(static_cast<size_t>(ws) * hs);
-    if (ReadRenderTarget(game, DeviceTexture(game, source), xs, ys, ws, hs, pixels.data()))
-        game.graphics.device->UploadTexture(DeviceTexture(game, destination), x, y, ws, hs, pixels.data());
+    if (ReadRenderTarget(graphics, DeviceTexture(graphics, source), xs, ys, ws, hs, pixels.data()))
+        graphics.device->UploadTexture(DeviceTexture(graphics, destination), x, y, ws, hs, pixels.data());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -149,7 +150,7 @@ void SurfaceCopyPart(RGame& game, int32_t destination, int32_t x, int32_t y, int
 
 namespace {
 
-#define FN(name) void name(RGame& g, CInstance*, CInstance*, int32_t, RValue& r, RValue* a)
+#define FN(name) void name(RGraphicsCalls& g, CInstance*, CInstance*, int32_t, RValue& r, RValue* a)
 
 constexpr double kDegrees = M_PI / 180.0;
 constexpr int32_t kWhite = 16777215;
@@ -158,106 +159,105 @@ int32_t Int(const RValue& v) { return RoundToInt(v.real); }
 int32_t Color(const RValue& v) { return static_cast<int32_t>(RoundToInt64(v.real)); }
 
 // The surface a function names, or nothing after reporting it.
-const RSurface* Named(RGame& g, const RValue& id) {
-    const RSurface* s = SurfaceAt(g, Int(id));
-    if (!s) RuntimeError(g.language, "Trying to use non-existing surface.", false);
+const RSurface* Named(RGraphics& graphics, RLanguage& language, const RValue& id) {
+    const RSurface* s = SurfaceAt(graphics, Int(id));
+    if (!s) RuntimeError(language, "Trying to use non-existing surface.", false);
     return s;
 }
 
-FN(FnSurfaceCreate) { r.SetReal(SurfaceCreate(g, Int(a[0]), Int(a[1]))); }
-FN(FnSurfaceFree) { SurfaceFree(g, Int(a[0])); }
-FN(FnSurfaceExists) { r.SetReal(SurfaceExists(g, Int(a[0]))); }
-FN(FnSurfaceGetWidth) { r.SetReal(SurfaceWidth(g, Int(a[0]))); }
-FN(FnSurfaceGetHeight) { r.SetReal(SurfaceHeight(g, Int(a[0]))); }
-FN(FnSurfaceGetTexture) { r.SetReal(SurfaceTexture(g, Int(a[0]))); }
-FN(FnSurfaceSetTarget) { r.SetReal(SurfaceSetTarget(g, Int(a[0]))); }
-FN(FnSurfaceResetTarget) { r.SetReal(SurfaceResetTarget(g)); }
+FN(FnSurfaceCreate) { r.SetReal(SurfaceCreate(g.graphics, Int(a[0]), Int(a[1]))); }
+FN(FnSurfaceFree) { SurfaceFree(g.graphics, Int(a[0])); }
+FN(FnSurfaceExists) { r.SetReal(SurfaceExists(g.graphics, Int(a[0]))); }
+FN(FnSurfaceGetWidth) { r.SetReal(SurfaceWidth(g.graphics, Int(a[0]))); }
+FN(FnSurfaceGetHeight) { r.SetReal(SurfaceHeight(g.graphics, Int(a[0]))); }
+FN(FnSurfaceGetTexture) { r.SetReal(SurfaceTexture(g.graphics, Int(a[0]))); }
+FN(FnSurfaceSetTarget) { r.SetReal(SurfaceSetTarget(g.graphics, Int(a[0]))); }
+FN(FnSurfaceResetTarget) { r.SetReal(SurfaceResetTarget(g.graphics)); }
 
 FN(FnDrawSurface) {
-    if (const RSurface* s = Named(g, a[0])) DrawTexturePlain(g, s->texture, a[1].real, a[2].real);
+    if (const RSurface* s = Named(g.graphics, g.language, a[0])) DrawTexturePlain(g.graphics, s->texture, a[1].real, a[2].real);
 }
 
 FN(FnDrawSurfaceExt) {
-    if (const RSurface* s = Named(g, a[0]))
-        DrawTextureTransformed(g, s->texture, Color(a[6]), 0, 0, a[1].real, a[2].real, a[3].real, a[4].real,
+    if (const RSurface* s = Named(g.graphics, g.language, a[0]))
+        DrawTextureTransformed(g.graphics, s->texture, Color(a[6]), 0, 0, a[1].real, a[2].real, a[3].real, a[4].real,
                                a[5].real * kDegrees, a[7].real);
 }
 
-void Stretched(RGame& g, RValue* a, int32_t color, double alpha) {
-    const RSurface* s = Named(g, a[0]);
+void Stretched(RGraphics& graphics, RLanguage& language, RValue* a, int32_t color, double alpha) {
+    const RSurface* s = Named(graphics, language, a[0]);
     if (!s || a[3].real <= 0 || a[4].real <= 0 || s->width < 1 || s->height < 1) return;
-    DrawTextureTransformed(g, s->texture, color, 0, 0, a[1].real, a[2].real, a[3].real / s->width,
+    DrawTextureTransformed(graphics, s->texture, color, 0, 0, a[1].real, a[2].real, a[3].real / s->width,
                            a[4].real / s->height, 0, alpha);
 }
 
-FN(FnDrawSurfaceStretched) { Stretched(g, a, kWhite, 1); }
-FN(FnDrawSurfaceStretchedExt) { Stretched(g, a, Color(a[5]), a[6].real); }
+FN(FnDrawSurfaceStretched) { Stretched(g.graphics, g.language, a, kWhite, 1); }
+FN(FnDrawSurfaceStretchedExt) { Stretched(g.graphics, g.language, a, Color(a[5]), a[6].real); }
 
 // Part drawing: (id, left, top, width, height, x, y) then the scales, colour and alpha.
-void Part(RGame& g, RValue* a, double xscale, double yscale, int32_t color, double alpha) {
-    if (const RSurface* s = Named(g, a[0]))
-        DrawTexturePart(g, s->texture, color, a[1].real, a[2].real, a[3].real, a[4].real, a[5].real, a[6].real, xscale,
+void Part(RGraphics& graphics, RLanguage& language, RValue* a, double xscale, double yscale, int32_t color, double alpha) {
+    if (const RSurface* s = Named(graphics, language, a[0]))
+        DrawTexturePart(graphics, s->texture, color, a[1].real, a[2].real, a[3].real, a[4].real, a[5].real, a[6].real, xscale,
                         yscale, 0, alpha);
 }
 
-FN(FnDrawSurfacePart) { Part(g, a, 1, 1, kWhite, 1); }
-FN(FnDrawSurfacePartExt) { Part(g, a, a[7].real, a[8].real, Color(a[9]), a[10].real); }
+FN(FnDrawSurfacePart) { Part(g.graphics, g.language, a, 1, 1, kWhite, 1); }
+FN(FnDrawSurfacePartExt) { Part(g.graphics, g.language, a, a[7].real, a[8].real, Color(a[9]), a[10].real); }
 
 FN(FnDrawSurfaceGeneral) {
-    if (const RSurface* s = Named(g, a[0]))
-        DrawTextureGeneral(g, s->texture, Color(a[10]), Color(a[11]), Color(a[12]), Color(a[13]), a[1].real,
+    if (const RSurface* s = Named(g.graphics, g.language, a[0]))
+        DrawTextureGeneral(g.graphics, s->texture, Color(a[10]), Color(a[11]), Color(a[12]), Color(a[13]), a[1].real,
                            a[2].real, a[3].real, a[4].real, a[5].real, a[6].real, a[7].real, a[8].real,
                            a[9].real * kDegrees, a[14].real);
 }
 
 // Tiles over the whole room.
-void Tiled(RGame& g, RValue* a, double xscale, double yscale, int32_t color, double alpha) {
-    const RSurface* s = Named(g, a[0]);
+void Tiled(RGraphics& graphics, RLanguage& language, RValue* a, double xscale, double yscale, int32_t color, double alpha) {
+    const RSurface* s = Named(graphics, language, a[0]);
     if (!s) return;
-    const CRoom* room = CurrentRoom(g.world);
-    DrawTextureTiled(g, s->texture, true, true, 0, 0, a[1].real, a[2].real, xscale, yscale, 0, 0,
-                     room ? room->width : 0, room ? room->height : 0, color, alpha);
+    DrawTextureTiled(graphics, s->texture, true, true, 0, 0, a[1].real, a[2].real, xscale, yscale, 0, 0,
+                     graphics.roomWidth, graphics.roomHeight, color, alpha);
 }
 
-FN(FnDrawSurfaceTiled) { Tiled(g, a, 1, 1, kWhite, 1); }
-FN(FnDrawSurfaceTiledExt) { Tiled(g, a, a[3].real, a[4].real, Color(a[5]), a[6].real); }
+FN(FnDrawSurfaceTiled) { Tiled(g.graphics, g.language, a, 1, 1, kWhite, 1); }
+FN(FnDrawSurfaceTiledExt) { Tiled(g.graphics, g.language, a, a[3].real, a[4].real, Color(a[5]), a[6].real); }
 
 // Saves the rectangle: PNG (alpha kept) for a ".png" name, else BMP.
-void Save(RGame& g, RValue* a, int32_t x, int32_t y, int32_t w, int32_t h) {
+void Save(RGraphics& graphics, RLanguage& language, RValue* a, int32_t x, int32_t y, int32_t w, int32_t h) {
     const std::string name(a[1].str.view());
-    if (name.empty()) return RuntimeError(g.language, "Trying to save surface to empty image file name.", false);
+    if (name.empty()) return RuntimeError(language, "Trying to save surface to empty image file name.", false);
     TBitmap32 image;
-    if (SurfaceReadBack(g, Int(a[0]), x, y, w, h, image)) SaveImageFile(std::move(image), name, EPngAlpha::UnlessAllClear);
+    if (SurfaceReadBack(graphics, Int(a[0]), x, y, w, h, image)) SaveImageFile(std::move(image), name, EPngAlpha::UnlessAllClear);
 }
 
 FN(FnSurfaceSave) {
-    if (const RSurface* s = Named(g, a[0])) Save(g, a, 0, 0, s->width, s->height);
+    if (const RSurface* s = Named(g.graphics, g.language, a[0])) Save(g.graphics, g.language, a, 0, 0, s->width, s->height);
 }
 
 FN(FnSurfaceSavePart) {
-    if (Named(g, a[0])) Save(g, a, Int(a[2]), Int(a[3]), Int(a[4]), Int(a[5]));
+    if (Named(g.graphics, g.language, a[0])) Save(g.graphics, g.language, a, Int(a[2]), Int(a[3]), Int(a[4]), Int(a[5]));
 }
 
 FN(FnSurfaceGetpixel) {
-    if (!Named(g, a[0])) return;
+    if (!Named(g.graphics, g.language, a[0])) return;
     TBitmap32 pixel;
-    if (SurfaceReadBack(g, Int(a[0]), Int(a[1]), Int(a[2]), 1, 1, pixel)) r.SetReal(ColorOfPixel(pixel.pixels[0]));
+    if (SurfaceReadBack(g.graphics, Int(a[0]), Int(a[1]), Int(a[2]), 1, 1, pixel)) r.SetReal(ColorOfPixel(pixel.pixels[0]));
 }
 
 FN(FnSurfaceCopy) {
-    const RSurface* d = Named(g, a[0]);
-    const RSurface* s = d ? Named(g, a[3]) : nullptr;
-    if (s) SurfaceCopyPart(g, Int(a[0]), Int(a[1]), Int(a[2]), Int(a[3]), 0, 0, s->width, s->height);
+    const RSurface* d = Named(g.graphics, g.language, a[0]);
+    const RSurface* s = d ? Named(g.graphics, g.language, a[3]) : nullptr;
+    if (s) SurfaceCopyPart(g.graphics, Int(a[0]), Int(a[1]), Int(a[2]), Int(a[3]), 0, 0, s->width, s->height);
 }
 
 FN(FnSurfaceCopyPart) {
-    if (Named(g, a[0]) && Named(g, a[3]))
-        SurfaceCopyPart(g, Int(a[0]), Int(a[1]), Int(a[2]), Int(a[3]), Int(a[4]), Int(a[5]), Int(a[6]), Int(a[7]));
+    if (Named(g.graphics, g.language, a[0]) && Named(g.graphics, g.language, a[3]))
+        SurfaceCopyPart(g.graphics, Int(a[0]), Int(a[1]), Int(a[2]), Int(a[3]), Int(a[4]), Int(a[5]), Int(a[6]), Int(a[7]));
 }
 
 #undef FN
 
-const RFunctionDefinition<RGame> kFunctions[] = {
+const RFunctionDefinition<RGraphicsCalls> kFunctions[] = {
     {"surface_create", Fn<FnSurfaceCreate>, 2},
     {"surface_free", Fn<FnSurfaceFree>, 1},
     {"surface_exists", Fn<FnSurfaceExists>, 1},
@@ -284,4 +284,4 @@ const RFunctionDefinition<RGame> kFunctions[] = {
 
 }  // namespace
 
-void RegisterSurfaceFunctions(RLanguage& language, RGame& game) { RegisterFunctions(language.functions, game, kFunctions); }
+void RegisterSurfaceFunctions(RLanguage& language, RGraphicsCalls& calls) { RegisterFunctions(language.functions, calls, kFunctions); }

@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-struct RGame;
+struct RGraphicsCalls;
+struct RGraphics;
 struct RLanguage;
 struct TBitmap32;
 
@@ -24,32 +25,32 @@ struct RSurfaceState {
 };
 
 // A surface of w × h pixels; -1 when the device refuses it.
-int32_t SurfaceCreate(RGame& game, int32_t w, int32_t h);
+int32_t SurfaceCreate(RGraphics& graphics, int32_t w, int32_t h);
 // Resets the target first when the surface is it.
-void SurfaceFree(RGame& game, int32_t id);
+void SurfaceFree(RGraphics& graphics, int32_t id);
 // Every surface (the device reset does this before resetting).
-void SurfaceFreeAll(RGame& game);
-bool SurfaceExists(const RGame& game, int32_t id);
+void SurfaceFreeAll(RGraphics& graphics);
+bool SurfaceExists(const RGraphics& graphics, int32_t id);
 // -1 for an invalid id.
-int32_t SurfaceWidth(const RGame& game, int32_t id);
-int32_t SurfaceHeight(const RGame& game, int32_t id);
-int32_t SurfaceTexture(const RGame& game, int32_t id);
+int32_t SurfaceWidth(const RGraphics& graphics, int32_t id);
+int32_t SurfaceHeight(const RGraphics& graphics, int32_t id);
+int32_t SurfaceTexture(const RGraphics& graphics, int32_t id);
 
 // Makes the surface the destination of all drawing, with its pixels as the drawing
 // coordinates; false (target unchanged) without a device or for an invalid id.
-bool SurfaceSetTarget(RGame& game, int32_t id);
+bool SurfaceSetTarget(RGraphics& graphics, int32_t id);
 // Makes the screen the destination again, with the whole screen as viewport and camera.
-bool SurfaceResetTarget(RGame& game);
+bool SurfaceResetTarget(RGraphics& graphics);
 
 // Reads the rectangle (cut to the surface) with its alpha; false when nothing is left of
 // Reads a rectangle of a device render target (0 for the screen), whichever is the drawing
 // target; drawing then goes on into the current target. Needs the device.
-bool ReadRenderTarget(RGame& game, uint32_t texture, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t* out);
+bool ReadRenderTarget(RGraphics& graphics, uint32_t texture, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t* out);
 // it, without a device or for an invalid id.
-bool SurfaceReadBack(RGame& game, int32_t id, int32_t x, int32_t y, int32_t w, int32_t h, TBitmap32& out);
+bool SurfaceReadBack(RGraphics& graphics, int32_t id, int32_t x, int32_t y, int32_t w, int32_t h, TBitmap32& out);
 // Copies the source rectangle (xs, ys, ws, hs) to (x, y) of the destination, pixels and
 // alpha unchanged, both cut to the surfaces.
-void SurfaceCopyPart(RGame& game, int32_t destination, int32_t x, int32_t y, int32_t source, int32_t xs, int32_t ys,
+void SurfaceCopyPart(RGraphics& graphics, int32_t destination, int32_t x, int32_t y, int32_t source, int32_t xs, int32_t ys,
                      int32_t ws, int32_t hs);
 
-void RegisterSurfaceFunctions(RLanguage& language, RGame& game);
+void RegisterSurfaceFunctions(RLanguage& language, RGraphicsCalls& calls);

@@ -7,27 +7,27 @@
 #include "graphics/Graphics_D3D.h"
 #include "graphics/Graphics_Draw.h"
 #include "graphics/Graphics_Texture.h"
-#include "library/Function_Math.h"
 #include "resources/BM32_Bitmap.h"
 #include "resources/Resource_List.h"
-#include "run/Run_Global.h"
+#include "code/Code_State.h"
+#include "resources/Resource_Tables.h"
 
 std::string TextOfValue(const RValue& v) { return v.IsString() ? std::string(v.str.view()) : RealToString(v.real); }
 
-void CreateFontTexture(RGame& game, CFont& font) {
-    FreeFontTexture(game, font);
+void CreateFontTexture(RGraphics& graphics, CFont& font) {
+    FreeFontTexture(graphics, font);
     if (font.sprite < 0 && !font.fontName.empty() && !font.atlas.empty())
-        font.texture = TextureFromCoverage(game, font.atlasWidth, font.atlasHeight, font.atlas.data());
+        font.texture = TextureFromCoverage(graphics, font.atlasWidth, font.atlasHeight, font.atlas.data());
 }
 
-void FreeFontTexture(RGame& game, CFont& font) {
-    if (font.texture >= 0) TextureFree(game, font.texture);
+void FreeFontTexture(RGraphics& graphics, CFont& font) {
+    if (font.texture >= 0) TextureFree(graphics, font.texture);
     font.texture = -1;
 }
 
-const CFont& CurrentFont(RGame& game) {
-    RGraphics& gr = game.graphics;
-    CFont* font = GetResource<kFonts>(game.resources, gr.draw.font);
+const CFont& CurrentFont(RGraphics& graphics, RResources& resources) {
+    RGraphics& gr = graphics;
+    CFont* font = GetResource<kFonts>(resources, gr.draw.font);
     if (!font) {
         RTextState& t = gr.text;
         if (!t.defaultFontMade) {
@@ -37,7 +37,7 @@ const CFont& CurrentFont(RGame& game) {
         }
         font = &t.defaultFont;
     }
-    if (font->texture < 0) CreateFontTexture(game, *font);
+    if (font->texture < 0) CreateFontTexture(graphics, *font);
     return *font;
 }
 
@@ -118,21 +118,21 @@ namespace {
 
 // One glyph with its corner colours (top-left, top-right, bottom-right, bottom-left), the
 // top-left of its cell at (x, y).
-void DrawGlyph(RGame& game, const CFont& font, uint8_t c, double x, double y, double xscale, double yscale,
+void DrawGlyph(RGraphics& graphics, RResources& resources, const CFont& font, uint8_t c, double x, double y, double xscale, double yscale,
                double angle, const int32_t corners[4], double alpha) {
     if (c < font.first || c > font.last) return;
     if (font.sprite >= 0) {
-        const CSprite* spr = GetResource<kSprites>(game.resources, font.sprite);
+        const CSprite* spr = GetResource<kSprites>(resources, font.sprite);
         const size_t image = static_cast<size_t>(c - font.first);
         if (!spr || image >= spr->textures.size()) return;
-        const RTexture* t = TextureAt(game, spr->textures[image]);
+        const RTexture* t = TextureAt(graphics, spr->textures[image]);
         if (!t) return;
-        DrawTextureGeneral(game, spr->textures[image], corners[0], corners[1], corners[2], corners[3], 0, 0,
+        DrawTextureGeneral(graphics, spr->textures[image], corners[0], corners[1], corners[2], corners[3], 0, 0,
                            t->imageWidth, t->imageHeight, x, y, xscale, yscale, angle, alpha);
         return;
     }
     const RGlyph& g = font.glyphs[c];
-    DrawTextureGeneral(game, font.texture, corners[0], corners[1], corners[2], corners[3], g.x, g.y, g.width,
+    DrawTextureGeneral(graphics, font.texture, corners[0], corners[1], corners[2], corners[3], g.x, g.y, g.width,
                        g.height, x, y, xscale, yscale, angle, alpha);
 }
 
@@ -150,7 +150,7 @@ bool SameColors(const int32_t c[4]) { return c[0] == c[1] && c[1] == c[2] && c[2
 
 // One line along the baseline direction (cos, -sin) from (x, y), glyph offsets and advances
 // scaled by xscale.
-void DrawLine(RGame& game, const CFont& font, const std::string& line, double x, double y, double xscale,
+void DrawLine(RGraphics& graphics, RResources& resources, const CFont& font, const std::string& line, double x, double y, double xscale,
               double yscale, double angleDegrees, const int32_t colors[4], double alpha) {
     const double a = angleDegrees * M_PI / 180, s = std::sin(a), c = std::cos(a);
     const bool uniform = SameColors(colors);
@@ -163,7 +163,7 @@ void DrawLine(RGame& game, const CFont& font, const std::string& line, double x,
             int32_t corners[4] = {colors[0], colors[0], colors[0], colors[0]};
             if (!uniform) GlyphCorners(colors, width, pen, advance, corners);
             const double along = (pen + font.glyphs[code].offset) * xscale;
-            DrawGlyph(game, font, code, x + c * along, y - s * along, xscale, yscale, a, corners, alpha);
+            DrawGlyph(graphics, resources, font, code, x + c * along, y - s * along, xscale, yscale, a, corners, alpha);
         }
         pen += advance;
     }
@@ -171,10 +171,10 @@ void DrawLine(RGame& game, const CFont& font, const std::string& line, double x,
 
 }  // namespace
 
-void DrawText(RGame& game, double x, double y, const std::string& text, int32_t separation, int32_t widthLimit,
+void DrawText(RGraphics& graphics, RResources& resources, double x, double y, const std::string& text, int32_t separation, int32_t widthLimit,
               const int32_t colors[4], double alpha) {
-    const CFont& font = CurrentFont(game);
-    const RDrawState& d = game.graphics.draw;
+    const CFont& font = CurrentFont(graphics, resources);
+    const RDrawState& d = graphics.draw;
     const std::vector<std::string> lines = TextLines(text, font, widthLimit);
     const int64_t sep = LineSeparation(font, separation), k = static_cast<int64_t>(lines.size());
     if (d.valign == 1) y -= (k * sep) / 2;
@@ -182,16 +182,16 @@ void DrawText(RGame& game, double x, double y, const std::string& text, int32_t 
     for (const std::string& line : lines) {
         const int64_t w = font.StringWidth(line);
         const double left = d.halign == 1 ? x - w / 2 : d.halign == 2 ? x - w : x;
-        DrawLine(game, font, line, left, y, 1, 1, 0, colors, alpha);
+        DrawLine(graphics, resources, font, line, left, y, 1, 1, 0, colors, alpha);
         y += sep;
     }
 }
 
-void DrawTextTransformed(RGame& game, double x, double y, const std::string& text, int32_t separation,
+void DrawTextTransformed(RGraphics& graphics, RResources& resources, double x, double y, const std::string& text, int32_t separation,
                          int32_t widthLimit, double xscale, double yscale, double angle, const int32_t colors[4],
                          double alpha) {
-    const CFont& font = CurrentFont(game);
-    const RDrawState& d = game.graphics.draw;
+    const CFont& font = CurrentFont(graphics, resources);
+    const RDrawState& d = graphics.draw;
     const std::vector<std::string> lines = TextLines(text, font, widthLimit);
     const double sep = LineSeparation(font, separation), k = static_cast<double>(lines.size());
     const double a = angle * M_PI / 180, s = std::sin(a), c = std::cos(a);
@@ -201,15 +201,15 @@ void DrawTextTransformed(RGame& game, double x, double y, const std::string& tex
     for (const std::string& line : lines) {
         const double w = font.StringWidth(line);
         const double o = d.halign == 1 ? -RoundHalfEven(xscale * w / 2) : d.halign == 2 ? -RoundHalfEven(xscale * w) : 0;
-        DrawLine(game, font, line, x + c * o, y - s * o, xscale, yscale, angle, colors, alpha);
+        DrawLine(graphics, resources, font, line, x + c * o, y - s * o, xscale, yscale, angle, colors, alpha);
         x += stepX, y += stepY;
     }
 }
 
-void DrawTextPlain(RGame& game, double x, double y, const std::string& text) {
-    const RDrawState& d = game.graphics.draw;
+void DrawTextPlain(RGraphics& graphics, RResources& resources, double x, double y, const std::string& text) {
+    const RDrawState& d = graphics.draw;
     const int32_t colors[4] = {d.color, d.color, d.color, d.color};
-    DrawText(game, x, y, text, -1, -1, colors, d.alpha);
+    DrawText(graphics, resources, x, y, text, -1, -1, colors, d.alpha);
 }
 
 void DrawTextOnBitmap(TBitmap32& picture, const CFont& font, int32_t x, int32_t y, const std::string& text,
@@ -242,7 +242,7 @@ void DrawTextOnBitmap(TBitmap32& picture, const CFont& font, int32_t x, int32_t 
 
 namespace {
 
-#define FN(name) void name(RGame& g, CInstance*, CInstance*, int32_t, RValue& r, RValue* a)
+#define FN(name) void name(RGraphicsCalls& g, CInstance*, CInstance*, int32_t, RValue& r, RValue* a)
 
 int32_t Int(const RValue& v) { return RoundToInt(v.real); }
 
@@ -254,10 +254,10 @@ int32_t Alignment(const RValue& v) {
 FN(FnDrawSetHalign) { g.graphics.draw.halign = Alignment(a[0]); }
 FN(FnDrawSetValign) { g.graphics.draw.valign = Alignment(a[0]); }
 
-FN(FnStringWidth) { r.SetReal(TextBlockWidth(CurrentFont(g), TextOfValue(a[0]), -1)); }
-FN(FnStringHeight) { r.SetReal(TextBlockHeight(CurrentFont(g), TextOfValue(a[0]), -1, -1)); }
-FN(FnStringWidthExt) { r.SetReal(TextBlockWidth(CurrentFont(g), TextOfValue(a[0]), Int(a[2]))); }
-FN(FnStringHeightExt) { r.SetReal(TextBlockHeight(CurrentFont(g), TextOfValue(a[0]), Int(a[1]), Int(a[2]))); }
+FN(FnStringWidth) { r.SetReal(TextBlockWidth(CurrentFont(g.graphics, g.resources), TextOfValue(a[0]), -1)); }
+FN(FnStringHeight) { r.SetReal(TextBlockHeight(CurrentFont(g.graphics, g.resources), TextOfValue(a[0]), -1, -1)); }
+FN(FnStringWidthExt) { r.SetReal(TextBlockWidth(CurrentFont(g.graphics, g.resources), TextOfValue(a[0]), Int(a[2]))); }
+FN(FnStringHeightExt) { r.SetReal(TextBlockHeight(CurrentFont(g.graphics, g.resources), TextOfValue(a[0]), Int(a[1]), Int(a[2]))); }
 
 // The argument layouts of the draw_text family: whether a separation and width limit
 // follow the text, whether scales and an angle follow, whether four colours and an alpha end
@@ -278,13 +278,13 @@ FN(FnDrawTextAny) {
     }
     const std::string text = TextOfValue(a[2]);
     if constexpr (Transformed)
-        DrawTextTransformed(g, a[0].real, a[1].real, text, sep, limit, xscale, yscale, angle, colors, alpha);
-    else DrawText(g, a[0].real, a[1].real, text, sep, limit, colors, alpha);
+        DrawTextTransformed(g.graphics, g.resources, a[0].real, a[1].real, text, sep, limit, xscale, yscale, angle, colors, alpha);
+    else DrawText(g.graphics, g.resources, a[0].real, a[1].real, text, sep, limit, colors, alpha);
 }
 
 #undef FN
 
-const RFunctionDefinition<RGame> kFunctions[] = {
+const RFunctionDefinition<RGraphicsCalls> kFunctions[] = {
     {"draw_set_font", Fn<FnDrawSetFont>, 1},
     {"draw_set_halign", Fn<FnDrawSetHalign>, 1},
     {"draw_set_valign", Fn<FnDrawSetValign>, 1},
@@ -304,4 +304,4 @@ const RFunctionDefinition<RGame> kFunctions[] = {
 
 }  // namespace
 
-void RegisterTextFunctions(RLanguage& language, RGame& game) { RegisterFunctions(language.functions, game, kFunctions); }
+void RegisterTextFunctions(RLanguage& language, RGraphicsCalls& calls) { RegisterFunctions(language.functions, calls, kFunctions); }

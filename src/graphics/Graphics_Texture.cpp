@@ -1,5 +1,6 @@
 #include "graphics/Graphics_Texture.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "code/Code_Error.h"
@@ -8,7 +9,8 @@
 #include "graphics/Graphics_Text.h"
 #include "resources/BM32_Bitmap.h"
 #include "code/Instance_Class.h"
-#include "run/Run_Global.h"
+#include "code/Code_State.h"
+#include "resources/Resource_Tables.h"
 
 using Platform::RVertex;
 
@@ -45,10 +47,10 @@ struct RPlacer {
 
 // Draws the local rectangle [x0, x1] × [y0, y1] around (x, y) with texture coordinates
 // [u0, u1] × [v0, v1] and corner colours top-left, top-right, bottom-right, bottom-left.
-void DrawQuad(RGame& game, int32_t id, double x, double y, double angle, double x0, double y0, double x1, double y1,
+void DrawQuad(RGraphics& graphics, int32_t id, double x, double y, double angle, double x0, double y0, double x1, double y1,
               double u0, double v0, double u1, double v1, const uint32_t colors[4]) {
     const RPlacer p{x, y, std::cos(angle), std::sin(angle), std::fabs(angle) >= 0.001};
-    const float z = CurrentZ(game);
+    const float z = CurrentZ(graphics);
     RVertex q[4];
     p.Place(x0, y0, q[0]);
     p.Place(x1, y0, q[1]);
@@ -61,17 +63,17 @@ void DrawQuad(RGame& game, int32_t id, double x, double y, double angle, double 
         q[i].u = static_cast<float>(uv[i][0]);
         q[i].v = static_cast<float>(uv[i][1]);
     }
-    DrawVertices(game, Platform::EPrimitive::kTriangleFan, q, 4, id, true);
+    DrawVertices(graphics, Platform::EPrimitive::kTriangleFan, q, 4, id, true);
 }
 
 }  // namespace
 
-int32_t TextureCreate(RGame& game, int32_t w, int32_t h, bool renderTarget) {
+int32_t TextureCreate(RGraphics& graphics, int32_t w, int32_t h, bool renderTarget) {
     if (w < 1 || h < 1) return -1;
-    RTextureTable& t = game.graphics.textures;
+    RTextureTable& t = graphics.textures;
     RTexture tex;
-    if (DeviceExists(game)) {
-        tex.texture = game.graphics.device->CreateTexture(w, h, tex.textureWidth, tex.textureHeight);
+    if (DeviceExists(graphics)) {
+        tex.texture = graphics.device->CreateTexture(w, h, tex.textureWidth, tex.textureHeight);
         if (!tex.texture) return -1;
     } else {
         tex.textureWidth = NextPowerOfTwo(w), tex.textureHeight = NextPowerOfTwo(h);
@@ -83,12 +85,12 @@ int32_t TextureCreate(RGame& game, int32_t w, int32_t h, bool renderTarget) {
     return id;
 }
 
-bool TextureFill(RGame& game, int32_t id, const uint32_t* pixels) {
-    const RTexture* t = TextureAt(game, id);
+bool TextureFill(RGraphics& graphics, int32_t id, const uint32_t* pixels) {
+    const RTexture* t = TextureAt(graphics, id);
     if (!t) return false;
-    if (!DeviceExists(game)) return true;
+    if (!DeviceExists(graphics)) return true;
     const int32_t w = t->imageWidth, h = t->imageHeight;
-    Platform::CDevice& device = *game.graphics.device;
+    Platform::CDevice& device = *graphics.device;
     if (w == t->textureWidth && h == t->textureHeight) return device.UploadTexture(t->texture, 0, 0, w, h, pixels);
     // One more column and row repeat the picture's edge, so that filtering at the right
     // and bottom edges mixes in nothing else.
@@ -103,130 +105,130 @@ bool TextureFill(RGame& game, int32_t id, const uint32_t* pixels) {
     return device.UploadTexture(t->texture, 0, 0, ew, eh, buffer.data());
 }
 
-int32_t TextureFromImage(RGame& game, const TBitmap32& image) {
+int32_t TextureFromImage(RGraphics& graphics, const TBitmap32& image) {
     if (image.Empty()) return -1;
-    const int32_t id = TextureCreate(game, image.width, image.height, false);
+    const int32_t id = TextureCreate(graphics, image.width, image.height, false);
     if (id < 0) return -1;
-    if (!TextureFill(game, id, image.pixels.data())) {
-        TextureFree(game, id);
+    if (!TextureFill(graphics, id, image.pixels.data())) {
+        TextureFree(graphics, id);
         return -1;
     }
     return id;
 }
 
-int32_t TextureFromCoverage(RGame& game, int32_t w, int32_t h, const uint8_t* coverage) {
+int32_t TextureFromCoverage(RGraphics& graphics, int32_t w, int32_t h, const uint8_t* coverage) {
     if (w < 1 || h < 1) return -1;
     std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = (uint32_t(coverage[i]) << 24) | 0xFFFFFFu;
-    const int32_t id = TextureCreate(game, w, h, false);
+    const int32_t id = TextureCreate(graphics, w, h, false);
     if (id < 0) return -1;
-    if (!TextureFill(game, id, pixels.data())) {
-        TextureFree(game, id);
+    if (!TextureFill(graphics, id, pixels.data())) {
+        TextureFree(graphics, id);
         return -1;
     }
     return id;
 }
 
-void TextureFree(RGame& game, int32_t id) {
-    if (!TextureExists(game, id)) return;
-    RTexture& t = game.graphics.textures.slots[id];
-    if (DeviceExists(game) && t.texture) game.graphics.device->FreeTexture(t.texture);
+void TextureFree(RGraphics& graphics, int32_t id) {
+    if (!TextureExists(graphics, id)) return;
+    RTexture& t = graphics.textures.slots[id];
+    if (DeviceExists(graphics) && t.texture) graphics.device->FreeTexture(t.texture);
     t = RTexture();
 }
 
-bool TextureExists(const RGame& game, int32_t id) { return TextureAt(game, id) != nullptr; }
+bool TextureExists(const RGraphics& graphics, int32_t id) { return TextureAt(graphics, id) != nullptr; }
 
-const RTexture* TextureAt(const RGame& game, int32_t id) {
-    const auto& slots = game.graphics.textures.slots;
+const RTexture* TextureAt(const RGraphics& graphics, int32_t id) {
+    const auto& slots = graphics.textures.slots;
     return id >= 0 && id < static_cast<int32_t>(slots.size()) && slots[id].inUse ? &slots[id] : nullptr;
 }
 
-double TextureWidthFraction(const RGame& game, int32_t id) {
-    const RTexture* t = TextureAt(game, id);
+double TextureWidthFraction(const RGraphics& graphics, int32_t id) {
+    const RTexture* t = TextureAt(graphics, id);
     return t ? static_cast<double>(t->imageWidth) / t->textureWidth : 1.0;
 }
 
-double TextureHeightFraction(const RGame& game, int32_t id) {
-    const RTexture* t = TextureAt(game, id);
+double TextureHeightFraction(const RGraphics& graphics, int32_t id) {
+    const RTexture* t = TextureAt(graphics, id);
     return t ? static_cast<double>(t->imageHeight) / t->textureHeight : 1.0;
 }
 
-void FreeSpriteTextures(RGame& game, CSprite& sprite) {
-    for (int32_t& id : sprite.textures) TextureFree(game, id), id = -1;
+void FreeSpriteTextures(RGraphics& graphics, CSprite& sprite) {
+    for (int32_t& id : sprite.textures) TextureFree(graphics, id), id = -1;
 }
 
-void CreateSpriteTextures(RGame& game, CSprite& sprite) {
-    FreeSpriteTextures(game, sprite);
+void CreateSpriteTextures(RGraphics& graphics, CSprite& sprite) {
+    FreeSpriteTextures(graphics, sprite);
     sprite.textures.assign(sprite.images.size(), -1);
-    for (size_t i = 0; i < sprite.images.size(); ++i) sprite.textures[i] = TextureFromImage(game, sprite.images[i]);
+    for (size_t i = 0; i < sprite.images.size(); ++i) sprite.textures[i] = TextureFromImage(graphics, sprite.images[i]);
 }
 
-void FreeBackgroundTextures(RGame& game, CBackground& background) {
-    TextureFree(game, background.texture);
+void FreeBackgroundTextures(RGraphics& graphics, CBackground& background) {
+    TextureFree(graphics, background.texture);
     background.texture = -1;
 }
 
-void CreateBackgroundTextures(RGame& game, CBackground& background) {
-    FreeBackgroundTextures(game, background);
-    background.texture = TextureFromImage(game, background.image);
+void CreateBackgroundTextures(RGraphics& graphics, CBackground& background) {
+    FreeBackgroundTextures(graphics, background);
+    background.texture = TextureFromImage(graphics, background.image);
 }
 
-void CreateAllTextures(RGame& game) {
-    for (size_t i = 0; i < game.resources.backgrounds.size(); ++i)
-        if (ResourceExists(game.resources, kBackgrounds, static_cast<int64_t>(i)))
-            CreateBackgroundTextures(game, game.resources.backgrounds[i]);
-    for (size_t i = 0; i < game.resources.sprites.size(); ++i)
-        if (ResourceExists(game.resources, kSprites, static_cast<int64_t>(i))) CreateSpriteTextures(game, game.resources.sprites[i]);
-    for (size_t i = 0; i < game.resources.fonts.size(); ++i)
-        if (ResourceExists(game.resources, kFonts, static_cast<int64_t>(i))) CreateFontTexture(game, game.resources.fonts[i]);
+void CreateAllTextures(RGraphics& graphics, RResources& resources) {
+    for (size_t i = 0; i < resources.backgrounds.size(); ++i)
+        if (ResourceExists(resources, kBackgrounds, static_cast<int64_t>(i)))
+            CreateBackgroundTextures(graphics, resources.backgrounds[i]);
+    for (size_t i = 0; i < resources.sprites.size(); ++i)
+        if (ResourceExists(resources, kSprites, static_cast<int64_t>(i))) CreateSpriteTextures(graphics, resources.sprites[i]);
+    for (size_t i = 0; i < resources.fonts.size(); ++i)
+        if (ResourceExists(resources, kFonts, static_cast<int64_t>(i))) CreateFontTexture(graphics, resources.fonts[i]);
 }
 
 // ---------------------------------------------------------------------------------------
 // The quad operations
 
-void DrawTexturePlain(RGame& game, int32_t id, double x, double y) {
-    const RTexture* t = TextureAt(game, id);
+void DrawTexturePlain(RGraphics& graphics, int32_t id, double x, double y) {
+    const RTexture* t = TextureAt(graphics, id);
     if (!t) return;
     const uint32_t white[4] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
-    DrawQuad(game, id, x, y, 0, -0.5, -0.5, t->imageWidth - 0.5, t->imageHeight - 0.5, 0, 0,
+    DrawQuad(graphics, id, x, y, 0, -0.5, -0.5, t->imageWidth - 0.5, t->imageHeight - 0.5, 0, 0,
              static_cast<double>(t->imageWidth) / t->textureWidth, static_cast<double>(t->imageHeight) / t->textureHeight,
              white);
 }
 
-void DrawTextureTransformed(RGame& game, int32_t id, int32_t color, double xorigin, double yorigin, double x,
+void DrawTextureTransformed(RGraphics& graphics, int32_t id, int32_t color, double xorigin, double yorigin, double x,
                             double y, double xscale, double yscale, double angle, double alpha) {
-    const RTexture* t = TextureAt(game, id);
+    const RTexture* t = TextureAt(graphics, id);
     if (!t) return;
     const uint32_t c = DeviceColor(color, alpha);
     const uint32_t colors[4] = {c, c, c, c};
     const double x0 = -xorigin * xscale - 0.5, y0 = -yorigin * yscale - 0.5;
-    DrawQuad(game, id, x, y, angle, x0, y0, x0 + t->imageWidth * xscale, y0 + t->imageHeight * yscale, 0, 0,
+    DrawQuad(graphics, id, x, y, angle, x0, y0, x0 + t->imageWidth * xscale, y0 + t->imageHeight * yscale, 0, 0,
              static_cast<double>(t->imageWidth) / t->textureWidth, static_cast<double>(t->imageHeight) / t->textureHeight,
              colors);
 }
 
-void DrawTextureGeneral(RGame& game, int32_t id, int32_t c1, int32_t c2, int32_t c3, int32_t c4, double left,
+void DrawTextureGeneral(RGraphics& graphics, int32_t id, int32_t c1, int32_t c2, int32_t c3, int32_t c4, double left,
                         double top, double width, double height, double x, double y, double xscale, double yscale,
                         double angle, double alpha) {
-    const RTexture* t = TextureAt(game, id);
+    const RTexture* t = TextureAt(graphics, id);
     if (!t) return;
     const uint32_t colors[4] = {DeviceColor(c1, alpha), DeviceColor(c2, alpha), DeviceColor(c3, alpha),
                                 DeviceColor(c4, alpha)};
     const double tw = t->textureWidth, th = t->textureHeight;
-    DrawQuad(game, id, x, y, angle, -0.5, -0.5, width * xscale - 0.5, height * yscale - 0.5, left / tw, top / th,
+    DrawQuad(graphics, id, x, y, angle, -0.5, -0.5, width * xscale - 0.5, height * yscale - 0.5, left / tw, top / th,
              (left + width) / tw, (top + height) / th, colors);
 }
 
-void DrawTexturePart(RGame& game, int32_t id, int32_t color, double left, double top, double width, double height,
+void DrawTexturePart(RGraphics& graphics, int32_t id, int32_t color, double left, double top, double width, double height,
                      double x, double y, double xscale, double yscale, double angle, double alpha) {
-    DrawTextureGeneral(game, id, color, color, color, color, left, top, width, height, x, y, xscale, yscale, angle,
+    DrawTextureGeneral(graphics, id, color, color, color, color, left, top, width, height, x, y, xscale, yscale, angle,
                        alpha);
 }
 
-void DrawTextureTiled(RGame& game, int32_t id, bool tileH, bool tileV, double xorigin, double yorigin, double x,
+void DrawTextureTiled(RGraphics& graphics, int32_t id, bool tileH, bool tileV, double xorigin, double yorigin, double x,
                       double y, double xscale, double yscale, double areaLeft, double areaTop, double areaWidth,
                       double areaHeight, int32_t color, double alpha) {
-    const RTexture* t = TextureAt(game, id);
+    const RTexture* t = TextureAt(graphics, id);
     if (!t) return;
     const int64_t tw = RoundToInt64(t->imageWidth * xscale), th = RoundToInt64(t->imageHeight * yscale);
     if (tw <= 0 || th <= 0) return;
@@ -243,7 +245,7 @@ void DrawTextureTiled(RGame& game, int32_t id, bool tileH, bool tileV, double xo
         int64_t Y = RoundToInt64(y);
         if (tileV) Y = start(Y, th, areaTop);
         for (; areaTop + areaHeight > Y; Y += th) {
-            DrawTextureTransformed(game, id, color, xorigin, yorigin, static_cast<double>(X), static_cast<double>(Y),
+            DrawTextureTransformed(graphics, id, color, xorigin, yorigin, static_cast<double>(X), static_cast<double>(Y),
                                    xscale, yscale, 0, alpha);
             if (!tileV) break;
         }
@@ -251,16 +253,16 @@ void DrawTextureTiled(RGame& game, int32_t id, bool tileH, bool tileV, double xo
     }
 }
 
-void DrawSpriteImage(RGame& game, int32_t sprite, int32_t subimage, double x, double y, double xscale, double yscale,
+void DrawSpriteImage(RGraphics& graphics, RResources& resources, int32_t sprite, int32_t subimage, double x, double y, double xscale, double yscale,
                      double angleDegrees, int32_t color, double alpha) {
-    if (!ResourceExists(game.resources, kSprites, sprite) || sprite >= static_cast<int32_t>(game.resources.sprites.size())) return;
-    const CSprite& s = game.resources.sprites[sprite];
+    if (!ResourceExists(resources, kSprites, sprite) || sprite >= static_cast<int32_t>(resources.sprites.size())) return;
+    const CSprite& s = resources.sprites[sprite];
     if (s.ImageCount() == 0) return;
     const int32_t id = s.Texture(subimage);
     if (xscale == 1 && yscale == 1 && angleDegrees == 0 && color == 16777215 && alpha == 1)
-        DrawTexturePlain(game, id, x - s.xOrigin, y - s.yOrigin);
+        DrawTexturePlain(graphics, id, x - s.xOrigin, y - s.yOrigin);
     else
-        DrawTextureTransformed(game, id, color, s.xOrigin, s.yOrigin, x, y, xscale, yscale,
+        DrawTextureTransformed(graphics, id, color, s.xOrigin, s.yOrigin, x, y, xscale, yscale,
                                angleDegrees * M_PI / 180.0, alpha);
 }
 
@@ -269,19 +271,19 @@ void DrawSpriteImage(RGame& game, int32_t sprite, int32_t subimage, double x, do
 
 namespace {
 
-#define FN(name) void name(RGame& g, CInstance* self, CInstance*, int32_t, RValue& r, RValue* a)
+#define FN(name) void name(RGraphicsCalls& g, CInstance* self, CInstance*, int32_t, RValue& r, RValue* a)
 
 constexpr double kDegrees = M_PI / 180.0;
 
 // The sprite of a drawing function and the texture of its subimage; null (after the error)
 // for a missing sprite.
-const CSprite* Sprite(RGame& g, const RValue& index, const char* error) {
+const CSprite* Sprite(RResources& resources, RLanguage& language, const RValue& index, const char* error) {
     const int32_t i = RoundToInt(index.real);
-    if (!ResourceExists(g.resources, kSprites, i) || i >= static_cast<int32_t>(g.resources.sprites.size())) {
-        ShowError(g.language, error, false);
+    if (!ResourceExists(resources, kSprites, i) || i >= static_cast<int32_t>(resources.sprites.size())) {
+        ShowError(language, error, false);
         return nullptr;
     }
-    return &g.resources.sprites[i];
+    return &resources.sprites[i];
 }
 
 int32_t SubimageTexture(const CSprite& s, CInstance* self, const RValue& subimage) {
@@ -291,56 +293,48 @@ int32_t SubimageTexture(const CSprite& s, CInstance* self, const RValue& subimag
 }
 
 // The texture to draw of a sprite, or -1 when there is nothing to draw.
-int32_t SpriteTexture(RGame& g, CInstance* self, RValue* a, const CSprite*& s) {
-    s = Sprite(g, a[0], "Trying to draw non-existing sprite.");
+int32_t SpriteTexture(RGraphicsCalls& g, CInstance* self, RValue* a, const CSprite*& s) {
+    s = Sprite(g.resources, g.language, a[0], "Trying to draw non-existing sprite.");
     if (!s || s->ImageCount() == 0) return -1;
     return SubimageTexture(*s, self, a[1]);
 }
 
-const CBackground* Background(RGame& g, const RValue& index, const char* error) {
+const CBackground* Background(RResources& resources, RLanguage& language, const RValue& index, const char* error) {
     const int32_t i = RoundToInt(index.real);
-    if (!ResourceExists(g.resources, kBackgrounds, i) || i >= static_cast<int32_t>(g.resources.backgrounds.size())) {
-        ShowError(g.language, error, false);
+    if (!ResourceExists(resources, kBackgrounds, i) || i >= static_cast<int32_t>(resources.backgrounds.size())) {
+        ShowError(language, error, false);
         return nullptr;
     }
-    return &g.resources.backgrounds[i];
+    return &resources.backgrounds[i];
 }
 
-int32_t BackgroundTexture(RGame& g, const RValue& index) {
-    const CBackground* b = Background(g, index, "Trying to draw non-existing background.");
+int32_t BackgroundTexture(RResources& resources, RLanguage& language, const RValue& index) {
+    const CBackground* b = Background(resources, language, index, "Trying to draw non-existing background.");
     return b ? b->texture : -1;
 }
 
 int32_t Color(const RValue& v) { return static_cast<int32_t>(RoundToInt64(v.real)); }
 
-double RoomWidth(RGame& g) {
-    const CRoom* room = CurrentRoom(g.world);
-    return room ? room->width : 0;
-}
-double RoomHeight(RGame& g) {
-    const CRoom* room = CurrentRoom(g.world);
-    return room ? room->height : 0;
-}
 
 FN(FnDrawSprite) {
     const CSprite* s;
     const int32_t id = SpriteTexture(g, self, a, s);
-    if (id >= 0) DrawTexturePlain(g, id, a[2].real - s->xOrigin, a[3].real - s->yOrigin);
+    if (id >= 0) DrawTexturePlain(g.graphics, id, a[2].real - s->xOrigin, a[3].real - s->yOrigin);
 }
 
 FN(FnDrawSpriteExt) {
     const CSprite* s;
     const int32_t id = SpriteTexture(g, self, a, s);
     if (id >= 0)
-        DrawTextureTransformed(g, id, Color(a[7]), s->xOrigin, s->yOrigin, a[2].real, a[3].real, a[4].real, a[5].real,
+        DrawTextureTransformed(g.graphics, id, Color(a[7]), s->xOrigin, s->yOrigin, a[2].real, a[3].real, a[4].real, a[5].real,
                                a[6].real * kDegrees, a[8].real);
 }
 
-void Stretched(RGame& g, CInstance* self, RValue* a, int32_t color, double alpha) {
+void Stretched(RGraphicsCalls& g, CInstance* self, RValue* a, int32_t color, double alpha) {
     const CSprite* s;
     const int32_t id = SpriteTexture(g, self, a, s);
     if (id < 0 || a[4].real <= 0 || a[5].real <= 0 || s->Width() < 1 || s->Height() < 1) return;
-    DrawTextureTransformed(g, id, color, 0, 0, a[2].real, a[3].real, a[4].real / s->Width(), a[5].real / s->Height(), 0,
+    DrawTextureTransformed(g.graphics, id, color, 0, 0, a[2].real, a[3].real, a[4].real / s->Width(), a[5].real / s->Height(), 0,
                            alpha);
 }
 
@@ -351,14 +345,14 @@ FN(FnDrawSpritePart) {
     const CSprite* s;
     const int32_t id = SpriteTexture(g, self, a, s);
     if (id >= 0)
-        DrawTexturePart(g, id, 16777215, a[2].real, a[3].real, a[4].real, a[5].real, a[6].real, a[7].real, 1, 1, 0, 1);
+        DrawTexturePart(g.graphics, id, 16777215, a[2].real, a[3].real, a[4].real, a[5].real, a[6].real, a[7].real, 1, 1, 0, 1);
 }
 
 FN(FnDrawSpritePartExt) {
     const CSprite* s;
     const int32_t id = SpriteTexture(g, self, a, s);
     if (id >= 0)
-        DrawTexturePart(g, id, Color(a[10]), a[2].real, a[3].real, a[4].real, a[5].real, a[6].real, a[7].real,
+        DrawTexturePart(g.graphics, id, Color(a[10]), a[2].real, a[3].real, a[4].real, a[5].real, a[6].real, a[7].real,
                         a[8].real, a[9].real, 0, a[11].real);
 }
 
@@ -366,98 +360,98 @@ FN(FnDrawSpriteGeneral) {
     const CSprite* s;
     const int32_t id = SpriteTexture(g, self, a, s);
     if (id >= 0)
-        DrawTextureGeneral(g, id, Color(a[11]), Color(a[12]), Color(a[13]), Color(a[14]), a[2].real, a[3].real,
+        DrawTextureGeneral(g.graphics, id, Color(a[11]), Color(a[12]), Color(a[13]), Color(a[14]), a[2].real, a[3].real,
                            a[4].real, a[5].real, a[6].real, a[7].real, a[8].real, a[9].real, a[10].real * kDegrees,
                            a[15].real);
 }
 
-void SpriteTiled(RGame& g, CInstance* self, RValue* a, double xs, double ys, int32_t color, double alpha) {
+void SpriteTiled(RGraphicsCalls& g, CInstance* self, RValue* a, double xs, double ys, int32_t color, double alpha) {
     const CSprite* s;
     const int32_t id = SpriteTexture(g, self, a, s);
     if (id >= 0)
-        DrawTextureTiled(g, id, true, true, s->xOrigin, s->yOrigin, a[2].real, a[3].real, xs, ys, 0, 0, RoomWidth(g),
-                         RoomHeight(g), color, alpha);
+        DrawTextureTiled(g.graphics, id, true, true, s->xOrigin, s->yOrigin, a[2].real, a[3].real, xs, ys, 0, 0, g.graphics.roomWidth,
+                         g.graphics.roomHeight, color, alpha);
 }
 
 FN(FnDrawSpriteTiled) { SpriteTiled(g, self, a, 1, 1, 16777215, 1); }
 FN(FnDrawSpriteTiledExt) { SpriteTiled(g, self, a, a[4].real, a[5].real, Color(a[6]), a[7].real); }
 
 FN(FnDrawBackground) {
-    const int32_t id = BackgroundTexture(g, a[0]);
-    if (id >= 0) DrawTexturePlain(g, id, a[1].real, a[2].real);
+    const int32_t id = BackgroundTexture(g.resources, g.language, a[0]);
+    if (id >= 0) DrawTexturePlain(g.graphics, id, a[1].real, a[2].real);
 }
 
 FN(FnDrawBackgroundExt) {
-    const int32_t id = BackgroundTexture(g, a[0]);
+    const int32_t id = BackgroundTexture(g.resources, g.language, a[0]);
     if (id >= 0)
-        DrawTextureTransformed(g, id, Color(a[6]), 0, 0, a[1].real, a[2].real, a[3].real, a[4].real,
+        DrawTextureTransformed(g.graphics, id, Color(a[6]), 0, 0, a[1].real, a[2].real, a[3].real, a[4].real,
                                a[5].real * kDegrees, a[7].real);
 }
 
-void BackgroundStretched(RGame& g, RValue* a, int32_t color, double alpha) {
-    const CBackground* b = Background(g, a[0], "Trying to draw non-existing background.");
+void BackgroundStretched(RGraphics& graphics, RResources& resources, RLanguage& language, RValue* a, int32_t color, double alpha) {
+    const CBackground* b = Background(resources, language, a[0], "Trying to draw non-existing background.");
     if (!b || b->texture < 0 || a[3].real <= 0 || a[4].real <= 0 || b->Width() < 1 || b->Height() < 1) return;
-    DrawTextureTransformed(g, b->texture, color, 0, 0, a[1].real, a[2].real, a[3].real / b->Width(),
+    DrawTextureTransformed(graphics, b->texture, color, 0, 0, a[1].real, a[2].real, a[3].real / b->Width(),
                            a[4].real / b->Height(), 0, alpha);
 }
 
-FN(FnDrawBackgroundStretched) { BackgroundStretched(g, a, 16777215, 1); }
-FN(FnDrawBackgroundStretchedExt) { BackgroundStretched(g, a, Color(a[5]), a[6].real); }
+FN(FnDrawBackgroundStretched) { BackgroundStretched(g.graphics, g.resources, g.language, a, 16777215, 1); }
+FN(FnDrawBackgroundStretchedExt) { BackgroundStretched(g.graphics, g.resources, g.language, a, Color(a[5]), a[6].real); }
 
 FN(FnDrawBackgroundPart) {
-    const int32_t id = BackgroundTexture(g, a[0]);
+    const int32_t id = BackgroundTexture(g.resources, g.language, a[0]);
     if (id >= 0)
-        DrawTexturePart(g, id, 16777215, a[1].real, a[2].real, a[3].real, a[4].real, a[5].real, a[6].real, 1, 1, 0, 1);
+        DrawTexturePart(g.graphics, id, 16777215, a[1].real, a[2].real, a[3].real, a[4].real, a[5].real, a[6].real, 1, 1, 0, 1);
 }
 
 FN(FnDrawBackgroundPartExt) {
-    const int32_t id = BackgroundTexture(g, a[0]);
+    const int32_t id = BackgroundTexture(g.resources, g.language, a[0]);
     if (id >= 0)
-        DrawTexturePart(g, id, Color(a[9]), a[1].real, a[2].real, a[3].real, a[4].real, a[5].real, a[6].real,
+        DrawTexturePart(g.graphics, id, Color(a[9]), a[1].real, a[2].real, a[3].real, a[4].real, a[5].real, a[6].real,
                         a[7].real, a[8].real, 0, a[10].real);
 }
 
 FN(FnDrawBackgroundGeneral) {
-    const int32_t id = BackgroundTexture(g, a[0]);
+    const int32_t id = BackgroundTexture(g.resources, g.language, a[0]);
     if (id >= 0)
-        DrawTextureGeneral(g, id, Color(a[10]), Color(a[11]), Color(a[12]), Color(a[13]), a[1].real, a[2].real,
+        DrawTextureGeneral(g.graphics, id, Color(a[10]), Color(a[11]), Color(a[12]), Color(a[13]), a[1].real, a[2].real,
                            a[3].real, a[4].real, a[5].real, a[6].real, a[7].real, a[8].real, a[9].real * kDegrees,
                            a[14].real);
 }
 
-void BackgroundTiled(RGame& g, RValue* a, double xs, double ys, int32_t color, double alpha) {
-    const int32_t id = BackgroundTexture(g, a[0]);
+void BackgroundTiled(RGraphics& graphics, RResources& resources, RLanguage& language, RValue* a, double xs, double ys, int32_t color, double alpha) {
+    const int32_t id = BackgroundTexture(resources, language, a[0]);
     if (id >= 0)
-        DrawTextureTiled(g, id, true, true, 0, 0, a[1].real, a[2].real, xs, ys, 0, 0, RoomWidth(g), RoomHeight(g), color,
+        DrawTextureTiled(graphics, id, true, true, 0, 0, a[1].real, a[2].real, xs, ys, 0, 0, graphics.roomWidth, graphics.roomHeight, color,
                          alpha);
 }
 
-FN(FnDrawBackgroundTiled) { BackgroundTiled(g, a, 1, 1, 16777215, 1); }
-FN(FnDrawBackgroundTiledExt) { BackgroundTiled(g, a, a[3].real, a[4].real, Color(a[5]), a[6].real); }
+FN(FnDrawBackgroundTiled) { BackgroundTiled(g.graphics, g.resources, g.language, a, 1, 1, 16777215, 1); }
+FN(FnDrawBackgroundTiledExt) { BackgroundTiled(g.graphics, g.resources, g.language, a, a[3].real, a[4].real, Color(a[5]), a[6].real); }
 
 FN(FnSpriteGetTexture) {
-    const CSprite* s = Sprite(g, a[0], "Trying to get texture from non-existing sprite.");
+    const CSprite* s = Sprite(g.resources, g.language, a[0], "Trying to get texture from non-existing sprite.");
     if (!s) return;
     r.SetReal(s->ImageCount() == 0 ? -1 : SubimageTexture(*s, self, a[1]));
 }
 
 FN(FnBackgroundGetTexture) {
-    const CBackground* b = Background(g, a[0], "Trying to get texture from non-existing background.");
+    const CBackground* b = Background(g.resources, g.language, a[0], "Trying to get texture from non-existing background.");
     if (b) r.SetReal(b->texture);
 }
 
-FN(FnTextureExists) { r.SetReal(TextureExists(g, RoundToInt(a[0].real))); }
-FN(FnTextureGetWidth) { r.SetReal(TextureWidthFraction(g, RoundToInt(a[0].real))); }
-FN(FnTextureGetHeight) { r.SetReal(TextureHeightFraction(g, RoundToInt(a[0].real))); }
+FN(FnTextureExists) { r.SetReal(TextureExists(g.graphics, RoundToInt(a[0].real))); }
+FN(FnTextureGetWidth) { r.SetReal(TextureWidthFraction(g.graphics, RoundToInt(a[0].real))); }
+FN(FnTextureGetHeight) { r.SetReal(TextureHeightFraction(g.graphics, RoundToInt(a[0].real))); }
 FN(FnNothing) {}  // preload and priority: textures live in video memory from the start
-FN(FnTextureSetInterpolation) { SetInterpolation(g, a[0].real > 0.5); }
-FN(FnTextureSetBlending) { SetTextureBlending(g, a[0].real > 0.5); }
-FN(FnTextureSetRepeat) { SetTextureRepeat(g, a[0].real > 0.5); }
+FN(FnTextureSetInterpolation) { SetInterpolation(g.graphics, a[0].real > 0.5); }
+FN(FnTextureSetBlending) { SetTextureBlending(g.graphics, a[0].real > 0.5); }
+FN(FnTextureSetRepeat) { SetTextureRepeat(g.graphics, a[0].real > 0.5); }
 
 #undef FN
 
 
-const RFunctionDefinition<RGame> kFunctions[] = {
+const RFunctionDefinition<RGraphicsCalls> kFunctions[] = {
     {"draw_sprite", Fn<FnDrawSprite>, 4},
     {"draw_sprite_ext", Fn<FnDrawSpriteExt>, 9},
     {"draw_sprite_stretched", Fn<FnDrawSpriteStretched>, 6},
@@ -490,6 +484,6 @@ const RFunctionDefinition<RGame> kFunctions[] = {
 
 }  // namespace
 
-void RegisterTextureFunctions(RLanguage& language, RGame& game) {
-    RegisterFunctions(language.functions, game, kFunctions);
+void RegisterTextureFunctions(RLanguage& language, RGraphicsCalls& calls) {
+    RegisterFunctions(language.functions, calls, kFunctions);
 }

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-struct RGame;
+struct RGraphicsCalls;
+struct RResources;
+struct RGraphics;
 struct RLanguage;
 struct TBitmap32;
 class CSprite;
@@ -25,40 +27,40 @@ struct RTextureTable {
 
 // A texture of at least w × h (powers of two); -1 when refused. Without a device the
 // sizes are recorded all the same, so that the table behaves alike in tests.
-int32_t TextureCreate(RGame& game, int32_t w, int32_t h, bool renderTarget);
+int32_t TextureCreate(RGraphics& graphics, int32_t w, int32_t h, bool renderTarget);
 // Uploads a picture of exactly the recorded image size, with the edge repeated.
-bool TextureFill(RGame& game, int32_t id, const uint32_t* pixels);
-int32_t TextureFromImage(RGame& game, const TBitmap32& image);
+bool TextureFill(RGraphics& graphics, int32_t id, const uint32_t* pixels);
+int32_t TextureFromImage(RGraphics& graphics, const TBitmap32& image);
 // Every pixel white with alpha = the byte (font glyph sheets).
-int32_t TextureFromCoverage(RGame& game, int32_t w, int32_t h, const uint8_t* coverage);
-void TextureFree(RGame& game, int32_t id);
-bool TextureExists(const RGame& game, int32_t id);
-const RTexture* TextureAt(const RGame& game, int32_t id);
-double TextureWidthFraction(const RGame& game, int32_t id);
-double TextureHeightFraction(const RGame& game, int32_t id);
+int32_t TextureFromCoverage(RGraphics& graphics, int32_t w, int32_t h, const uint8_t* coverage);
+void TextureFree(RGraphics& graphics, int32_t id);
+bool TextureExists(const RGraphics& graphics, int32_t id);
+const RTexture* TextureAt(const RGraphics& graphics, int32_t id);
+double TextureWidthFraction(const RGraphics& graphics, int32_t id);
+double TextureHeightFraction(const RGraphics& graphics, int32_t id);
 
 // Resource hooks: (re)create the textures of a sprite or background from its images.
-void CreateSpriteTextures(RGame& game, CSprite& sprite);
-void CreateBackgroundTextures(RGame& game, CBackground& background);
-void FreeSpriteTextures(RGame& game, CSprite& sprite);
-void FreeBackgroundTextures(RGame& game, CBackground& background);
-void CreateAllTextures(RGame& game);
+void CreateSpriteTextures(RGraphics& graphics, CSprite& sprite);
+void CreateBackgroundTextures(RGraphics& graphics, CBackground& background);
+void FreeSpriteTextures(RGraphics& graphics, CSprite& sprite);
+void FreeBackgroundTextures(RGraphics& graphics, CBackground& background);
+void CreateAllTextures(RGraphics& graphics, RResources& resources);
 
 // The quad operations; colours have red in the low byte, angles are in radians, alpha 0..1.
-void DrawTexturePlain(RGame& game, int32_t id, double x, double y);
-void DrawTextureTransformed(RGame& game, int32_t id, int32_t color, double xorigin, double yorigin, double x,
+void DrawTexturePlain(RGraphics& graphics, int32_t id, double x, double y);
+void DrawTextureTransformed(RGraphics& graphics, int32_t id, int32_t color, double xorigin, double yorigin, double x,
                             double y, double xscale, double yscale, double angle, double alpha);
-void DrawTexturePart(RGame& game, int32_t id, int32_t color, double left, double top, double width,
+void DrawTexturePart(RGraphics& graphics, int32_t id, int32_t color, double left, double top, double width,
                      double height, double x, double y, double xscale, double yscale, double angle, double alpha);
-void DrawTextureGeneral(RGame& game, int32_t id, int32_t c1, int32_t c2, int32_t c3, int32_t c4, double left,
+void DrawTextureGeneral(RGraphics& graphics, int32_t id, int32_t c1, int32_t c2, int32_t c3, int32_t c4, double left,
                         double top, double width, double height, double x, double y, double xscale, double yscale,
                         double angle, double alpha);
-void DrawTextureTiled(RGame& game, int32_t id, bool tileH, bool tileV, double xorigin, double yorigin, double x,
+void DrawTextureTiled(RGraphics& graphics, int32_t id, bool tileH, bool tileV, double xorigin, double yorigin, double x,
                       double y, double xscale, double yscale, double areaLeft, double areaTop, double areaWidth,
                       double areaHeight, int32_t color, double alpha);
 
 // The default drawing of an instance's sprite (room drawing and `draw_sprite` alike).
-void DrawSpriteImage(RGame& game, int32_t sprite, int32_t subimage, double x, double y, double xscale,
+void DrawSpriteImage(RGraphics& graphics, RResources& resources, int32_t sprite, int32_t subimage, double x, double y, double xscale,
                      double yscale, double angleDegrees, int32_t color, double alpha);
 
-void RegisterTextureFunctions(RLanguage& language, RGame& game);
+void RegisterTextureFunctions(RLanguage& language, RGraphicsCalls& calls);

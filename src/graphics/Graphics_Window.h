@@ -12,7 +12,8 @@
 
 #include "platform/Platform_Window.h"
 
-struct RGame;
+struct RGraphicsCalls;
+struct RGraphics;
 struct RLanguage;
 
 // One entry of the view port table: a view's room rectangle, its port in the region and
@@ -52,57 +53,62 @@ struct RWindowState {
 
     std::array<RViewPort, 32> ports;
     int32_t activePorts = 0;
+
+    // The pointer over the client area as the input events last put it, and whether those
+    // events alone tell where it is (a replay drives the run).
+    double mouseX = 0, mouseY = 0;
+    bool replaying = false;
 };
 
 // Where the screen is shown in the client area.
 struct RDrawingRect {
     int32_t left = 0, top = 0, width = 0, height = 0;
 };
-RDrawingRect DrawingRect(const RGame& game);
+RDrawingRect DrawingRect(const RGraphics& graphics);
 
 // The client area in desktop coordinates: the window's, or the state's without a window.
-Platform::RWindowRect WindowClientArea(const RGame& game);
+Platform::RWindowRect WindowClientArea(const RGraphics& graphics);
 
 // Region size and scale, as game code and room start set them.
-void SetRegionSize(RGame& game, int32_t width, int32_t height, bool adaptWindow);
-void SetRegionScale(RGame& game, double scale, bool adaptWindow);
+void SetRegionSize(RGraphics& graphics, int32_t width, int32_t height, bool adaptWindow);
+void SetRegionScale(RGraphics& graphics, double scale, bool adaptWindow);
 // The default window: size from the region and scale, centred on the desktop.
-void WindowDefault(RGame& game);
-void SetWindowCaption(RGame& game, const std::string& caption);
-void SetWindowFullScreen(RGame& game, bool fullScreen);
+void WindowDefault(RGraphics& graphics);
+void SetWindowCaption(RGraphics& graphics, const std::string& caption);
+void SetWindowFullScreen(RGraphics& graphics, bool fullScreen);
 
 // The window's attributes.
-void SetWindowShowBorder(RGame& game, bool show);
-void SetWindowShowIcons(RGame& game, bool show);
-void SetWindowSizeable(RGame& game, bool sizeable);
-void SetWindowStayOnTop(RGame& game, bool onTop);
-void SetWindowVisible(RGame& game, bool visible);
-bool WindowVisible(const RGame& game);
-void SetWindowColor(RGame& game, int32_t color);
+void SetWindowShowBorder(RGraphics& graphics, bool show);
+void SetWindowShowIcons(RGraphics& graphics, bool show);
+void SetWindowSizeable(RGraphics& graphics, bool sizeable);
+void SetWindowStayOnTop(RGraphics& graphics, bool onTop);
+void SetWindowVisible(RGraphics& graphics, bool visible);
+bool WindowVisible(const RGraphics& graphics);
+void SetWindowColor(RGraphics& graphics, int32_t color);
 // One of the cursor constants; -1 hides the system cursor.
-void SetWindowCursor(RGame& game, int32_t cursor);
+void SetWindowCursor(RGraphics& graphics, int32_t cursor);
 // Client-area position (desktop coordinates) and size.
-void SetWindowPosition(RGame& game, int32_t x, int32_t y);
-void SetWindowSize(RGame& game, int32_t width, int32_t height);
-void SetWindowRectangle(RGame& game, int32_t x, int32_t y, int32_t width, int32_t height);
-void WindowCenter(RGame& game);
+void SetWindowPosition(RGraphics& graphics, int32_t x, int32_t y);
+void SetWindowSize(RGraphics& graphics, int32_t width, int32_t height);
+void SetWindowRectangle(RGraphics& graphics, int32_t x, int32_t y, int32_t width, int32_t height);
+void WindowCenter(RGraphics& graphics);
 // The user dragged the client area to this size: with a fixed scale it is kept at least
 // as large as the scaled region; then the geometry is remembered and a repaint asked for.
-void WindowUserResized(RGame& game, int32_t width, int32_t height);
+void WindowUserResized(RGraphics& graphics, int32_t width, int32_t height);
 
 // Mouse mapping. Window point to region point and back.
-void WindowToRegion(const RGame& game, double wx, double wy, double& rx, double& ry);
-void RegionToWindow(const RGame& game, double rx, double ry, double& wx, double& wy);
+void WindowToRegion(const RGraphics& graphics, double wx, double wy, double& rx, double& ry);
+void RegionToWindow(const RGraphics& graphics, double rx, double ry, double& wx, double& wy);
 // Region point through view port v to room point and back.
-void RegionToRoom(const RGame& game, int32_t v, double rx, double ry, double& x, double& y);
-void RoomToRegion(const RGame& game, int32_t v, double x, double y, double& rx, double& ry);
+void RegionToRoom(const RGraphics& graphics, int32_t v, double rx, double ry, double& x, double& y);
+void RoomToRegion(const RGraphics& graphics, int32_t v, double x, double y, double& rx, double& ry);
 // The room position of a window point through the view under it.
-void WindowToRoomViews(const RGame& game, double wx, double wy, double& x, double& y);
+void WindowToRoomViews(const RGraphics& graphics, double wx, double wy, double& x, double& y);
 
 // The mouse in desktop coordinates, and moving it there.
-void DesktopMouse(const RGame& game, int32_t& x, int32_t& y);
-void SetDesktopMouse(RGame& game, int32_t x, int32_t y);
+void DesktopMouse(const RGraphics& graphics, int32_t& x, int32_t& y);
+void SetDesktopMouse(RGraphics& graphics, int32_t x, int32_t y);
 // Places the mouse over region point (x, y).
-void SetRegionMouse(RGame& game, double x, double y);
+void SetRegionMouse(RGraphics& graphics, double x, double y);
 
-void RegisterWindowFunctions(RLanguage& language, RGame& game);
+void RegisterWindowFunctions(RLanguage& language, RGraphicsCalls& calls);

@@ -21,10 +21,5 @@ uint32_t RandomBelow(RRandom& r, int32_t n);
 // Seeds from the high-resolution counter.
 void Reseed(RRandom& r);
 
-// The text of a number as `string` gives it: integers in full, others with two decimals
-// (at most ten significant digits), "ERROR" beyond the 64-bit range.
-std::string RealToString(double x);
-// The number `real` reads from a text; false when the text is not a number.
-bool TextToReal(std::string_view text, double& out);
 
 void RegisterMathFunctions(RLanguage& language, RGame& game);

@@ -8,6 +8,8 @@
 
 #include "resources/Resource_Tables.h"
 
+struct RResources;
+
 // The typed list of a kind.
 template <EResourceKind K> auto& ResourceList(RResources& resources) {
     if constexpr (K == kSounds) return resources.sounds;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+struct RLanguage;
 class IDialogs;
 
 #include "code/Code_State.h"

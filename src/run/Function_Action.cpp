@@ -404,35 +404,35 @@ void DrawBackgroundAction(RGame& g, CInstance* self, CInstance* other, int32_t, 
 // the rectangle and the ellipse is a menu: 0 filled, 1 outline.
 void DrawRectangleAction(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
     const RPoint p1 = At(g, self, a), p2 = At(g, self, a + 2);
-    const uint32_t c = CurrentColor(g), colors[4] = {c, c, c, c};
-    DrawRectangle(g, p1.x, p1.y, p2.x, p2.y, colors, a[4].real > 0.5);
+    const uint32_t c = CurrentColor(g.graphics), colors[4] = {c, c, c, c};
+    DrawRectangle(g.graphics, p1.x, p1.y, p2.x, p2.y, colors, a[4].real > 0.5);
 }
 // A filled rectangle from the first colour to the second: left to right, or top to bottom.
 template <bool Vertical>
 void DrawGradient(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
     const RPoint p1 = At(g, self, a), p2 = At(g, self, a + 2);
-    const uint32_t c1 = ColorWithAlpha(g, RoundToInt64(a[4].real)), c2 = ColorWithAlpha(g, RoundToInt64(a[5].real));
+    const uint32_t c1 = ColorWithAlpha(g.graphics, RoundToInt64(a[4].real)), c2 = ColorWithAlpha(g.graphics, RoundToInt64(a[5].real));
     const uint32_t colors[4] = {c1, Vertical ? c1 : c2, c2, Vertical ? c2 : c1};
-    DrawRectangle(g, p1.x, p1.y, p2.x, p2.y, colors, false);
+    DrawRectangle(g.graphics, p1.x, p1.y, p2.x, p2.y, colors, false);
 }
 void DrawEllipseAction(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
     const RPoint p1 = At(g, self, a), p2 = At(g, self, a + 2);
-    DrawEllipse(g, p1.x, p1.y, p2.x, p2.y, CurrentColor(g), CurrentColor(g), a[4].real > 0.5);
+    DrawEllipse(g.graphics, p1.x, p1.y, p2.x, p2.y, CurrentColor(g.graphics), CurrentColor(g.graphics), a[4].real > 0.5);
 }
 // Filled, the first colour in the centre and the second at the edge.
 void DrawEllipseGradient(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
     const RPoint p1 = At(g, self, a), p2 = At(g, self, a + 2);
-    DrawEllipse(g, p1.x, p1.y, p2.x, p2.y, ColorWithAlpha(g, RoundToInt64(a[4].real)),
-                ColorWithAlpha(g, RoundToInt64(a[5].real)), false);
+    DrawEllipse(g.graphics, p1.x, p1.y, p2.x, p2.y, ColorWithAlpha(g.graphics, RoundToInt64(a[4].real)),
+                ColorWithAlpha(g.graphics, RoundToInt64(a[5].real)), false);
 }
 void DrawLineAction(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
     const RPoint p1 = At(g, self, a), p2 = At(g, self, a + 2);
-    DrawLineColor(g, p1.x, p1.y, p2.x, p2.y, CurrentColor(g), CurrentColor(g));
+    DrawLineColor(g.graphics, p1.x, p1.y, p2.x, p2.y, CurrentColor(g.graphics), CurrentColor(g.graphics));
 }
 // Two corners and the size of the head.
 void DrawArrowAction(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
     const RPoint p1 = At(g, self, a), p2 = At(g, self, a + 2);
-    DrawArrow(g, p1.x, p1.y, p2.x, p2.y, a[4].real, CurrentColor(g));
+    DrawArrow(g.graphics, p1.x, p1.y, p2.x, p2.y, a[4].real, CurrentColor(g.graphics));
 }
 
 void ColorAction(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
@@ -442,9 +442,9 @@ void ColorAction(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) 
 // 0 switches, 1 windowed, 2 full screen; anything else leaves the window as it is.
 void FullscreenAction(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
     switch (RoundToInt(a[0].real)) {
-        case 0: SetWindowFullScreen(g, !g.graphics.win.fullScreen); break;
-        case 1: SetWindowFullScreen(g, false); break;
-        case 2: SetWindowFullScreen(g, true); break;
+        case 0: SetWindowFullScreen(g.graphics, !g.graphics.win.fullScreen); break;
+        case 1: SetWindowFullScreen(g.graphics, false); break;
+        case 2: SetWindowFullScreen(g.graphics, true); break;
         default: break;
     }
 }
@@ -461,7 +461,7 @@ void DrawLifeImages(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RVa
     const CSprite* s = GetResource<kSprites>(g.resources, sprite);
     if (!s) return;
     for (int32_t i = 0; i < g.world.lives; ++i)
-        DrawSpriteImage(g, sprite, 0, p.x + static_cast<double>(i) * s->Width(), p.y, 1, 1, 0, 16777215, 1);
+        DrawSpriteImage(g.graphics, g.resources, sprite, 0, p.x + static_cast<double>(i) * s->Width(), p.y, 1, 1, 0, 16777215, 1);
 }
 
 // The colours of the colour menus, in menu order.
@@ -482,7 +482,7 @@ void DrawHealth(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue*
     int64_t empty = 255, full = 32768;
     if (bar == 1) empty = 0, full = 16777215;
     else if (bar >= 2 && bar <= 17) empty = full = kMenuColors[bar - 2];
-    DrawHealthbar(g, p1.x, p1.y, p2.x, p2.y, g.world.health, showBack ? kMenuColors[back - 1] : 0, empty, full, 0, showBack,
+    DrawHealthbar(g.graphics, p1.x, p1.y, p2.x, p2.y, g.world.health, showBack ? kMenuColors[back - 1] : 0, empty, full, 0, showBack,
                   true);
 }
 
@@ -490,20 +490,20 @@ void DrawHealth(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue*
 // decimals, other reals with two.
 void DrawTextAction(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
     const RPoint p = At(g, self, a + 1);
-    DrawTextPlain(g, p.x, p.y, TextOfValue(a[0]));
+    DrawTextPlain(g.graphics, g.resources, p.x, p.y, TextOfValue(a[0]));
 }
 // Text, x, y, xscale, yscale, angle.
 void DrawTextTransformedAction(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
     const RPoint p = At(g, self, a + 1);
     const RDrawState& d = g.graphics.draw;
     const int32_t colors[4] = {d.color, d.color, d.color, d.color};
-    DrawTextTransformed(g, p.x, p.y, TextOfValue(a[0]), -1, -1, a[3].real, a[4].real, a[5].real, colors, d.alpha);
+    DrawTextTransformed(g.graphics, g.resources, p.x, p.y, TextOfValue(a[0]), -1, -1, a[3].real, a[4].real, a[5].real, colors, d.alpha);
 }
 // x, y, caption: the caption followed by the score or the lives.
 template <int32_t RWorld::*Value>
 void DrawGameValue(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
     const RPoint p = At(g, self, a);
-    DrawTextPlain(g, p.x, p.y, TextOfValue(a[2]) + TextOfValue(RValue(static_cast<double>(g.world.*Value))));
+    DrawTextPlain(g.graphics, g.resources, p.x, p.y, TextOfValue(a[2]) + TextOfValue(RValue(static_cast<double>(g.world.*Value))));
 }
 // Font, alignment: as draw_set_font and draw_set_halign.
 void FontAction(RGame& g, CInstance* self, CInstance* other, int32_t, RValue&, RValue* a) {
@@ -539,7 +539,7 @@ void SetCaptionAction(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue
 // Sprite, show: the cursor sprite, and the window's cursor shown (1) or not (0).
 void SetCursorAction(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
     g.world.cursorSprite = RoundToInt(a[0].real);
-    SetWindowCursor(g, RoundToInt64(a[1].real) > 0 ? 0 : -1);
+    SetWindowCursor(g.graphics, RoundToInt64(a[1].real) > 0 ? 0 : -1);
 }
 
 // The obsolete actions.

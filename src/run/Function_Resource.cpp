@@ -46,9 +46,9 @@ TBitmap32 ReadPicture(RGame& g, const RValue*& a) {
     if constexpr (FromSurface) {
         const int32_t surface = Int(a[0]);
         ++a;
-        if (!SurfaceReadBack(g, surface, Int(a[0]), Int(a[1]), Int(a[2]), Int(a[3]), image)) image.Clear();
+        if (!SurfaceReadBack(g.graphics, surface, Int(a[0]), Int(a[1]), Int(a[2]), Int(a[3]), image)) image.Clear();
     } else {
-        if (!ReadScreen(g, Int(a[0]), Int(a[1]), Int(a[2]), Int(a[3]), image)) image.Clear();
+        if (!ReadScreen(g.graphics, Int(a[0]), Int(a[1]), Int(a[2]), Int(a[3]), image)) image.Clear();
     }
     return image;
 }
@@ -78,12 +78,12 @@ TBitmap32 SpriteStrip(const CSprite& s) {
 // Resources with pictures keep textures: made after a change, freed before one.
 template <typename R> void MakeTextures(RGame&, R&) {}
 template <typename R> void FreeTextures(RGame&, R&) {}
-void MakeTextures(RGame& g, CSprite& s) { CreateSpriteTextures(g, s); }
-void MakeTextures(RGame& g, CBackground& b) { CreateBackgroundTextures(g, b); }
-void FreeTextures(RGame& g, CSprite& s) { FreeSpriteTextures(g, s); }
-void FreeTextures(RGame& g, CBackground& b) { FreeBackgroundTextures(g, b); }
-void MakeTextures(RGame& g, CFont& f) { CreateFontTexture(g, f); }
-void FreeTextures(RGame& g, CFont& f) { FreeFontTexture(g, f); }
+void MakeTextures(RGame& g, CSprite& s) { CreateSpriteTextures(g.graphics, s); }
+void MakeTextures(RGame& g, CBackground& b) { CreateBackgroundTextures(g.graphics, b); }
+void FreeTextures(RGame& g, CSprite& s) { FreeSpriteTextures(g.graphics, s); }
+void FreeTextures(RGame& g, CBackground& b) { FreeBackgroundTextures(g.graphics, b); }
+void MakeTextures(RGame& g, CFont& f) { CreateFontTexture(g.graphics, f); }
+void FreeTextures(RGame& g, CFont& f) { FreeFontTexture(g.graphics, f); }
 
 // A copy without the original's textures.
 template <typename R> R CopyOf(const R& r) { return r; }

@@ -155,8 +155,8 @@ void InputWheel(RGame& game, bool up) {
 }
 
 void InputMouseMove(RGame& game, double x, double y) {
-    game.world.input.mouseWindowX = x;
-    game.world.input.mouseWindowY = y;
+    game.graphics.win.mouseX = x;
+    game.graphics.win.mouseY = y;
 }
 
 ECloseAction InputCloseRequest(RGame& game) {
@@ -218,7 +218,7 @@ void PumpInput(RGame& game) {
     // The window's own events go to the window, never into the input or a replay.
     std::erase_if(events, [&](const RInputEvent& e) {
         switch (e.kind) {
-            case EInputEventKind::kResized: WindowUserResized(game, e.a, e.b); return true;
+            case EInputEventKind::kResized: WindowUserResized(game.graphics, e.a, e.b); return true;
             case EInputEventKind::kFocus: game.world.windowActive = e.a != 0; return true;
             case EInputEventKind::kExposed: game.graphics.win.repaint = true; return true;
             default: return false;
@@ -246,6 +246,7 @@ bool InputSourceExists(const RGame& game) {
 
 void InputStartReplay(RGame& game, const RReplay* replay) {
     game.world.input.replay = replay;
+    game.graphics.win.replaying = replay != nullptr;
     game.world.input.replayNext = 0;
 }
 
@@ -296,7 +297,7 @@ bool InputTakeCloseButton(RGame& game) {
 
 void MouseRoomPosition(const RGame& game, double& x, double& y) {
     // Through the drawing region and the view under the mouse.
-    WindowToRoomViews(game, game.world.input.mouseWindowX, game.world.input.mouseWindowY, x, y);
+    WindowToRoomViews(game.graphics, game.graphics.win.mouseX, game.graphics.win.mouseY, x, y);
 }
 
 bool JoystickCapsOf(const RGame& game, int32_t id, Platform::RJoystickCaps& caps) {

@@ -34,7 +34,6 @@ struct RInputState {
     int32_t mouseButton = 0;
     int32_t mouseLastButton = 0;
     bool wheelUp = false, wheelDown = false;
-    double mouseWindowX = 0, mouseWindowY = 0;
     double mousePreviousX = 0, mousePreviousY = 0;  // in the room, at the last mouse events
 
     // The keys as the events tell them, before the map: the physical state and the Num Lock

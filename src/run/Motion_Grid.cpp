@@ -56,14 +56,14 @@ void FnGridPath(RGame& g, CInstance*, CInstance*, int32_t, RValue& r, RValue* a)
 void FnGridDraw(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
     const CGrid* grid = GridArg(g, a);
     if (!grid) return;
-    const uint32_t forbidden = ColorWithAlpha(g, 255), free = ColorWithAlpha(g, 32768);
+    const uint32_t forbidden = ColorWithAlpha(g.graphics, 255), free = ColorWithAlpha(g.graphics, 32768);
     for (int32_t c = 0; c < grid->hcells; ++c) {
         for (int32_t r = 0; r < grid->vcells; ++r) {
             const uint32_t color = grid->At(c, r) == kCellForbidden ? forbidden : free;
             const uint32_t colors[4] = {color, color, color, color};
             const double x1 = grid->left + static_cast<double>(c) * grid->cellWidth;
             const double y1 = grid->top + static_cast<double>(r) * grid->cellHeight;
-            DrawRectangle(g, x1, y1, x1 + grid->cellWidth - 1, y1 + grid->cellHeight - 1, colors, false);
+            DrawRectangle(g.graphics, x1, y1, x1 + grid->cellWidth - 1, y1 + grid->cellHeight - 1, colors, false);
         }
     }
 }

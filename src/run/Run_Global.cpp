@@ -55,5 +55,5 @@ RGame::RGame() {
 RGame::~RGame() = default;
 
 void ShowMessage(RGame& game, const std::string& text) {
-    if (game.dialogs) game.dialogs->ShowMessage(text);
+    if (game.graphics.dialogs) game.graphics.dialogs->ShowMessage(text);
 }

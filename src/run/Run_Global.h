@@ -13,6 +13,7 @@
 #include "resources/Resource_Tables.h"
 #include "run/Run_World.h"
 
+struct RWorld;
 class IDialogs;
 
 // Where the language's reported errors go beyond its own record: the log file of the
@@ -48,8 +49,9 @@ struct RGame {
     RRandom random;
     RDataStructures dataStructures;
     CLoadWindow loadWindow;
-    IDialogs* dialogs = nullptr;
     CGameErrorHost errorHost{world};
+    // What the built-in modules work with, beside their own state
+    RGraphicsCalls graphicsCalls{language, resources, graphics};
 };
 
 // Shows a message box (and the text on standard error).

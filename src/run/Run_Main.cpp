@@ -13,7 +13,7 @@
 #include "code/Variable_Main.h"
 #include "graphics/Graphics_D3D.h"
 #include "graphics/Graphics_Window.h"
-#include "graphics/Room_Draw.h"
+#include "run/Room_Draw.h"
 #include "platform/Platform_Window.h"
 #include "run/Action_Main.h"
 #include "run/Event_Main.h"
@@ -38,7 +38,7 @@ void Pump(RGame& game) {
     if (game.graphics.win.repaint) {
         // Margins in the window colour and the last frame again; nothing is drawn anew.
         game.graphics.win.repaint = false;
-        PresentAgain(game);
+        PresentAgain(game.graphics);
     }
 }
 
@@ -165,7 +165,7 @@ void RunnerKeys(RGame& game) {
         game.world.roomChangeRequest = kRequestEnd;
     } else if (last == kVkF4 && s.keyF4) {
         last = 0;
-        SetWindowFullScreen(game, !game.graphics.win.fullScreen);
+        SetWindowFullScreen(game.graphics, !game.graphics.win.fullScreen);
     } else if (last == kVkF5 && s.keyF5F6) {
         last = 0;
         SaveGame(game, QuickSaveName(game));
@@ -174,7 +174,7 @@ void RunnerKeys(RGame& game) {
         LoadSavedGame(game, QuickSaveName(game));
     } else if (last == kVkF9 && s.keyF9) {
         last = 0;
-        SaveScreenshot(game);
+        SaveScreenshot(game.graphics);
     }
 }
 
@@ -347,8 +347,8 @@ void StartRoom(RGame& game, int32_t index, bool gameStart) {
     if (!ChangePending(game.world) && game.world.automaticDraw) {
         // Room transitions are played here once surfaces exist.
         DrawRoom(game);
-        EndSceneAndPresent(game);
-        BeginScene(game);
+        EndSceneAndPresent(game.graphics);
+        BeginScene(game.graphics);
         game.world.transitionKind = 0;
     }
 }
@@ -408,6 +408,7 @@ void GameStart(RGame& game) {
 void GameEnd(RGame& game) {
     if (game.world.room >= 0) EndRoom(game, true);
     game.world.room = -1;
+    game.graphics.roomWidth = game.graphics.roomHeight = 0;
     // Every run-time room goes; the carried instances wait for the next game start.
     FreeRunRooms(game);
 }
@@ -458,7 +459,7 @@ namespace {
 // The frame in the back buffer, as a PNG file (kelvra-run --screenshot).
 void SaveFrame(RGame& game, const std::string& path) {
     TBitmap32 frame;
-    if (!ReadScreen(game, 0, 0, game.graphics.screenWidth, game.graphics.screenHeight, frame) ||
+    if (!ReadScreen(game.graphics, 0, 0, game.graphics.screenWidth, game.graphics.screenHeight, frame) ||
         !frame.SaveToPng(path))
         std::fprintf(stderr, "kelvra-run: cannot save the frame to '%s'\n", path.c_str());
 }
@@ -484,7 +485,7 @@ void MainLoop(RGame& game) {
             for (const auto& [step, file] : game.world.screenshots)
                 if (step == stepsRun) SaveFrame(game, file);
             for (const auto& [step, file] : game.world.windowShots)
-                if (step == stepsRun) CaptureNextPresent(game, file);
+                if (step == stepsRun) CaptureNextPresent(game.graphics, file);
             CRoom* room = CurrentRoom(game.world);
             if (!game.world.fastSteps && room) {
                 if (room->speed <= 0) room->speed = 1;
@@ -502,8 +503,8 @@ void MainLoop(RGame& game) {
             }
             ++frames;
             if (!ChangePending(game.world) && game.world.automaticDraw) {
-                EndSceneAndPresent(game);
-                BeginScene(game);
+                EndSceneAndPresent(game.graphics);
+                BeginScene(game.graphics);
             }
         }
         const int32_t request = game.world.roomChangeRequest;

@@ -6,7 +6,7 @@
 #include "code/Code_Error.h"
 #include "code/Code_Function.h"
 #include "data/Support_Stream.h"
-#include "graphics/Room_Draw.h"
+#include "run/Room_Draw.h"
 #include "platform/Platform_File.h"
 #include "code/Instance_Class.h"
 #include "run/Instance_Main.h"

@@ -8,12 +8,15 @@
 #include <utility>
 #include <vector>
 
+#include "code/Code_State.h"
 #include "resources/Room_Class.h"
 #include "run/Event_Main.h"
 #include "run/IO_Main.h"
 #include "code/Instance_Class.h"
 #include "run/Motion_Grid.h"
 #include "run/Motion_Potential.h"
+
+struct RLanguage;
 
 // A room at run time: the copy of its design being played, or kept while the game is
 // elsewhere (a persistent room), with its instances parked while it is not current.
@@ -62,6 +65,10 @@ struct RWorld {
 
     RDispatch dispatch;
     RInputState input;
+
+    // Tests follow the draw order through this: called for every visible tile the depth
+    // merge reaches, before it is culled and drawn.
+    void (*tileDrawn)(RLanguage& language, const RTile& tile) = nullptr;
 };
 
 // Whether a room change, game end or load is pending: events stop until it is acted on.

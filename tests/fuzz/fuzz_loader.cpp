@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return t;
     }();
     RGame game;
-    game.dialogs = &dialogs;
+    game.graphics.dialogs = &dialogs;
     game.files.tempDir = temp;
     CStream s(std::vector<uint8_t>(data, data + size));
     try {

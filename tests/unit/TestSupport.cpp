@@ -46,7 +46,7 @@ RWorkingDir::RWorkingDir(const std::string& dir) : old(Platform::CurrentDirector
 RWorkingDir::~RWorkingDir() { (void)chdir(old.c_str()); }
 
 RTestGame::RTestGame() {
-    game.dialogs = &dialogs;
+    game.graphics.dialogs = &dialogs;
     CreateTemporaryDirectory(game.files.tempDir, game.random, "", dialogs);
 }
 

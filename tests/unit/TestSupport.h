@@ -61,7 +61,7 @@ struct RTestGame {
 };
 
 // What reading the game's records needs, as the loader gives it.
-inline RRecordContext RecordContext(RGame& game) { return {game.language, game.resources, game.dialogs}; }
+inline RRecordContext RecordContext(RGame& game) { return {game.language, game.resources, game.graphics.dialogs}; }
 
 // A sprite of two 4 x 3 images with separate masks whose boxes unite to 0,1 - 3,2.
 CSprite TwoImageSprite();

@@ -87,9 +87,9 @@ TEST(Colors, HealthBarEnds) {
     CInstance self(0, 0);
     if (!Platform::VideoStart(true)) GTEST_SKIP() << "no video here";
     g.graphics.window = std::make_unique<Platform::CWindow>();
-    if (!g.graphics.window->Create("test", 32, 24, false) || !DeviceInitialise(g, 32, 24, false))
+    if (!g.graphics.window->Create("test", 32, 24, false) || !DeviceInitialise(g.graphics, 32, 24, false))
         GTEST_SKIP() << "no off-screen OpenGL here";
-    ClearTarget(g, 0xFFFFFF);
+    ClearTarget(g.graphics, 0xFFFFFF);
     t.Call(&self, "draw_healthbar(0, 0, 31, 9, 150, c_black, c_red, c_blue, 0, false, false)");
     t.Call(&self, "draw_healthbar(0, 12, 31, 21, -10, c_black, c_red, c_blue, 0, false, false)");
     EXPECT_EQ(t.Call(&self, "draw_getpixel(0, 5)").real, 16711680);    // blue

@@ -23,7 +23,7 @@ TEST(DrawActions, FullscreenMenuSwitchesOrSets) {
         {"action_fullscreen(2)", true, true},  {"action_fullscreen(3)", true, true},  // not in the menu
     };
     for (const RCase& c : cases) {
-        SetWindowFullScreen(t.game, c.before);
+        SetWindowFullScreen(t.game.graphics, c.before);
         t.Call(&self, c.call);
         EXPECT_EQ(full, c.after) << c.call << " from " << c.before;
     }
@@ -50,10 +50,10 @@ TEST(DrawActions, SnapshotSavesTheScreenOrReportsAnEmptyName) {
 
     if (!Platform::VideoStart(true)) GTEST_SKIP() << "no video here";
     g.graphics.window = std::make_unique<Platform::CWindow>();
-    if (!g.graphics.window->Create("test", 32, 24, false) || !DeviceInitialise(g, 32, 24, false))
+    if (!g.graphics.window->Create("test", 32, 24, false) || !DeviceInitialise(g.graphics, 32, 24, false))
         GTEST_SKIP() << "no off-screen OpenGL here";
     CScratchDir dir;
-    ClearTarget(g, 0x0000FF);  // red
+    ClearTarget(g.graphics, 0x0000FF);  // red
     t.Call(&self, "action_snapshot(\"" + dir.File("shot.png") + "\")");
     TBitmap32 shot;
     ASSERT_TRUE(shot.LoadFromFile(dir.File("shot.png")));

@@ -163,7 +163,7 @@ TEST(Events, MousePhaseOfAStep) {
         {105, 5, false, false, false, false, "N2E2X1"},
     };
     for (const auto& st : steps) {
-        in.mouseWindowX = st.x, in.mouseWindowY = st.y;
+        t.game.graphics.win.mouseX = st.x, t.game.graphics.win.mouseY = st.y;
         in.mouseDown[1] = st.down, in.mousePressed[1] = st.pressed, in.mouseReleased[1] = st.released;
         in.wheelUp = st.wheel;
         t.Log("");

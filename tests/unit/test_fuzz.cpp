@@ -36,7 +36,7 @@ namespace {
 // Loads game data that starts right after the magic number; true when it loaded.
 bool TryLoad(RFuzzGame& t, const std::vector<uint8_t>& data) {
     RGame game;
-    game.dialogs = &t.dialogs;
+    game.graphics.dialogs = &t.dialogs;
     game.files.tempDir = t.tempDirCopy;
     CStream s(data);
     try {

@@ -46,7 +46,7 @@ TEST_F(GraphicsWindow, DrawingRectangle) {
     };
     for (const Case& c : cases) {
         Layout(c.cw, c.ch, 320, 240, c.scale);
-        const RDrawingRect r = DrawingRect(game);
+        const RDrawingRect r = DrawingRect(game.graphics);
         EXPECT_EQ(r.left, c.left) << c.cw << "x" << c.ch << " scale " << c.scale;
         EXPECT_EQ(r.top, c.top) << c.cw << "x" << c.ch << " scale " << c.scale;
         EXPECT_EQ(r.width, c.width) << c.cw << "x" << c.ch << " scale " << c.scale;
@@ -83,7 +83,7 @@ TEST_F(GraphicsWindow, RegionSizeAndScaleAdaptTheWindow) {
     Layout(640, 480, 320, 240, 2);
     Real("window_set_size(100, 1000)");
     EXPECT_EQ(Real("window_get_width() * 10000 + window_get_height()"), 6401000);
-    WindowUserResized(game, 300, 500);
+    WindowUserResized(game.graphics, 300, 500);
     EXPECT_EQ(Real("window_get_width() * 10000 + window_get_height()"), 6400500);
 }
 
@@ -100,10 +100,10 @@ TEST_F(GraphicsWindow, FullScreenRestoresTheClientArea) {
     Real("window_set_fullscreen(0.5)");  // not above one half: off
     EXPECT_EQ(Real(rect), 120080330250.0);
     // Moved while full screen: the new place shows when it ends.
-    SetWindowFullScreen(game, true);
+    SetWindowFullScreen(game.graphics, true);
     Real("window_set_position(10, 20)");
     EXPECT_EQ(Real(rect), d.width * 1e3 + d.height);
-    SetWindowFullScreen(game, false);
+    SetWindowFullScreen(game.graphics, false);
     EXPECT_EQ(Real(rect), 10020330250.0);
     Real("window_center()");
     EXPECT_EQ(Real("window_get_x() * 10000 + window_get_y()"), (d.width - 330) / 2 * 1e4 + (d.height - 250) / 2);
@@ -119,20 +119,20 @@ TEST_F(GraphicsWindow, MouseInStretchModeReadsBackWhatWasSet) {
     } cases[] = {{100, 50, 250, 125}, {33, 77, 82, 192}, {0, 0, 0, 0}, {319, 239, 798, 598}};
     for (const Case& c : cases) {
         Real("window_mouse_set(" + std::to_string(c.x) + ", " + std::to_string(c.y) + ")");
-        EXPECT_EQ(game.world.input.mouseWindowX, c.windowX) << c.x;
-        EXPECT_EQ(game.world.input.mouseWindowY, c.windowY) << c.y;
+        EXPECT_EQ(game.graphics.win.mouseX, c.windowX) << c.x;
+        EXPECT_EQ(game.graphics.win.mouseY, c.windowY) << c.y;
         EXPECT_EQ(Real("window_mouse_get_x()"), c.x);
         EXPECT_EQ(Real("window_mouse_get_y()"), c.y);
         EXPECT_EQ(Real("display_mouse_get_x()"), 100 + c.windowX);
     }
     Real("display_mouse_set(110, 70)");
-    EXPECT_EQ(game.world.input.mouseWindowX, 10);
-    EXPECT_EQ(game.world.input.mouseWindowY, 20);
+    EXPECT_EQ(game.graphics.win.mouseX, 10);
+    EXPECT_EQ(game.graphics.win.mouseY, 20);
 }
 
 TEST_F(GraphicsWindow, MouseThroughARotatedView) {
     Layout(100, 100, 100, 100, 1);
-    game.world.input.mouseWindowX = 10, game.world.input.mouseWindowY = 50;
+    game.graphics.win.mouseX = 10, game.graphics.win.mouseY = 50;
     struct Case {
         double angle;
         double x, y;
@@ -142,20 +142,20 @@ TEST_F(GraphicsWindow, MouseThroughARotatedView) {
         EXPECT_EQ(Real("window_view_mouse_get_x(0)"), c.x) << c.angle;
         EXPECT_EQ(Real("window_view_mouse_get_y(0)"), c.y) << c.angle;
         EXPECT_EQ(Real("mouse_x * 1000 + mouse_y"), c.x * 1000 + c.y) << c.angle;
-        game.world.input.mouseWindowX = game.world.input.mouseWindowY = 0;
+        game.graphics.win.mouseX = game.graphics.win.mouseY = 0;
         Real("window_view_mouse_set(0, " + std::to_string(c.x) + ", " + std::to_string(c.y) + ")");
-        EXPECT_EQ(game.world.input.mouseWindowX, 10) << c.angle;
-        EXPECT_EQ(game.world.input.mouseWindowY, 50) << c.angle;
+        EXPECT_EQ(game.graphics.win.mouseX, 10) << c.angle;
+        EXPECT_EQ(game.graphics.win.mouseY, 50) << c.angle;
     }
     // An inactive view reads the region and leaves the mouse where it is.
     EXPECT_EQ(Real("window_view_mouse_get_x(3) * 1000 + window_view_mouse_get_y(3)"), 10050);
     Real("window_view_mouse_set(3, 70, 70)");
-    EXPECT_EQ(game.world.input.mouseWindowX, 10);
+    EXPECT_EQ(game.graphics.win.mouseX, 10);
 }
 
 TEST_F(GraphicsWindow, ViewUnderTheMouse) {
     Layout(200, 200, 200, 200, 1);
-    game.world.input.mouseWindowX = 60, game.world.input.mouseWindowY = 20;
+    game.graphics.win.mouseX = 60, game.graphics.win.mouseY = 20;
     struct Case {
         double port1Width;  // view 1 shows 100 x 100 of the room from (500, 500) in a square port
         double port0X;      // view 0 shows 100 x 100 of the room from (0, 0) in a port at (port0X, 0)
@@ -174,11 +174,11 @@ TEST_F(GraphicsWindow, ViewUnderTheMouse) {
     }
     // Setting goes through the lowest active view; with none, through the region.
     Real("window_views_mouse_set(10, 30)");
-    EXPECT_EQ(game.world.input.mouseWindowX, 110);
-    EXPECT_EQ(game.world.input.mouseWindowY, 30);
+    EXPECT_EQ(game.graphics.win.mouseX, 110);
+    EXPECT_EQ(game.graphics.win.mouseY, 30);
     game.graphics.win.ports = {};
     Real("window_views_mouse_set(150, 40)");
-    EXPECT_EQ(game.world.input.mouseWindowX, 150);
+    EXPECT_EQ(game.graphics.win.mouseX, 150);
     EXPECT_EQ(Real("mouse_x * 1000 + mouse_y"), 150040);
 }
 
@@ -251,7 +251,7 @@ TEST_F(GraphicsWindow, DisplaySetUpFromTheSettings) {
         game.resources.settings.setResolution = c.setResolution;
         game.resources.settings.colorDepth = c.depth, game.resources.settings.resolution = c.resolution;
         game.resources.settings.frequency = c.frequency;
-        const RRequestedMode m = RequestedDisplayMode(game);
+        const RRequestedMode m = RequestedDisplayMode(game.resources.settings);
         EXPECT_EQ(m.width * 10000 + m.height, c.mode.width * 10000 + c.mode.height) << c.resolution;
         EXPECT_EQ(m.frequency, c.mode.frequency) << c.frequency;
         EXPECT_EQ(m.depth, c.mode.depth) << c.depth;
@@ -263,7 +263,7 @@ TEST_F(GraphicsWindow, DisplaySetUpFromTheSettings) {
     game.resources.settings.noBorder = true;
     game.resources.settings.stayOnTop = true;
     game.resources.settings.outsideColor = 65280;
-    ASSERT_TRUE(DisplaySetUp(game));
+    ASSERT_TRUE(DisplaySetUp(game.graphics, game.resources.settings));
     const RWindowState& w = game.graphics.win;
     EXPECT_EQ(w.regionWidth * 100 + w.regionHeight, 808);
     EXPECT_EQ(w.regionScale, 2);

@@ -33,7 +33,7 @@ struct RImageGame : RTestGame {
         game.resources.backgrounds.emplace_back().CreateColour(5, 2, 0x0000FF);
         game.resources.resourceNames[kBackgrounds] = {"bk"};
         game.resources.resourceExists[kBackgrounds] = {true};
-        CreateAllTextures(game);
+        CreateAllTextures(game.graphics, game.resources);
     }
     RValue Call(const std::string& code) { return CallEach(&self, code); }
     double Real(const std::string& code) { return Call(code).real; }
@@ -46,13 +46,13 @@ struct RImageGame : RTestGame {
             const CSprite& s = game.resources.sprites[i];
             ASSERT_EQ(s.textures.size(), s.images.size()) << "sprite " << i;
             images += s.images.size();
-            for (int32_t id : s.textures) EXPECT_TRUE(TextureExists(game, id) && ids.insert(id).second) << id;
+            for (int32_t id : s.textures) EXPECT_TRUE(TextureExists(game.graphics, id) && ids.insert(id).second) << id;
         }
         for (size_t i = 0; i < game.resources.backgrounds.size(); ++i) {
             if (!ResourceExists(game.resources, kBackgrounds, int64_t(i))) continue;
             ++images;
             const int32_t id = game.resources.backgrounds[i].texture;
-            EXPECT_TRUE(TextureExists(game, id) && ids.insert(id).second) << "background " << i;
+            EXPECT_TRUE(TextureExists(game.graphics, id) && ids.insert(id).second) << "background " << i;
         }
         size_t inUse = 0;
         for (const RTexture& t : game.graphics.textures.slots) inUse += t.inUse;
@@ -278,12 +278,12 @@ TEST(ResourceImages, FromTheScreen) {
 
     if (!Platform::VideoStart(true)) GTEST_SKIP() << "no video here";
     g.graphics.window = std::make_unique<Platform::CWindow>();
-    if (!g.graphics.window->Create("test", 32, 24, false) || !DeviceInitialise(g, 32, 24, false))
+    if (!g.graphics.window->Create("test", 32, 24, false) || !DeviceInitialise(g.graphics, 32, 24, false))
         GTEST_SKIP() << "no off-screen OpenGL here";
-    CreateAllTextures(g);
-    SetViewport(g, 0, 0, 32, 24);
-    SetCamera2D(g, 0, 0, 32, 24, 0);
-    ClearTarget(g, 0x0000FF);  // red
+    CreateAllTextures(g.graphics, g.resources);
+    SetViewport(g.graphics, 0, 0, 32, 24);
+    SetCamera2D(g.graphics, 0, 0, 32, 24, 0);
+    ClearTarget(g.graphics, 0x0000FF);  // red
     t.Call("draw_set_color(c_blue); draw_rectangle(4, 4, 12, 12, false)");
     const int32_t index = int32_t(t.Real("sprite_create_from_screen(0, 0, 16, 16, 1, 0, 3, 5)"));
     ASSERT_EQ(index, 4);

@@ -6,7 +6,7 @@
 #include "code/Code_Function.h"
 #include "code/Code_Main.h"
 #include "code/Variable_Main.h"
-#include "graphics/Room_Draw.h"
+#include "run/Room_Draw.h"
 #include "platform/Platform_Window.h"
 #include "run/Action_Main.h"
 #include "run/Instance_Main.h"
@@ -70,11 +70,11 @@ struct RRoomGame : RTestGame {
     // One frame; the log holds what was drawn, tiles as T<id>.
     std::string Frame() {
         Log("");
-        game.graphics.tileDrawn = [](RGame& g, const RTile& tile) {
-            const int32_t id = VariableId(g.language, "log");
+        game.world.tileDrawn = [](RLanguage& language, const RTile& tile) {
+            const int32_t id = VariableId(language, "log");
             int32_t flat = 0;
-            const RValue* v = g.language.globals.Find(id, flat);
-            g.language.globals.Set(id, 0, RValue::Str(std::string(v ? v->str.str() : "") + "T" + std::to_string(tile.id)));
+            const RValue* v = language.globals.Find(id, flat);
+            language.globals.Set(id, 0, RValue::Str(std::string(v ? v->str.str() : "") + "T" + std::to_string(tile.id)));
         };
         DrawRoom(game);
         return Logged();

@@ -75,21 +75,21 @@ protected:
     void SetUp() override {
         if (!Platform::VideoStart(true)) GTEST_SKIP() << "no video here";
         g.graphics.window = std::make_unique<Platform::CWindow>();
-        if (!g.graphics.window->Create("test", 64, 48, false) || !DeviceInitialise(g, 64, 48, false))
+        if (!g.graphics.window->Create("test", 64, 48, false) || !DeviceInitialise(g.graphics, 64, 48, false))
             GTEST_SKIP() << "no off-screen OpenGL here";
-        SetInterpolation(g, false);  // stretched pixels exact
+        SetInterpolation(g.graphics, false);  // stretched pixels exact
     }
     // Fills a rectangle of the current target with a colour 0xAARRGGBB.
     void Fill(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t argb) {
         const int32_t* v = g.graphics.viewport;
         const int32_t old[4] = {v[0], v[1], v[2], v[3]};
-        SetViewport(g, x, y, w, h);
+        SetViewport(g.graphics, x, y, w, h);
         g.graphics.device->Clear(argb, true, false);
-        SetViewport(g, old[0], old[1], old[2], old[3]);
+        SetViewport(g.graphics, old[0], old[1], old[2], old[3]);
     }
     uint32_t Read(int32_t id, int32_t x, int32_t y) {
         TBitmap32 p;
-        return SurfaceReadBack(g, id, x, y, 1, 1, p) ? p.pixels[0] : 0xDEADBEEF;
+        return SurfaceReadBack(g.graphics, id, x, y, 1, 1, p) ? p.pixels[0] : 0xDEADBEEF;
     }
 };
 
@@ -126,7 +126,7 @@ TEST_F(SurfacesOnDevice, SetAndResetTarget) {
     EXPECT_FALSE(s.screenSaved);
     EXPECT_EQ(vp[2], 64);
     Real(t, "surface_set_target(0)");
-    ASSERT_TRUE(DeviceReset(g));
+    ASSERT_TRUE(DeviceReset(g.graphics));
     EXPECT_EQ(Real(t, "surface_exists(0)"), 0);
     EXPECT_EQ(s.target, -1);
     EXPECT_EQ(vp[2], 64);
@@ -177,14 +177,14 @@ TEST_F(SurfacesOnDevice, DrawIntoASurfaceAndReadItsPixels) {
 }
 
 TEST_F(SurfacesOnDevice, CopiesPixelsUnchangedAndCutToBothSurfaces) {
-    ASSERT_EQ(SurfaceCreate(g, 8, 4), 0);
-    ASSERT_EQ(SurfaceCreate(g, 16, 4), 1);
-    SurfaceSetTarget(g, 0);
+    ASSERT_EQ(SurfaceCreate(g.graphics, 8, 4), 0);
+    ASSERT_EQ(SurfaceCreate(g.graphics, 16, 4), 1);
+    SurfaceSetTarget(g.graphics, 0);
     Fill(0, 0, 8, 4, 0xFF0000FF);
     Fill(0, 0, 2, 4, 0x40FF0000);  // columns 0 and 1 half transparent red
-    SurfaceSetTarget(g, 1);
+    SurfaceSetTarget(g.graphics, 1);
     Fill(0, 0, 16, 4, 0xFF00FF00);
-    SurfaceResetTarget(g);
+    SurfaceResetTarget(g.graphics);
     Real(t, "surface_copy_part(1, 3, 0, 0, -1, 1, 4, 9)");  // source columns 0-2, rows 1-3
     const uint32_t red = 0x40FF0000, blue = 0xFF0000FF, green = 0xFF00FF00;
     const uint32_t row1[] = {green, green, green, green, red, red, blue, green};
@@ -201,13 +201,13 @@ TEST_F(SurfacesOnDevice, CopiesPixelsUnchangedAndCutToBothSurfaces) {
 
 TEST_F(SurfacesOnDevice, SavesPngOrBmpByTheExtension) {
     CScratchDir dir;
-    ASSERT_EQ(SurfaceCreate(g, 5, 3), 0);
-    ASSERT_EQ(SurfaceCreate(g, 2, 2), 1);
-    SurfaceSetTarget(g, 0);
+    ASSERT_EQ(SurfaceCreate(g.graphics, 5, 3), 0);
+    ASSERT_EQ(SurfaceCreate(g.graphics, 2, 2), 1);
+    SurfaceSetTarget(g.graphics, 0);
     Fill(0, 0, 5, 3, 0x8000FF00);
-    SurfaceSetTarget(g, 1);
+    SurfaceSetTarget(g.graphics, 1);
     Fill(0, 0, 2, 2, 0x00102030);
-    SurfaceResetTarget(g);
+    SurfaceResetTarget(g.graphics);
     Real(t, "surface_save(0, '" + dir.File("a.PNG") + "')");
     Real(t, "surface_save_part(0, '" + dir.File("b.bmp") + "', -1, 1, 3, 9)");
     Real(t, "surface_save(0, '" + dir.File("c.jpg") + "')");

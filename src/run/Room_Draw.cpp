@@ -1,4 +1,4 @@
-#include "graphics/Room_Draw.h"
+#include "run/Room_Draw.h"
 
 #include <algorithm>
 #include <cmath>
@@ -107,26 +107,26 @@ void FillPortTable(RGame& game, const CRoom& room) {
 void DrawLayers(RGame& game, const CRoom& room, bool foreground, double x1, double y1, double x2, double y2) {
     for (const CBack& b : room.backgrounds) {
         if (!b.visible || b.foreground != foreground || !BackgroundExists(game, b.background)) continue;
-        DrawTextureTiled(game, game.resources.backgrounds[b.background].texture, b.tileH, b.tileV, 0, 0, b.x, b.y, b.xscale,
+        DrawTextureTiled(game.graphics, game.resources.backgrounds[b.background].texture, b.tileH, b.tileV, 0, 0, b.x, b.y, b.xscale,
                          b.yscale, x1, y1, x2 - x1, y2 - y1, b.blend, b.alpha);
     }
 }
 
 void DrawTile(RGame& game, const RTile& t, double x1, double y1, double x2, double y2) {
-    if (game.graphics.tileDrawn) game.graphics.tileDrawn(game, t);
-    SetCurrentDepth(game, std::min(t.depth, 11000.0));
+    if (game.world.tileDrawn) game.world.tileDrawn(game.language, t);
+    SetCurrentDepth(game.graphics, std::min(t.depth, 11000.0));
     const double ex = t.x + t.width * t.xscale, ey = t.y + t.height * t.yscale;
     const double minX = std::min(t.x, ex), maxX = std::max(t.x, ex);
     const double minY = std::min(t.y, ey), maxY = std::max(t.y, ey);
     if (x2 < minX || y2 < minY || x1 > maxX || y1 > maxY || !BackgroundExists(game, t.background)) return;
-    DrawTexturePart(game, game.resources.backgrounds[t.background].texture, t.blend, t.left, t.top, t.width, t.height, t.x,
+    DrawTexturePart(game.graphics, game.resources.backgrounds[t.background].texture, t.blend, t.left, t.top, t.width, t.height, t.x,
                     t.y, t.xscale, t.yscale, 0, t.alpha);
 }
 
 bool HasDrawEvent(const RGame& game, int32_t object) { return FindEvent(game, object, kEventDraw, 0) != nullptr; }
 
 void DrawInstance(RGame& game, CInstance* inst) {
-    SetCurrentDepth(game, std::min(inst->depth, 11000.0));
+    SetCurrentDepth(game.graphics, std::min(inst->depth, 11000.0));
     if (HasDrawEvent(game, inst->objectIndex)) {
         PerformEvent(game, inst, inst, kEventDraw, 0);
         return;
@@ -135,7 +135,7 @@ void DrawInstance(RGame& game, CInstance* inst) {
     const CSprite& sprite = game.resources.sprites[inst->spriteIndex];
     const double f = std::floor(inst->imageIndex);
     const int64_t sub = std::isfinite(f) && std::fabs(f) < 9e18 ? static_cast<int64_t>(f) : 0;
-    DrawSpriteImage(game, inst->spriteIndex, sprite.ImageIndex(sub), inst->x, inst->y, inst->imageXscale,
+    DrawSpriteImage(game.graphics, game.resources, inst->spriteIndex, sprite.ImageIndex(sub), inst->x, inst->y, inst->imageXscale,
                     inst->imageYscale, inst->imageAngle, inst->imageBlend, inst->imageAlpha);
 }
 
@@ -161,7 +161,7 @@ void DepthMerge(RGame& game, double x1, double y1, double x2, double y2) {
             continue;
         }
         if (!(inst && p < inst->depth) && !(hasTile && p < tiles[i].depth) && p > kParticleFloor) {
-            SetCurrentDepth(game, std::min(p, 11000.0));
+            SetCurrentDepth(game.graphics, std::min(p, 11000.0));
             DrawParticlesAtDepth(game, p);
             p = ParticleHighestDepthBelow(game, p);
             continue;
@@ -177,23 +177,23 @@ void DepthMerge(RGame& game, double x1, double y1, double x2, double y2) {
     }
 }
 
-void DrawRectangle(RGame& game, double x1, double y1, double x2, double y2) {
+void DrawRoomArea(RGame& game, double x1, double y1, double x2, double y2) {
     CRoom* room = CurrentRoom(game.world);
     if (!room) return;
-    if (game.graphics.states.mode3D) ClearDepth(game);
-    if (room->drawBackgroundColor) ClearTarget(game, room->backgroundColor);
-    SetCurrentDepth(game, 12000);
+    if (game.graphics.states.mode3D) ClearDepth(game.graphics);
+    if (room->drawBackgroundColor) ClearTarget(game.graphics, room->backgroundColor);
+    SetCurrentDepth(game.graphics, 12000);
     DrawLayers(game, *room, false, x1, y1, x2, y2);
     DepthMerge(game, x1, y1, x2, y2);
     room = CurrentRoom(game.world);
     if (!room) return;
-    SetCurrentDepth(game, -12000);
+    SetCurrentDepth(game.graphics, -12000);
     DrawLayers(game, *room, true, x1, y1, x2, y2);
-    SetCurrentDepth(game, -13000);
+    SetCurrentDepth(game.graphics, -13000);
     if (SpriteExists(game, game.world.cursorSprite)) {
         double mx = 0, my = 0;
-        WindowToRoomViews(game, game.world.input.mouseWindowX, game.world.input.mouseWindowY, mx, my);
-        DrawSpriteImage(game, game.world.cursorSprite, game.graphics.cursorImage, mx, my, 1, 1, 0, 16777215, 1);
+        WindowToRoomViews(game.graphics, game.graphics.win.mouseX, game.graphics.win.mouseY, mx, my);
+        DrawSpriteImage(game.graphics, game.resources, game.world.cursorSprite, game.graphics.cursorImage, mx, my, 1, 1, 0, 16777215, 1);
     }
 }
 
@@ -220,40 +220,42 @@ void DrawRoom(RGame& game) {
 
     if (room->viewsEnabled) {
         const int32_t rw = game.graphics.win.regionWidth, rh = game.graphics.win.regionHeight;
-        SetViewport(game, 0, 0, rw, rh);
-        ClearTarget(game, game.graphics.win.color);
+        SetViewport(game.graphics, 0, 0, rw, rh);
+        ClearTarget(game.graphics, game.graphics.win.color);
         for (int k = 0; k < CRoom::kLayers; ++k) {
             room = CurrentRoom(game.world);
             if (!room) break;
             const CView v = room->views[k];
             if (!v.visible) continue;
             game.graphics.viewCurrent = k;
-            SetViewport(game, v.portX, v.portY, v.portWidth, v.portHeight);
-            SetCamera2D(game, v.viewX, v.viewY, v.viewWidth, v.viewHeight, v.angle);
+            SetViewport(game.graphics, v.portX, v.portY, v.portWidth, v.portHeight);
+            SetCamera2D(game.graphics, v.viewX, v.viewY, v.viewWidth, v.viewHeight, v.angle);
             if (std::fabs(v.angle) < 0.01) {
-                DrawRectangle(game, v.viewX, v.viewY, v.viewX + v.viewWidth, v.viewY + v.viewHeight);
+                DrawRoomArea(game, v.viewX, v.viewY, v.viewX + v.viewWidth, v.viewY + v.viewHeight);
             } else {
-                DrawRectangle(game, v.viewX - v.viewHeight / 2, v.viewY - v.viewWidth / 2,
+                DrawRoomArea(game, v.viewX - v.viewHeight / 2, v.viewY - v.viewWidth / 2,
                               v.viewX + v.viewWidth + v.viewHeight / 2, v.viewY + v.viewHeight + v.viewWidth / 2);
             }
         }
-        SetViewport(game, 0, 0, rw, rh);
-        SetCamera2D(game, 0, 0, rw, rh, 0);
+        SetViewport(game.graphics, 0, 0, rw, rh);
+        SetCamera2D(game.graphics, 0, 0, rw, rh, 0);
     } else {
         game.graphics.viewCurrent = 0;
-        SetViewport(game, 0, 0, room->width, room->height);
-        SetCamera2D(game, 0, 0, room->width, room->height, 0);
-        DrawRectangle(game, 0, 0, room->width, room->height);
+        SetViewport(game.graphics, 0, 0, room->width, room->height);
+        SetCamera2D(game.graphics, 0, 0, room->width, room->height, 0);
+        DrawRoomArea(game, 0, 0, room->width, room->height);
     }
 
     room = CurrentRoom(game.world);
-    if (room) SetWindowCaption(game, ComposeCaption(game, room->caption));
+    if (room) SetWindowCaption(game.graphics, ComposeCaption(game, room->caption));
     game.graphics.viewCurrent = 0;
 }
 
 void SizeRegionForRoom(RGame& game) {
     CRoom* room = CurrentRoom(game.world);
     if (!room) return;
+    game.graphics.roomWidth = room->width;
+    game.graphics.roomHeight = room->height;
     int32_t w = room->width, h = room->height;
     if (room->viewsEnabled) {
         w = 8, h = 8;
@@ -267,9 +269,9 @@ void SizeRegionForRoom(RGame& game) {
     w = std::min(w, desktop.width);
     h = std::min(h, desktop.height);
     if (w == game.graphics.win.regionWidth && h == game.graphics.win.regionHeight) return;
-    SetRegionSize(game, w, h, true);
-    WindowDefault(game);
-    SetScreenSize(game, w, h);
+    SetRegionSize(game.graphics, w, h, true);
+    WindowDefault(game.graphics);
+    SetScreenSize(game.graphics, w, h);
 }
 
 void MoveBackgrounds(RGame& game) {
@@ -628,7 +630,19 @@ bool SetGraphicsText(RGame& g, CInstance*, int32_t, const RValue& v) {
 
 namespace {
 
+void F_set_automatic_draw(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
+    g.world.automaticDraw = a[0].real >= 0.5;
+}
+
+void F_screen_redraw(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue*) {
+    DrawRoom(g);
+    EndSceneAndPresent(g.graphics);
+    BeginScene(g.graphics);
+}
+
 const RFunctionDefinition<RGame> kFunctions[] = {
+    {"set_automatic_draw", Fn<F_set_automatic_draw>, 1},
+    {"screen_redraw", Fn<F_screen_redraw>, 0},
     {"tile_add", Fn<F_tile_add>, 8},
     {"tile_delete", Fn<F_tile_delete>, 1},
     {"tile_exists", Fn<F_tile_exists>, 1},
