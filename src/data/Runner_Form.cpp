@@ -308,11 +308,14 @@ bool DefineConstants(RGame& game) {
     return true;
 }
 
+bool ExportGameIncludedFiles(RGame& game) {
+    return ExportAllIncludedFiles(game.language, game.resources, game.files);
+}
 bool CompileGameScripts(RGame& game) { return CompileScripts(game.language, game.resources.scripts); }
 bool PrepareGameTriggers(RGame& game) { return PrepareTriggers(game.language, game.resources); }
 
 const RPrepareStep kPrepareSteps[] = {
-    {50, "Extracting included files", "Failed to extract the included files.", ExportAllIncludedFiles},
+    {50, "Extracting included files", "Failed to extract the included files.", ExportGameIncludedFiles},
     {55, "Preparing extension pacakges", "Failed to prepare extension packages.", Nothing},
     {60, "Preparing constants", "Failed to define the constants.", DefineConstants},
     {61, "Preparing triggers", "Failed to prepare triggers.", PrepareGameTriggers},
@@ -364,5 +367,5 @@ bool RunGame(RGame& game, const std::string& path) {
 void Cleanup(RGame& game) {
     FreeAllInstances(game);
     DeviceRelease(game.graphics);
-    RemoveExportedIncludedFiles(game);
+    RemoveExportedIncludedFiles(game.resources, game.files);
 }

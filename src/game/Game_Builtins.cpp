@@ -28,10 +28,10 @@
 void RegisterBuiltins(RGame& game) {
     RLanguage& language = game.language;
     RegisterLanguageBuiltins(language);
-    RegisterMiscFunctions(language, game);
-    RegisterMathFunctions(language, game);
-    RegisterFileFunctions(language, game);
-    RegisterDataStructureFunctions(language, game);
+    RegisterMiscFunctions(language, game.libraryCalls);
+    RegisterMathFunctions(language, game.libraryCalls);
+    RegisterFileFunctions(language, game.libraryCalls);
+    RegisterDataStructureFunctions(language, game.libraryCalls);
     RegisterInstanceVariables(language, game);
     RegisterEventFunctions(language, game);
     RegisterRunFunctions(language, game);

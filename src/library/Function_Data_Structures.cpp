@@ -14,11 +14,14 @@
 #include "data/Support_Stream.h"
 #include "library/Function_Math.h"
 #include "library/Support_Data_Structures.h"
-#include "run/Run_Global.h"
+#include "code/Code_State.h"
+#include "library/Function_Math.h"
+#include "library/Library_Calls.h"
+#include "library/Support_Data_Structures.h"
 
 namespace {
 
-#define DS_ARGS RGame &game, CInstance *, CInstance *, int32_t, RValue &r, RValue *a
+#define DS_ARGS RLibraryCalls& game, CInstance *, CInstance *, int32_t, RValue &r, RValue *a
 
 const char kNoSuchStructure[] = "Data structure with index does not exist.";
 const char kDamagedText[] = "Trying to read a data structure from damaged text.";
@@ -36,26 +39,26 @@ template <> std::vector<std::unique_ptr<CDS_Grid>>& Table(RDataStructures& d) { 
 
 // The slot an id names, or -1 after reporting that it does not exist.
 template <class T>
-int64_t Slot(RGame& game, const RValue& id) {
-    auto& table = Table<T>(game.dataStructures);
+int64_t Slot(RLanguage& language, RDataStructures& dataStructures, const RValue& id) {
+    auto& table = Table<T>(dataStructures);
     const int64_t i = RoundToInt64(id.real);
     if (i < 0 || i >= static_cast<int64_t>(table.size()) || !table[static_cast<size_t>(i)]) {
-        RuntimeError(game.language, kNoSuchStructure, false);
+        RuntimeError(language, kNoSuchStructure, false);
         return -1;
     }
     return i;
 }
 
 template <class T>
-T* Get(RGame& game, const RValue& id) {
-    const int64_t i = Slot<T>(game, id);
-    return i < 0 ? nullptr : Table<T>(game.dataStructures)[static_cast<size_t>(i)].get();
+T* Get(RLanguage& language, RDataStructures& dataStructures, const RValue& id) {
+    const int64_t i = Slot<T>(language, dataStructures, id);
+    return i < 0 ? nullptr : Table<T>(dataStructures)[static_cast<size_t>(i)].get();
 }
 
 // A new container takes the lowest empty slot of its kind.
 template <class T>
-double Place(RGame& game, std::unique_ptr<T> c) {
-    auto& table = Table<T>(game.dataStructures);
+double Place(RDataStructures& dataStructures, std::unique_ptr<T> c) {
+    auto& table = Table<T>(dataStructures);
     for (size_t i = 0; i < table.size(); ++i) {
         if (!table[i]) {
             table[i] = std::move(c);
@@ -66,7 +69,7 @@ double Place(RGame& game, std::unique_ptr<T> c) {
     return static_cast<double>(table.size() - 1);
 }
 
-double Precision(const RGame& game) { return game.dataStructures.precision; }
+double Precision(const RDataStructures& dataStructures) { return dataStructures.precision; }
 
 // An index argument as a 64-bit integer (nearest, ties to even).
 int64_t Index(const RValue& v) { return RoundToInt64(v.real); }
@@ -86,41 +89,41 @@ int64_t SizeOf(const CDS_Priority& c) { return c.Count(); }
 
 template <class T>
 void F_Create(DS_ARGS) {
-    r.real = Place(game, std::make_unique<T>());
+    r.real = Place(game.dataStructures, std::make_unique<T>());
 }
 
 template <class T>
 void F_Destroy(DS_ARGS) {
-    const int64_t i = Slot<T>(game, a[0]);
+    const int64_t i = Slot<T>(game.language, game.dataStructures, a[0]);
     if (i >= 0) Table<T>(game.dataStructures)[static_cast<size_t>(i)].reset();
 }
 
 template <class T>
 void F_Clear(DS_ARGS) {
-    if (T* c = Get<T>(game, a[0])) ClearOf(*c);
+    if (T* c = Get<T>(game.language, game.dataStructures, a[0])) ClearOf(*c);
 }
 
 template <class T>
 void F_Copy(DS_ARGS) {
-    T* c = Get<T>(game, a[0]);
+    T* c = Get<T>(game.language, game.dataStructures, a[0]);
     if (!c) return;
-    const T* source = Get<T>(game, a[1]);
+    const T* source = Get<T>(game.language, game.dataStructures, a[1]);
     if (source && source != c) *c = *source;
 }
 
 template <class T>
 void F_Size(DS_ARGS) {
-    if (const T* c = Get<T>(game, a[0])) r.real = static_cast<double>(SizeOf(*c));
+    if (const T* c = Get<T>(game.language, game.dataStructures, a[0])) r.real = static_cast<double>(SizeOf(*c));
 }
 
 template <class T>
 void F_Empty(DS_ARGS) {
-    if (const T* c = Get<T>(game, a[0])) r.real = SizeOf(*c) == 0 ? 1 : 0;
+    if (const T* c = Get<T>(game.language, game.dataStructures, a[0])) r.real = SizeOf(*c) == 0 ? 1 : 0;
 }
 
 template <class T>
 void F_Write(DS_ARGS) {
-    const T* c = Get<T>(game, a[0]);
+    const T* c = Get<T>(game.language, game.dataStructures, a[0]);
     if (!c) return;
     CStream s;
     c->Write(s);
@@ -132,7 +135,7 @@ void F_Write(DS_ARGS) {
 // an error; text of another kind leaves it unchanged silently.
 template <class T>
 void F_Read(DS_ARGS) {
-    T* c = Get<T>(game, a[0]);
+    T* c = Get<T>(game.language, game.dataStructures, a[0]);
     if (!c) return;
     CStream s;
     if (!HexToStream(a[1].str.str(), s)) return RuntimeError(game.language, kDamagedText, false);
@@ -142,86 +145,86 @@ void F_Read(DS_ARGS) {
 // ---- Stacks ----
 
 void F_ds_stack_push(DS_ARGS) {
-    if (CDS_Stack* c = Get<CDS_Stack>(game, a[0])) c->items.push_back(a[1]);
+    if (CDS_Stack* c = Get<CDS_Stack>(game.language, game.dataStructures, a[0])) c->items.push_back(a[1]);
 }
 
 void F_ds_stack_pop(DS_ARGS) {
-    CDS_Stack* c = Get<CDS_Stack>(game, a[0]);
+    CDS_Stack* c = Get<CDS_Stack>(game.language, game.dataStructures, a[0]);
     if (!c || c->items.empty()) return;
     r = std::move(c->items.back());
     c->items.pop_back();
 }
 
 void F_ds_stack_top(DS_ARGS) {
-    const CDS_Stack* c = Get<CDS_Stack>(game, a[0]);
+    const CDS_Stack* c = Get<CDS_Stack>(game.language, game.dataStructures, a[0]);
     if (c && !c->items.empty()) r = c->items.back();
 }
 
 // ---- Queues ----
 
 void F_ds_queue_enqueue(DS_ARGS) {
-    if (CDS_Queue* c = Get<CDS_Queue>(game, a[0])) c->Enqueue(a[1]);
+    if (CDS_Queue* c = Get<CDS_Queue>(game.language, game.dataStructures, a[0])) c->Enqueue(a[1]);
 }
 
 void F_ds_queue_dequeue(DS_ARGS) {
-    if (CDS_Queue* c = Get<CDS_Queue>(game, a[0])) c->Dequeue(r);
+    if (CDS_Queue* c = Get<CDS_Queue>(game.language, game.dataStructures, a[0])) c->Dequeue(r);
 }
 
 void F_ds_queue_head(DS_ARGS) {
-    const CDS_Queue* c = Get<CDS_Queue>(game, a[0]);
+    const CDS_Queue* c = Get<CDS_Queue>(game.language, game.dataStructures, a[0]);
     if (c && c->Size() > 0) r = c->items[static_cast<size_t>(c->head)];
 }
 
 void F_ds_queue_tail(DS_ARGS) {
-    const CDS_Queue* c = Get<CDS_Queue>(game, a[0]);
+    const CDS_Queue* c = Get<CDS_Queue>(game.language, game.dataStructures, a[0]);
     if (c && c->Size() > 0) r = c->items[static_cast<size_t>(c->tail - 1)];
 }
 
 // ---- Lists ----
 
 void F_ds_list_add(DS_ARGS) {
-    if (CDS_List* c = Get<CDS_List>(game, a[0])) c->items.push_back(a[1]);
+    if (CDS_List* c = Get<CDS_List>(game.language, game.dataStructures, a[0])) c->items.push_back(a[1]);
 }
 
 void F_ds_list_insert(DS_ARGS) {
-    CDS_List* c = Get<CDS_List>(game, a[0]);
+    CDS_List* c = Get<CDS_List>(game.language, game.dataStructures, a[0]);
     if (!c) return;
     const int64_t pos = Index(a[1]);
     if (pos >= 0 && pos <= static_cast<int64_t>(c->items.size())) c->items.insert(c->items.begin() + pos, a[2]);
 }
 
 void F_ds_list_replace(DS_ARGS) {
-    CDS_List* c = Get<CDS_List>(game, a[0]);
+    CDS_List* c = Get<CDS_List>(game.language, game.dataStructures, a[0]);
     if (!c) return;
     const int64_t pos = Index(a[1]);
     if (pos >= 0 && pos < static_cast<int64_t>(c->items.size())) c->items[static_cast<size_t>(pos)] = a[2];
 }
 
 void F_ds_list_delete(DS_ARGS) {
-    CDS_List* c = Get<CDS_List>(game, a[0]);
+    CDS_List* c = Get<CDS_List>(game.language, game.dataStructures, a[0]);
     if (!c) return;
     const int64_t pos = Index(a[1]);
     if (pos >= 0 && pos < static_cast<int64_t>(c->items.size())) c->items.erase(c->items.begin() + pos);
 }
 
 void F_ds_list_find_index(DS_ARGS) {
-    if (const CDS_List* c = Get<CDS_List>(game, a[0])) r.real = c->FindIndex(a[1], Precision(game));
+    if (const CDS_List* c = Get<CDS_List>(game.language, game.dataStructures, a[0])) r.real = c->FindIndex(a[1], Precision(game.dataStructures));
 }
 
 void F_ds_list_find_value(DS_ARGS) {
-    const CDS_List* c = Get<CDS_List>(game, a[0]);
+    const CDS_List* c = Get<CDS_List>(game.language, game.dataStructures, a[0]);
     if (!c) return;
     const int64_t pos = Index(a[1]);
     if (pos >= 0 && pos < static_cast<int64_t>(c->items.size())) r = c->items[static_cast<size_t>(pos)];
 }
 
 void F_ds_list_sort(DS_ARGS) {
-    if (CDS_List* c = Get<CDS_List>(game, a[0])) c->Sort(IsTrue(a[1].real), Precision(game));
+    if (CDS_List* c = Get<CDS_List>(game.language, game.dataStructures, a[0])) c->Sort(IsTrue(a[1].real), Precision(game.dataStructures));
 }
 
 // 8n swaps of two positions drawn one after the other.
 void F_ds_list_shuffle(DS_ARGS) {
-    CDS_List* c = Get<CDS_List>(game, a[0]);
+    CDS_List* c = Get<CDS_List>(game.language, game.dataStructures, a[0]);
     if (!c) return;
     const int32_t n = static_cast<int32_t>(c->items.size());
     for (int64_t k = 0; k < 8 * int64_t(n); ++k) {
@@ -240,57 +243,57 @@ CDS_Map::RPlace FindKey(const CDS_Map& m, const RValue& k, double precision) {
 }
 
 void F_ds_map_add(DS_ARGS) {
-    CDS_Map* c = Get<CDS_Map>(game, a[0]);
+    CDS_Map* c = Get<CDS_Map>(game.language, game.dataStructures, a[0]);
     if (!c) return;
-    c->InsertAfter(c->Upper(a[1], Precision(game)), a[1], a[2]);
+    c->InsertAfter(c->Upper(a[1], Precision(game.dataStructures)), a[1], a[2]);
 }
 
 void F_ds_map_replace(DS_ARGS) {
-    CDS_Map* c = Get<CDS_Map>(game, a[0]);
+    CDS_Map* c = Get<CDS_Map>(game.language, game.dataStructures, a[0]);
     if (!c) return;
-    if (RValue* v = c->FindValue(a[1], Precision(game))) *v = a[2];
+    if (RValue* v = c->FindValue(a[1], Precision(game.dataStructures))) *v = a[2];
 }
 
 void F_ds_map_delete(DS_ARGS) {
-    CDS_Map* c = Get<CDS_Map>(game, a[0]);
+    CDS_Map* c = Get<CDS_Map>(game.language, game.dataStructures, a[0]);
     if (!c) return;
-    if (const CDS_Map::RPlace at = FindKey(*c, a[1], Precision(game))) c->Erase(at);
+    if (const CDS_Map::RPlace at = FindKey(*c, a[1], Precision(game.dataStructures))) c->Erase(at);
 }
 
 void F_ds_map_exists(DS_ARGS) {
-    if (const CDS_Map* c = Get<CDS_Map>(game, a[0])) r.real = c->FindValue(a[1], Precision(game)) ? 1 : 0;
+    if (const CDS_Map* c = Get<CDS_Map>(game.language, game.dataStructures, a[0])) r.real = c->FindValue(a[1], Precision(game.dataStructures)) ? 1 : 0;
 }
 
 void F_ds_map_find_value(DS_ARGS) {
-    const CDS_Map* c = Get<CDS_Map>(game, a[0]);
+    const CDS_Map* c = Get<CDS_Map>(game.language, game.dataStructures, a[0]);
     if (!c) return;
-    if (const RValue* v = c->FindValue(a[1], Precision(game))) r = *v;
+    if (const RValue* v = c->FindValue(a[1], Precision(game.dataStructures))) r = *v;
 }
 
 // The entry before the lower search's (the last one when it finds none).
 void F_ds_map_find_previous(DS_ARGS) {
-    const CDS_Map* c = Get<CDS_Map>(game, a[0]);
+    const CDS_Map* c = Get<CDS_Map>(game.language, game.dataStructures, a[0]);
     if (!c) return;
-    const CDS_Map::RPlace at = c->Lower(a[1], Precision(game));
+    const CDS_Map::RPlace at = c->Lower(a[1], Precision(game.dataStructures));
     if (const CDS_Map::RPlace q = at ? c->Prev(at) : c->Last()) r = c->KeyAt(q);
 }
 
 // The entry after the upper search's (the first one when it finds none).
 void F_ds_map_find_next(DS_ARGS) {
-    const CDS_Map* c = Get<CDS_Map>(game, a[0]);
+    const CDS_Map* c = Get<CDS_Map>(game.language, game.dataStructures, a[0]);
     if (!c) return;
-    const CDS_Map::RPlace at = c->Upper(a[1], Precision(game));
+    const CDS_Map::RPlace at = c->Upper(a[1], Precision(game.dataStructures));
     if (const CDS_Map::RPlace q = at ? c->Next(at) : c->First()) r = c->KeyAt(q);
 }
 
 void F_ds_map_find_first(DS_ARGS) {
-    const CDS_Map* c = Get<CDS_Map>(game, a[0]);
+    const CDS_Map* c = Get<CDS_Map>(game.language, game.dataStructures, a[0]);
     if (!c) return;
     if (const CDS_Map::RPlace at = c->First()) r = c->KeyAt(at);
 }
 
 void F_ds_map_find_last(DS_ARGS) {
-    const CDS_Map* c = Get<CDS_Map>(game, a[0]);
+    const CDS_Map* c = Get<CDS_Map>(game.language, game.dataStructures, a[0]);
     if (!c) return;
     if (const CDS_Map::RPlace at = c->Last()) r = c->KeyAt(at);
 }
@@ -298,59 +301,59 @@ void F_ds_map_find_last(DS_ARGS) {
 // ---- Priority queues ----
 
 void F_ds_priority_add(DS_ARGS) {
-    if (CDS_Priority* c = Get<CDS_Priority>(game, a[0])) c->Add(a[1], a[2]);
+    if (CDS_Priority* c = Get<CDS_Priority>(game.language, game.dataStructures, a[0])) c->Add(a[1], a[2]);
 }
 
 void F_ds_priority_change_priority(DS_ARGS) {
-    CDS_Priority* c = Get<CDS_Priority>(game, a[0]);
+    CDS_Priority* c = Get<CDS_Priority>(game.language, game.dataStructures, a[0]);
     if (!c) return;
-    const int32_t i = c->FindValue(a[1], Precision(game));
+    const int32_t i = c->FindValue(a[1], Precision(game.dataStructures));
     if (i >= 0) c->SetPriority(i, a[2]);
 }
 
 void F_ds_priority_find_priority(DS_ARGS) {
-    CDS_Priority* c = Get<CDS_Priority>(game, a[0]);
+    CDS_Priority* c = Get<CDS_Priority>(game.language, game.dataStructures, a[0]);
     if (!c) return;
-    const int32_t i = c->FindValue(a[1], Precision(game));
+    const int32_t i = c->FindValue(a[1], Precision(game.dataStructures));
     if (i >= 0) r = c->Priority(i);
 }
 
 void F_ds_priority_delete_value(DS_ARGS) {
-    CDS_Priority* c = Get<CDS_Priority>(game, a[0]);
+    CDS_Priority* c = Get<CDS_Priority>(game.language, game.dataStructures, a[0]);
     if (!c) return;
-    const int32_t i = c->FindValue(a[1], Precision(game));
+    const int32_t i = c->FindValue(a[1], Precision(game.dataStructures));
     if (i >= 0) c->Remove(i);
 }
 
 void F_ds_priority_delete_min(DS_ARGS) {
-    CDS_Priority* c = Get<CDS_Priority>(game, a[0]);
+    CDS_Priority* c = Get<CDS_Priority>(game.language, game.dataStructures, a[0]);
     if (!c) return;
-    const int32_t i = c->FindMin(Precision(game));
+    const int32_t i = c->FindMin(Precision(game.dataStructures));
     if (i < 0) return;
     r = c->Value(i);
     c->Remove(i);
 }
 
 void F_ds_priority_find_min(DS_ARGS) {
-    CDS_Priority* c = Get<CDS_Priority>(game, a[0]);
+    CDS_Priority* c = Get<CDS_Priority>(game.language, game.dataStructures, a[0]);
     if (!c) return;
-    const int32_t i = c->FindMin(Precision(game));
+    const int32_t i = c->FindMin(Precision(game.dataStructures));
     if (i >= 0) r = c->Value(i);
 }
 
 void F_ds_priority_delete_max(DS_ARGS) {
-    CDS_Priority* c = Get<CDS_Priority>(game, a[0]);
+    CDS_Priority* c = Get<CDS_Priority>(game.language, game.dataStructures, a[0]);
     if (!c) return;
-    const int32_t i = c->FindMax(Precision(game));
+    const int32_t i = c->FindMax(Precision(game.dataStructures));
     if (i < 0) return;
     r = c->Value(i);
     c->Remove(i);
 }
 
 void F_ds_priority_find_max(DS_ARGS) {
-    CDS_Priority* c = Get<CDS_Priority>(game, a[0]);
+    CDS_Priority* c = Get<CDS_Priority>(game.language, game.dataStructures, a[0]);
     if (!c) return;
-    const int32_t i = c->FindMax(Precision(game));
+    const int32_t i = c->FindMax(Precision(game.dataStructures));
     if (i >= 0) r = c->Value(i);
 }
 
@@ -437,11 +440,11 @@ void F_ds_grid_create(DS_ARGS) {
     }
     auto g = std::make_unique<CDS_Grid>();
     g->Resize(w, h);
-    r.real = Place(game, std::move(g));
+    r.real = Place(game.dataStructures, std::move(g));
 }
 
 void F_ds_grid_resize(DS_ARGS) {
-    CDS_Grid* g = Get<CDS_Grid>(game, a[0]);
+    CDS_Grid* g = Get<CDS_Grid>(game.language, game.dataStructures, a[0]);
     if (!g) return;
     int32_t w, h;
     if (!GridSize(a + 1, w, h)) return RuntimeError(game.language, kGridTooLarge, false);
@@ -449,20 +452,20 @@ void F_ds_grid_resize(DS_ARGS) {
 }
 
 void F_ds_grid_width(DS_ARGS) {
-    if (const CDS_Grid* g = Get<CDS_Grid>(game, a[0])) r.real = g->width;
+    if (const CDS_Grid* g = Get<CDS_Grid>(game.language, game.dataStructures, a[0])) r.real = g->width;
 }
 
 void F_ds_grid_height(DS_ARGS) {
-    if (const CDS_Grid* g = Get<CDS_Grid>(game, a[0])) r.real = g->height;
+    if (const CDS_Grid* g = Get<CDS_Grid>(game.language, game.dataStructures, a[0])) r.real = g->height;
 }
 
 void F_ds_grid_clear(DS_ARGS) {
-    if (CDS_Grid* g = Get<CDS_Grid>(game, a[0])) std::fill(g->cells.begin(), g->cells.end(), a[1]);
+    if (CDS_Grid* g = Get<CDS_Grid>(game.language, game.dataStructures, a[0])) std::fill(g->cells.begin(), g->cells.end(), a[1]);
 }
 
 template <ECombine op>
 void F_GridCell(DS_ARGS) {
-    CDS_Grid* g = Get<CDS_Grid>(game, a[0]);
+    CDS_Grid* g = Get<CDS_Grid>(game.language, game.dataStructures, a[0]);
     if (!g) return;
     const int64_t x = Coord(a[1]), y = Coord(a[2]);
     if (g->Has(x, y)) Combine(g->Cell(x, y), a[3], op);
@@ -470,7 +473,7 @@ void F_GridCell(DS_ARGS) {
 
 template <ECombine op>
 void F_GridRegion(DS_ARGS) {
-    CDS_Grid* g = Get<CDS_Grid>(game, a[0]);
+    CDS_Grid* g = Get<CDS_Grid>(game.language, game.dataStructures, a[0]);
     if (!g) return;
     const RValue& v = a[5];
     VisitRect(*g, ClipRect(*g, a + 1), [&](int64_t, int64_t, RValue& cell) { return Combine(cell, v, op), false; });
@@ -478,7 +481,7 @@ void F_GridRegion(DS_ARGS) {
 
 template <ECombine op>
 void F_GridDisk(DS_ARGS) {
-    CDS_Grid* g = Get<CDS_Grid>(game, a[0]);
+    CDS_Grid* g = Get<CDS_Grid>(game.language, game.dataStructures, a[0]);
     if (!g) return;
     const RValue& v = a[4];
     VisitDisk(*g, a[1].real, a[2].real, a[3].real, [&](int64_t, int64_t, RValue& cell) { return Combine(cell, v, op), false; });
@@ -490,9 +493,9 @@ void F_GridDisk(DS_ARGS) {
 // descending, so a grid combined with itself reads every cell before overwriting it.
 template <ECombine op>
 void F_GridFromGrid(DS_ARGS) {
-    CDS_Grid* t = Get<CDS_Grid>(game, a[0]);
+    CDS_Grid* t = Get<CDS_Grid>(game.language, game.dataStructures, a[0]);
     if (!t) return;
-    const CDS_Grid* s = Get<CDS_Grid>(game, a[1]);
+    const CDS_Grid* s = Get<CDS_Grid>(game.language, game.dataStructures, a[1]);
     if (!s) return;
     RArea src = ClipRect(*s, a + 2);
     int64_t xpos = Coord(a[6]), ypos = Coord(a[7]);
@@ -513,7 +516,7 @@ void F_GridFromGrid(DS_ARGS) {
 }
 
 void F_ds_grid_get(DS_ARGS) {
-    const CDS_Grid* g = Get<CDS_Grid>(game, a[0]);
+    const CDS_Grid* g = Get<CDS_Grid>(game.language, game.dataStructures, a[0]);
     if (!g) return;
     const int64_t x = Coord(a[1]), y = Coord(a[2]);
     if (g->Has(x, y)) r = g->Cell(x, y);
@@ -546,7 +549,7 @@ struct RStatistics {
 
 template <EStatistic what>
 void F_GridStatistic(DS_ARGS) {
-    CDS_Grid* g = Get<CDS_Grid>(game, a[0]);
+    CDS_Grid* g = Get<CDS_Grid>(game.language, game.dataStructures, a[0]);
     if (!g) return;
     RStatistics st;
     VisitRect(*g, ClipRect(*g, a + 1), [&](int64_t, int64_t, const RValue& v) { return st.Add(v); });
@@ -555,7 +558,7 @@ void F_GridStatistic(DS_ARGS) {
 
 template <EStatistic what>
 void F_GridDiskStatistic(DS_ARGS) {
-    CDS_Grid* g = Get<CDS_Grid>(game, a[0]);
+    CDS_Grid* g = Get<CDS_Grid>(game.language, game.dataStructures, a[0]);
     if (!g) return;
     RStatistics st;
     VisitDisk(*g, a[1].real, a[2].real, a[3].real, [&](int64_t, int64_t, const RValue& v) { return st.Add(v); });
@@ -573,9 +576,9 @@ void Answer(RValue& r, bool found, int64_t x, int64_t y) {
 
 template <ESearch what>
 void F_GridValue(DS_ARGS) {
-    CDS_Grid* g = Get<CDS_Grid>(game, a[0]);
+    CDS_Grid* g = Get<CDS_Grid>(game.language, game.dataStructures, a[0]);
     if (!g) return;
-    const double precision = Precision(game);
+    const double precision = Precision(game.dataStructures);
     const RValue& v = a[5];
     int64_t fx = 0, fy = 0;
     const bool found = VisitRect(*g, ClipRect(*g, a + 1), [&](int64_t x, int64_t y, const RValue& cell) {
@@ -586,9 +589,9 @@ void F_GridValue(DS_ARGS) {
 
 template <ESearch what>
 void F_GridValueDisk(DS_ARGS) {
-    CDS_Grid* g = Get<CDS_Grid>(game, a[0]);
+    CDS_Grid* g = Get<CDS_Grid>(game.language, game.dataStructures, a[0]);
     if (!g) return;
-    const double precision = Precision(game);
+    const double precision = Precision(game.dataStructures);
     const RValue& v = a[4];
     int64_t fx = 0, fy = 0;
     const bool found = VisitDisk(*g, a[1].real, a[2].real, a[3].real, [&](int64_t x, int64_t y, const RValue& cell) {
@@ -599,7 +602,7 @@ void F_GridValueDisk(DS_ARGS) {
 
 // 8 × w × h swaps of two cells; the draws are column, column, row, row.
 void F_ds_grid_shuffle(DS_ARGS) {
-    CDS_Grid* g = Get<CDS_Grid>(game, a[0]);
+    CDS_Grid* g = Get<CDS_Grid>(game.language, game.dataStructures, a[0]);
     if (!g) return;
     const int64_t swaps = 8 * int64_t(g->width) * g->height;
     for (int64_t k = 0; k < swaps; ++k) {
@@ -619,7 +622,7 @@ void F_ds_set_precision(DS_ARGS) { game.dataStructures.precision = std::fabs(a[0
 
 namespace {
 
-const RFunctionDefinition<RGame> kFunctions[] = {
+const RFunctionDefinition<RLibraryCalls> kFunctions[] = {
     {"ds_set_precision", Fn<F_ds_set_precision>, 1},
     {"ds_stack_create", Fn<F_Create<CDS_Stack>>, 0},
     {"ds_stack_destroy", Fn<F_Destroy<CDS_Stack>>, 1},
@@ -734,6 +737,6 @@ const RFunctionDefinition<RGame> kFunctions[] = {
 
 }  // namespace
 
-void RegisterDataStructureFunctions(RLanguage& language, RGame& game) {
-    RegisterFunctions(language.functions, game, kFunctions);
+void RegisterDataStructureFunctions(RLanguage& language, RLibraryCalls& calls) {
+    RegisterFunctions(language.functions, calls, kFunctions);
 }

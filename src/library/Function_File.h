@@ -1,7 +1,7 @@
 // Files, the command line and the environment for game code.
 #pragma once
 
-struct RGame;
+struct RLibraryCalls;
 struct RLanguage;
 
 #include <string>
@@ -18,4 +18,4 @@ struct RFiles {
     RTempDirectory tempDir;
 };
 
-void RegisterFileFunctions(RLanguage& language, RGame& game);
+void RegisterFileFunctions(RLanguage& language, RLibraryCalls& calls);

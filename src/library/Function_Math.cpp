@@ -11,7 +11,9 @@
 #include "code/Code_Function.h"
 #include "code/Variable_Class.h"
 #include "platform/Platform_System.h"
-#include "run/Run_Global.h"
+#include "code/Code_State.h"
+#include "library/Function_Math.h"
+#include "library/Library_Calls.h"
 
 static inline void Step(RRandom& r) { r.seed = r.seed * 134775813u + 1u; }
 
@@ -31,13 +33,13 @@ namespace {
 
 using Args = RValue*;
 
-#define FN(name) void name(RGame& game, CInstance*, CInstance*, int32_t argc, RValue& r, Args a)
+#define FN(name) void name(RLibraryCalls& game, CInstance*, CInstance*, int32_t argc, RValue& r, Args a)
 
 // A result the arithmetic could not give (a NaN or an infinity) is reported as the
 // function's error, and the result stays 0.
-void Checked(RGame& game, RValue& r, long double v, const char* message) {
+void Checked(RLanguage& language, RValue& r, long double v, const char* message) {
     if (std::isnan(v) || std::isinf(v) || std::isinf(static_cast<double>(v))) {
-        RuntimeError(game.language, message, false);
+        RuntimeError(language, message, false);
         return;
     }
     r.SetReal(static_cast<double>(v));
@@ -89,11 +91,11 @@ FN(F_sqrt) {
     r.SetReal(std::sqrt(a[0].real));
 }
 FN(F_sqr) { (void)game, (void)argc; r.SetReal(a[0].real * a[0].real); }
-FN(F_exp) { (void)argc; Checked(game, r, std::exp(Real(a[0])), "Error in function exp()."); }
+FN(F_exp) { (void)argc; Checked(game.language, r, std::exp(Real(a[0])), "Error in function exp()."); }
 long double Log(long double (*f)(long double), long double x) { return x <= 0 ? NAN : f(x); }
-FN(F_ln) { (void)argc; Checked(game, r, Log(std::log, Real(a[0])), "Error in function ln()."); }
-FN(F_log2) { (void)argc; Checked(game, r, Log(std::log2, Real(a[0])), "Error in function log2()."); }
-FN(F_log10) { (void)argc; Checked(game, r, Log(std::log10, Real(a[0])), "Error in function log10()."); }
+FN(F_ln) { (void)argc; Checked(game.language, r, Log(std::log, Real(a[0])), "Error in function ln()."); }
+FN(F_log2) { (void)argc; Checked(game.language, r, Log(std::log2, Real(a[0])), "Error in function log2()."); }
+FN(F_log10) { (void)argc; Checked(game.language, r, Log(std::log10, Real(a[0])), "Error in function log10()."); }
 FN(F_sin) { (void)game, (void)argc; r.SetReal(static_cast<double>(std::sin(Real(a[0])))); }
 FN(F_cos) { (void)game, (void)argc; r.SetReal(static_cast<double>(std::cos(Real(a[0])))); }
 FN(F_tan) { (void)game, (void)argc; r.SetReal(static_cast<double>(std::tan(Real(a[0])))); }
@@ -101,15 +103,15 @@ long double Root(long double x) { return (1 + x) * (1 - x) < 0 ? NAN : std::sqrt
 FN(F_arcsin) {
     (void)argc;
     const long double x = Real(a[0]);
-    Checked(game, r, std::atan2(x, Root(x)), "Error in function arcsin().");
+    Checked(game.language, r, std::atan2(x, Root(x)), "Error in function arcsin().");
 }
 FN(F_arccos) {
     (void)argc;
     const long double x = Real(a[0]);
-    Checked(game, r, std::atan2(Root(x), x), "Error in function arccos().");
+    Checked(game.language, r, std::atan2(Root(x), x), "Error in function arccos().");
 }
-FN(F_arctan) { (void)argc; Checked(game, r, std::atan(Real(a[0])), "Error in function arctan()."); }
-FN(F_arctan2) { (void)argc; Checked(game, r, std::atan2(Real(a[0]), Real(a[1])), "Error in function arctan2()."); }
+FN(F_arctan) { (void)argc; Checked(game.language, r, std::atan(Real(a[0])), "Error in function arctan()."); }
+FN(F_arctan2) { (void)argc; Checked(game.language, r, std::atan2(Real(a[0]), Real(a[1])), "Error in function arctan2()."); }
 FN(F_degtorad) { (void)game, (void)argc; r.SetReal(a[0].real * 0.017453292519943295); }
 FN(F_radtodeg) { (void)game, (void)argc; r.SetReal(a[0].real * 57.29577951308232); }
 
@@ -132,10 +134,10 @@ long double Power(long double x, double n) {
     if (x < 0) return NAN;
     return std::exp2(static_cast<long double>(n) * std::log2(x));
 }
-FN(F_power) { (void)argc; Checked(game, r, Power(Real(a[0]), a[1].real), "Error in function power()."); }
+FN(F_power) { (void)argc; Checked(game.language, r, Power(Real(a[0]), a[1].real), "Error in function power()."); }
 FN(F_logn) {
     (void)argc;
-    Checked(game, r, Log(std::log2, Real(a[1])) / Log(std::log2, Real(a[0])), "Error in function logn().");
+    Checked(game.language, r, Log(std::log2, Real(a[1])) / Log(std::log2, Real(a[0])), "Error in function logn().");
 }
 
 // min and max: reals compare by value, strings byte by byte; the earlier of equals stays.
@@ -359,7 +361,7 @@ FN(F_lengthdir_y) { (void)game, (void)argc; r.SetReal(Snap(-std::sin(Real(a[1]) 
 
 namespace {
 
-const RFunctionDefinition<RGame> kFunctions[] = {
+const RFunctionDefinition<RLibraryCalls> kFunctions[] = {
     {"is_real", Fn<F_is_real>, 1},
     {"is_string", Fn<F_is_string>, 1},
     {"random", Fn<F_random>, 1},
@@ -427,6 +429,6 @@ const RFunctionDefinition<RGame> kFunctions[] = {
 
 }  // namespace
 
-void RegisterMathFunctions(RLanguage& language, RGame& game) {
-    RegisterFunctions(language.functions, game, kFunctions);
+void RegisterMathFunctions(RLanguage& language, RLibraryCalls& calls) {
+    RegisterFunctions(language.functions, calls, kFunctions);
 }

@@ -2,7 +2,7 @@
 // functions of game code.
 #pragma once
 
-struct RGame;
+struct RLibraryCalls;
 struct RLanguage;
 
 #include <cstdint>
@@ -22,4 +22,4 @@ uint32_t RandomBelow(RRandom& r, int32_t n);
 void Reseed(RRandom& r);
 
 
-void RegisterMathFunctions(RLanguage& language, RGame& game);
+void RegisterMathFunctions(RLanguage& language, RLibraryCalls& calls);

@@ -12,11 +12,12 @@
 #include "code/Code_Error.h"
 #include "code/Code_Function.h"
 #include "code/Variable_Main.h"
-#include "library/Function_Math.h"
 #include "platform/Platform_Clipboard.h"
 #include "platform/Platform_File.h"
 #include "platform/Platform_System.h"
-#include "run/Run_Global.h"
+#include "code/Code_State.h"
+#include "graphics/Graphics_D3D.h"
+#include "library/Library_Calls.h"
 
 // ---- Calendar arithmetic ----
 
@@ -142,59 +143,59 @@ namespace {
 using Args = RValue*;
 
 // The flat index of the array forms; an index of 32000 or more is reported.
-bool FlatIndex(RGame& game, const RValue* idx, int32_t count, int32_t& flat) {
+bool FlatIndex(RLanguage& language, const RValue* idx, int32_t count, int32_t& flat) {
     int64_t i = RoundToInt64(idx[0].real);
     int64_t j = count > 1 ? RoundToInt64(idx[1].real) : -1;
     if (i >= kArrayDimension || j >= kArrayDimension) {
-        RuntimeError(game.language, "Array index >= 32000", false);
+        RuntimeError(language, "Array index >= 32000", false);
         return false;
     }
     flat = static_cast<int32_t>(count > 1 ? i * kArrayDimension + j : i);
     return true;
 }
 
-int32_t Id(RGame& game, const RValue& name) { return VariableId(game.language, name.str.view()); }
+int32_t Id(RLanguage& language, const RValue& name) { return VariableId(language, name.str.view()); }
 
-bool GlobalGet(RGame& game, int32_t id, int32_t flat, RValue& out) {
-    return game.language.globals.Get(id, flat, out, game.language.uninitialisedAsZero);
+bool GlobalGet(RLanguage& language, int32_t id, int32_t flat, RValue& out) {
+    return language.globals.Get(id, flat, out, language.uninitialisedAsZero);
 }
 
-void F_variable_global_exists(RGame& g, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
+void F_variable_global_exists(RLibraryCalls& g, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
     RValue v;
-    r.SetReal(GlobalGet(g, Id(g, a[0]), 0, v) ? 1 : 0);
+    r.SetReal(GlobalGet(g.language, Id(g.language, a[0]), 0, v) ? 1 : 0);
 }
-void F_variable_local_exists(RGame& g, CInstance* self, CInstance*, int32_t, RValue& r, Args a) {
+void F_variable_local_exists(RLibraryCalls& g, CInstance* self, CInstance*, int32_t, RValue& r, Args a) {
     RValue v;
-    r.SetReal(ReadOfInstance(g.language, self, Id(g, a[0]), 0, v) ? 1 : 0);
+    r.SetReal(ReadOfInstance(g.language, self, Id(g.language, a[0]), 0, v) ? 1 : 0);
 }
 
 template <int N>
-void GlobalRead(RGame& g, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
+void GlobalRead(RLibraryCalls& g, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
     int32_t flat = 0;
-    if (N > 0 && !FlatIndex(g, a + 1, N, flat)) return;
-    if (!GlobalGet(g, Id(g, a[0]), flat, r)) r.SetReal(0);
+    if (N > 0 && !FlatIndex(g.language, a + 1, N, flat)) return;
+    if (!GlobalGet(g.language, Id(g.language, a[0]), flat, r)) r.SetReal(0);
 }
 template <int N>
-void LocalRead(RGame& g, CInstance* self, CInstance*, int32_t, RValue& r, Args a) {
+void LocalRead(RLibraryCalls& g, CInstance* self, CInstance*, int32_t, RValue& r, Args a) {
     int32_t flat = 0;
-    if (N > 0 && !FlatIndex(g, a + 1, N, flat)) return;
-    if (!ReadOfInstance(g.language, self, Id(g, a[0]), flat, r)) r.SetReal(0);
+    if (N > 0 && !FlatIndex(g.language, a + 1, N, flat)) return;
+    if (!ReadOfInstance(g.language, self, Id(g.language, a[0]), flat, r)) r.SetReal(0);
 }
 template <int N>
-void GlobalWrite(RGame& g, CInstance*, CInstance*, int32_t, RValue&, Args a) {
+void GlobalWrite(RLibraryCalls& g, CInstance*, CInstance*, int32_t, RValue&, Args a) {
     int32_t flat = 0;
-    if (N > 0 && !FlatIndex(g, a + 1, N, flat)) return;
-    g.language.globals.Set(Id(g, a[0]), flat, a[N + 1]);
+    if (N > 0 && !FlatIndex(g.language, a + 1, N, flat)) return;
+    g.language.globals.Set(Id(g.language, a[0]), flat, a[N + 1]);
 }
 template <int N>
-void LocalWrite(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, Args a) {
+void LocalWrite(RLibraryCalls& g, CInstance* self, CInstance*, int32_t, RValue&, Args a) {
     int32_t flat = 0;
-    if (N > 0 && !FlatIndex(g, a + 1, N, flat)) return;
-    WriteOfInstance(g.language, self, Id(g, a[0]), flat, a[N + 1]);
+    if (N > 0 && !FlatIndex(g.language, a + 1, N, flat)) return;
+    WriteOfInstance(g.language, self, Id(g.language, a[0]), flat, a[N + 1]);
 }
 
 // Also written to standard output, where players and tests read a game's messages.
-void F_show_debug_message(RGame&, CInstance*, CInstance*, int32_t, RValue&, Args a) {
+void F_show_debug_message(RLibraryCalls&, CInstance*, CInstance*, int32_t, RValue&, Args a) {
     const std::string text = a[0].IsString() ? a[0].str.str() : RealToString(a[0].real);
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fputc('\n', stdout);
@@ -260,7 +261,7 @@ void Now(int64_t& day, int64_t& ms) {
 
 // current_year .. current_second: a field of the local time now.
 template <int tm::*Field, int Offset>
-bool GetCurrent(RGame&, CInstance*, int32_t, RValue& r) {
+bool GetCurrent(RLibraryCalls&, CInstance*, int32_t, RValue& r) {
     const time_t now = time(nullptr);
     tm t{};
     localtime_r(&now, &t);
@@ -268,7 +269,7 @@ bool GetCurrent(RGame&, CInstance*, int32_t, RValue& r) {
     return true;
 }
 // current_time: milliseconds of the high-resolution counter.
-bool GetCurrentTime(RGame&, CInstance*, int32_t, RValue& r) {
+bool GetCurrentTime(RLibraryCalls&, CInstance*, int32_t, RValue& r) {
     r.SetReal(static_cast<uint32_t>(Platform::PerformanceCounter() / 1000000));
     return true;
 }
@@ -291,36 +292,36 @@ int64_t TimeMs(const RValue* a) { return ((DatePart(a[0]) * 60LL + DatePart(a[1]
 // An amount: the nearest integer, ties to even.
 double Amount(const RValue& v) { return std::nearbyint(v.real); }
 
-void F_date_current_datetime(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args) {
+void F_date_current_datetime(RLibraryCalls&, CInstance*, CInstance*, int32_t, RValue& r, Args) {
     int64_t day, ms;
     Now(day, ms);
     r.SetReal(Join(day, ms));
 }
-void F_date_current_date(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args) {
+void F_date_current_date(RLibraryCalls&, CInstance*, CInstance*, int32_t, RValue& r, Args) {
     int64_t day, ms;
     Now(day, ms);
     r.SetReal(static_cast<double>(day));
 }
-void F_date_current_time(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args) {
+void F_date_current_time(RLibraryCalls&, CInstance*, CInstance*, int32_t, RValue& r, Args) {
     int64_t day, ms;
     Now(day, ms);
     r.SetReal(Join(0, ms));
 }
 
-void F_date_create_datetime(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
+void F_date_create_datetime(RLibraryCalls&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
     if (ValidDate(a) && ValidTime(a + 3)) r.SetReal(Join(DateDay(a), TimeMs(a + 3)));
 }
-void F_date_create_date(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
+void F_date_create_date(RLibraryCalls&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
     if (ValidDate(a)) r.SetReal(static_cast<double>(DateDay(a)));
 }
-void F_date_create_time(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
+void F_date_create_time(RLibraryCalls&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
     if (ValidTime(a)) r.SetReal(Join(0, TimeMs(a)));
 }
-void F_date_valid_datetime(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
+void F_date_valid_datetime(RLibraryCalls&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
     r.SetReal(ValidDate(a) && ValidTime(a + 3) ? 1 : 0);
 }
-void F_date_valid_date(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a) { r.SetReal(ValidDate(a) ? 1 : 0); }
-void F_date_valid_time(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a) { r.SetReal(ValidTime(a) ? 1 : 0); }
+void F_date_valid_date(RLibraryCalls&, CInstance*, CInstance*, int32_t, RValue& r, Args a) { r.SetReal(ValidDate(a) ? 1 : 0); }
+void F_date_valid_time(RLibraryCalls&, CInstance*, CInstance*, int32_t, RValue& r, Args a) { r.SetReal(ValidTime(a) ? 1 : 0); }
 
 // Calendar months on, keeping the time of day; 0 when the result has no calendar date.
 double IncMonths(double date, double months) {
@@ -329,21 +330,21 @@ double IncMonths(double date, double months) {
     if (!AddMonths(day, static_cast<int64_t>(months), moved)) return 0;
     return Join(moved, ms);
 }
-void F_date_inc_year(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
+void F_date_inc_year(RLibraryCalls&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
     r.SetReal(IncMonths(a[0].real, 12 * Amount(a[1])));
 }
-void F_date_inc_month(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
+void F_date_inc_month(RLibraryCalls&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
     r.SetReal(IncMonths(a[0].real, Amount(a[1])));
 }
-void F_date_inc_week(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a) { r.SetReal(a[0].real + 7 * Amount(a[1])); }
-void F_date_inc_day(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a) { r.SetReal(a[0].real + Amount(a[1])); }
-void F_date_inc_hour(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
+void F_date_inc_week(RLibraryCalls&, CInstance*, CInstance*, int32_t, RValue& r, Args a) { r.SetReal(a[0].real + 7 * Amount(a[1])); }
+void F_date_inc_day(RLibraryCalls&, CInstance*, CInstance*, int32_t, RValue& r, Args a) { r.SetReal(a[0].real + Amount(a[1])); }
+void F_date_inc_hour(RLibraryCalls&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
     r.SetReal((a[0].real * 24 + Amount(a[1])) / 24);
 }
-void F_date_inc_minute(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
+void F_date_inc_minute(RLibraryCalls&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
     r.SetReal((a[0].real * 1440 + Amount(a[1])) / 1440);
 }
-void F_date_inc_second(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
+void F_date_inc_second(RLibraryCalls&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
     r.SetReal((a[0].real * 86400 + Amount(a[1])) / 86400);
 }
 
@@ -368,7 +369,7 @@ bool PartsOf(double date, RParts& p) {
 
 // A handler giving one number from the parts of its date; 0 when the value has no date.
 template <double (*Get)(const RParts&)>
-void PartGetter(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
+void PartGetter(RLibraryCalls&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
     RParts p;
     if (PartsOf(a[0].real, p)) r.SetReal(Get(p));
 }
@@ -388,25 +389,25 @@ double DaysInMonthOf(const RParts& p) { return DaysInMonth(p.civil.year, p.civil
 double DaysInYearOf(const RParts& p) { return IsLeapYear(p.civil.year) ? 366 : 365; }
 double LeapYearOf(const RParts& p) { return IsLeapYear(p.civil.year) ? 1 : 0; }
 
-void F_date_year_span(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
+void F_date_year_span(RLibraryCalls&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
     r.SetReal(std::fabs(a[0].real - a[1].real) / 365.25);
 }
-void F_date_month_span(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
+void F_date_month_span(RLibraryCalls&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
     r.SetReal(std::fabs(a[0].real - a[1].real) / 30.4375);
 }
-void F_date_week_span(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
+void F_date_week_span(RLibraryCalls&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
     r.SetReal(std::fabs(a[0].real - a[1].real) / 7);
 }
-void F_date_day_span(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
+void F_date_day_span(RLibraryCalls&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
     r.SetReal(std::fabs(a[0].real - a[1].real));
 }
-void F_date_hour_span(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
+void F_date_hour_span(RLibraryCalls&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
     r.SetReal(std::fabs(a[0].real - a[1].real) * 24);
 }
-void F_date_minute_span(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
+void F_date_minute_span(RLibraryCalls&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
     r.SetReal(std::fabs(a[0].real - a[1].real) * 1440);
 }
-void F_date_second_span(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
+void F_date_second_span(RLibraryCalls&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
     r.SetReal(std::fabs(a[0].real - a[1].real) * 86400);
 }
 
@@ -415,22 +416,22 @@ double Sign(double a, double b) { return a < b ? -1 : 1; }
 // The fraction as it stands, negative below day 0.
 double FractionOf(double x) { return x - std::trunc(x); }
 
-void F_date_compare_datetime(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
+void F_date_compare_datetime(RLibraryCalls&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
     const double x = a[0].real, y = a[1].real;
     r.SetReal(std::fabs(x - y) < kOneMs ? 0 : Sign(x, y));
 }
-void F_date_compare_date(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
+void F_date_compare_date(RLibraryCalls&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
     const double x = std::trunc(a[0].real), y = std::trunc(a[1].real);
     r.SetReal(x == y ? 0 : Sign(x, y));
 }
-void F_date_compare_time(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
+void F_date_compare_time(RLibraryCalls&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
     const double x = FractionOf(a[0].real), y = FractionOf(a[1].real);
     r.SetReal(std::fabs(x - y) < kOneMs ? 0 : Sign(x, y));
 }
-void F_date_date_of(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a) { r.SetReal(std::trunc(a[0].real)); }
-void F_date_time_of(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a) { r.SetReal(FractionOf(a[0].real)); }
+void F_date_date_of(RLibraryCalls&, CInstance*, CInstance*, int32_t, RValue& r, Args a) { r.SetReal(std::trunc(a[0].real)); }
+void F_date_time_of(RLibraryCalls&, CInstance*, CInstance*, int32_t, RValue& r, Args a) { r.SetReal(FractionOf(a[0].real)); }
 
-void F_date_datetime_string(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
+void F_date_datetime_string(RLibraryCalls&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
     int64_t day, ms;
     if (!Split(a[0].real, day, ms)) {
         r.SetString("");
@@ -441,14 +442,14 @@ void F_date_datetime_string(RGame&, CInstance*, CInstance*, int32_t, RValue& r, 
     if (ms != 0) text += " " + FormatSystem(a[0].real, SystemFormats().time);
     r.SetString(text);
 }
-void F_date_date_string(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
+void F_date_date_string(RLibraryCalls&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
     r.SetString(FormatSystem(a[0].real, SystemFormats().date));
 }
-void F_date_time_string(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
+void F_date_time_string(RLibraryCalls&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
     r.SetString(FormatSystem(a[0].real, SystemFormats().time));
 }
 
-void F_date_is_today(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
+void F_date_is_today(RLibraryCalls&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
     int64_t day, ms;
     Now(day, ms);
     const double today = static_cast<double>(day);
@@ -458,27 +459,27 @@ void F_date_is_today(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args a)
 // ---- System ----
 
 // The clipboard of the window system, except in a headless run, which keeps it to itself.
-void F_clipboard_has_text(RGame& g, CInstance*, CInstance*, int32_t, RValue& r, Args) {
+void F_clipboard_has_text(RLibraryCalls& g, CInstance*, CInstance*, int32_t, RValue& r, Args) {
     r.SetReal(Platform::ClipboardHasText(!g.graphics.headless) ? 1 : 0);
 }
-void F_clipboard_get_text(RGame& g, CInstance*, CInstance*, int32_t, RValue& r, Args) {
+void F_clipboard_get_text(RLibraryCalls& g, CInstance*, CInstance*, int32_t, RValue& r, Args) {
     r.SetString(Platform::ClipboardGetText(!g.graphics.headless));
 }
-void F_clipboard_set_text(RGame& g, CInstance*, CInstance*, int32_t, RValue&, Args a) {
+void F_clipboard_set_text(RLibraryCalls& g, CInstance*, CInstance*, int32_t, RValue&, Args a) {
     Platform::ClipboardSetText(a[0].str.str(), !g.graphics.headless);
 }
 
 // The game window's handle for game code to pass to libraries: one number that stays the
 // same for the whole run.
 constexpr uint32_t kGameWindowHandle = 1;
-void F_window_handle(RGame&, CInstance*, CInstance*, int32_t, RValue& r, Args) { r.SetReal(kGameWindowHandle); }
+void F_window_handle(RLibraryCalls&, CInstance*, CInstance*, int32_t, RValue& r, Args) { r.SetReal(kGameWindowHandle); }
 
-void F_set_application_title(RGame& g, CInstance*, CInstance*, int32_t, RValue&, Args a) {
+void F_set_application_title(RLibraryCalls& g, CInstance*, CInstance*, int32_t, RValue&, Args a) {
     if (a[0].IsString()) g.graphics.applicationTitle = a[0].str.str();
 }
 
 // Without the right to change it the priority stays as it is.
-void F_set_program_priority(RGame&, CInstance*, CInstance*, int32_t, RValue&, Args a) {
+void F_set_program_priority(RLibraryCalls&, CInstance*, CInstance*, int32_t, RValue&, Args a) {
     Platform::SetNiceValue(ProgramPriorityNice(a[0].real));
 }
 
@@ -493,7 +494,7 @@ int32_t ProgramPriorityNice(double priority) {
 
 namespace {
 
-const RVariableDefinition<RGame> kVariables[] = {
+const RVariableDefinition<RLibraryCalls> kVariables[] = {
     {"current_time", Getter<GetCurrentTime>, {}},
     {"current_year", Getter<GetCurrent<&tm::tm_year, 1900>>, {}},
     {"current_month", Getter<GetCurrent<&tm::tm_mon, 1>>, {}},
@@ -504,7 +505,7 @@ const RVariableDefinition<RGame> kVariables[] = {
     {"current_second", Getter<GetCurrent<&tm::tm_sec, 0>>, {}},
 };
 
-const RFunctionDefinition<RGame> kFunctions[] = {
+const RFunctionDefinition<RLibraryCalls> kFunctions[] = {
     {"show_debug_message", Fn<F_show_debug_message>, 1},
     {"variable_global_exists", Fn<F_variable_global_exists>, 1},
     {"variable_global_get", Fn<GlobalRead<0>>, 1},
@@ -577,7 +578,7 @@ const RFunctionDefinition<RGame> kFunctions[] = {
 
 }  // namespace
 
-void RegisterMiscFunctions(RLanguage& language, RGame& game) {
-    RegisterFunctions(language.functions, game, kFunctions);
-    RegisterVariables(language.variables, game, kVariables);
+void RegisterMiscFunctions(RLanguage& language, RLibraryCalls& calls) {
+    RegisterFunctions(language.functions, calls, kFunctions);
+    RegisterVariables(language.variables, calls, kVariables);
 }

@@ -2,14 +2,14 @@
 // the clipboard, the window handle, the program priority and the application title.
 #pragma once
 
-struct RGame;
+struct RLibraryCalls;
 struct RLanguage;
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-void RegisterMiscFunctions(RLanguage& language, RGame& game);
+void RegisterMiscFunctions(RLanguage& language, RLibraryCalls& calls);
 
 // Date arithmetic. A date-time is a real: days since midnight at the start of 30 December
 // 1899 (day 0), the time of day as the fraction. The calendar is the Gregorian one for all

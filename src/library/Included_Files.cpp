@@ -7,7 +7,10 @@
 #include "library/Function_Math.h"
 #include "platform/Platform_Dialog.h"
 #include "platform/Platform_File.h"
-#include "run/Run_Global.h"
+#include "code/Code_State.h"
+#include "library/Function_File.h"
+#include "library/Function_Math.h"
+#include "resources/Resource_Tables.h"
 
 namespace {
 
@@ -110,18 +113,18 @@ void WriteIncludedFile(const CDataFile& f, const std::string& path) {
     Platform::WriteFile(path, f.data.data(), f.data.size());  // failures are silent
 }
 
-void ExportIncludedFile(RGame& game, CDataFile& f) {
+void ExportIncludedFile(RLanguage& language, RFiles& files, CDataFile& f) {
     if (!f.dataPresent || f.exportKind == 0) return;
-    if (game.files.secureMode && HasSeparator(f.fileName)) {
-        RuntimeError(game.language, "In secure mode you cannot export a data file to " + f.fileName, false);
+    if (files.secureMode && HasSeparator(f.fileName)) {
+        RuntimeError(language, "In secure mode you cannot export a data file to " + f.fileName, false);
         return;
     }
     std::string target;
     switch (f.exportKind) {
-        case 1: target = Platform::MapPath(game.files.tempDir.path + "/" + f.fileName); break;
+        case 1: target = Platform::MapPath(files.tempDir.path + "/" + f.fileName); break;
         case 3:
-            if (game.files.secureMode) {
-                RuntimeError(game.language, "In secure mode you cannot export a data file to an indicated directory.", false);
+            if (files.secureMode) {
+                RuntimeError(language, "In secure mode you cannot export a data file to an indicated directory.", false);
                 return;
             }
             Platform::CreateDirectories(Platform::MapPath(f.exportFolder));
@@ -133,41 +136,41 @@ void ExportIncludedFile(RGame& game, CDataFile& f) {
     if (f.freeAfterExport) f.ReleaseData();
 }
 
-bool ExportAllIncludedFiles(RGame& game) {
-    for (CDataFile& f : game.resources.includedFiles) ExportIncludedFile(game, f);
+bool ExportAllIncludedFiles(RLanguage& language, RResources& resources, RFiles& files) {
+    for (CDataFile& f : resources.includedFiles) ExportIncludedFile(language, files, f);
     return true;
 }
 
-void RemoveExportedIncludedFiles(RGame& game) {
-    for (const CDataFile& f : game.resources.includedFiles) {
+void RemoveExportedIncludedFiles(RResources& resources, RFiles& files) {
+    for (const CDataFile& f : resources.includedFiles) {
         if (!f.removeAtEnd) continue;
-        if (game.files.secureMode && HasSeparator(f.fileName)) continue;
+        if (files.secureMode && HasSeparator(f.fileName)) continue;
         switch (f.exportKind) {
-            case 1: Platform::DeleteFile(Platform::MapPath(game.files.tempDir.path + "/" + f.fileName)); break;
+            case 1: Platform::DeleteFile(Platform::MapPath(files.tempDir.path + "/" + f.fileName)); break;
             case 2: Platform::DeleteFile(Platform::MapPath(f.fileName)); break;
             case 3:
-                if (!game.files.secureMode) Platform::DeleteFile(Platform::MapPath(f.exportFolder + "\\" + f.fileName));
+                if (!files.secureMode) Platform::DeleteFile(Platform::MapPath(f.exportFolder + "\\" + f.fileName));
                 break;
             default: break;
         }
     }
 }
 
-void ExportIncludeFileByName(RGame& game, const std::string& fname) {
-    int i = FindIncludedFile(game.resources.includedFiles, fname);
-    if (i < 0) return RuntimeError(game.language, "Trying to export non-existing file.", false);
-    ExportIncludedFile(game, game.resources.includedFiles[i]);
+void ExportIncludeFileByName(RLanguage& language, RResources& resources, RFiles& files, const std::string& fname) {
+    int i = FindIncludedFile(resources.includedFiles, fname);
+    if (i < 0) return RuntimeError(language, "Trying to export non-existing file.", false);
+    ExportIncludedFile(language, files, resources.includedFiles[i]);
 }
 
-void ExportIncludeFileToLocation(RGame& game, const std::string& fname, const std::string& location) {
-    int i = FindIncludedFile(game.resources.includedFiles, fname);
-    if (i < 0) return RuntimeError(game.language, "Trying to export non-existing file.", false);
-    if (game.files.secureMode) return RuntimeError(game.language, "In secure mode you cannot export a file to a location.", false);
-    WriteIncludedFile(game.resources.includedFiles[i], Platform::MapPath(location));
+void ExportIncludeFileToLocation(RLanguage& language, RResources& resources, RFiles& files, const std::string& fname, const std::string& location) {
+    int i = FindIncludedFile(resources.includedFiles, fname);
+    if (i < 0) return RuntimeError(language, "Trying to export non-existing file.", false);
+    if (files.secureMode) return RuntimeError(language, "In secure mode you cannot export a file to a location.", false);
+    WriteIncludedFile(resources.includedFiles[i], Platform::MapPath(location));
 }
 
-void DiscardIncludeFile(RGame& game, const std::string& fname) {
-    int i = FindIncludedFile(game.resources.includedFiles, fname);
-    if (i < 0) return RuntimeError(game.language, "Trying to discard non-existing file.", false);
-    game.resources.includedFiles[i].ReleaseData();
+void DiscardIncludeFile(RLanguage& language, RResources& resources, const std::string& fname) {
+    int i = FindIncludedFile(resources.includedFiles, fname);
+    if (i < 0) return RuntimeError(language, "Trying to discard non-existing file.", false);
+    resources.includedFiles[i].ReleaseData();
 }

@@ -6,10 +6,12 @@
 
 #include "resources/Included_File.h"
 
+struct RFiles;
+struct RLanguage;
+struct RResources;
 class CStream;
 class IDialogs;
 struct RRandom;
-struct RGame;
 
 struct RTempDirectory {
     std::string base;
@@ -29,13 +31,13 @@ std::string NewTemporaryFileName(const RTempDirectory& t, RRandom& rnd, const st
 bool LoadIncludedFiles(std::vector<CDataFile>& files, CStream& body);
 int FindIncludedFile(const std::vector<CDataFile>& files, const std::string& name);
 // Writes a file to its export place, as at start.
-void ExportIncludedFile(RGame& game, CDataFile& f);
+void ExportIncludedFile(RLanguage& language, RFiles& files, CDataFile& f);
 // Writes a file's bytes to a host path when it has them and overwriting is allowed.
 void WriteIncludedFile(const CDataFile& f, const std::string& path);
-bool ExportAllIncludedFiles(RGame& game);
-void RemoveExportedIncludedFiles(RGame& game);
+bool ExportAllIncludedFiles(RLanguage& language, RResources& resources, RFiles& files);
+void RemoveExportedIncludedFiles(RResources& resources, RFiles& files);
 
 // The game-code side: each reports its own run-time error.
-void ExportIncludeFileByName(RGame& game, const std::string& fname);
-void ExportIncludeFileToLocation(RGame& game, const std::string& fname, const std::string& location);
-void DiscardIncludeFile(RGame& game, const std::string& fname);
+void ExportIncludeFileByName(RLanguage& language, RResources& resources, RFiles& files, const std::string& fname);
+void ExportIncludeFileToLocation(RLanguage& language, RResources& resources, RFiles& files, const std::string& fname, const std::string& location);
+void DiscardIncludeFile(RLanguage& language, RResources& resources, const std::string& fname);

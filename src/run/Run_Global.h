@@ -9,6 +9,7 @@
 #include "graphics/Graphics_D3D.h"
 #include "library/Function_File.h"
 #include "library/Function_Math.h"
+#include "library/Library_Calls.h"
 #include "library/Support_Data_Structures.h"
 #include "resources/Resource_Tables.h"
 #include "run/Run_World.h"
@@ -52,6 +53,7 @@ struct RGame {
     CGameErrorHost errorHost{world};
     // What the built-in modules work with, beside their own state
     RGraphicsCalls graphicsCalls{language, resources, graphics};
+    RLibraryCalls libraryCalls{language, resources, graphics, random, dataStructures, files};
 };
 
 // Shows a message box (and the text on standard error).

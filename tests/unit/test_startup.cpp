@@ -193,7 +193,7 @@ TEST(IncludedFiles, ExportAtStartAndRemovalAtEnd) {
     CDataFile none = file("none.txt", 0, "n");
     t.game.resources.includedFiles = {existing, kept, temp, folder, none};
 
-    ASSERT_TRUE(ExportAllIncludedFiles(t.game));
+    ASSERT_TRUE(ExportAllIncludedFiles(t.game.language, t.game.resources, t.game.files));
     EXPECT_EQ(ReadText("existing.txt"), "old");
     EXPECT_EQ(ReadText("kept.txt"), "kept");
     EXPECT_EQ(ReadText(t.game.files.tempDir.path + "/Temp.dat"), "t");
@@ -202,7 +202,7 @@ TEST(IncludedFiles, ExportAtStartAndRemovalAtEnd) {
     EXPECT_FALSE(t.game.resources.includedFiles[0].dataPresent);  // freed after export
     EXPECT_TRUE(t.game.resources.includedFiles[4].dataPresent);
 
-    RemoveExportedIncludedFiles(t.game);
+    RemoveExportedIncludedFiles(t.game.resources, t.game.files);
     EXPECT_FALSE(Platform::PathExists("existing.txt"));
     EXPECT_TRUE(Platform::PathExists("kept.txt"));
     EXPECT_FALSE(Platform::PathExists(t.game.files.tempDir.path + "/Temp.dat"));
@@ -226,20 +226,20 @@ TEST(IncludedFiles, GameCodeFunctions) {
     keep.freeAfterExport = false;
     t.game.resources.includedFiles = {a, twin, keep};
 
-    ExportIncludeFileByName(t.game, "a.txt");  // the first of two files with the name
+    ExportIncludeFileByName(t.game.language, t.game.resources, t.game.files, "a.txt");  // the first of two files with the name
     EXPECT_EQ(ReadText("a.txt"), "1");
     EXPECT_FALSE(t.game.resources.includedFiles[0].dataPresent);
     EXPECT_TRUE(t.game.resources.includedFiles[1].dataPresent);
     Platform::DeleteFile("a.txt");
-    ExportIncludeFileByName(t.game, "a.txt");  // bytes released: nothing, silently
+    ExportIncludeFileByName(t.game.language, t.game.resources, t.game.files, "a.txt");  // bytes released: nothing, silently
     EXPECT_FALSE(Platform::PathExists("a.txt"));
     EXPECT_FALSE(t.game.language.errorOccurred);
 
-    ExportIncludeFileToLocation(t.game, "keep.txt", dir.File("copy.txt"));
+    ExportIncludeFileToLocation(t.game.language, t.game.resources, t.game.files, "keep.txt", dir.File("copy.txt"));
     EXPECT_EQ(ReadText(dir.File("copy.txt")), "1");
     EXPECT_TRUE(t.game.resources.includedFiles[2].dataPresent);  // location exports keep the bytes
-    DiscardIncludeFile(t.game, "keep.txt");
-    ExportIncludeFileToLocation(t.game, "keep.txt", dir.File("copy2.txt"));
+    DiscardIncludeFile(t.game.language, t.game.resources, "keep.txt");
+    ExportIncludeFileToLocation(t.game.language, t.game.resources, t.game.files, "keep.txt", dir.File("copy2.txt"));
     EXPECT_FALSE(Platform::PathExists(dir.File("copy2.txt")));
     EXPECT_FALSE(t.game.language.errorOccurred);
 
@@ -248,9 +248,9 @@ TEST(IncludedFiles, GameCodeFunctions) {
              {1, "Trying to export non-existing file."},
              {2, "Trying to discard non-existing file."}}) {
         t.game.language.errorOccurred = false;
-        if (call == 0) ExportIncludeFileByName(t.game, "A.TXT");  // names compare with case
-        if (call == 1) ExportIncludeFileToLocation(t.game, "missing", "x");
-        if (call == 2) DiscardIncludeFile(t.game, "missing");
+        if (call == 0) ExportIncludeFileByName(t.game.language, t.game.resources, t.game.files, "A.TXT");  // names compare with case
+        if (call == 1) ExportIncludeFileToLocation(t.game.language, t.game.resources, t.game.files, "missing", "x");
+        if (call == 2) DiscardIncludeFile(t.game.language, t.game.resources, "missing");
         EXPECT_TRUE(t.game.language.errorOccurred);
         EXPECT_TRUE(t.game.language.errorLast.ends_with(message)) << t.game.language.errorLast;
     }
@@ -272,18 +272,18 @@ TEST(IncludedFiles, SecureModeRefusesPathsAndFolders) {
     folder.exportFolder = dir.File("out");
     t.game.resources.includedFiles = {sub, folder};
 
-    ExportIncludedFile(t.game, t.game.resources.includedFiles[0]);
+    ExportIncludedFile(t.game.language, t.game.files, t.game.resources.includedFiles[0]);
     EXPECT_TRUE(t.game.language.errorLast.ends_with("In secure mode you cannot export a data file to sub\\data.txt"));
     EXPECT_TRUE(t.game.resources.includedFiles[0].dataPresent);
     EXPECT_FALSE(Platform::PathExists(dir.File("sub/data.txt")));
-    ExportIncludedFile(t.game, t.game.resources.includedFiles[1]);
+    ExportIncludedFile(t.game.language, t.game.files, t.game.resources.includedFiles[1]);
     EXPECT_TRUE(t.game.language.errorLast.ends_with("In secure mode you cannot export a data file to an indicated directory."));
-    ExportIncludeFileToLocation(t.game, "f.txt", dir.File("x.txt"));
+    ExportIncludeFileToLocation(t.game.language, t.game.resources, t.game.files, "f.txt", dir.File("x.txt"));
     EXPECT_TRUE(t.game.language.errorLast.ends_with("In secure mode you cannot export a file to a location."));
 
     // At the end a file with a path is not deleted in secure mode.
     dir.Write("sub/data.txt", "there");
-    RemoveExportedIncludedFiles(t.game);
+    RemoveExportedIncludedFiles(t.game.resources, t.game.files);
     EXPECT_TRUE(Platform::PathExists(dir.File("sub/data.txt")));
 }
 

@@ -1,0 +1,20 @@
+// What the library functions of game code work with beside their own state: the language
+// they report to, the resources and graphics they read, the random generator, the data
+// structures and the files of the run.
+#pragma once
+
+struct RDataStructures;
+struct RFiles;
+struct RGraphics;
+struct RLanguage;
+struct RRandom;
+struct RResources;
+
+struct RLibraryCalls {
+    RLanguage& language;
+    RResources& resources;
+    RGraphics& graphics;
+    RRandom& random;
+    RDataStructures& dataStructures;
+    RFiles& files;
+};
