@@ -12,7 +12,7 @@
 #include "run/Event_Main.h"
 #include "code/Instance_Class.h"
 #include "run/Instance_Main.h"
-#include "run/Run_Global.h"
+#include "game/Game_State.h"
 #include "run/Run_Main.h"
 
 namespace {
@@ -58,12 +58,12 @@ void MakeGame(RGame& game, int width, int height) {
                   width, width, width, height, height, height);
     SetCode(game, kEventStep, 0, step);
     SetCode(game, kEventCreate, 0, "hits = 0;");
-    GameStart(game);
+    GameStart(game.run);
 }
 
 double StepsPerSecond(RGame& game, int steps) {
     const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < steps; ++i) Step(game);
+    for (int i = 0; i < steps; ++i) Step(game.run);
     return steps / std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
@@ -74,13 +74,13 @@ double Moving(bool broad, int steps) {
     game.world.broadPhase = broad;
     std::mt19937 random(11);
     for (int i = 0; i < 2000; ++i) {
-        CInstance* inst = AddInstance(game, 0, random() % 1600, random() % 1200);
+        CInstance* inst = AddInstance(game.run, 0, random() % 1600, random() % 1200);
         inst->SetDirection(random() % 360);
         inst->SetSpeed(2);
     }
     const double r = StepsPerSecond(game, steps);
-    GameEnd(game);
-    FreeAllInstances(game);
+    GameEnd(game.run);
+    FreeAllInstances(game.run);
     return r;
 }
 
@@ -91,15 +91,15 @@ double MostlyStill(bool broad, int steps) {
     game.world.broadPhase = broad;
     std::mt19937 random(12);
     for (int i = 0; i < 20000; ++i) {
-        CInstance* inst = AddInstance(game, 0, 10 + (i % 142) * 20, 10 + (i / 142) * 20);
+        CInstance* inst = AddInstance(game.run, 0, 10 + (i % 142) * 20, 10 + (i / 142) * 20);
         if (i % 200 == 0) {
             inst->SetDirection(random() % 360);
             inst->SetSpeed(1.5);
         }
     }
     const double r = StepsPerSecond(game, steps);
-    GameEnd(game);
-    FreeAllInstances(game);
+    GameEnd(game.run);
+    FreeAllInstances(game.run);
     return r;
 }
 

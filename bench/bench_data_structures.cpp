@@ -17,7 +17,7 @@
 
 #include "code/Code_Function.h"
 #include "library/Function_Data_Structures.h"
-#include "run/Run_Global.h"
+#include "game/Game_State.h"
 
 namespace {
 

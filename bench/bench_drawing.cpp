@@ -23,7 +23,7 @@
 #include "run/Action_Main.h"
 #include "run/Event_Main.h"
 #include "run/Instance_Main.h"
-#include "run/Run_Global.h"
+#include "game/Game_State.h"
 #include "run/Run_Main.h"
 
 namespace {
@@ -82,8 +82,8 @@ void EngineSetUp(REngine& e, const char* drawCode) {
     game.world.runRooms.resize(1);
     game.world.runRooms[0] = std::make_unique<RRunRoom>();
     game.world.room = 0;
-    BuildDispatch(game);
-    AddInstance(game, 0, 0, 0);
+    BuildDispatch(game.run);
+    AddInstance(game.run, 0, 0, 0);
     e.window = static_cast<SDL_Window*>(game.graphics.window->Handle());
     e.context = SDL_GL_GetCurrentContext();
 }
@@ -91,7 +91,7 @@ void EngineSetUp(REngine& e, const char* drawCode) {
 void EngineFrame(REngine& e) {
     SDL_GL_MakeCurrent(e.window, e.context);
     uint32_t pixel;
-    DrawRoom(e.game);
+    DrawRoom(e.game.run);
     EndSceneAndPresent(e.game.graphics);
     BeginScene(e.game.graphics);
     e.game.graphics.device->ReadPixels(0, 0, 1, 1, &pixel);

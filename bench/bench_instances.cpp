@@ -11,7 +11,7 @@
 #include "run/Event_Main.h"
 #include "code/Instance_Class.h"
 #include "run/Instance_Main.h"
-#include "run/Run_Global.h"
+#include "game/Game_State.h"
 #include "run/Run_Main.h"
 
 namespace {
@@ -31,7 +31,7 @@ void SetCode(RGame& game, int type, int32_t number, const char* text) {
 // Seconds for `steps` steps.
 double TimeSteps(RGame& game, int steps) {
     const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < steps && game.world.roomChangeRequest == -1; ++i) Step(game);
+    for (int i = 0; i < steps && game.world.roomChangeRequest == -1; ++i) Step(game.run);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
@@ -64,17 +64,17 @@ int main() {
     SetCode(game, kEventCreate, 0, "alarm[0] = 10;");
     SetCode(game, kEventStep, 0, "x += 1; if x > 1000 x = 0;");
     SetCode(game, kEventAlarm, 0, "alarm[0] = 10;");
-    GameStart(game);
+    GameStart(game.run);
 
     std::printf("| run | steps per second | ns per instance-event |\n|---|---:|---:|\n");
     Report("10,000 instances, 1,000 steps", TimeSteps(game, kSteps));
     // 100,000 instances created and destroyed, in batches as a game would.
     for (int batch = 0; batch < 100; ++batch) {
-        for (int i = 0; i < 1000; ++i) AddInstance(game, 0, 0, 0)->marked = true;
-        RemoveMarked(game);
+        for (int i = 0; i < 1000; ++i) AddInstance(game.run, 0, 0, 0)->marked = true;
+        RemoveMarked(game.run);
     }
     Report("the same after 100,000 created and destroyed", TimeSteps(game, kSteps));
     std::printf("(instances left: %zu, list capacity: %zu)\n", game.world.instances.size(), game.world.instances.capacity());
-    GameEnd(game);
+    GameEnd(game.run);
     return 0;
 }

@@ -14,7 +14,7 @@
 #include "platform/Platform_System.h"
 #include "code/Code_Main.h"
 #include "code/Variable_Main.h"
-#include "run/Run_Global.h"
+#include "game/Game_State.h"
 
 namespace {
 

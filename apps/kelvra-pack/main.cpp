@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "library/Included_Files.h"
-#include "data/Game_Project.h"
-#include "data/Game_Writer.h"
-#include "data/Runner_Form.h"
+#include "pack/Game_Project.h"
+#include "pack/Game_Writer.h"
+#include "game/Game_Startup.h"
 #include "data/Support_Stream.h"
 #include "platform/Platform_Dialog.h"
 #include "platform/Platform_File.h"
-#include "run/Run_Global.h"
+#include "game/Game_State.h"
 
 namespace {
 
@@ -191,7 +191,7 @@ int main(int argc, char** argv) {
     if (first == "--unpack") {
         if (args.size() != 3) return UsageError("--unpack takes a game file and a folder");
         return WithLoadedGame(args[1], [&](const RGame& game) {
-            WriteProject(game, args[2]);
+            WriteProject(game.resources, game.files.tempDir.path, args[2]);
             return 0;
         });
     }

@@ -11,12 +11,12 @@
 #include "code/Variable_BuiltIn.h"
 #include "library/Included_Files.h"
 #include "library/Function_Math.h"
-#include "data/Runner_Form.h"
+#include "game/Game_Startup.h"
 #include "platform/Platform_Dialog.h"
 #include "platform/Platform_File.h"
 #include "platform/Platform_System.h"
 #include "run/IO_Main.h"
-#include "run/Run_Global.h"
+#include "game/Game_State.h"
 #include "run/Run_Replay.h"
 
 namespace {
@@ -171,7 +171,7 @@ int main(int argc, char** argv) {
     RTempDirectoryGuard guard{game.files.tempDir};
     if (!replayPath.empty()) {
         if (replay.hasSeed) game.world.seedGiven = true, game.world.startSeed = replay.seed;
-        InputStartReplay(game, &replay);
+        InputStartReplay(game.run, &replay);
     }
     if (!recordPath.empty()) {
         // The seed is chosen here rather than at game start so that a restart inside the
@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
         RRandom chosen;
         Reseed(chosen);
         game.world.seedGiven = true, game.world.startSeed = chosen.seed;
-        InputStartRecording(game, &recording);
+        InputStartRecording(game.run, &recording);
     }
     if (!RunGame(game, gamePath)) return 1;
     Cleanup(game);

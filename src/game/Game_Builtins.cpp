@@ -1,6 +1,7 @@
 #include "game/Game_Builtins.h"
 
 #include "code/Code_Builtins.h"
+#include "game/Game_State.h"
 #include "graphics/Graphics_D3D.h"
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_Draw.h"
@@ -21,7 +22,6 @@
 #include "run/Instance_Main.h"
 #include "run/Motion_Grid.h"
 #include "run/Motion_Potential.h"
-#include "run/Run_Global.h"
 #include "run/Run_Main.h"
 #include "run/Run_Save.h"
 
@@ -32,22 +32,22 @@ void RegisterBuiltins(RGame& game) {
     RegisterMathFunctions(language, game.libraryCalls);
     RegisterFileFunctions(language, game.libraryCalls);
     RegisterDataStructureFunctions(language, game.libraryCalls);
-    RegisterInstanceVariables(language, game);
-    RegisterEventFunctions(language, game);
-    RegisterRunFunctions(language, game);
-    RegisterInteractionFunctions(language, game);
-    RegisterActionFunctions(language, game);
-    RegisterMotionFunctions(language, game);
-    RegisterGridFunctions(language, game);
-    RegisterSaveFunctions(language, game);
-    RegisterInputFunctions(language, game);
+    RegisterInstanceVariables(language, game.run);
+    RegisterEventFunctions(language, game.run);
+    RegisterRunFunctions(language, game.run);
+    RegisterInteractionFunctions(language, game.run);
+    RegisterActionFunctions(language, game.run);
+    RegisterMotionFunctions(language, game.run);
+    RegisterGridFunctions(language, game.run);
+    RegisterSaveFunctions(language, game.run);
+    RegisterInputFunctions(language, game.run);
     RegisterDeviceFunctions(language, game.graphicsCalls);
     RegisterDrawFunctions(language, game.graphicsCalls);
     RegisterTextFunctions(language, game.graphicsCalls);
     RegisterSurfaceFunctions(language, game.graphicsCalls);
-    RegisterResourceFunctions(language, game);
+    RegisterResourceFunctions(language, game.run);
     RegisterTextureFunctions(language, game.graphicsCalls);
     RegisterWindowFunctions(language, game.graphicsCalls);
     RegisterDisplayFunctions(language, game.graphicsCalls);
-    RegisterRoomDrawFunctions(language, game);
+    RegisterRoomDrawFunctions(language, game.run);
 }

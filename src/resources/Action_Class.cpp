@@ -129,3 +129,32 @@ bool PrepareAction(RLanguage& language, CAction& a) {
     }
     return true;
 }
+
+bool PrepareObjectActions(RLanguage& language, RResources& resources) {
+    for (size_t o = 0; o < resources.objects.size(); ++o) {
+        if (!ResourceExists(resources, kObjects, o)) continue;
+        for (int type = 0; type < kEventTypes; ++type)
+            for (size_t n = 0; n < resources.objects[o].events[type].size(); ++n) {
+                auto& actions = resources.objects[o].events[type][n].actions;
+                for (size_t a = 0; a < actions.size(); ++a) {
+                    language.eventObject = static_cast<int32_t>(o), language.eventType = type;
+                    language.eventNumber = static_cast<int32_t>(n), language.eventAction = static_cast<int32_t>(a);
+                    if (!PrepareAction(language, actions[a])) return false;
+                }
+            }
+    }
+    return true;
+}
+
+bool PrepareTimelineActions(RLanguage& language, RResources& resources) {
+    for (size_t t = 0; t < resources.timeLines.size(); ++t) {
+        if (!ResourceExists(resources, kTimeLines, t)) continue;
+        for (RMoment& m : resources.timeLines[t].moments)
+            for (CAction& a : m.event.actions) {
+                language.eventType = kTimelineEventType, language.eventObject = static_cast<int32_t>(t);
+                language.eventNumber = m.position;
+                if (!PrepareAction(language, a)) return false;
+            }
+    }
+    return true;
+}

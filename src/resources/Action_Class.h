@@ -11,6 +11,7 @@
 class CCode;
 class CStream;
 struct RLanguage;
+struct RResources;
 struct RRecordContext;
 
 enum EActionKind {
@@ -60,3 +61,6 @@ public:
 // Turns set-variable and code actions into code, compiles code and arguments. False after
 // the fatal error was reported.
 bool PrepareAction(RLanguage& language, CAction& action);
+// Prepares the actions of every object and time line (preparation); false after the error.
+bool PrepareObjectActions(RLanguage& language, RResources& resources);
+bool PrepareTimelineActions(RLanguage& language, RResources& resources);

@@ -10,6 +10,9 @@
 class CStream;
 struct RRecordContext;
 
+// The event type of a time line moment, in the running event (error headers, event_type).
+constexpr int32_t kTimelineEventType = 100000;
+
 class CEvent {
 public:
     std::vector<CAction> actions;  // in execution order

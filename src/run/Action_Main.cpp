@@ -4,7 +4,7 @@
 #include "code/Code_Exec.h"
 #include "code/Code_Function.h"
 #include "code/Code_Main.h"
-#include "run/Run_Global.h"
+#include "run/Run_Context.h"
 
 namespace {
 
@@ -12,8 +12,8 @@ constexpr int32_t kStop = 10000000;
 
 class CActionRunner {
 public:
-    CActionRunner(RGame& game, CInstance* self, CInstance* other, std::vector<CAction>& list)
-        : g_(game), self_(self), other_(other), list_(list) {}
+    CActionRunner(RRun& run, CInstance* self, CInstance* other, std::vector<CAction>& list)
+        : g_(run), self_(self), other_(other), list_(list) {}
 
     void Run() {
         int32_t i = 0;
@@ -21,7 +21,7 @@ public:
     }
 
 private:
-    RGame& g_;
+    RRun& g_;
     CInstance* self_;
     CInstance* other_;
     std::vector<CAction>& list_;
@@ -155,6 +155,6 @@ private:
 }  // namespace
 
 
-void RunActionList(RGame& game, CInstance* self, CInstance* other, std::vector<CAction>& list) {
-    CActionRunner(game, self, other, list).Run();
+void RunActionList(RRun& run, CInstance* self, CInstance* other, std::vector<CAction>& list) {
+    CActionRunner(run, self, other, list).Run();
 }

@@ -7,6 +7,6 @@
 
 class CAction;
 class CInstance;
-struct RGame;
+struct RRun;
 
-void RunActionList(RGame& game, CInstance* self, CInstance* other, std::vector<CAction>& list);
+void RunActionList(RRun& run, CInstance* self, CInstance* other, std::vector<CAction>& list);

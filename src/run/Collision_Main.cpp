@@ -9,7 +9,7 @@
 #include "code/Instance_Class.h"
 #include "run/Instance_Shape.h"
 #include "run/Motion_Potential.h"
-#include "run/Run_Global.h"
+#include "run/Run_Context.h"
 
 namespace {
 
@@ -18,9 +18,9 @@ namespace {
 // it goes; a rebuilt list starts the grid again.
 class RBoxGrid {
 public:
-    void Build(const RGame& game, const std::vector<CInstance*>& list) {
+    void Build(const RRun& run, const std::vector<CInstance*>& list) {
         list_ = &list;
-        version_ = game.world.listsVersion;
+        version_ = run.world.listsVersion;
         int64_t minX = INT64_MAX, minY = INT64_MAX, maxX = INT64_MIN, maxY = INT64_MIN, extent = 0, boxes = 0;
         for (const CInstance* i : list) {
             if (!HasBox(i)) continue;
@@ -44,9 +44,9 @@ public:
         while (spans_.size() < list.size()) Insert(static_cast<int32_t>(spans_.size()));
     }
     // Brings the grid up to date with the list: appended instances, moved boxes.
-    void Update(const RGame& game, const std::vector<CInstance*>& list, std::vector<CInstance*>& moved) {
-        if (list_ != &list || version_ != game.world.listsVersion) {
-            Build(game, list);
+    void Update(const RRun& run, const std::vector<CInstance*>& list, std::vector<CInstance*>& moved) {
+        if (list_ != &list || version_ != run.world.listsVersion) {
+            Build(run, list);
         } else {
             while (spans_.size() < list.size()) Insert(static_cast<int32_t>(spans_.size()));
             for (CInstance* i : moved) {
@@ -121,69 +121,69 @@ private:
     uint32_t round_ = 0;
 };
 
-void MoveBack(RGame& game, CInstance* i) {
-    SetPosition(game, *i, i->xprevious, i->yprevious);
+void MoveBack(RRun& run, CInstance* i) {
+    SetPosition(run, *i, i->xprevious, i->yprevious);
     i->pathPosition = i->pathPositionPrevious;
 }
 
 // One colliding pair: solid instances go back, both events run, and when still solid both
 // move again and go back once more if they meet.
-void Collide(RGame& game, CInstance* p, CInstance* q) {
-    if (p->solid || q->solid) MoveBack(game, p), MoveBack(game, q);
-    PerformEvent(game, p, q, kEventCollision, q->objectIndex);
-    PerformEvent(game, q, p, kEventCollision, p->objectIndex);
+void Collide(RRun& run, CInstance* p, CInstance* q) {
+    if (p->solid || q->solid) MoveBack(run, p), MoveBack(run, q);
+    PerformEvent(run, p, q, kEventCollision, q->objectIndex);
+    PerformEvent(run, q, p, kEventCollision, p->objectIndex);
     if (!(p->solid || q->solid)) return;
-    PathStep(game, *p);
-    PathStep(game, *q);
-    SetPosition(game, *p, p->x + p->hspeed, p->y + p->vspeed);
-    SetPosition(game, *q, q->x + q->hspeed, q->y + q->vspeed);
-    if (InstanceTest(game, *p, *q, true)) MoveBack(game, p), MoveBack(game, q);
+    PathStep(run, *p);
+    PathStep(run, *q);
+    SetPosition(run, *p, p->x + p->hspeed, p->y + p->vspeed);
+    SetPosition(run, *q, q->x + q->hspeed, q->y + q->vspeed);
+    if (InstanceTest(run, *p, *q, true)) MoveBack(run, p), MoveBack(run, q);
 }
 
-bool HasBox(const RGame& game, const CInstance* i) {
-    return ResourceExists(game.resources, kSprites, i->maskIndex >= 0 ? i->maskIndex : i->spriteIndex);
+bool HasBox(const RRun& run, const CInstance* i) {
+    return ResourceExists(run.resources, kSprites, i->maskIndex >= 0 ? i->maskIndex : i->spriteIndex);
 }
 
 // Calls `f` for the instances of the objects listed for an Other event, skipping marked
 // ones, while no room change is pending.
 template <class F>
-void ForListed(RGame& game, int32_t number, F&& f) {
-    for (int32_t object : game.world.dispatch.List(kEventOther, number)) {
-        if (object >= static_cast<int32_t>(game.world.instancesByObjectExact.size())) continue;
-        auto& list = game.world.instancesByObjectExact[object];
-        for (size_t k = 0; k < list.size() && !ChangePending(game.world); ++k)
+void ForListed(RRun& run, int32_t number, F&& f) {
+    for (int32_t object : run.world.dispatch.List(kEventOther, number)) {
+        if (object >= static_cast<int32_t>(run.world.instancesByObjectExact.size())) continue;
+        auto& list = run.world.instancesByObjectExact[object];
+        for (size_t k = 0; k < list.size() && !ChangePending(run.world); ++k)
             if (!list[k]->marked) f(list[k]);
     }
 }
 
 }  // namespace
 
-void StepCollisions(RGame& game) {
+void StepCollisions(RRun& run) {
     RBoxGrid grid;
     std::vector<int32_t> candidates;
     std::vector<CInstance*> moved;
     // Every box computed while events run is logged, so the grid can follow it.
     struct RLog {
-        RGame& g;
+        RRun& g;
         ~RLog() { g.world.movedBoxes = nullptr; }
-    } log{game};
-    if (game.world.broadPhase) game.world.movedBoxes = &moved;
-    for (const auto& [i, j] : game.world.dispatch.collisionPairs) {
-        const int32_t lists = static_cast<int32_t>(game.world.instancesByObjectExact.size());
+    } log{run};
+    if (run.world.broadPhase) run.world.movedBoxes = &moved;
+    for (const auto& [i, j] : run.world.dispatch.collisionPairs) {
+        const int32_t lists = static_cast<int32_t>(run.world.instancesByObjectExact.size());
         if (i >= lists || j >= lists) continue;
-        auto& P = game.world.instancesByObjectExact[i];
-        auto& Q = game.world.instancesByObjectExact[j];
-        if (game.world.broadPhase) grid.Build(game, Q), moved.clear();
-        for (size_t a = 0; a < P.size() && !ChangePending(game.world); ++a) {
+        auto& P = run.world.instancesByObjectExact[i];
+        auto& Q = run.world.instancesByObjectExact[j];
+        if (run.world.broadPhase) grid.Build(run, Q), moved.clear();
+        for (size_t a = 0; a < P.size() && !ChangePending(run.world); ++a) {
             CInstance* p = P[a];
             if (p->marked) continue;
             // After each collision the rest of p's candidates are found again from the
             // positions as they are now.
             size_t next = i == j ? a : 0;
-            for (bool again = true; again && !ChangePending(game.world);) {
+            for (bool again = true; again && !ChangePending(run.world);) {
                 again = false;
-                if (game.world.broadPhase) {
-                    grid.Update(game, Q, moved);
+                if (run.world.broadPhase) {
+                    grid.Update(run, Q, moved);
                     grid.Query(p, next, candidates);
                 } else {
                     candidates.clear();
@@ -193,52 +193,52 @@ void StepCollisions(RGame& game) {
                     if (static_cast<size_t>(b) >= Q.size()) break;
                     next = b + 1;
                     CInstance* q = Q[b];
-                    if (!InstanceTest(game, *p, *q, true)) continue;
-                    Collide(game, p, q);
+                    if (!InstanceTest(run, *p, *q, true)) continue;
+                    Collide(run, p, q);
                     again = true;
                     break;
                 }
             }
         }
-        if (ChangePending(game.world)) return;
+        if (ChangePending(run.world)) return;
     }
 }
 
-void StepOutsideEvents(RGame& game) {
-    const CRoom* room = CurrentRoom(game.world);
+void StepOutsideEvents(RRun& run) {
+    const CRoom* room = CurrentRoom(run.world);
     if (!room) return;
     const double W = room->width, H = room->height;
-    ForListed(game, 0, [&](CInstance* i) {
-        const bool outside = HasBox(game, i) ? i->bboxRight < 0 || i->bboxLeft > W || i->bboxBottom < 0 || i->bboxTop > H
+    ForListed(run, 0, [&](CInstance* i) {
+        const bool outside = HasBox(run, i) ? i->bboxRight < 0 || i->bboxLeft > W || i->bboxBottom < 0 || i->bboxTop > H
                                              : i->x < 0 || i->x > W || i->y < 0 || i->y > H;
-        if (outside) PerformEvent(game, i, i, kEventOther, 0);
+        if (outside) PerformEvent(run, i, i, kEventOther, 0);
     });
-    ForListed(game, 1, [&](CInstance* i) {
-        const bool crossing = HasBox(game, i) ? i->bboxLeft < 0 || i->bboxRight > W || i->bboxTop < 0 || i->bboxBottom > H
+    ForListed(run, 1, [&](CInstance* i) {
+        const bool crossing = HasBox(run, i) ? i->bboxLeft < 0 || i->bboxRight > W || i->bboxTop < 0 || i->bboxBottom > H
                                               : i->x < 0 || i->x > W || i->y < 0 || i->y > H;
-        if (crossing) PerformEvent(game, i, i, kEventOther, 1);
+        if (crossing) PerformEvent(run, i, i, kEventOther, 1);
     });
     if (!room->viewsEnabled) return;
     for (int32_t v = 0; v < 8; ++v) {
         const CView& view = room->views[v];
         if (!view.visible) continue;
         const double xv = view.viewX, yv = view.viewY, wv = view.viewWidth, hv = view.viewHeight;
-        ForListed(game, 40 + v, [&](CInstance* i) {
-            const bool inside = HasBox(game, i) ? i->bboxRight >= xv && i->bboxLeft <= xv + wv && i->bboxBottom >= yv &&
+        ForListed(run, 40 + v, [&](CInstance* i) {
+            const bool inside = HasBox(run, i) ? i->bboxRight >= xv && i->bboxLeft <= xv + wv && i->bboxBottom >= yv &&
                                                       i->bboxTop <= yv + hv
                                                 : xv <= i->x && i->x <= xv + wv && yv <= i->y && i->y <= yv + hv;
-            if (!inside) PerformEvent(game, i, i, kEventOther, 40 + v);
+            if (!inside) PerformEvent(run, i, i, kEventOther, 40 + v);
         });
     }
     for (int32_t v = 0; v < 8; ++v) {
         const CView& view = room->views[v];
         if (!view.visible) continue;
         const double xv = view.viewX, yv = view.viewY, wv = view.viewWidth, hv = view.viewHeight;
-        ForListed(game, 50 + v, [&](CInstance* i) {
-            const bool within = HasBox(game, i) ? i->bboxLeft >= xv && i->bboxRight <= xv + wv && i->bboxTop >= yv &&
+        ForListed(run, 50 + v, [&](CInstance* i) {
+            const bool within = HasBox(run, i) ? i->bboxLeft >= xv && i->bboxRight <= xv + wv && i->bboxTop >= yv &&
                                                       i->bboxBottom <= yv + hv
                                                 : xv <= i->x && i->x <= xv + wv && yv <= i->y && i->y <= yv + hv;
-            if (!within) PerformEvent(game, i, i, kEventOther, 50 + v);
+            if (!within) PerformEvent(run, i, i, kEventOther, 50 + v);
         });
     }
 }

@@ -5,7 +5,7 @@
 // plain all-pairs walk.
 #pragma once
 
-struct RGame;
+struct RRun;
 
-void StepCollisions(RGame& game);
-void StepOutsideEvents(RGame& game);
+void StepCollisions(RRun& run);
+void StepOutsideEvents(RRun& run);

@@ -9,10 +9,9 @@
 
 class CEvent;
 class CInstance;
-struct RGame;
+struct RRun;
 struct RLanguage;
 
-constexpr int32_t kTimelineEventType = 100000;
 
 struct RDispatch {
     // Per type and number: the objects, ascending, that have the event or inherit it.
@@ -23,16 +22,16 @@ struct RDispatch {
 };
 
 // Builds the dispatch lists from the objects (at game start and after objects change).
-void BuildDispatch(RGame& game);
+void BuildDispatch(RRun& run);
 
 // The event of `object` or an ancestor; `defining` receives the object that has it.
-const CEvent* FindEvent(const RGame& game, int32_t object, int type, int32_t number, int32_t* defining = nullptr);
-void PerformEvent(RGame& game, CInstance* self, CInstance* other, int type, int32_t number);
-void PerformEventOfObject(RGame& game, CInstance* self, CInstance* other, int32_t object, int type, int32_t number);
-void PerformEventForAll(RGame& game, int type, int32_t number);
-void PerformEventForListed(RGame& game, int type, int32_t number);
-void RunTimelineMoment(RGame& game, CInstance* self, CInstance* other, int32_t timeline, int32_t moment);
+const CEvent* FindEvent(const RRun& run, int32_t object, int type, int32_t number, int32_t* defining = nullptr);
+void PerformEvent(RRun& run, CInstance* self, CInstance* other, int type, int32_t number);
+void PerformEventOfObject(RRun& run, CInstance* self, CInstance* other, int32_t object, int type, int32_t number);
+void PerformEventForAll(RRun& run, int type, int32_t number);
+void PerformEventForListed(RRun& run, int type, int32_t number);
+void RunTimelineMoment(RRun& run, CInstance* self, CInstance* other, int32_t timeline, int32_t moment);
 // Tests the triggers of a moment of the step (0 step, 1 begin, 2 end) for their instances.
-void RunTriggers(RGame& game, int32_t moment);
+void RunTriggers(RRun& run, int32_t moment);
 
-void RegisterEventFunctions(RLanguage& language, RGame& game);
+void RegisterEventFunctions(RLanguage& language, RRun& run);

@@ -24,34 +24,34 @@
 #include "run/Instance_Shape.h"
 #include "run/Instance_Main.h"
 #include "resources/Resource_List.h"
-#include "run/Run_Global.h"
+#include "run/Run_Context.h"
 #include "run/Run_Main.h"
 #include "run/Run_Save.h"
 
 namespace {
 
 // Most actions work on self; without one they do nothing.
-using TSelfAction = void (*)(RGame& g, CInstance& self, const RValue* a);
+using TSelfAction = void (*)(RRun& g, CInstance& self, const RValue* a);
 template <TSelfAction F>
-void OnSelf(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
+void OnSelf(RRun& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
     if (self) F(g, *self, a);
 }
 
 // Questions answer 1 or 0.
-using TQuestion = bool (*)(RGame& g, CInstance* self, const RValue* a);
+using TQuestion = bool (*)(RRun& g, CInstance* self, const RValue* a);
 template <TQuestion F>
-void Ask(RGame& g, CInstance* self, CInstance*, int32_t, RValue& r, RValue* a) {
+void Ask(RRun& g, CInstance* self, CInstance*, int32_t, RValue& r, RValue* a) {
     r.SetReal(F(g, self, a) ? 1 : 0);
 }
 
 // The action's value, added to the current one when the action is relative.
-double Rel(const RGame& g, double current, double value) { return g.language.argumentRelative ? current + value : value; }
+double Rel(const RRun& g, double current, double value) { return g.language.argumentRelative ? current + value : value; }
 
 struct RPoint {
     double x, y;
 };
 // The position in xy[0], xy[1], relative to self's when the action is relative.
-RPoint At(const RGame& g, const CInstance* self, const RValue* xy) {
+RPoint At(const RRun& g, const CInstance* self, const RValue* xy) {
     const bool rel = g.language.argumentRelative && self;
     return {xy[0].real + (rel ? self->x : 0), xy[1].real + (rel ? self->y : 0)};
 }
@@ -71,7 +71,7 @@ bool ComparesReals(double l, double r, double operation) {
 // A real of self set to the argument (added when relative), through the setter that keeps
 // related fields consistent where there is one.
 template <double CInstance::*F, auto Set = nullptr>
-void SetField(RGame& g, CInstance& i, const RValue* a) {
+void SetField(RRun& g, CInstance& i, const RValue* a) {
     const double v = Rel(g, i.*F, a[0].real);
     if constexpr (std::is_same_v<decltype(Set), std::nullptr_t>) i.*F = v;
     else (i.*Set)(v);
@@ -79,7 +79,7 @@ void SetField(RGame& g, CInstance& i, const RValue* a) {
 
 // Directions as a 9-character string of "0" and "1", laid out as a numeric keypad; one of
 // the marked ones is chosen at random, the middle one stopping.
-void Move(RGame& g, CInstance& i, const RValue* a) {
+void Move(RRun& g, CInstance& i, const RValue* a) {
     if (!a[0].IsString() || a[0].str.size() != 9) return RuntimeError(g.language, "Wrong argument to action_move().", false);
     const std::string_view marks = a[0].str.view();
     if (marks.find('1') == std::string_view::npos) return;
@@ -92,37 +92,37 @@ void Move(RGame& g, CInstance& i, const RValue* a) {
     if (p == 4) i.SetSpeed(0);
 }
 
-void SetMotion(RGame& g, CInstance& i, const RValue* a) {
+void SetMotion(RRun& g, CInstance& i, const RValue* a) {
     if (g.language.argumentRelative) return i.MotionAdd(a[1].real, a[0].real);
     i.SetDirection(a[0].real);
     i.SetSpeed(a[1].real);
 }
 
-void SetGravity(RGame& g, CInstance& i, const RValue* a) {
+void SetGravity(RRun& g, CInstance& i, const RValue* a) {
     i.gravityDirection = Rel(g, i.gravityDirection, a[0].real);
     i.gravity = Rel(g, i.gravity, a[1].real);
 }
 
-void MoveTo(RGame& g, CInstance& i, const RValue* a) {
+void MoveTo(RRun& g, CInstance& i, const RValue* a) {
     const RPoint p = At(g, &i, a);
     SetPosition(g, i, p.x, p.y);
 }
-void MoveStart(RGame& g, CInstance& i, const RValue*) { SetPosition(g, i, i.xstart, i.ystart); }
-void ReverseX(RGame&, CInstance& i, const RValue*) { i.SetHspeed(-i.hspeed); }
-void ReverseY(RGame&, CInstance& i, const RValue*) { i.SetVspeed(-i.vspeed); }
+void MoveStart(RRun& g, CInstance& i, const RValue*) { SetPosition(g, i, i.xstart, i.ystart); }
+void ReverseX(RRun&, CInstance& i, const RValue*) { i.SetHspeed(-i.hspeed); }
+void ReverseY(RRun&, CInstance& i, const RValue*) { i.SetVspeed(-i.vspeed); }
 
 // Towards (x, y) at the speed given; relative, the point is taken from self's position
 // and the speed added to the current one.
-void MovePoint(RGame& g, CInstance& i, const RValue* a) {
+void MovePoint(RRun& g, CInstance& i, const RValue* a) {
     const RPoint p = At(g, &i, a);
     MoveTowardsPoint(i, p.x, p.y, Rel(g, i.speed, a[2].real));
 }
-void MoveRandomAction(RGame& g, CInstance& i, const RValue* a) { MoveRandom(g, i, a[0].real, a[1].real); }
-void Snap(RGame& g, CInstance& i, const RValue* a) { MoveSnap(g, i, a[0].real, a[1].real); }
+void MoveRandomAction(RRun& g, CInstance& i, const RValue* a) { MoveRandom(g, i, a[0].real, a[1].real); }
+void Snap(RRun& g, CInstance& i, const RValue* a) { MoveSnap(g, i, a[0].real, a[1].real); }
 
 // Wraps only an instance moving out of the room, by the room's size plus the sprite's
 // (scaled) size: 0 horizontally, 1 vertically, 2 both.
-void Wrap(RGame& g, CInstance& i, const RValue* a) {
+void Wrap(RRun& g, CInstance& i, const RValue* a) {
     const int32_t which = RoundToInt(a[0].real);
     const CRoom* room = CurrentRoom(g.world);
     const CSprite* s = InstanceSprite(g, i);
@@ -138,21 +138,21 @@ void Wrap(RGame& g, CInstance& i, const RValue* a) {
 }
 
 // Direction, maximum distance, and against all instances (else solid ones only).
-void MoveContactAction(RGame& g, CInstance& i, const RValue* a) {
+void MoveContactAction(RRun& g, CInstance& i, const RValue* a) {
     MoveContact(g, i, Rel(g, i.direction, a[0].real), a[1].real, IsTrue(a[2].real));
 }
 // Precise, and against all instances when exactly 1 (else solid ones only).
-void Bounce(RGame& g, CInstance& i, const RValue* a) { MoveBounce(g, i, IsTrue(a[0].real), a[1].real == 1); }
+void Bounce(RRun& g, CInstance& i, const RValue* a) { MoveBounce(g, i, IsTrue(a[0].real), a[1].real == 1); }
 
 // --- instances -------------------------------------------------------------------------
 
-void CreateObject(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
+void CreateObject(RRun& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
     const RPoint p = At(g, self, a + 1);
     CreateInstance(g, RoundToInt(a[0].real), p.x, p.y);
 }
 
 // The new instance moves already in its Create event.
-void CreateObjectMotion(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
+void CreateObjectMotion(RRun& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
     const int32_t object = RoundToInt(a[0].real);
     if (!g.resources.ObjectList().Get(object))
         return RuntimeError(g.language, "Creating instance for non-existing object: " + std::to_string(object), false);
@@ -164,7 +164,7 @@ void CreateObjectMotion(RGame& g, CInstance* self, CInstance*, int32_t, RValue&,
 }
 
 // One of the existing objects among the four; nothing when none exists.
-void CreateObjectRandom(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
+void CreateObjectRandom(RRun& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
     int32_t existing[4];
     int32_t n = 0;
     for (int k = 0; k < 4; ++k)
@@ -175,61 +175,61 @@ void CreateObjectRandom(RGame& g, CInstance* self, CInstance*, int32_t, RValue&,
 }
 
 // Paths and motion planning.
-void PathStart(RGame& g, CInstance& i, const RValue* a) {
+void PathStart(RRun& g, CInstance& i, const RValue* a) {
     StartPath(g, i, RoundToInt(a[0].real), a[1].real, RoundToInt(a[2].real), a[3].real >= 0.5);
 }
-void PathEnd(RGame&, CInstance& i, const RValue*) { EndPath(i); }
-void PathPosition(RGame& g, CInstance& i, const RValue* a) { SetPathPosition(i, Rel(g, i.pathPosition, a[0].real)); }
-void PathSpeed(RGame& g, CInstance& i, const RValue* a) { i.pathSpeed = Rel(g, i.pathSpeed, a[0].real); }
+void PathEnd(RRun&, CInstance& i, const RValue*) { EndPath(i); }
+void PathPosition(RRun& g, CInstance& i, const RValue* a) { SetPathPosition(i, Rel(g, i.pathPosition, a[0].real)); }
+void PathSpeed(RRun& g, CInstance& i, const RValue* a) { i.pathSpeed = Rel(g, i.pathSpeed, a[0].real); }
 template <bool Potential>
-void PlannedStep(RGame& g, CInstance& i, const RValue* a) {
+void PlannedStep(RRun& g, CInstance& i, const RValue* a) {
     const RPoint p = At(g, &i, a);
     const RFreeRule rule = a[3].real >= 0.5 ? RFreeRule::All() : RFreeRule::Solid();
     if constexpr (Potential) PotentialStep(g, i, p.x, p.y, a[2].real, rule);
     else LinearStep(g, i, p.x, p.y, a[2].real, rule);
 }
 
-void KillObject(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue*) { DestroyInstance(g, self); }
-void ChangeObject(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
+void KillObject(RRun& g, CInstance* self, CInstance*, int32_t, RValue&, RValue*) { DestroyInstance(g, self); }
+void ChangeObject(RRun& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
     ChangeInstance(g, self, RoundToInt(a[0].real), IsTrue(a[1].real));
 }
-void KillPosition(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
+void KillPosition(RRun& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
     const RPoint p = At(g, self, a);
     PositionDestroy(g, p.x, p.y);
 }
 
 // --- rooms and the game (the transition argument becomes the transition kind) ---------
 
-void AnotherRoom(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
+void AnotherRoom(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
     g.world.transitionKind = RoundToInt(a[1].real);
     GotoRoom(g, RoundToInt(a[0].real));
 }
-void CurrentRoomAction(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
+void CurrentRoomAction(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
     g.world.transitionKind = RoundToInt(a[0].real);
     GotoRoom(g, g.world.room);
 }
-void PreviousRoom(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
+void PreviousRoom(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
     g.world.transitionKind = RoundToInt(a[0].real);
     GotoPreviousRoom(g);
 }
-void NextRoom(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
+void NextRoom(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
     g.world.transitionKind = RoundToInt(a[0].real);
     GotoNextRoom(g);
 }
-void SaveGameAction(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
+void SaveGameAction(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
     SaveGame(g, std::string(a[0].str.str()));
 }
-void LoadGameAction(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
+void LoadGameAction(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
     RequestLoad(g, std::string(a[0].str.str()));
 }
-void EndGame(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue*) { g.world.roomChangeRequest = kRequestEnd; }
-void RestartGame(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue*) { g.world.roomChangeRequest = kRequestRestart; }
+void EndGame(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue*) { g.world.roomChangeRequest = kRequestEnd; }
+void RestartGame(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue*) { g.world.roomChangeRequest = kRequestRestart; }
 
 // --- sprite ----------------------------------------------------------------------------
 
 // Sprite and sub-image, the sub-image as image_single takes it: below 0 animates, else
 // shows that image still.
-void SetSprite(RGame& g, CInstance& i, const RValue* a) {
+void SetSprite(RRun& g, CInstance& i, const RValue* a) {
     SetInstanceSprite(g, &i, RoundToInt(a[0].real));
     if (a[1].real < 0) {
         i.imageSpeed = 1;
@@ -240,14 +240,14 @@ void SetSprite(RGame& g, CInstance& i, const RValue* a) {
 }
 
 // Sprite, sub-image (below 0 keeps the current one) and animation speed.
-void SpriteSet(RGame& g, CInstance& i, const RValue* a) {
+void SpriteSet(RRun& g, CInstance& i, const RValue* a) {
     SetInstanceSprite(g, &i, RoundToInt(a[0].real));
     if (const int32_t image = RoundToInt(a[1].real); image >= 0) i.imageIndex = image;
     i.imageSpeed = a[2].real;
 }
 
 // Scales and angle; mirror 1 flips horizontally, 2 vertically, 3 both.
-void SpriteTransform(RGame& g, CInstance& i, const RValue* a) {
+void SpriteTransform(RRun& g, CInstance& i, const RValue* a) {
     const int32_t mirror = RoundToInt(a[3].real);
     const bool h = mirror == 1 || mirror == 3, v = mirror == 2 || mirror == 3;
     SetXscale(g, i, h ? -a[0].real : a[0].real);
@@ -255,7 +255,7 @@ void SpriteTransform(RGame& g, CInstance& i, const RValue* a) {
     SetAngle(g, i, a[2].real);
 }
 
-void SpriteColor(RGame&, CInstance& i, const RValue* a) {
+void SpriteColor(RRun&, CInstance& i, const RValue* a) {
     i.imageBlend = RoundToInt(a[0].real);
     i.imageAlpha = a[1].real;
 }
@@ -263,39 +263,39 @@ void SpriteColor(RGame&, CInstance& i, const RValue* a) {
 // --- alarms, time lines, waiting -------------------------------------------------------
 
 // Relative adds to a set alarm only; an unset one takes the value.
-void SetAlarm(RGame& g, CInstance& i, const RValue* a) {
+void SetAlarm(RRun& g, CInstance& i, const RValue* a) {
     const int64_t k = RoundToInt64(a[1].real);
     const int32_t current = i.GetAlarm(k);
     i.SetAlarm(k, RoundToInt(g.language.argumentRelative && current >= 0 ? current + a[0].real : a[0].real));
 }
 
 // Time line and position; the time line runs from then on.
-void SetTimeline(RGame&, CInstance& i, const RValue* a) {
+void SetTimeline(RRun&, CInstance& i, const RValue* a) {
     i.timelineIndex = RoundToInt(a[0].real);
     i.timelinePosition = a[1].real;
     i.timelineRunning = true;
 }
 // Time line, position, start (0 starts it at once, 1 leaves it stopped) and loop (1 loops).
-void TimelineSet(RGame& g, CInstance& i, const RValue* a) {
+void TimelineSet(RRun& g, CInstance& i, const RValue* a) {
     SetTimeline(g, i, a);
     i.timelineRunning = !IsTrue(a[2].real);
     i.timelineLoop = IsTrue(a[3].real);
 }
-void TimelineStart(RGame&, CInstance& i, const RValue*) { i.timelineRunning = true; }
-void TimelinePause(RGame&, CInstance& i, const RValue*) { i.timelineRunning = false; }
-void TimelineStop(RGame&, CInstance& i, const RValue*) {
+void TimelineStart(RRun&, CInstance& i, const RValue*) { i.timelineRunning = true; }
+void TimelinePause(RRun&, CInstance& i, const RValue*) { i.timelineRunning = false; }
+void TimelineStop(RRun&, CInstance& i, const RValue*) {
     i.timelineRunning = false;
     i.timelinePosition = 0;
 }
 
-void Sleep(RGame&, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
+void Sleep(RRun&, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
     const int64_t ms = RoundToInt64(a[0].real);
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 // --- scripts, score, lives and health --------------------------------------------------
 
-void ExecuteScript(RGame& g, CInstance* self, CInstance* other, int32_t, RValue& r, RValue* a) {
+void ExecuteScript(RRun& g, CInstance* self, CInstance* other, int32_t, RValue& r, RValue* a) {
     const int32_t script = RoundToInt(a[0].real);
     if (!ResourceExists(g.resources, kScripts, script) || script >= static_cast<int32_t>(g.resources.scripts.size()))
         return RuntimeError(g.language, "Trying to execute non-existing script.", false);
@@ -305,64 +305,64 @@ void ExecuteScript(RGame& g, CInstance* self, CInstance* other, int32_t, RValue&
     }
 }
 
-void SetScoreAction(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
+void SetScoreAction(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
     g.world.score = RoundToInt(Rel(g, g.world.score, a[0].real));
 }
-void SetLifeAction(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
+void SetLifeAction(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
     SetLives(g, RoundToInt(Rel(g, g.world.lives, a[0].real)));
 }
-void SetHealthAction(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
+void SetHealthAction(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
     SetHealth(g, Rel(g, g.world.health, a[0].real));
 }
 
 // --- questions -------------------------------------------------------------------------
 
-double Score(const RGame& g) { return g.world.score; }
-double Lives(const RGame& g) { return g.world.lives; }
-double Health(const RGame& g) { return g.world.health; }
-template <double (*Current)(const RGame&)>
-bool IfGameValue(RGame& g, CInstance*, const RValue* a) {
+double Score(const RRun& g) { return g.world.score; }
+double Lives(const RRun& g) { return g.world.lives; }
+double Health(const RRun& g) { return g.world.health; }
+template <double (*Current)(const RRun&)>
+bool IfGameValue(RRun& g, CInstance*, const RValue* a) {
     return ComparesReals(Current(g), a[0].real, a[1].real);
 }
 
-bool If(RGame&, CInstance*, const RValue* a) { return a[0].IsReal() && IsTrue(a[0].real); }
+bool If(RRun&, CInstance*, const RValue* a) { return a[0].IsReal() && IsTrue(a[0].real); }
 
-bool IfNumber(RGame& g, CInstance*, const RValue* a) {
+bool IfNumber(RRun& g, CInstance*, const RValue* a) {
     return ComparesReals(CountInstances(g, RoundToInt(a[0].real)), a[1].real, a[2].real);
 }
 
 // One chance in `sides`.
-bool IfDice(RGame& g, CInstance*, const RValue* a) {
+bool IfDice(RRun& g, CInstance*, const RValue* a) {
     const double sides = a[0].real;
     if (!(sides > 1)) return true;
     return RandomBelow(g.random, RoundToInt(std::min(1000 * sides, 2147483647.0))) <= 1000;
 }
 
 // Buttons 1 left, 2 right, 3 middle: down or released this step; anything else: none held.
-bool IfMouse(RGame& g, CInstance*, const RValue* a) {
+bool IfMouse(RRun& g, CInstance*, const RValue* a) {
     const RInputState& in = g.world.input;
     const int32_t b = RoundToInt(a[0].real);
     if (b >= 1 && b <= 3) return in.mouseDown[b] || in.mouseReleased[b];
     return !in.mouseDown[1] && !in.mouseDown[2] && !in.mouseDown[3];
 }
 
-bool IfAligned(RGame&, CInstance* self, const RValue* a) { return self && PlaceSnapped(*self, a[0].real, a[1].real); }
+bool IfAligned(RRun&, CInstance* self, const RValue* a) { return self && PlaceSnapped(*self, a[0].real, a[1].real); }
 
 // Whether self at (x, y) meets nothing: objects 0 asks about solid instances only, anything
 // else about all of them.
-bool IfEmpty(RGame& g, CInstance* self, const RValue* a) {
+bool IfEmpty(RRun& g, CInstance* self, const RValue* a) {
     const RPoint p = At(g, self, a);
     return RoundToInt(a[2].real) == 0 ? PlaceFree(g, self, p.x, p.y) : PlaceEmpty(g, self, p.x, p.y);
 }
-bool IfCollision(RGame& g, CInstance* self, const RValue* a) { return !IfEmpty(g, self, a); }
+bool IfCollision(RRun& g, CInstance* self, const RValue* a) { return !IfEmpty(g, self, a); }
 
 // Whether self at (x, y) meets an instance of the object.
-bool IfObject(RGame& g, CInstance* self, const RValue* a) {
+bool IfObject(RRun& g, CInstance* self, const RValue* a) {
     const RPoint p = At(g, self, a + 1);
     return InstancePlace(g, self, p.x, p.y, RoundToInt(a[0].real)) != nullptr;
 }
 
-bool IfVariable(RGame& g, CInstance*, const RValue* a) {
+bool IfVariable(RRun& g, CInstance*, const RValue* a) {
     if (a[0].kind != a[1].kind) {
         RuntimeError(g.language, "Cannot compare arguments.", false);
         return false;
@@ -372,15 +372,15 @@ bool IfVariable(RGame& g, CInstance*, const RValue* a) {
     return Compares(a[2].real, c < 0 ? -1 : c > 0 ? 1 : 0);
 }
 
-bool IfPreviousRoom(RGame& g, CInstance*, const RValue*) { return RoomPrevious(g.resources.roomOrder, g.world.room) >= 0; }
-bool IfNextRoom(RGame& g, CInstance*, const RValue*) { return RoomNext(g.resources.roomOrder, g.world.room) >= 0; }
+bool IfPreviousRoom(RRun& g, CInstance*, const RValue*) { return RoomPrevious(g.resources.roomOrder, g.world.room) >= 0; }
+bool IfNextRoom(RRun& g, CInstance*, const RValue*) { return RoomNext(g.resources.roomOrder, g.world.room) >= 0; }
 
 // --- drawing ---------------------------------------------------------------------------
 
 // Calls the built-in function of that name, so that the action does just what it does,
 // errors included.
 template <size_t N>
-void CallBuiltin(RGame& g, CInstance* self, CInstance* other, std::string_view name, const RValue (&args)[N]) {
+void CallBuiltin(RRun& g, CInstance* self, CInstance* other, std::string_view name, const RValue (&args)[N]) {
     const int32_t id = g.language.functions.Find(name);
     if (id < 0) return;
     RValue a[kMaxArguments];
@@ -390,57 +390,57 @@ void CallBuiltin(RGame& g, CInstance* self, CInstance* other, std::string_view n
 }
 
 // Sprite, x, y, subimage (below 0 the caller's current one).
-void DrawSpriteAction(RGame& g, CInstance* self, CInstance* other, int32_t, RValue&, RValue* a) {
+void DrawSpriteAction(RRun& g, CInstance* self, CInstance* other, int32_t, RValue&, RValue* a) {
     const RPoint p = At(g, self, a + 1);
     CallBuiltin(g, self, other, "draw_sprite", {a[0], a[3], p.x, p.y});
 }
 // Background, x, y, tiled.
-void DrawBackgroundAction(RGame& g, CInstance* self, CInstance* other, int32_t, RValue&, RValue* a) {
+void DrawBackgroundAction(RRun& g, CInstance* self, CInstance* other, int32_t, RValue&, RValue* a) {
     const RPoint p = At(g, self, a + 1);
     CallBuiltin(g, self, other, a[3].real > 0.5 ? "draw_background_tiled" : "draw_background", {a[0], p.x, p.y});
 }
 
 // The shapes take two corners, both relative when the action is; the fifth argument of
 // the rectangle and the ellipse is a menu: 0 filled, 1 outline.
-void DrawRectangleAction(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
+void DrawRectangleAction(RRun& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
     const RPoint p1 = At(g, self, a), p2 = At(g, self, a + 2);
     const uint32_t c = CurrentColor(g.graphics), colors[4] = {c, c, c, c};
     DrawRectangle(g.graphics, p1.x, p1.y, p2.x, p2.y, colors, a[4].real > 0.5);
 }
 // A filled rectangle from the first colour to the second: left to right, or top to bottom.
 template <bool Vertical>
-void DrawGradient(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
+void DrawGradient(RRun& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
     const RPoint p1 = At(g, self, a), p2 = At(g, self, a + 2);
     const uint32_t c1 = ColorWithAlpha(g.graphics, RoundToInt64(a[4].real)), c2 = ColorWithAlpha(g.graphics, RoundToInt64(a[5].real));
     const uint32_t colors[4] = {c1, Vertical ? c1 : c2, c2, Vertical ? c2 : c1};
     DrawRectangle(g.graphics, p1.x, p1.y, p2.x, p2.y, colors, false);
 }
-void DrawEllipseAction(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
+void DrawEllipseAction(RRun& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
     const RPoint p1 = At(g, self, a), p2 = At(g, self, a + 2);
     DrawEllipse(g.graphics, p1.x, p1.y, p2.x, p2.y, CurrentColor(g.graphics), CurrentColor(g.graphics), a[4].real > 0.5);
 }
 // Filled, the first colour in the centre and the second at the edge.
-void DrawEllipseGradient(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
+void DrawEllipseGradient(RRun& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
     const RPoint p1 = At(g, self, a), p2 = At(g, self, a + 2);
     DrawEllipse(g.graphics, p1.x, p1.y, p2.x, p2.y, ColorWithAlpha(g.graphics, RoundToInt64(a[4].real)),
                 ColorWithAlpha(g.graphics, RoundToInt64(a[5].real)), false);
 }
-void DrawLineAction(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
+void DrawLineAction(RRun& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
     const RPoint p1 = At(g, self, a), p2 = At(g, self, a + 2);
     DrawLineColor(g.graphics, p1.x, p1.y, p2.x, p2.y, CurrentColor(g.graphics), CurrentColor(g.graphics));
 }
 // Two corners and the size of the head.
-void DrawArrowAction(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
+void DrawArrowAction(RRun& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
     const RPoint p1 = At(g, self, a), p2 = At(g, self, a + 2);
     DrawArrow(g.graphics, p1.x, p1.y, p2.x, p2.y, a[4].real, CurrentColor(g.graphics));
 }
 
-void ColorAction(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
+void ColorAction(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
     g.graphics.draw.color = static_cast<int32_t>(RoundToInt64(a[0].real));
 }
 
 // 0 switches, 1 windowed, 2 full screen; anything else leaves the window as it is.
-void FullscreenAction(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
+void FullscreenAction(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
     switch (RoundToInt(a[0].real)) {
         case 0: SetWindowFullScreen(g.graphics, !g.graphics.win.fullScreen); break;
         case 1: SetWindowFullScreen(g.graphics, false); break;
@@ -449,13 +449,13 @@ void FullscreenAction(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue
     }
 }
 
-void SnapshotAction(RGame& g, CInstance* self, CInstance* other, int32_t, RValue&, RValue* a) {
+void SnapshotAction(RRun& g, CInstance* self, CInstance* other, int32_t, RValue&, RValue* a) {
     CallBuiltin(g, self, other, "screen_save", {a[0]});
 }
 
 // x, y, sprite: the sprite's first image once per life, side by side to the right; a
 // missing sprite draws nothing, silently.
-void DrawLifeImages(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
+void DrawLifeImages(RRun& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
     const RPoint p = At(g, self, a);
     const int32_t sprite = RoundToInt(a[2].real);
     const CSprite* s = GetResource<kSprites>(g.resources, sprite);
@@ -475,7 +475,7 @@ constexpr int32_t kMenuColors[16] = {
 // The game's health as a bar filling from the left, with a border. The back menu: 0 none,
 // 1 to 16 a menu colour. The bar menu: 0 green (full) to red (empty), 1 white to black,
 // 2 to 17 a menu colour throughout; other values take the first entry of each menu.
-void DrawHealth(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
+void DrawHealth(RRun& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
     const RPoint p1 = At(g, self, a), p2 = At(g, self, a + 2);
     const int32_t back = RoundToInt(a[4].real), bar = RoundToInt(a[5].real);
     const bool showBack = back >= 1 && back <= 16;
@@ -488,12 +488,12 @@ void DrawHealth(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue*
 
 // Text or value, x, y: in the current font, colour and alignment; whole numbers without
 // decimals, other reals with two.
-void DrawTextAction(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
+void DrawTextAction(RRun& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
     const RPoint p = At(g, self, a + 1);
     DrawTextPlain(g.graphics, g.resources, p.x, p.y, TextOfValue(a[0]));
 }
 // Text, x, y, xscale, yscale, angle.
-void DrawTextTransformedAction(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
+void DrawTextTransformedAction(RRun& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
     const RPoint p = At(g, self, a + 1);
     const RDrawState& d = g.graphics.draw;
     const int32_t colors[4] = {d.color, d.color, d.color, d.color};
@@ -501,12 +501,12 @@ void DrawTextTransformedAction(RGame& g, CInstance* self, CInstance*, int32_t, R
 }
 // x, y, caption: the caption followed by the score or the lives.
 template <int32_t RWorld::*Value>
-void DrawGameValue(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
+void DrawGameValue(RRun& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
     const RPoint p = At(g, self, a);
     DrawTextPlain(g.graphics, g.resources, p.x, p.y, TextOfValue(a[2]) + TextOfValue(RValue(static_cast<double>(g.world.*Value))));
 }
 // Font, alignment: as draw_set_font and draw_set_halign.
-void FontAction(RGame& g, CInstance* self, CInstance* other, int32_t, RValue&, RValue* a) {
+void FontAction(RRun& g, CInstance* self, CInstance* other, int32_t, RValue&, RValue* a) {
     CallBuiltin(g, self, other, "draw_set_font", {a[0]});
     CallBuiltin(g, self, other, "draw_set_halign", {a[1]});
 }
@@ -514,19 +514,19 @@ void FontAction(RGame& g, CInstance* self, CInstance* other, int32_t, RValue&, R
 // --- resources, caption and cursor ------------------------------------------------------
 
 // Sprite, file name, image count: the file's pixels as they are, the origin kept.
-void ReplaceSpriteAction(RGame& g, CInstance* self, CInstance* other, int32_t, RValue&, RValue* a) {
+void ReplaceSpriteAction(RRun& g, CInstance* self, CInstance* other, int32_t, RValue&, RValue* a) {
     const CSprite* s = GetResource<kSprites>(g.resources, RoundToInt64(a[0].real));
     const double xo = s ? s->xOrigin : 0, yo = s ? s->yOrigin : 0;
     CallBuiltin(g, self, other, "sprite_replace", {a[0], a[1], a[2], RValue(0.0), RValue(0.0), RValue(xo), RValue(yo)});
 }
 // Background, file name.
-void ReplaceBackgroundAction(RGame& g, CInstance* self, CInstance* other, int32_t, RValue&, RValue* a) {
+void ReplaceBackgroundAction(RRun& g, CInstance* self, CInstance* other, int32_t, RValue&, RValue* a) {
     CallBuiltin(g, self, other, "background_replace", {a[0], a[1], RValue(0.0), RValue(0.0)});
 }
 
 // Show score, its caption, show lives, its caption, show health, its caption; each shown
 // when its rounded value is above 0, as the show_ variables take it.
-void SetCaptionAction(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
+void SetCaptionAction(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
     RGraphics& gr = g.graphics;
     gr.showScore = RoundToInt64(a[0].real) > 0, gr.showScoreAssigned = true;
     gr.captionScore = TextOfValue(a[1]);
@@ -537,16 +537,16 @@ void SetCaptionAction(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue
 }
 
 // Sprite, show: the cursor sprite, and the window's cursor shown (1) or not (0).
-void SetCursorAction(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
+void SetCursorAction(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
     g.world.cursorSprite = RoundToInt(a[0].real);
     SetWindowCursor(g.graphics, RoundToInt64(a[1].real) > 0 ? 0 : -1);
 }
 
 // The obsolete actions.
-void Nothing(RGame&, CInstance*, CInstance*, int32_t, RValue&, RValue*) {}
+void Nothing(RRun&, CInstance*, CInstance*, int32_t, RValue&, RValue*) {}
 
 
-const RFunctionDefinition<RGame> kActions[] = {
+const RFunctionDefinition<RRun> kActions[] = {
     {"action_path_old", Fn<Nothing>, 3},
     {"action_draw_font", Fn<Nothing>, 1},
     {"action_draw_font_old", Fn<Nothing>, 6},
@@ -648,6 +648,6 @@ const RFunctionDefinition<RGame> kActions[] = {
 
 }  // namespace
 
-void RegisterActionFunctions(RLanguage& language, RGame& game) {
-    RegisterFunctions(language.functions, game, kActions);
+void RegisterActionFunctions(RLanguage& language, RRun& run) {
+    RegisterFunctions(language.functions, run, kActions);
 }

@@ -2,7 +2,7 @@
 // action's arguments in order and reads argument_relative.
 #pragma once
 
-struct RGame;
+struct RRun;
 struct RLanguage;
 
-void RegisterActionFunctions(RLanguage& language, RGame& game);
+void RegisterActionFunctions(RLanguage& language, RRun& run);

@@ -12,7 +12,7 @@
 #include "code/Instance_Class.h"
 #include "run/Instance_Shape.h"
 #include "run/Instance_Main.h"
-#include "run/Run_Global.h"
+#include "run/Run_Context.h"
 #include "run/Run_Main.h"
 
 namespace {
@@ -21,7 +21,7 @@ namespace {
 // Whether an instance of the active or deactivated list is chosen by `obj` of the
 // (de)activation functions: -1 self, -2 other, -3 all, an object and its descendants, or
 // an instance id.
-bool Chosen(const RGame& g, const CInstance* inst, CInstance* self, CInstance* other, int32_t obj) {
+bool Chosen(const RRun& g, const CInstance* inst, CInstance* self, CInstance* other, int32_t obj) {
     switch (obj) {
         case kSelf: return inst == self;
         case kOther: return inst == other;
@@ -33,20 +33,20 @@ bool Chosen(const RGame& g, const CInstance* inst, CInstance* self, CInstance* o
 }
 
 // Whether the instance has a sprite or mask, and so a bounding box of its own.
-bool HasBox(const RGame& g, const CInstance* i) {
+bool HasBox(const RRun& g, const CInstance* i) {
     return ResourceExists(g.resources, kSprites, i->maskIndex >= 0 ? i->maskIndex : i->spriteIndex);
 }
 
 // Outside the region (left, top, width, height): by the bounding box when the instance
 // has a sprite or mask, else by its position.
-bool OutsideRegion(const RGame& g, const CInstance* i, double left, double top, double width, double height) {
+bool OutsideRegion(const RRun& g, const CInstance* i, double left, double top, double width, double height) {
     if (HasBox(g, i))
         return i->bboxRight < left || i->bboxLeft > left + width || i->bboxBottom < top || i->bboxTop > top + height;
     return i->x < left || i->x > left + width || i->y < top || i->y > top + height;
 }
 
 template <class F>
-void Deactivate(RGame& g, CInstance* self, bool notMe, F&& chosen) {
+void Deactivate(RRun& g, CInstance* self, bool notMe, F&& chosen) {
     for (CInstance* inst : g.world.instances)
         if (chosen(inst)) inst->deactivateMark = true;
     if (notMe && self) self->deactivateMark = false;
@@ -54,7 +54,7 @@ void Deactivate(RGame& g, CInstance* self, bool notMe, F&& chosen) {
 }
 
 template <class F>
-void Activate(RGame& g, F&& chosen) {
+void Activate(RRun& g, F&& chosen) {
     for (CInstance* inst : g.world.deactivated)
         if (chosen(inst)) inst->deactivateMark = false;
     ApplyActivation(g);
@@ -62,104 +62,104 @@ void Activate(RGame& g, F&& chosen) {
 
 }  // namespace
 
-CInstance* CreateInstance(RGame& game, int32_t object, double x, double y) {
-    if (!game.resources.ObjectList().Get(object)) {
-        RuntimeError(game.language, "Creating instance for non-existing object: " + std::to_string(object), false);
+CInstance* CreateInstance(RRun& run, int32_t object, double x, double y) {
+    if (!run.resources.ObjectList().Get(object)) {
+        RuntimeError(run.language, "Creating instance for non-existing object: " + std::to_string(object), false);
         return nullptr;
     }
-    CInstance* inst = AddInstance(game, object, x, y);
-    PerformEvent(game, inst, inst, kEventCreate, 0);
+    CInstance* inst = AddInstance(run, object, x, y);
+    PerformEvent(run, inst, inst, kEventCreate, 0);
     return inst;
 }
 
-void DestroyInstance(RGame& game, CInstance* self) {
+void DestroyInstance(RRun& run, CInstance* self) {
     if (!self) return;
-    PerformEvent(game, self, self, kEventDestroy, 0);
+    PerformEvent(run, self, self, kEventDestroy, 0);
     self->marked = true;
 }
 
-void ChangeInstance(RGame& game, CInstance* self, int32_t object, bool perform) {
-    if (!game.resources.ObjectList().Get(object)) {
-        RuntimeError(game.language, "Asking to change into non-existing object: " + std::to_string(object), false);
+void ChangeInstance(RRun& run, CInstance* self, int32_t object, bool perform) {
+    if (!run.resources.ObjectList().Get(object)) {
+        RuntimeError(run.language, "Asking to change into non-existing object: " + std::to_string(object), false);
         return;
     }
     if (!self || self->marked) return;
-    if (perform) PerformEvent(game, self, self, kEventDestroy, 0);
-    CInstance* inst = AddInstance(game, object, self->x, self->y);
+    if (perform) PerformEvent(run, self, self, kEventDestroy, 0);
+    CInstance* inst = AddInstance(run, object, self->x, self->y);
     inst->Assign(*self);
-    SetObject(game, *inst, object);
+    SetObject(run, *inst, object);
     self->marked = true;
-    if (perform) PerformEvent(game, inst, inst, kEventCreate, 0);
+    if (perform) PerformEvent(run, inst, inst, kEventCreate, 0);
 }
 
-CInstance* CopyInstance(RGame& game, CInstance* self, bool perform) {
+CInstance* CopyInstance(RRun& run, CInstance* self, bool perform) {
     if (!self || self->marked) return nullptr;
-    CInstance* inst = AddInstance(game, self->objectIndex, self->x, self->y);
+    CInstance* inst = AddInstance(run, self->objectIndex, self->x, self->y);
     const int32_t id = inst->id;
     inst->Assign(*self);
     inst->id = id;
-    if (perform) PerformEvent(game, inst, inst, kEventCreate, 0);
+    if (perform) PerformEvent(run, inst, inst, kEventCreate, 0);
     return inst;
 }
 
-void SetInstanceSprite(RGame& game, CInstance* self, int32_t sprite) {
-    if (!ResourceExists(game.resources, kSprites, sprite) || sprite >= static_cast<int32_t>(game.resources.sprites.size())) {
-        RuntimeError(game.language, "Setting instance to non-existing sprite: " + std::to_string(sprite), false);
+void SetInstanceSprite(RRun& run, CInstance* self, int32_t sprite) {
+    if (!ResourceExists(run.resources, kSprites, sprite) || sprite >= static_cast<int32_t>(run.resources.sprites.size())) {
+        RuntimeError(run.language, "Setting instance to non-existing sprite: " + std::to_string(sprite), false);
         return;
     }
-    if (self) SetSprite(game, *self, sprite);
+    if (self) SetSprite(run, *self, sprite);
 }
 
-int32_t CountInstances(RGame& game, int32_t obj) {
+int32_t CountInstances(RRun& run, int32_t obj) {
     int32_t n = 0;
-    FirstCandidate(game, obj, [&](CInstance*) { return ++n, false; });
+    FirstCandidate(run, obj, [&](CInstance*) { return ++n, false; });
     return n;
 }
 
-CInstance* FindNthInstance(RGame& game, int32_t obj, int32_t n) {
+CInstance* FindNthInstance(RRun& run, int32_t obj, int32_t n) {
     if (n < 0) return nullptr;
-    return FirstCandidate(game, obj, [&](CInstance*) { return n-- == 0; });
+    return FirstCandidate(run, obj, [&](CInstance*) { return n-- == 0; });
 }
 
 namespace {
 
 // `f()` with self moved to (x, y); self is put back afterwards.
 template <class F>
-auto AtPosition(RGame& game, CInstance* self, double x, double y, F&& f) {
+auto AtPosition(RRun& run, CInstance* self, double x, double y, F&& f) {
     const double ox = self->x, oy = self->y;
-    SetPosition(game, *self, x, y);
+    SetPosition(run, *self, x, y);
     auto result = f();
-    SetPosition(game, *self, ox, oy);
+    SetPosition(run, *self, ox, oy);
     return result;
 }
 
 // The first instance of the room (list order) that meets self at (x, y) and passes `f`.
 template <class F>
-CInstance* FirstMet(RGame& game, CInstance* self, double x, double y, F&& pass) {
-    return AtPosition(game, self, x, y, [&] {
-        return FirstCandidate(game, kAll, [&](CInstance* i) { return pass(i) && InstanceTest(game, *self, *i, true); });
+CInstance* FirstMet(RRun& run, CInstance* self, double x, double y, F&& pass) {
+    return AtPosition(run, self, x, y, [&] {
+        return FirstCandidate(run, kAll, [&](CInstance* i) { return pass(i) && InstanceTest(run, *self, *i, true); });
     });
 }
 
 }  // namespace
 
-bool PlaceFree(RGame& game, CInstance* self, double x, double y) {
-    return !self || !FirstMet(game, self, x, y, [](CInstance* i) { return i->solid; });
+bool PlaceFree(RRun& run, CInstance* self, double x, double y) {
+    return !self || !FirstMet(run, self, x, y, [](CInstance* i) { return i->solid; });
 }
 
-bool PlaceEmpty(RGame& game, CInstance* self, double x, double y) {
-    return !self || !FirstMet(game, self, x, y, [](CInstance*) { return true; });
+bool PlaceEmpty(RRun& run, CInstance* self, double x, double y) {
+    return !self || !FirstMet(run, self, x, y, [](CInstance*) { return true; });
 }
 
-CInstance* InstancePlace(RGame& game, CInstance* self, double x, double y, int32_t obj) {
+CInstance* InstancePlace(RRun& run, CInstance* self, double x, double y, int32_t obj) {
     if (!self) return nullptr;
-    return AtPosition(game, self, x, y, [&] {
-        return FirstCandidate(game, obj, [&](CInstance* i) { return InstanceTest(game, *self, *i, true); });
+    return AtPosition(run, self, x, y, [&] {
+        return FirstCandidate(run, obj, [&](CInstance* i) { return InstanceTest(run, *self, *i, true); });
     });
 }
 
-CInstance* InstancePosition(RGame& game, double x, double y, int32_t obj) {
-    return FirstCandidate(game, obj, [&](CInstance* i) { return PointTest(game, *i, true, x, y); });
+CInstance* InstancePosition(RRun& run, double x, double y, int32_t obj) {
+    return FirstCandidate(run, obj, [&](CInstance* i) { return PointTest(run, *i, true, x, y); });
 }
 
 namespace {
@@ -168,10 +168,10 @@ namespace {
 // instances that the events create or change are not visited; those destroyed meanwhile
 // are skipped.
 template <class F>
-void EachAtPosition(RGame& game, double x, double y, F&& act) {
+void EachAtPosition(RRun& run, double x, double y, F&& act) {
     std::vector<CInstance*> found;
-    FirstCandidate(game, kAll, [&](CInstance* i) {
-        if (PointTest(game, *i, true, x, y)) found.push_back(i);
+    FirstCandidate(run, kAll, [&](CInstance* i) {
+        if (PointTest(run, *i, true, x, y)) found.push_back(i);
         return false;
     });
     for (CInstance* i : found)
@@ -191,8 +191,8 @@ double SinDeg(double d) {
     return std::fabs(v) < 1e-12 ? 0 : v;
 }
 
-bool FreeAt(RGame& game, CInstance& self, double x, double y, bool all) {
-    return all ? PlaceEmpty(game, &self, x, y) : PlaceFree(game, &self, x, y);
+bool FreeAt(RRun& run, CInstance& self, double x, double y, bool all) {
+    return all ? PlaceEmpty(run, &self, x, y) : PlaceFree(run, &self, x, y);
 }
 
 // The number of one-pixel steps of the contact and outside motions.
@@ -201,43 +201,43 @@ int64_t StepCount(double maxdist) { return maxdist > 0 ? RoundToInt64(maxdist) :
 struct RSize {
     double w, h;
 };
-RSize RoomSize(RGame& game) {
-    const CRoom* room = CurrentRoom(game.world);
+RSize RoomSize(RRun& run) {
+    const CRoom* room = CurrentRoom(run.world);
     return room ? RSize{double(room->width), double(room->height)} : RSize{0, 0};
 }
 
 }  // namespace
 
-void PositionDestroy(RGame& game, double x, double y) {
-    EachAtPosition(game, x, y, [&](CInstance* i) { DestroyInstance(game, i); });
+void PositionDestroy(RRun& run, double x, double y) {
+    EachAtPosition(run, x, y, [&](CInstance* i) { DestroyInstance(run, i); });
 }
 
-void PositionChange(RGame& game, double x, double y, int32_t object, bool perform) {
-    EachAtPosition(game, x, y, [&](CInstance* i) { ChangeInstance(game, i, object, perform); });
+void PositionChange(RRun& run, double x, double y, int32_t object, bool perform) {
+    EachAtPosition(run, x, y, [&](CInstance* i) { ChangeInstance(run, i, object, perform); });
 }
 
-void MoveContact(RGame& game, CInstance& self, double dir, double maxdist, bool all) {
-    if (!FreeAt(game, self, self.x, self.y, all)) return;
+void MoveContact(RRun& run, CInstance& self, double dir, double maxdist, bool all) {
+    if (!FreeAt(run, self, self.x, self.y, all)) return;
     const double dx = CosDeg(dir), dy = -SinDeg(dir);
-    for (int64_t n = StepCount(maxdist); n > 0 && FreeAt(game, self, self.x + dx, self.y + dy, all); --n)
-        SetPosition(game, self, self.x + dx, self.y + dy);
+    for (int64_t n = StepCount(maxdist); n > 0 && FreeAt(run, self, self.x + dx, self.y + dy, all); --n)
+        SetPosition(run, self, self.x + dx, self.y + dy);
 }
 
-void MoveOutside(RGame& game, CInstance& self, double dir, double maxdist, bool all) {
+void MoveOutside(RRun& run, CInstance& self, double dir, double maxdist, bool all) {
     const double dx = CosDeg(dir), dy = -SinDeg(dir);
-    for (int64_t n = StepCount(maxdist); n > 0 && !FreeAt(game, self, self.x, self.y, all); --n)
-        SetPosition(game, self, self.x + dx, self.y + dy);
+    for (int64_t n = StepCount(maxdist); n > 0 && !FreeAt(run, self, self.x, self.y, all); --n)
+        SetPosition(run, self, self.x + dx, self.y + dy);
 }
 
-void MoveContactOrOutside(RGame& game, CInstance& self, double dir) {
-    if (PlaceFree(game, &self, self.x, self.y)) MoveContact(game, self, dir, -1, false);
-    else MoveOutside(game, self, dir, -1, false);
+void MoveContactOrOutside(RRun& run, CInstance& self, double dir) {
+    if (PlaceFree(run, &self, self.x, self.y)) MoveContact(run, self, dir, -1, false);
+    else MoveOutside(run, self, dir, -1, false);
 }
 
-void MoveBounce(RGame& game, CInstance& self, bool precise, bool all) {
+void MoveBounce(RRun& run, CInstance& self, bool precise, bool all) {
     bool hit = false;
-    if (!FreeAt(game, self, self.x, self.y, all)) {
-        SetPosition(game, self, self.xprevious, self.yprevious);
+    if (!FreeAt(run, self, self.x, self.y, all)) {
+        SetPosition(run, self, self.xprevious, self.yprevious);
         hit = true;
     }
     if (precise) {
@@ -245,7 +245,7 @@ void MoveBounce(RGame& game, CInstance& self, bool precise, bool all) {
         // new direction mirrors the current one about their middle.
         const double b = 10.0 * RoundToInt64(self.direction / 10);
         auto freeTowards = [&](double d) {
-            return FreeAt(game, self, self.x + CosDeg(d) * self.speed, self.y - SinDeg(d) * self.speed, all);
+            return FreeAt(run, self, self.x + CosDeg(d) * self.speed, self.y - SinDeg(d) * self.speed, all);
         };
         auto nearestFree = [&](double step) {
             double d = b;
@@ -261,9 +261,9 @@ void MoveBounce(RGame& game, CInstance& self, bool precise, bool all) {
         return;
     }
     const double hs = self.hspeed, vs = self.vspeed;
-    const bool h = !FreeAt(game, self, self.x + hs, self.y, all);
-    const bool v = !FreeAt(game, self, self.x, self.y + vs, all);
-    const bool d = !FreeAt(game, self, self.x + hs, self.y + vs, all);
+    const bool h = !FreeAt(run, self, self.x + hs, self.y, all);
+    const bool v = !FreeAt(run, self, self.x, self.y + vs, all);
+    const bool d = !FreeAt(run, self, self.x + hs, self.y + vs, all);
     if ((h && v) || (!h && !v && d)) {
         self.SetHspeed(-hs);
         self.SetVspeed(-vs);
@@ -274,9 +274,9 @@ void MoveBounce(RGame& game, CInstance& self, bool precise, bool all) {
     }
 }
 
-void MoveSnap(RGame& game, CInstance& self, double hsnap, double vsnap) {
+void MoveSnap(RRun& run, CInstance& self, double hsnap, double vsnap) {
     auto snap = [](double v, double s) { return s > 0 ? s * RoundToInt64(v / s) : v; };
-    SetPosition(game, self, snap(self.x, hsnap), snap(self.y, vsnap));
+    SetPosition(run, self, snap(self.x, hsnap), snap(self.y, vsnap));
 }
 
 bool PlaceSnapped(const CInstance& self, double hsnap, double vsnap) {
@@ -284,32 +284,32 @@ bool PlaceSnapped(const CInstance& self, double hsnap, double vsnap) {
     return aligned(self.x, hsnap) && aligned(self.y, vsnap);
 }
 
-void MoveWrap(RGame& game, CInstance& self, bool hor, bool vert, double margin) {
-    const RSize room = RoomSize(game);
+void MoveWrap(RRun& run, CInstance& self, bool hor, bool vert, double margin) {
+    const RSize room = RoomSize(run);
     auto wrap = [&](double v, double size) {
         if (v < -margin) v += size + 2 * margin;
         if (v > size + margin) v -= size + 2 * margin;
         return v;
     };
-    SetPosition(game, self, hor ? wrap(self.x, room.w) : self.x, vert ? wrap(self.y, room.h) : self.y);
+    SetPosition(run, self, hor ? wrap(self.x, room.w) : self.x, vert ? wrap(self.y, room.h) : self.y);
 }
 
-void MoveRandom(RGame& game, CInstance& self, double hsnap, double vsnap) {
-    const RSize room = RoomSize(game);
+void MoveRandom(RRun& run, CInstance& self, double hsnap, double vsnap) {
+    const RSize room = RoomSize(run);
     double xmin = 0, xmax = room.w, ymin = 0, ymax = room.h;
-    if (HasBox(game, &self)) {
+    if (HasBox(run, &self)) {
         // The range that keeps the bounding box inside the room.
         xmin = RoundToInt64(self.x - self.bboxLeft), xmax = RoundToInt64(room.w + self.x - self.bboxRight);
         ymin = RoundToInt64(self.y - self.bboxTop), ymax = RoundToInt64(room.h + self.y - self.bboxBottom);
     }
     auto draw = [&](double lo, double hi, double snap) {
-        const double v = lo + RandomReal(game.random) * (hi - lo);
+        const double v = lo + RandomReal(run.random) * (hi - lo);
         return snap >= 1 ? std::floor(v / snap) * snap : v;
     };
     for (int k = 0; k < 100; ++k) {
         const double x = draw(xmin, xmax, hsnap);
         const double y = draw(ymin, ymax, vsnap);
-        if (PlaceFree(game, &self, x, y)) return SetPosition(game, self, x, y);
+        if (PlaceFree(run, &self, x, y)) return SetPosition(run, self, x, y);
     }
 }
 
@@ -322,24 +322,24 @@ void MoveTowardsPoint(CInstance& self, double x, double y, double speed) {
 namespace {
 
 // A room request that cannot be met ends the game.
-void FatalRoomError(RGame& g, const std::string& message) {
+void FatalRoomError(RRun& g, const std::string& message) {
     RuntimeError(g.language, message, true);
     g.world.roomChangeRequest = kRequestFatalEnd;
 }
 
 }  // namespace
 
-void GotoRoom(RGame& g, int32_t room) {
+void GotoRoom(RRun& g, int32_t room) {
     if (ResourceExists(g.resources, kRooms, room) && room < static_cast<int32_t>(g.resources.rooms.size())) g.world.roomChangeRequest = room;
     else FatalRoomError(g, "Unexisting room number: " + std::to_string(room));
 }
 
-void GotoNextRoom(RGame& g) {
+void GotoNextRoom(RRun& g) {
     if (g.world.room == RoomLast(g.resources.roomOrder)) FatalRoomError(g, "Moving to next room after the last room.");
     else GotoRoom(g, RoomNext(g.resources.roomOrder, g.world.room));
 }
 
-void GotoPreviousRoom(RGame& g) {
+void GotoPreviousRoom(RRun& g) {
     if (g.world.room == RoomFirst(g.resources.roomOrder)) FatalRoomError(g, "Moving to previous room before the first room.");
     else GotoRoom(g, RoomPrevious(g.resources.roomOrder, g.world.room));
 }
@@ -353,7 +353,7 @@ bool Truth(const RValue& v) { return v.real >= 0.5; }
 int32_t Int(const RValue& v) { return RoundToInt(v.real); }
 void SetInstanceResult(RValue& r, const CInstance* inst) { r.SetReal(inst ? inst->id : kNoone); }
 
-#define FN(name) void name(RGame& g, CInstance* self, CInstance* other, int32_t, RValue& r, RValue* a)
+#define FN(name) void name(RRun& g, CInstance* self, CInstance* other, int32_t, RValue& r, RValue* a)
 
 // --- instances -------------------------------------------------------------------------
 
@@ -411,21 +411,21 @@ FN(FnPositionChange) { PositionChange(g, a[0].real, a[1].real, Int(a[2]), Truth(
 
 // The shapes of the collision_ functions: a test of one instance against the shape given
 // by the leading arguments.
-using TShapeTest = bool (*)(const RGame& g, const CInstance& i, bool precise, const RValue* a);
-bool PointShape(const RGame& g, const CInstance& i, bool precise, const RValue* a) {
+using TShapeTest = bool (*)(const RRun& g, const CInstance& i, bool precise, const RValue* a);
+bool PointShape(const RRun& g, const CInstance& i, bool precise, const RValue* a) {
     return PointTest(g, i, precise, a[0].real, a[1].real);
 }
-bool RectangleShape(const RGame& g, const CInstance& i, bool precise, const RValue* a) {
+bool RectangleShape(const RRun& g, const CInstance& i, bool precise, const RValue* a) {
     return RectangleTest(g, i, precise, a[0].real, a[1].real, a[2].real, a[3].real);
 }
-bool CircleShape(const RGame& g, const CInstance& i, bool precise, const RValue* a) {
+bool CircleShape(const RRun& g, const CInstance& i, bool precise, const RValue* a) {
     const double x = a[0].real, y = a[1].real, rad = a[2].real;
     return EllipseTest(g, i, precise, x - rad, y - rad, x + rad, y + rad);
 }
-bool EllipseShape(const RGame& g, const CInstance& i, bool precise, const RValue* a) {
+bool EllipseShape(const RRun& g, const CInstance& i, bool precise, const RValue* a) {
     return EllipseTest(g, i, precise, a[0].real, a[1].real, a[2].real, a[3].real);
 }
-bool LineShape(const RGame& g, const CInstance& i, bool precise, const RValue* a) {
+bool LineShape(const RRun& g, const CInstance& i, bool precise, const RValue* a) {
     return LineTest(g, i, precise, a[0].real, a[1].real, a[2].real, a[3].real);
 }
 
@@ -476,28 +476,28 @@ FN(FnDistanceToObject) {
 // --- motion ----------------------------------------------------------------------------
 
 // Motion functions act on self; without one they do nothing.
-using TMotion = void (*)(RGame& g, CInstance& self, const RValue* a);
+using TMotion = void (*)(RRun& g, CInstance& self, const RValue* a);
 template <TMotion F>
 FN(OnSelf) {
     if (self) F(g, *self, a);
 }
 
-void MotionRandom(RGame& g, CInstance& i, const RValue* a) { MoveRandom(g, i, a[0].real, a[1].real); }
-void MotionSnap(RGame& g, CInstance& i, const RValue* a) { MoveSnap(g, i, a[0].real, a[1].real); }
-void MotionWrap(RGame& g, CInstance& i, const RValue* a) { MoveWrap(g, i, Truth(a[0]), Truth(a[1]), a[2].real); }
-void MotionTowards(RGame&, CInstance& i, const RValue* a) { MoveTowardsPoint(i, a[0].real, a[1].real, a[2].real); }
+void MotionRandom(RRun& g, CInstance& i, const RValue* a) { MoveRandom(g, i, a[0].real, a[1].real); }
+void MotionSnap(RRun& g, CInstance& i, const RValue* a) { MoveSnap(g, i, a[0].real, a[1].real); }
+void MotionWrap(RRun& g, CInstance& i, const RValue* a) { MoveWrap(g, i, Truth(a[0]), Truth(a[1]), a[2].real); }
+void MotionTowards(RRun&, CInstance& i, const RValue* a) { MoveTowardsPoint(i, a[0].real, a[1].real, a[2].real); }
 template <bool All>
-void MotionContact(RGame& g, CInstance& i, const RValue* a) { MoveContact(g, i, a[0].real, a[1].real, All); }
+void MotionContact(RRun& g, CInstance& i, const RValue* a) { MoveContact(g, i, a[0].real, a[1].real, All); }
 template <bool All>
-void MotionOutside(RGame& g, CInstance& i, const RValue* a) { MoveOutside(g, i, a[0].real, a[1].real, All); }
-void MotionContactOrOutside(RGame& g, CInstance& i, const RValue* a) { MoveContactOrOutside(g, i, a[0].real); }
+void MotionOutside(RRun& g, CInstance& i, const RValue* a) { MoveOutside(g, i, a[0].real, a[1].real, All); }
+void MotionContactOrOutside(RRun& g, CInstance& i, const RValue* a) { MoveContactOrOutside(g, i, a[0].real); }
 template <bool All>
-void MotionBounce(RGame& g, CInstance& i, const RValue* a) { MoveBounce(g, i, Truth(a[0]), All); }
-void MotionSet(RGame&, CInstance& i, const RValue* a) {
+void MotionBounce(RRun& g, CInstance& i, const RValue* a) { MoveBounce(g, i, Truth(a[0]), All); }
+void MotionSet(RRun&, CInstance& i, const RValue* a) {
     i.SetDirection(a[0].real);
     i.SetSpeed(a[1].real);
 }
-void MotionAdd(RGame&, CInstance& i, const RValue* a) { i.MotionAdd(a[1].real, a[0].real); }
+void MotionAdd(RRun&, CInstance& i, const RValue* a) { i.MotionAdd(a[1].real, a[0].real); }
 
 FN(FnPlaceSnapped) { r.SetReal(self && PlaceSnapped(*self, a[0].real, a[1].real)); }
 
@@ -515,7 +515,7 @@ FN(FnRoomPrevious) { r.SetReal(RoomPrevious(g.resources.roomOrder, Int(a[0]))); 
 #undef FN
 
 
-const RFunctionDefinition<RGame> kFunctions[] = {
+const RFunctionDefinition<RRun> kFunctions[] = {
     {"instance_create", Fn<FnInstanceCreate>, 3},
     {"instance_destroy", Fn<FnInstanceDestroy>, 0},
     {"instance_change", Fn<FnInstanceChange>, 2},
@@ -575,6 +575,6 @@ const RFunctionDefinition<RGame> kFunctions[] = {
 
 }  // namespace
 
-void RegisterInteractionFunctions(RLanguage& language, RGame& game) {
-    RegisterFunctions(language.functions, game, kFunctions);
+void RegisterInteractionFunctions(RLanguage& language, RRun& run) {
+    RegisterFunctions(language.functions, run, kFunctions);
 }

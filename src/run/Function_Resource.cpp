@@ -22,11 +22,11 @@
 #include "run/Action_Main.h"
 #include "run/Event_Main.h"
 #include "resources/Resource_List.h"
-#include "run/Run_Global.h"
+#include "run/Run_Context.h"
 
 namespace {
 
-#define FN(name) void name(RGame& g, CInstance*, CInstance*, int32_t, RValue& r, RValue* a)
+#define FN(name) void name(RRun& g, CInstance*, CInstance*, int32_t, RValue& r, RValue* a)
 
 int64_t Index(const RValue& v) { return RoundToInt64(v.real); }
 int32_t Int(const RValue& v) { return RoundToInt(v.real); }
@@ -41,7 +41,7 @@ std::string HostPath(const RValue& v) { return Platform::MapPath(Text(v)); }
 // surface a[0] with the rectangle after it; empty when nothing of it can be read. `a` is
 // left at the rectangle.
 template <bool FromSurface>
-TBitmap32 ReadPicture(RGame& g, const RValue*& a) {
+TBitmap32 ReadPicture(RRun& g, const RValue*& a) {
     TBitmap32 image;
     if constexpr (FromSurface) {
         const int32_t surface = Int(a[0]);
@@ -76,14 +76,14 @@ TBitmap32 SpriteStrip(const CSprite& s) {
 // --- textures and copies ----------------------------------------------------------------
 
 // Resources with pictures keep textures: made after a change, freed before one.
-template <typename R> void MakeTextures(RGame&, R&) {}
-template <typename R> void FreeTextures(RGame&, R&) {}
-void MakeTextures(RGame& g, CSprite& s) { CreateSpriteTextures(g.graphics, s); }
-void MakeTextures(RGame& g, CBackground& b) { CreateBackgroundTextures(g.graphics, b); }
-void FreeTextures(RGame& g, CSprite& s) { FreeSpriteTextures(g.graphics, s); }
-void FreeTextures(RGame& g, CBackground& b) { FreeBackgroundTextures(g.graphics, b); }
-void MakeTextures(RGame& g, CFont& f) { CreateFontTexture(g.graphics, f); }
-void FreeTextures(RGame& g, CFont& f) { FreeFontTexture(g.graphics, f); }
+template <typename R> void MakeTextures(RRun&, R&) {}
+template <typename R> void FreeTextures(RRun&, R&) {}
+void MakeTextures(RRun& g, CSprite& s) { CreateSpriteTextures(g.graphics, s); }
+void MakeTextures(RRun& g, CBackground& b) { CreateBackgroundTextures(g.graphics, b); }
+void FreeTextures(RRun& g, CSprite& s) { FreeSpriteTextures(g.graphics, s); }
+void FreeTextures(RRun& g, CBackground& b) { FreeBackgroundTextures(g.graphics, b); }
+void MakeTextures(RRun& g, CFont& f) { CreateFontTexture(g.graphics, f); }
+void FreeTextures(RRun& g, CFont& f) { FreeFontTexture(g.graphics, f); }
 
 // A copy without the original's textures.
 template <typename R> R CopyOf(const R& r) { return r; }
@@ -101,7 +101,7 @@ CBackground CopyOf(const CBackground& b) {
 // Changes a resource with pictures in place; its textures are made again from whatever
 // pictures it has afterwards, so a failed change keeps working textures too.
 template <typename R, typename Change>
-bool ChangeImages(RGame& g, R& res, Change change) {
+bool ChangeImages(RRun& g, R& res, Change change) {
     FreeTextures(g, res);
     const bool ok = change(res);
     MakeTextures(g, res);
@@ -110,7 +110,7 @@ bool ChangeImages(RGame& g, R& res, Change change) {
 
 // A new resource of kind K filled by `make`; its textures once it exists. The index or -1.
 template <EResourceKind K, typename Make>
-int32_t AddWithTextures(RGame& g, Make make) {
+int32_t AddWithTextures(RRun& g, Make make) {
     return AddResource<K>(g.resources, [&](auto& res) {
         if (!make(res)) return false;
         MakeTextures(g, res);
@@ -120,7 +120,7 @@ int32_t AddWithTextures(RGame& g, Make make) {
 
 // Replaces existing resource a[0] through `load`; 1 on success, else 0.
 template <EResourceKind K, const char* Message, typename Load>
-void ReplaceWith(RGame& g, RValue& r, const RValue* a, Load load) {
+void ReplaceWith(RRun& g, RValue& r, const RValue* a, Load load) {
     auto* res = GetResource<K>(g.resources, Index(a[0]));
     if (!res) return RuntimeError(g.language, Message, false);
     r.SetReal(ChangeImages(g, *res, load) ? 1 : 0);
@@ -129,7 +129,7 @@ void ReplaceWith(RGame& g, RValue& r, const RValue* a, Load load) {
 // --- shared forms ----------------------------------------------------------------------
 
 // What a change of most kinds needs afterwards: nothing.
-void NoFollowUp(RGame&) {}
+void NoFollowUp(RRun&) {}
 
 // exists, name and get_name of a kind.
 template <EResourceKind K>
@@ -151,14 +151,14 @@ FN(FnSet) {
 }
 
 // A new resource in its default state; its index. `After` runs once it exists.
-template <EResourceKind K, void (*After)(RGame&) = NoFollowUp>
+template <EResourceKind K, void (*After)(RRun&) = NoFollowUp>
 FN(FnAdd) {
     r.SetReal(AddResource<K>(g.resources, [](auto&) { return true; }));
     After(g);
 }
 
 // Delete, duplicate and assign with their messages; `After` runs when something changed.
-template <EResourceKind K, const char* Message, void (*After)(RGame&) = NoFollowUp>
+template <EResourceKind K, const char* Message, void (*After)(RRun&) = NoFollowUp>
 FN(FnDelete) {
     auto* res = GetResource<K>(g.resources, Index(a[0]));
     if (!res) return RuntimeError(g.language, Message, false);
@@ -280,7 +280,7 @@ FN(FnSpriteMerge) {
 }
 
 // The sprite a[0] and the file name a[fileArg] of a save; null after reporting.
-const CSprite* SpriteToSave(RGame& g, const RValue* a, int fileArg) {
+const CSprite* SpriteToSave(RRun& g, const RValue* a, int fileArg) {
     const CSprite* s = GetResource<kSprites>(g.resources, Index(a[0]));
     if (!s) {
         RuntimeError(g.language, "Trying to save non-existing sprite bitmap.", false);
@@ -402,7 +402,7 @@ bool LoadSystemFont(CFont& f, const RValue* a) {
     return f.CreateFromSystemFont(Text(a[0]), Int(a[1]), Flag(a[2]), Flag(a[3]), Int(a[4]), Int(a[5]));
 }
 // The glyphs of an existing sprite: first, proportional, separation.
-auto FontFromSprite(RGame& g, int32_t sprite, const RValue* a) {
+auto FontFromSprite(RRun& g, int32_t sprite, const RValue* a) {
     return [&g, sprite, a](CFont& f) {
         f.CreateFromSprite(*GetResource<kSprites>(g.resources, sprite), sprite, Int(a[0]), Flag(a[1]), Int(a[2]));
         return true;
@@ -466,7 +466,7 @@ FN(FnScriptGetText) {
     r.SetString(RString(s ? s->text : std::string()));
 }
 
-void FnScriptExecute(RGame& g, CInstance* self, CInstance* other, int32_t count, RValue& r, RValue* a) {
+void FnScriptExecute(RRun& g, CInstance* self, CInstance* other, int32_t count, RValue& r, RValue* a) {
     const int64_t script = count > 0 ? Index(a[0]) : -1;
     if (!GetResource<kScripts>(g.resources, script)) return RuntimeError(g.language, "Trying to execute non-existing script.", false);
     if (!CallScript(g.language, static_cast<int32_t>(script), self, other, r, a + 1, std::min(count - 1, 15))) {
@@ -480,7 +480,7 @@ void FnScriptExecute(RGame& g, CInstance* self, CInstance* other, int32_t count,
 constexpr char kDeleteTimeline[] = "Trying to delete non-existing timeline.";
 
 // A code action with the text, compiled; false when compiling failed (it was reported).
-bool CodeAction(RGame& g, const RValue& text, CAction& out) {
+bool CodeAction(RRun& g, const RValue& text, CAction& out) {
     out = CAction::CodeAction(std::string(text.str.view()));
     return PrepareAction(g.language, out);
 }
@@ -553,7 +553,7 @@ FN(FnRoomSetBackgroundColor) {
 
 // Layer or view `which` of the room, or null when either is missing.
 template <typename T>
-T* RoomPart(RGame& g, const RValue* a, std::array<T, CRoom::kLayers> CRoom::*parts) {
+T* RoomPart(RRun& g, const RValue* a, std::array<T, CRoom::kLayers> CRoom::*parts) {
     CRoom* room = GetResource<kRooms>(g.resources, Index(a[0]));
     const int64_t which = Index(a[1]);
     return room && which >= 0 && which < CRoom::kLayers ? &((*room).*parts)[which] : nullptr;
@@ -647,7 +647,7 @@ void RoomTileClear(CRoom& r, const RValue*) { r.tiles.clear(); }
 
 #undef FN
 
-const RFunctionDefinition<RGame> kFunctions[] = {
+const RFunctionDefinition<RRun> kFunctions[] = {
     {"sprite_exists", Fn<FnExists<kSprites>>, 1},
     {"sprite_name", Fn<FnName<kSprites>>, 1},
     {"sprite_get_name", Fn<FnName<kSprites>>, 1},
@@ -944,4 +944,4 @@ TBitmap32 GradientImage(int32_t w, int32_t h, int32_t col1, int32_t col2, int32_
     return image;
 }
 
-void RegisterResourceFunctions(RLanguage& language, RGame& game) { RegisterFunctions(language.functions, game, kFunctions); }
+void RegisterResourceFunctions(RLanguage& language, RRun& run) { RegisterFunctions(language.functions, run, kFunctions); }

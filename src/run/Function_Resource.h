@@ -3,14 +3,14 @@
 // it runs.
 #pragma once
 
-struct RGame;
+struct RRun;
 struct RLanguage;
 
 #include <cstdint>
 
 struct TBitmap32;
 
-void RegisterResourceFunctions(RLanguage& language, RGame& game);
+void RegisterResourceFunctions(RLanguage& language, RRun& run);
 
 // The picture of `background_create_gradient`: w × h (each at least 1) opaque pixels of
 // col1 with the shapes of the kind drawn over them from col1 to col2 (red in the low byte).

@@ -6,16 +6,16 @@
 
 #include "code/Code_Function.h"
 #include "code/Variable_BuiltIn.h"
-#include "run/Run_Global.h"
+#include "run/Run_Context.h"
 #include "run/Run_Replay.h"
 
 namespace {
 
 // The game-information window and splash screens inside the game window take the input
 // while they show. Neither can show yet.
-bool GameInfoShowing(const RGame&) { return false; }
-bool SplashShowing(const RGame&) { return false; }
-bool InputTaken(const RGame& game) { return GameInfoShowing(game) || SplashShowing(game); }
+bool GameInfoShowing(const RRun&) { return false; }
+bool SplashShowing(const RRun&) { return false; }
+bool InputTaken(const RRun& run) { return GameInfoShowing(run) || SplashShowing(run); }
 
 bool KeyInRange(int64_t k) { return k >= 0 && k <= 255; }
 bool ButtonInRange(int64_t b) { return b >= 1 && b <= 3; }
@@ -29,18 +29,18 @@ RInputEvent MakeEvent(EInputEventKind kind, int32_t a = 0, int32_t b = 0, int32_
 
 // Physical state comes from the events themselves when no window answers for it (headless
 // runs and replays), so that it is the same on every run.
-bool EventDrivenDevices(const RGame& game) { return game.graphics.headless || game.world.input.replay != nullptr; }
+bool EventDrivenDevices(const RRun& run) { return run.graphics.headless || run.world.input.replay != nullptr; }
 
-void Deliver(RGame& game, const RInputEvent& e) {
-    RInputState& in = game.world.input;
-    DispatchInputEvent(game, e);
+void Deliver(RRun& run, const RInputEvent& e) {
+    RInputState& in = run.world.input;
+    DispatchInputEvent(run, e);
     if (in.recording && in.recording != in.replay) RecordInputEvent(*in.recording, in.stepsRun, e);
 }
 
 // Delivers the replay's events due by now. A wait marker of this step holds back the events
 // after it until a wait for input takes it (`insideWait`); markers of past steps are spent.
-void DeliverDueReplay(RGame& game, bool insideWait) {
-    RInputState& in = game.world.input;
+void DeliverDueReplay(RRun& run, bool insideWait) {
+    RInputState& in = run.world.input;
     const auto& events = in.replay->events;
     bool markerTaken = false;
     while (in.replayNext < events.size()) {
@@ -51,18 +51,18 @@ void DeliverDueReplay(RGame& game, bool insideWait) {
             markerTaken = true;
         }
         ++in.replayNext;
-        if (e.kind != EInputEventKind::kWait) Deliver(game, e);
+        if (e.kind != EInputEventKind::kWait) Deliver(run, e);
     }
 }
 
 // The next event of the replay, however far ahead; false when the replay has ended.
-bool DeliverNextReplayEvent(RGame& game) {
-    RInputState& in = game.world.input;
+bool DeliverNextReplayEvent(RRun& run) {
+    RInputState& in = run.world.input;
     const auto& events = in.replay->events;
     while (in.replayNext < events.size()) {
         const RInputEvent& e = events[in.replayNext++].second;
         if (e.kind == EInputEventKind::kWait) continue;
-        Deliver(game, e);
+        Deliver(run, e);
         return true;
     }
     return false;
@@ -71,59 +71,59 @@ bool DeliverNextReplayEvent(RGame& game) {
 // keyboard_wait and mouse_wait: waits until `field` is set again. The wait also ends when
 // no input can ever come (no window, a replay that has ended) and when the window's close
 // button owes its event, which only the step loop can perform.
-void WaitForInput(RGame& game, int32_t RInputState::*field) {
-    RInputState& in = game.world.input;
+void WaitForInput(RRun& run, int32_t RInputState::*field) {
+    RInputState& in = run.world.input;
     in.*field = 0;
     if (in.recording && in.recording != in.replay)
         RecordInputEvent(*in.recording, in.stepsRun, MakeEvent(EInputEventKind::kWait));
-    PumpInput(game);
-    if (in.replay) DeliverDueReplay(game, true);
+    PumpInput(run);
+    if (in.replay) DeliverDueReplay(run, true);
     while (in.*field == 0 && !in.closeButtonPending) {
         if (in.replay) {
             // A replay does not wait in real time: what comes next is what satisfied the wait.
-            if (!DeliverNextReplayEvent(game)) break;
+            if (!DeliverNextReplayEvent(run)) break;
             continue;
         }
-        if (!InputSourceExists(game)) break;
+        if (!InputSourceExists(run)) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        PumpInput(game);
+        PumpInput(run);
     }
 }
 
 RJoystickState& JoystickSlot(RInputState& in, int64_t id) { return in.joysticks[id == 2 ? 1 : 0]; }
 
-void Synthesise(RGame& game, EInputEventKind kind, int32_t vk) { game.world.input.synthetic.push_back(MakeEvent(kind, vk)); }
+void Synthesise(RRun& run, EInputEventKind kind, int32_t vk) { run.world.input.synthetic.push_back(MakeEvent(kind, vk)); }
 
 }  // namespace
 
-void InputKeyDown(RGame& game, int32_t vk) {
-    RInputState& in = game.world.input;
+void InputKeyDown(RRun& run, int32_t vk) {
+    RInputState& in = run.world.input;
     if (!KeyInRange(vk)) return;
     if (!in.rawDown[vk] && vk == 144) in.numLock = !in.numLock;
     in.rawDown[vk] = true;
-    if (InputTaken(game)) return;
+    if (InputTaken(run)) return;
     const int32_t k = in.keyMap[vk];
     in.lastKey = in.key = k;
     if (!in.keyDown[k]) in.keyPressed[k] = true;  // auto-repeat presses nothing new
     in.keyDown[k] = true;
 }
 
-void InputKeyUp(RGame& game, int32_t vk) {
-    RInputState& in = game.world.input;
+void InputKeyUp(RRun& run, int32_t vk) {
+    RInputState& in = run.world.input;
     if (!KeyInRange(vk)) return;
     in.rawDown[vk] = false;
     // Escape closing the game information and keys stopping a splash belong to those windows.
-    if (InputTaken(game)) return;
+    if (InputTaken(run)) return;
     const int32_t k = in.keyMap[vk];
     if (k == in.key) in.key = 0;
     in.keyDown[k] = false;
     in.keyReleased[k] = true;
 }
 
-void InputKeyTyped(RGame& game, uint32_t ch) {
-    if (InputTaken(game)) return;
+void InputKeyTyped(RRun& run, uint32_t ch) {
+    if (InputTaken(run)) return;
     if (ch > 255) ch = '?';
-    RInputState& in = game.world.input;
+    RInputState& in = run.world.input;
     in.lastChar = static_cast<char>(ch);
     std::string& s = in.keyboardString;
     if (s.size() > 1024) s.erase(0, s.size() - 1024);
@@ -134,36 +134,36 @@ void InputKeyTyped(RGame& game, uint32_t ch) {
     }
 }
 
-void InputMouseDown(RGame& game, int32_t button) {
-    if (InputTaken(game) || !ButtonInRange(button)) return;
-    RInputState& in = game.world.input;
+void InputMouseDown(RRun& run, int32_t button) {
+    if (InputTaken(run) || !ButtonInRange(button)) return;
+    RInputState& in = run.world.input;
     in.mouseLastButton = in.mouseButton = button;
     in.mouseDown[button] = in.mousePressed[button] = true;
 }
 
-void InputMouseUp(RGame& game, int32_t button) {
+void InputMouseUp(RRun& run, int32_t button) {
     if (!ButtonInRange(button)) return;
-    RInputState& in = game.world.input;
+    RInputState& in = run.world.input;
     in.mouseButton = 0;
     in.mouseDown[button] = false;
     in.mouseReleased[button] = true;
 }
 
-void InputWheel(RGame& game, bool up) {
-    if (InputTaken(game)) return;
-    (up ? game.world.input.wheelUp : game.world.input.wheelDown) = true;
+void InputWheel(RRun& run, bool up) {
+    if (InputTaken(run)) return;
+    (up ? run.world.input.wheelUp : run.world.input.wheelDown) = true;
 }
 
-void InputMouseMove(RGame& game, double x, double y) {
-    game.graphics.win.mouseX = x;
-    game.graphics.win.mouseY = y;
+void InputMouseMove(RRun& run, double x, double y) {
+    run.graphics.win.mouseX = x;
+    run.graphics.win.mouseY = y;
 }
 
-ECloseAction InputCloseRequest(RGame& game) {
+ECloseAction InputCloseRequest(RRun& run) {
     // The game information closes and a splash stops instead; their windows do that.
-    if (InputTaken(game)) return ECloseAction::kNothing;
-    if (game.resources.settings.closeAsEsc) {
-        RInputState& in = game.world.input;
+    if (InputTaken(run)) return ECloseAction::kNothing;
+    if (run.resources.settings.closeAsEsc) {
+        RInputState& in = run.world.input;
         in.keyDown[27] = true;
         in.key = in.lastKey = 27;
         return ECloseAction::kNothing;
@@ -171,20 +171,20 @@ ECloseAction InputCloseRequest(RGame& game) {
     return ECloseAction::kPerformCloseButton;
 }
 
-void DispatchInputEvent(RGame& game, const RInputEvent& e) {
-    RInputState& in = game.world.input;
+void DispatchInputEvent(RRun& run, const RInputEvent& e) {
+    RInputState& in = run.world.input;
     using K = EInputEventKind;
     switch (e.kind) {
-        case K::kKeyDown: InputKeyDown(game, e.a); break;
-        case K::kKeyUp: InputKeyUp(game, e.a); break;
+        case K::kKeyDown: InputKeyDown(run, e.a); break;
+        case K::kKeyUp: InputKeyUp(run, e.a); break;
         case K::kText:
-            for (char c : e.text) InputKeyTyped(game, static_cast<uint8_t>(c));
+            for (char c : e.text) InputKeyTyped(run, static_cast<uint8_t>(c));
             break;
-        case K::kMouseMove: InputMouseMove(game, e.x, e.y); break;
-        case K::kButtonDown: InputMouseDown(game, e.a); break;
-        case K::kButtonUp: InputMouseUp(game, e.a); break;
-        case K::kWheelUp: InputWheel(game, true); break;
-        case K::kWheelDown: InputWheel(game, false); break;
+        case K::kMouseMove: InputMouseMove(run, e.x, e.y); break;
+        case K::kButtonDown: InputMouseDown(run, e.a); break;
+        case K::kButtonUp: InputMouseUp(run, e.a); break;
+        case K::kWheelUp: InputWheel(run, true); break;
+        case K::kWheelDown: InputWheel(run, false); break;
         case K::kJoystickAxis:
             if (e.b >= 0 && e.b < 6) {
                 RJoystickState& j = JoystickSlot(in, e.a);
@@ -202,7 +202,7 @@ void DispatchInputEvent(RGame& game, const RInputEvent& e) {
             }
             break;
         case K::kClose:
-            if (InputCloseRequest(game) == ECloseAction::kPerformCloseButton) in.closeButtonPending = true;
+            if (InputCloseRequest(run) == ECloseAction::kPerformCloseButton) in.closeButtonPending = true;
             break;
         case K::kWait:
         case K::kResized:
@@ -211,16 +211,16 @@ void DispatchInputEvent(RGame& game, const RInputEvent& e) {
     }
 }
 
-void PumpInput(RGame& game) {
-    RInputState& in = game.world.input;
+void PumpInput(RRun& run) {
+    RInputState& in = run.world.input;
     std::vector<RInputEvent> events;
-    if (!game.graphics.headless) Platform::PollInput(events);
+    if (!run.graphics.headless) Platform::PollInput(events);
     // The window's own events go to the window, never into the input or a replay.
     std::erase_if(events, [&](const RInputEvent& e) {
         switch (e.kind) {
-            case EInputEventKind::kResized: WindowUserResized(game.graphics, e.a, e.b); return true;
-            case EInputEventKind::kFocus: game.world.windowActive = e.a != 0; return true;
-            case EInputEventKind::kExposed: game.graphics.win.repaint = true; return true;
+            case EInputEventKind::kResized: WindowUserResized(run.graphics, e.a, e.b); return true;
+            case EInputEventKind::kFocus: run.world.windowActive = e.a != 0; return true;
+            case EInputEventKind::kExposed: run.graphics.win.repaint = true; return true;
             default: return false;
         }
     });
@@ -229,43 +229,43 @@ void PumpInput(RGame& game) {
         // arrival); only the close button still reaches the game.
         in.synthetic.clear();
         for (const RInputEvent& e : events)
-            if (e.kind == EInputEventKind::kClose) Deliver(game, e);
-        DeliverDueReplay(game, false);
+            if (e.kind == EInputEventKind::kClose) Deliver(run, e);
+        DeliverDueReplay(run, false);
         return;
     }
     std::move(in.synthetic.begin(), in.synthetic.end(), std::back_inserter(events));
     in.synthetic.clear();
-    for (const RInputEvent& e : events) Deliver(game, e);
+    for (const RInputEvent& e : events) Deliver(run, e);
 }
 
-bool InputSourceExists(const RGame& game) {
-    const RInputState& in = game.world.input;
+bool InputSourceExists(const RRun& run) {
+    const RInputState& in = run.world.input;
     if (in.replay) return in.replayNext < in.replay->events.size();
-    return !in.synthetic.empty() || (!game.graphics.headless && Platform::InputWindowExists());
+    return !in.synthetic.empty() || (!run.graphics.headless && Platform::InputWindowExists());
 }
 
-void InputStartReplay(RGame& game, const RReplay* replay) {
-    game.world.input.replay = replay;
-    game.graphics.win.replaying = replay != nullptr;
-    game.world.input.replayNext = 0;
+void InputStartReplay(RRun& run, const RReplay* replay) {
+    run.world.input.replay = replay;
+    run.graphics.win.replaying = replay != nullptr;
+    run.world.input.replayNext = 0;
 }
 
-void InputStartRecording(RGame& game, RReplay* recording) {
-    game.world.input.recording = recording;
-    if (!recording || game.graphics.headless || game.world.input.replay) return;
+void InputStartRecording(RRun& run, RReplay* recording) {
+    run.world.input.recording = recording;
+    if (!recording || run.graphics.headless || run.world.input.replay) return;
     // Joysticks already deflected or held: their state first, so that a replay starts from it.
     for (int32_t id = 1; id <= 2; ++id) {
         Platform::RJoystickPosition p;
         if (!Platform::JoystickPosition(id, p)) continue;
         for (int32_t axis = 0; axis < 6; ++axis)
-            Deliver(game, MakeEvent(EInputEventKind::kJoystickAxis, id, axis, static_cast<int32_t>(p.axes[axis]) - 32768));
+            Deliver(run, MakeEvent(EInputEventKind::kJoystickAxis, id, axis, static_cast<int32_t>(p.axes[axis]) - 32768));
         for (int32_t b = 1; b <= 32; ++b)
-            if (p.buttons >> (b - 1) & 1u) Deliver(game, MakeEvent(EInputEventKind::kJoystickButtonDown, id, b));
+            if (p.buttons >> (b - 1) & 1u) Deliver(run, MakeEvent(EInputEventKind::kJoystickButtonDown, id, b));
     }
 }
 
-void InputEndStep(RGame& game) {
-    RInputState& in = game.world.input;
+void InputEndStep(RRun& run) {
+    RInputState& in = run.world.input;
     in.keyPressed.fill(false);
     in.keyReleased.fill(false);
     in.mousePressed.fill(false);
@@ -274,8 +274,8 @@ void InputEndStep(RGame& game) {
     ++in.stepsRun;
 }
 
-void InputClear(RGame& game) {
-    RInputState& in = game.world.input;
+void InputClear(RRun& run) {
+    RInputState& in = run.world.input;
     in.keyboardString.clear();
     in.key = in.lastKey = 0;
     in.lastChar = 0;
@@ -289,37 +289,37 @@ void InputClear(RGame& game) {
     in.wheelUp = in.wheelDown = false;
 }
 
-bool InputTakeCloseButton(RGame& game) {
-    const bool owed = game.world.input.closeButtonPending;
-    game.world.input.closeButtonPending = false;
+bool InputTakeCloseButton(RRun& run) {
+    const bool owed = run.world.input.closeButtonPending;
+    run.world.input.closeButtonPending = false;
     return owed;
 }
 
-void MouseRoomPosition(const RGame& game, double& x, double& y) {
+void MouseRoomPosition(const RRun& run, double& x, double& y) {
     // Through the drawing region and the view under the mouse.
-    WindowToRoomViews(game.graphics, game.graphics.win.mouseX, game.graphics.win.mouseY, x, y);
+    WindowToRoomViews(run.graphics, run.graphics.win.mouseX, run.graphics.win.mouseY, x, y);
 }
 
-bool JoystickCapsOf(const RGame& game, int32_t id, Platform::RJoystickCaps& caps) {
-    if (game.world.input.replay) {
-        const RJoystickState& j = game.world.input.joysticks[id == 2 ? 1 : 0];
+bool JoystickCapsOf(const RRun& run, int32_t id, Platform::RJoystickCaps& caps) {
+    if (run.world.input.replay) {
+        const RJoystickState& j = run.world.input.joysticks[id == 2 ? 1 : 0];
         if (!j.present) return false;
         caps = {"Replay joystick", 6, 32, false};
         return true;
     }
-    return !game.graphics.headless && Platform::JoystickCaps(id, caps);
+    return !run.graphics.headless && Platform::JoystickCaps(id, caps);
 }
 
-bool JoystickPositionOf(const RGame& game, int32_t id, Platform::RJoystickPosition& p) {
-    if (game.world.input.replay) {
-        const RJoystickState& j = game.world.input.joysticks[id == 2 ? 1 : 0];
+bool JoystickPositionOf(const RRun& run, int32_t id, Platform::RJoystickPosition& p) {
+    if (run.world.input.replay) {
+        const RJoystickState& j = run.world.input.joysticks[id == 2 ? 1 : 0];
         if (!j.present) return false;
         for (size_t i = 0; i < p.axes.size(); ++i) p.axes[i] = static_cast<uint32_t>(j.axes[i] + 32768);
         p.buttons = j.buttons;
         p.pov = 65535;
         return true;
     }
-    return !game.graphics.headless && Platform::JoystickPosition(id, p);
+    return !run.graphics.headless && Platform::JoystickPosition(id, p);
 }
 
 // ---- Built-in variables and functions ----
@@ -344,13 +344,13 @@ double ButtonQuery(const std::array<bool, 4>& entries, int64_t b) {
     return ButtonInRange(b) && entries[b] ? 1 : 0;
 }
 
-bool GetMouseX(RGame& g, CInstance*, int32_t, RValue& r) {
+bool GetMouseX(RRun& g, CInstance*, int32_t, RValue& r) {
     double x, y;
     MouseRoomPosition(g, x, y);
     r.SetReal(x);
     return true;
 }
-bool GetMouseY(RGame& g, CInstance*, int32_t, RValue& r) {
+bool GetMouseY(RRun& g, CInstance*, int32_t, RValue& r) {
     double x, y;
     MouseRoomPosition(g, x, y);
     r.SetReal(y);
@@ -359,35 +359,35 @@ bool GetMouseY(RGame& g, CInstance*, int32_t, RValue& r) {
 
 // An integer variable of the input state, written only with a value in [lo, hi].
 template <int32_t RInputState::*Field>
-bool GetInt(RGame& g, CInstance*, int32_t, RValue& r) {
+bool GetInt(RRun& g, CInstance*, int32_t, RValue& r) {
     r.SetReal(g.world.input.*Field);
     return true;
 }
 template <int32_t RInputState::*Field, int32_t Lo, int32_t Hi>
-bool SetInt(RGame& g, CInstance*, int32_t, const RValue& v) {
+bool SetInt(RRun& g, CInstance*, int32_t, const RValue& v) {
     const int64_t n = Int(v);
     if (n >= Lo && n <= Hi) g.world.input.*Field = static_cast<int32_t>(n);
     return true;
 }
 
-bool GetLastChar(RGame& g, CInstance*, int32_t, RValue& r) {
+bool GetLastChar(RRun& g, CInstance*, int32_t, RValue& r) {
     r.SetString(RString(std::string(1, g.world.input.lastChar)));
     return true;
 }
-bool SetLastChar(RGame& g, CInstance*, int32_t, const RValue& v) {
+bool SetLastChar(RRun& g, CInstance*, int32_t, const RValue& v) {
     if (v.IsString() && !v.str.empty()) g.world.input.lastChar = v.str[0];
     return true;
 }
-bool GetKeyboardString(RGame& g, CInstance*, int32_t, RValue& r) {
+bool GetKeyboardString(RRun& g, CInstance*, int32_t, RValue& r) {
     r.SetString(RString(g.world.input.keyboardString));
     return true;
 }
-bool SetKeyboardString(RGame& g, CInstance*, int32_t, const RValue& v) {
+bool SetKeyboardString(RRun& g, CInstance*, int32_t, const RValue& v) {
     g.world.input.keyboardString = v.IsString() ? v.str.str() : std::string();
     return true;
 }
 
-#define INPUT_FUNCTION(name) void name(RGame& g, CInstance*, CInstance*, int32_t, RValue& r, TArgs a)
+#define INPUT_FUNCTION(name) void name(RRun& g, CInstance*, CInstance*, int32_t, RValue& r, TArgs a)
 
 INPUT_FUNCTION(F_keyboard_check) { r.SetReal(KeyQuery(g.world.input.keyDown, Int(a[0]))); }
 INPUT_FUNCTION(F_keyboard_check_pressed) { r.SetReal(KeyQuery(g.world.input.keyPressed, Int(a[0]))); }
@@ -438,7 +438,7 @@ INPUT_FUNCTION(F_keyboard_key_release) {
     if (KeyInRange(k)) Synthesise(g, EInputEventKind::kKeyUp, static_cast<int32_t>(k));
 }
 
-bool NumLock(const RGame& g) { return EventDrivenDevices(g) ? g.world.input.numLock : Platform::NumLockOn(); }
+bool NumLock(const RRun& g) { return EventDrivenDevices(g) ? g.world.input.numLock : Platform::NumLockOn(); }
 
 INPUT_FUNCTION(F_keyboard_get_numlock) { r.SetReal(NumLock(g) ? 1 : 0); }
 INPUT_FUNCTION(F_keyboard_set_numlock) {
@@ -501,7 +501,7 @@ INPUT_FUNCTION(F_joystick_pov) {
 
 namespace {
 
-const RVariableDefinition<RGame> kVariables[] = {
+const RVariableDefinition<RRun> kVariables[] = {
     {"mouse_x", Getter<GetMouseX>, {}},
     {"mouse_y", Getter<GetMouseY>, {}},
     {"mouse_button", Getter<GetInt<&RInputState::mouseButton>>, Setter<SetInt<&RInputState::mouseButton, 1, 3>>},
@@ -516,7 +516,7 @@ const RVariableDefinition<RGame> kVariables[] = {
 
 namespace {
 
-const RFunctionDefinition<RGame> kFunctions[] = {
+const RFunctionDefinition<RRun> kFunctions[] = {
     {"keyboard_get_numlock", Fn<F_keyboard_get_numlock>, 0},
     {"keyboard_set_numlock", Fn<F_keyboard_set_numlock>, 1},
     {"keyboard_key_press", Fn<F_keyboard_key_press>, 1},
@@ -557,8 +557,8 @@ const RFunctionDefinition<RGame> kFunctions[] = {
 
 }  // namespace
 
-void RegisterInputFunctions(RLanguage& language, RGame& game) {
-    RegisterVariables(language.variables, game, kVariables);
+void RegisterInputFunctions(RLanguage& language, RRun& run) {
+    RegisterVariables(language.variables, run, kVariables);
 
-    RegisterFunctions(language.functions, game, kFunctions);
+    RegisterFunctions(language.functions, run, kFunctions);
 }

@@ -9,7 +9,7 @@
 
 #include "platform/Platform_Input.h"
 
-struct RGame;
+struct RRun;
 struct RLanguage;
 struct RReplay;
 
@@ -59,49 +59,49 @@ struct RInputState {
 };
 
 // Window handlers. Keys are virtual-key codes before the key map.
-void InputKeyDown(RGame& game, int32_t vk);
-void InputKeyUp(RGame& game, int32_t vk);
+void InputKeyDown(RRun& run, int32_t vk);
+void InputKeyUp(RRun& run, int32_t vk);
 // A character of the 8-bit code page; others arrive as '?'.
-void InputKeyTyped(RGame& game, uint32_t ch);
-void InputMouseDown(RGame& game, int32_t button);
-void InputMouseUp(RGame& game, int32_t button);
-void InputWheel(RGame& game, bool up);
-void InputMouseMove(RGame& game, double x, double y);
+void InputKeyTyped(RRun& run, uint32_t ch);
+void InputMouseDown(RRun& run, int32_t button);
+void InputMouseUp(RRun& run, int32_t button);
+void InputWheel(RRun& run, bool up);
+void InputMouseMove(RRun& run, double x, double y);
 
 enum class ECloseAction { kNothing, kPerformCloseButton };
 // The window never closes by itself: what its close button asks for.
-ECloseAction InputCloseRequest(RGame& game);
+ECloseAction InputCloseRequest(RRun& run);
 
 // Calls the handler of one event. A close request that owes the Close Button event sets
 // `closeButtonPending`; joystick events update the event-driven joystick state.
-void DispatchInputEvent(RGame& game, const RInputEvent& e);
+void DispatchInputEvent(RRun& run, const RInputEvent& e);
 
 // Lets the window handle its pending messages: the window's input (or, while replaying,
 // the replay's events that are due) and synthesised keys are dispatched, and recorded when
 // recording.
-void PumpInput(RGame& game);
+void PumpInput(RRun& run);
 // Whether input can still arrive: a window exists, or the replay has events left.
-bool InputSourceExists(const RGame& game);
+bool InputSourceExists(const RRun& run);
 
 // Replays: input comes from the replay from now on (nullptr: from the window again).
-void InputStartReplay(RGame& game, const RReplay* replay);
+void InputStartReplay(RRun& run, const RReplay* replay);
 // Every event delivered from now on is appended to `recording` (nullptr: stop).
-void InputStartRecording(RGame& game, RReplay* recording);
+void InputStartRecording(RRun& run, RReplay* recording);
 
 // The very last action of a step: clears the one-step flags and counts the step.
-void InputEndStep(RGame& game);
+void InputEndStep(RRun& run);
 // Clears keyboard string, key and mouse state (io_clear without the pump); the map stays.
-void InputClear(RGame& game);
+void InputClear(RRun& run);
 // True once for each owed Close Button event.
-bool InputTakeCloseButton(RGame& game);
+bool InputTakeCloseButton(RRun& run);
 
 // The mouse in room coordinates.
-void MouseRoomPosition(const RGame& game, double& x, double& y);
+void MouseRoomPosition(const RRun& run, double& x, double& y);
 
 // Joystick queries as game code and the step loop see them: from the replay or recorded
 // state while replaying, else from the system; false when the joystick does not answer.
-bool JoystickCapsOf(const RGame& game, int32_t id, Platform::RJoystickCaps& caps);
-bool JoystickPositionOf(const RGame& game, int32_t id, Platform::RJoystickPosition& position);
+bool JoystickCapsOf(const RRun& run, int32_t id, Platform::RJoystickCaps& caps);
+bool JoystickPositionOf(const RRun& run, int32_t id, Platform::RJoystickPosition& position);
 
 // Registers the built-in variables and functions of keyboard, mouse and joysticks.
-void RegisterInputFunctions(RLanguage& language, RGame& game);
+void RegisterInputFunctions(RLanguage& language, RRun& run);

@@ -6,23 +6,23 @@
 #include "code/Variable_BuiltIn.h"
 #include "code/Instance_Class.h"
 #include "run/Instance_Shape.h"
-#include "run/Run_Global.h"
+#include "run/Run_Context.h"
 
 namespace {
 
-void EnterInLists(RGame& game, CInstance* inst) {
-    const RObjectList objects = game.resources.ObjectList();
-    const int32_t count = static_cast<int32_t>(game.resources.objects.size());
-    if (static_cast<int32_t>(game.world.instancesByObject.size()) < count) {
-        game.world.instancesByObject.resize(count);
-        game.world.instancesByObjectExact.resize(count);
+void EnterInLists(RRun& run, CInstance* inst) {
+    const RObjectList objects = run.resources.ObjectList();
+    const int32_t count = static_cast<int32_t>(run.resources.objects.size());
+    if (static_cast<int32_t>(run.world.instancesByObject.size()) < count) {
+        run.world.instancesByObject.resize(count);
+        run.world.instancesByObjectExact.resize(count);
     }
     if (inst->objectIndex < 0 || inst->objectIndex >= count) return;
-    game.world.instancesByObjectExact[inst->objectIndex].push_back(inst);
+    run.world.instancesByObjectExact[inst->objectIndex].push_back(inst);
     // Under its own object and every ancestor; a damaged chain ends after `count` steps.
     int32_t o = inst->objectIndex;
     for (int32_t steps = 0; o >= 0 && o < count && steps <= count; ++steps) {
-        game.world.instancesByObject[o].push_back(inst);
+        run.world.instancesByObject[o].push_back(inst);
         const CObject* obj = objects.Get(o);
         o = obj ? obj->parent : -1;
     }
@@ -30,72 +30,72 @@ void EnterInLists(RGame& game, CInstance* inst) {
 
 }  // namespace
 
-CInstance* AddInstanceWithId(RGame& game, int32_t object, double x, double y, int32_t id) {
+CInstance* AddInstanceWithId(RRun& run, int32_t object, double x, double y, int32_t id) {
     auto* inst = new CInstance();
-    SetUpInstance(game, *inst, object, x, y, id);
-    game.world.instances.push_back(inst);
-    EnterInLists(game, inst);
+    SetUpInstance(run, *inst, object, x, y, id);
+    run.world.instances.push_back(inst);
+    EnterInLists(run, inst);
     return inst;
 }
 
-CInstance* AddInstance(RGame& game, int32_t object, double x, double y) {
-    return AddInstanceWithId(game, object, x, y, ++game.resources.lastInstanceId);
+CInstance* AddInstance(RRun& run, int32_t object, double x, double y) {
+    return AddInstanceWithId(run, object, x, y, ++run.resources.lastInstanceId);
 }
 
-void RemoveMarked(RGame& game) {
-    const size_t before = game.world.instances.size();
-    std::erase_if(game.world.instances, [](CInstance* inst) {
+void RemoveMarked(RRun& run) {
+    const size_t before = run.world.instances.size();
+    std::erase_if(run.world.instances, [](CInstance* inst) {
         if (!inst->marked) return false;
         delete inst;
         return true;
     });
-    if (game.world.instances.size() != before) RebuildObjectLists(game);
+    if (run.world.instances.size() != before) RebuildObjectLists(run);
 }
 
-void ApplyActivation(RGame& game) {
-    const bool activate = std::any_of(game.world.deactivated.begin(), game.world.deactivated.end(),
+void ApplyActivation(RRun& run) {
+    const bool activate = std::any_of(run.world.deactivated.begin(), run.world.deactivated.end(),
                                       [](CInstance* i) { return !i->deactivateMark; });
-    const bool deactivate = std::any_of(game.world.instances.begin(), game.world.instances.end(),
+    const bool deactivate = std::any_of(run.world.instances.begin(), run.world.instances.end(),
                                         [](CInstance* i) { return i->deactivateMark; });
     if (!activate && !deactivate) return;
     std::vector<CInstance*> stay;
-    for (CInstance* i : game.world.deactivated) (i->deactivateMark ? stay : game.world.instances).push_back(i);
-    game.world.deactivated.swap(stay);
+    for (CInstance* i : run.world.deactivated) (i->deactivateMark ? stay : run.world.instances).push_back(i);
+    run.world.deactivated.swap(stay);
     std::vector<CInstance*> active;
-    for (CInstance* i : game.world.instances) (i->deactivateMark ? game.world.deactivated : active).push_back(i);
-    game.world.instances.swap(active);
-    RebuildObjectLists(game);
+    for (CInstance* i : run.world.instances) (i->deactivateMark ? run.world.deactivated : active).push_back(i);
+    run.world.instances.swap(active);
+    RebuildObjectLists(run);
 }
 
-void RebuildObjectLists(RGame& game) {
-    ++game.world.listsVersion;
-    for (auto& l : game.world.instancesByObject) l.clear();
-    for (auto& l : game.world.instancesByObjectExact) l.clear();
-    for (CInstance* inst : game.world.instances) EnterInLists(game, inst);
+void RebuildObjectLists(RRun& run) {
+    ++run.world.listsVersion;
+    for (auto& l : run.world.instancesByObject) l.clear();
+    for (auto& l : run.world.instancesByObjectExact) l.clear();
+    for (CInstance* inst : run.world.instances) EnterInLists(run, inst);
 }
 
-void FreeRoomInstances(RGame& game) {
-    for (CInstance* i : game.world.instances) delete i;
-    for (CInstance* i : game.world.deactivated) delete i;
-    game.world.instances.clear();
-    game.world.deactivated.clear();
-    RebuildObjectLists(game);
+void FreeRoomInstances(RRun& run) {
+    for (CInstance* i : run.world.instances) delete i;
+    for (CInstance* i : run.world.deactivated) delete i;
+    run.world.instances.clear();
+    run.world.deactivated.clear();
+    RebuildObjectLists(run);
 }
 
-void FreeRunRooms(RGame& game) {
-    for (auto& r : game.world.runRooms) {
+void FreeRunRooms(RRun& run) {
+    for (auto& r : run.world.runRooms) {
         if (!r) continue;
         for (CInstance* i : r->instances) delete i;
         for (CInstance* i : r->deactivated) delete i;
     }
-    game.world.runRooms.clear();
+    run.world.runRooms.clear();
 }
 
-void FreeAllInstances(RGame& game) {
-    FreeRoomInstances(game);
-    FreeRunRooms(game);
-    for (CInstance* i : game.world.carried) delete i;
-    game.world.carried.clear();
+void FreeAllInstances(RRun& run) {
+    FreeRoomInstances(run);
+    FreeRunRooms(run);
+    for (CInstance* i : run.world.carried) delete i;
+    run.world.carried.clear();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -109,71 +109,71 @@ using TIntField = int32_t CInstance::*;
 using TBoolField = bool CInstance::*;
 
 template <TRealField F>
-bool GetReal(RGame&, CInstance* i, int32_t, RValue& r) {
+bool GetReal(RRun&, CInstance* i, int32_t, RValue& r) {
     r.SetReal(i ? i->*F : 0);
     return true;
 }
 template <TRealField F>
-bool SetReal(RGame&, CInstance* i, int32_t, const RValue& v) {
+bool SetReal(RRun&, CInstance* i, int32_t, const RValue& v) {
     if (i) i->*F = v.real;
     return true;
 }
 template <TIntField F>
-bool GetInt(RGame&, CInstance* i, int32_t, RValue& r) {
+bool GetInt(RRun&, CInstance* i, int32_t, RValue& r) {
     r.SetReal(i ? i->*F : 0);
     return true;
 }
 template <TIntField F>
-bool SetInt(RGame&, CInstance* i, int32_t, const RValue& v) {
+bool SetInt(RRun&, CInstance* i, int32_t, const RValue& v) {
     if (i) i->*F = RoundToInt(v.real);
     return true;
 }
 template <TBoolField F>
-bool GetBool(RGame&, CInstance* i, int32_t, RValue& r) {
+bool GetBool(RRun&, CInstance* i, int32_t, RValue& r) {
     r.SetReal(i && i->*F ? 1 : 0);
     return true;
 }
 // Stored true when the value rounded is at least 1 (0.5 is false, 0.51 true).
 template <TBoolField F>
-bool SetBool(RGame&, CInstance* i, int32_t, const RValue& v) {
+bool SetBool(RRun&, CInstance* i, int32_t, const RValue& v) {
     if (i) i->*F = RoundToInt64(v.real) >= 1;
     return true;
 }
 // A setter through one of the instance's operations.
-template <void (*Op)(RGame&, CInstance&, double)>
-bool SetVia(RGame& g, CInstance* i, int32_t, const RValue& v) {
+template <void (*Op)(RRun&, CInstance&, double)>
+bool SetVia(RRun& g, CInstance* i, int32_t, const RValue& v) {
     if (i) Op(g, *i, v.real);
     return true;
 }
 
-void OpX(RGame& g, CInstance& i, double v) { SetPosition(g, i, v, i.y); }
-void OpY(RGame& g, CInstance& i, double v) { SetPosition(g, i, i.x, v); }
-void OpHspeed(RGame&, CInstance& i, double v) { i.SetHspeed(v); }
-void OpVspeed(RGame&, CInstance& i, double v) { i.SetVspeed(v); }
-void OpSpeed(RGame&, CInstance& i, double v) { i.SetSpeed(v); }
-void OpDirection(RGame&, CInstance& i, double v) { i.SetDirection(v); }
-void OpXscale(RGame& g, CInstance& i, double v) { SetXscale(g, i, v); }
-void OpYscale(RGame& g, CInstance& i, double v) { SetYscale(g, i, v); }
-void OpAngle(RGame& g, CInstance& i, double v) { SetAngle(g, i, v); }
-void OpSprite(RGame& g, CInstance& i, double v) { SetSprite(g, i, RoundToInt(v)); }
-void OpMask(RGame& g, CInstance& i, double v) { SetMask(g, i, RoundToInt(v)); }
-void OpPathPosition(RGame&, CInstance& i, double v) { i.pathPosition = std::clamp(v, 0.0, 1.0); }
-void OpPathPositionPrevious(RGame&, CInstance& i, double v) { i.pathPositionPrevious = std::clamp(v, 0.0, 1.0); }
+void OpX(RRun& g, CInstance& i, double v) { SetPosition(g, i, v, i.y); }
+void OpY(RRun& g, CInstance& i, double v) { SetPosition(g, i, i.x, v); }
+void OpHspeed(RRun&, CInstance& i, double v) { i.SetHspeed(v); }
+void OpVspeed(RRun&, CInstance& i, double v) { i.SetVspeed(v); }
+void OpSpeed(RRun&, CInstance& i, double v) { i.SetSpeed(v); }
+void OpDirection(RRun&, CInstance& i, double v) { i.SetDirection(v); }
+void OpXscale(RRun& g, CInstance& i, double v) { SetXscale(g, i, v); }
+void OpYscale(RRun& g, CInstance& i, double v) { SetYscale(g, i, v); }
+void OpAngle(RRun& g, CInstance& i, double v) { SetAngle(g, i, v); }
+void OpSprite(RRun& g, CInstance& i, double v) { SetSprite(g, i, RoundToInt(v)); }
+void OpMask(RRun& g, CInstance& i, double v) { SetMask(g, i, RoundToInt(v)); }
+void OpPathPosition(RRun&, CInstance& i, double v) { i.pathPosition = std::clamp(v, 0.0, 1.0); }
+void OpPathPositionPrevious(RRun&, CInstance& i, double v) { i.pathPositionPrevious = std::clamp(v, 0.0, 1.0); }
 
-bool GetAlarm(RGame&, CInstance* i, int32_t index, RValue& r) {
+bool GetAlarm(RRun&, CInstance* i, int32_t index, RValue& r) {
     r.SetReal(i ? i->GetAlarm(index >= 0 && index < kAlarmCount ? index : 0) : 0);
     return true;
 }
-bool SetAlarm(RGame&, CInstance* i, int32_t index, const RValue& v) {
+bool SetAlarm(RRun&, CInstance* i, int32_t index, const RValue& v) {
     if (i) i->SetAlarm(index, RoundToInt(v.real));
     return true;
 }
 
-bool GetImageSingle(RGame&, CInstance* i, int32_t, RValue& r) {
+bool GetImageSingle(RRun&, CInstance* i, int32_t, RValue& r) {
     r.SetReal(i && i->imageSpeed == 0 ? i->imageIndex : -1);
     return true;
 }
-bool SetImageSingle(RGame&, CInstance* i, int32_t, const RValue& v) {
+bool SetImageSingle(RRun&, CInstance* i, int32_t, const RValue& v) {
     if (!i) return true;
     if (v.real < 0) {
         i->imageSpeed = 1;
@@ -185,7 +185,7 @@ bool SetImageSingle(RGame&, CInstance* i, int32_t, const RValue& v) {
 }
 
 template <int Which>
-bool GetSpriteMeasure(RGame& g, CInstance* i, int32_t, RValue& r) {
+bool GetSpriteMeasure(RRun& g, CInstance* i, int32_t, RValue& r) {
     const CSprite* s = i ? InstanceSprite(g, *i) : nullptr;
     double v = 0;
     if (s) {
@@ -198,7 +198,7 @@ bool GetSpriteMeasure(RGame& g, CInstance* i, int32_t, RValue& r) {
     return true;
 }
 
-bool GetImageNumber(RGame& g, CInstance* i, int32_t, RValue& r) {
+bool GetImageNumber(RRun& g, CInstance* i, int32_t, RValue& r) {
     r.SetReal(i ? ImageNumber(g, *i) : 0);
     return true;
 }
@@ -207,17 +207,17 @@ bool GetImageNumber(RGame& g, CInstance* i, int32_t, RValue& r) {
 
 namespace {
 
-bool GetInstanceCount(RGame& g, CInstance*, int32_t, RValue& r) {
+bool GetInstanceCount(RRun& g, CInstance*, int32_t, RValue& r) {
     r.SetReal(static_cast<double>(g.world.instances.size()));
     return true;
 }
-bool GetInstanceId(RGame& g, CInstance*, int32_t i, RValue& r) {
+bool GetInstanceId(RRun& g, CInstance*, int32_t i, RValue& r) {
     const auto& list = g.world.instances;
     r.SetReal(i >= 0 && i < static_cast<int32_t>(list.size()) ? list[i]->id : -4);
     return true;
 }
 
-const RVariableDefinition<RGame> kInstanceVariables[] = {
+const RVariableDefinition<RRun> kInstanceVariables[] = {
     {"instance_count", Getter<GetInstanceCount>, {}},
     {"instance_id", Getter<GetInstanceId>, {}},
     {"x", Getter<GetReal<&CInstance::x>>, Setter<SetVia<OpX>>},
@@ -275,6 +275,6 @@ const RVariableDefinition<RGame> kInstanceVariables[] = {
 
 }  // namespace
 
-void RegisterInstanceVariables(RLanguage& language, RGame& game) {
-    RegisterVariables(language.variables, game, kInstanceVariables);
+void RegisterInstanceVariables(RLanguage& language, RRun& run) {
+    RegisterVariables(language.variables, run, kInstanceVariables);
 }

@@ -5,25 +5,25 @@
 #include <cstdint>
 
 class CInstance;
-struct RGame;
+struct RRun;
 struct RLanguage;
 
 // Appends a new instance with the next instance id; performs no event.
-CInstance* AddInstance(RGame& game, int32_t object, double x, double y);
+CInstance* AddInstance(RRun& run, int32_t object, double x, double y);
 // Appends an instance with a given id (instances placed in a room).
-CInstance* AddInstanceWithId(RGame& game, int32_t object, double x, double y, int32_t id);
+CInstance* AddInstanceWithId(RRun& run, int32_t object, double x, double y, int32_t id);
 // Frees the instances marked for removal, keeping the order of the rest.
-void RemoveMarked(RGame& game);
+void RemoveMarked(RRun& run);
 // Moves instances between the active and deactivated lists as their marks ask.
-void ApplyActivation(RGame& game);
+void ApplyActivation(RRun& run);
 // Rebuilds the lists by exact object and by object family from the active list.
-void RebuildObjectLists(RGame& game);
+void RebuildObjectLists(RRun& run);
 // Frees the current room's instances, active and deactivated.
-void FreeRoomInstances(RGame& game);
+void FreeRoomInstances(RRun& run);
 // Frees every run-time room with the instances kept in it.
-void FreeRunRooms(RGame& game);
+void FreeRunRooms(RRun& run);
 // Frees every instance: the current room's, those of kept rooms (and the rooms) and the
 // carried ones.
-void FreeAllInstances(RGame& game);
+void FreeAllInstances(RRun& run);
 
-void RegisterInstanceVariables(RLanguage& language, RGame& game);
+void RegisterInstanceVariables(RLanguage& language, RRun& run);

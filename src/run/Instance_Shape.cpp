@@ -3,90 +3,90 @@
 #include <algorithm>
 #include <cmath>
 
-#include "run/Run_Global.h"
+#include "run/Run_Context.h"
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-const CSprite* SpriteOf(const RGame& game, int32_t index) {
-    return ResourceExists(game.resources, kSprites, index) && index < static_cast<int32_t>(game.resources.sprites.size())
-               ? &game.resources.sprites[index]
+const CSprite* SpriteOf(const RRun& run, int32_t index) {
+    return ResourceExists(run.resources, kSprites, index) && index < static_cast<int32_t>(run.resources.sprites.size())
+               ? &run.resources.sprites[index]
                : nullptr;
 }
 
 }  // namespace
 
-void SetUpInstance(const RGame& game, CInstance& inst, int32_t object, double px, double py, int32_t newId) {
+void SetUpInstance(const RRun& run, CInstance& inst, int32_t object, double px, double py, int32_t newId) {
     inst = CInstance();
-    SetObject(game, inst, object);
+    SetObject(run, inst, object);
     inst.x = inst.xstart = inst.xprevious = px;
     inst.y = inst.ystart = inst.yprevious = py;
     inst.id = newId;
-    ComputeBoundingBox(game, inst);
+    ComputeBoundingBox(run, inst);
 }
 
-void SetObject(const RGame& game, CInstance& inst, int32_t index) {
+void SetObject(const RRun& run, CInstance& inst, int32_t index) {
     inst.objectIndex = index;
-    inst.object = game.resources.ObjectList().Get(index);
+    inst.object = run.resources.ObjectList().Get(index);
     if (const CObject* object = inst.object) {
-        SetSprite(game, inst, object->sprite);
+        SetSprite(run, inst, object->sprite);
         inst.maskIndex = object->mask;
         inst.depth = object->depth;
         inst.solid = object->solid;
         inst.visible = object->visible;
         inst.persistent = object->persistent;
     }
-    ComputeBoundingBox(game, inst);
+    ComputeBoundingBox(run, inst);
 }
 
-void SetSprite(const RGame& game, CInstance& inst, int32_t sprite) {
+void SetSprite(const RRun& run, CInstance& inst, int32_t sprite) {
     inst.spriteIndex = sprite;
-    const CSprite* s = SpriteOf(game, sprite);
+    const CSprite* s = SpriteOf(run, sprite);
     if (std::floor(inst.imageIndex) >= (s ? s->ImageCount() : 0)) inst.imageIndex = 0;
-    ComputeBoundingBox(game, inst);
+    ComputeBoundingBox(run, inst);
 }
 
-void SetMask(const RGame& game, CInstance& inst, int32_t sprite) {
+void SetMask(const RRun& run, CInstance& inst, int32_t sprite) {
     inst.maskIndex = sprite;
-    ComputeBoundingBox(game, inst);
+    ComputeBoundingBox(run, inst);
 }
 
-void SetPosition(const RGame& game, CInstance& inst, double px, double py) {
+void SetPosition(const RRun& run, CInstance& inst, double px, double py) {
     if (px == inst.x && py == inst.y) return;
     inst.x = px;
     inst.y = py;
-    ComputeBoundingBox(game, inst);
+    ComputeBoundingBox(run, inst);
 }
 
-void SetXscale(const RGame& game, CInstance& inst, double v) {
+void SetXscale(const RRun& run, CInstance& inst, double v) {
     if (v == inst.imageXscale) return;
     inst.imageXscale = v;
-    ComputeBoundingBox(game, inst);
+    ComputeBoundingBox(run, inst);
 }
 
-void SetYscale(const RGame& game, CInstance& inst, double v) {
+void SetYscale(const RRun& run, CInstance& inst, double v) {
     if (v == inst.imageYscale) return;
     inst.imageYscale = v;
-    ComputeBoundingBox(game, inst);
+    ComputeBoundingBox(run, inst);
 }
 
-void SetAngle(const RGame& game, CInstance& inst, double v) {
+void SetAngle(const RRun& run, CInstance& inst, double v) {
     if (v == inst.imageAngle) return;
     inst.imageAngle = v;
-    ComputeBoundingBox(game, inst);
+    ComputeBoundingBox(run, inst);
 }
 
-const CSprite* InstanceSprite(const RGame& game, const CInstance& inst) { return SpriteOf(game, inst.spriteIndex); }
+const CSprite* InstanceSprite(const RRun& run, const CInstance& inst) { return SpriteOf(run, inst.spriteIndex); }
 
-int32_t ImageNumber(const RGame& game, const CInstance& inst) {
-    const CSprite* s = SpriteOf(game, inst.spriteIndex);
+int32_t ImageNumber(const RRun& run, const CInstance& inst) {
+    const CSprite* s = SpriteOf(run, inst.spriteIndex);
     return s ? s->ImageCount() : 0;
 }
 
-void ComputeBoundingBox(const RGame& game, CInstance& inst) {
-    if (game.world.movedBoxes) game.world.movedBoxes->push_back(&inst);
-    const CSprite* s = SpriteOf(game, inst.maskIndex >= 0 ? inst.maskIndex : inst.spriteIndex);
+void ComputeBoundingBox(const RRun& run, CInstance& inst) {
+    if (run.world.movedBoxes) run.world.movedBoxes->push_back(&inst);
+    const CSprite* s = SpriteOf(run, inst.maskIndex >= 0 ? inst.maskIndex : inst.spriteIndex);
     if (!s) {
         inst.bboxLeft = inst.bboxTop = inst.bboxRight = inst.bboxBottom = kNoBoundingBox;
         return;
@@ -131,8 +131,8 @@ struct RPlacedMask {
     double ox = 0, oy = 0, sx = 1, sy = 1, c = 1, s = 0;
     int kind = 0;  // 0 plain, 1 scaled, 2 rotated
 
-    RPlacedMask(const RGame& game, const CInstance& i) {
-        const CSprite* sp = SpriteOf(game, i.maskIndex >= 0 ? i.maskIndex : i.spriteIndex);
+    RPlacedMask(const RRun& run, const CInstance& i) {
+        const CSprite* sp = SpriteOf(run, i.maskIndex >= 0 ? i.maskIndex : i.spriteIndex);
         if (!sp || sp->ImageCount() == 0 || sp->masks.empty()) return;
         size_t image = 0;
         if (sp->separateMasks) {
@@ -194,27 +194,27 @@ bool RRect::AnyShared(const CInstance& i, F&& f) const {
 
 }  // namespace
 
-bool PointTest(const RGame& game, const CInstance& i, bool precise, double px, double py) {
+bool PointTest(const RRun& run, const CInstance& i, bool precise, double px, double py) {
     if (i.marked || !(i.bboxLeft <= px && px < i.bboxRight + 1 && i.bboxTop <= py && py < i.bboxBottom + 1)) return false;
     if (!precise) return true;
-    const RPlacedMask m(game, i);
+    const RPlacedMask m(run, i);
     return m.mask && m.At(Round(px), Round(py));
 }
 
-bool RectangleTest(const RGame& game, const CInstance& i, bool precise, double x1, double y1, double x2, double y2) {
+bool RectangleTest(const RRun& run, const CInstance& i, bool precise, double x1, double y1, double x2, double y2) {
     const RRect q(x1, y1, x2, y2);
     if (i.marked || !q.Overlaps(i)) return false;
     if (!precise) return true;
-    const RPlacedMask m(game, i);
+    const RPlacedMask m(run, i);
     if (!m.mask) return false;
     return q.AnyShared(i, [&](int32_t I, int32_t J) { return m.At(I, J); });
 }
 
-bool EllipseTest(const RGame& game, const CInstance& i, bool precise, double x1, double y1, double x2, double y2) {
+bool EllipseTest(const RRun& run, const CInstance& i, bool precise, double x1, double y1, double x2, double y2) {
     const RRect q(x1, y1, x2, y2);
     if (i.marked || !q.Overlaps(i)) return false;
     if (!precise) return true;
-    const RPlacedMask m(game, i);
+    const RPlacedMask m(run, i);
     if (!m.mask) return false;
     const double cx = (q.minX + q.maxX) / 2, cy = (q.minY + q.maxY) / 2, rx = (q.maxX - q.minX) / 2, ry = (q.maxY - q.minY) / 2;
     // A flat ellipse is its centre line: the term of a zero half-size is 0 on it, else out.
@@ -222,11 +222,11 @@ bool EllipseTest(const RGame& game, const CInstance& i, bool precise, double x1,
     return q.AnyShared(i, [&](int32_t I, int32_t J) { return term(I - cx, rx) + term(J - cy, ry) <= 1 && m.At(I, J); });
 }
 
-bool LineTest(const RGame& game, const CInstance& i, bool precise, double x1, double y1, double x2, double y2) {
-    if (x1 == x2 || y1 == y2 || !precise) return RectangleTest(game, i, precise, x1, y1, x2, y2);
+bool LineTest(const RRun& run, const CInstance& i, bool precise, double x1, double y1, double x2, double y2) {
+    if (x1 == x2 || y1 == y2 || !precise) return RectangleTest(run, i, precise, x1, y1, x2, y2);
     const RRect q(x1, y1, x2, y2);
     if (i.marked || !q.Overlaps(i)) return false;
-    const RPlacedMask m(game, i);
+    const RPlacedMask m(run, i);
     const int32_t bboxLeft = i.bboxLeft, bboxTop = i.bboxTop, bboxRight = i.bboxRight, bboxBottom = i.bboxBottom;
     if (!m.mask) return false;
     const double dx = x2 - x1, dy = y2 - y1;
@@ -244,14 +244,14 @@ bool LineTest(const RGame& game, const CInstance& i, bool precise, double x1, do
     return false;
 }
 
-bool InstanceTest(const RGame& game, const CInstance& i, const CInstance& o, bool precise) {
+bool InstanceTest(const RRun& run, const CInstance& i, const CInstance& o, bool precise) {
     if (&i == &o || i.marked || o.marked) return false;
     const int32_t bboxLeft = i.bboxLeft, bboxTop = i.bboxTop, bboxRight = i.bboxRight, bboxBottom = i.bboxBottom;
     if (!(bboxRight + 1 > o.bboxLeft && o.bboxRight + 1 > bboxLeft && bboxBottom + 1 > o.bboxTop &&
           o.bboxBottom + 1 > bboxTop))
         return false;
     if (!precise) return true;
-    const RPlacedMask a(game, i), b(game, o);
+    const RPlacedMask a(run, i), b(run, o);
     if (!a.mask || !b.mask) return false;
     return AnyPixel(std::max(bboxLeft, o.bboxLeft), std::max(bboxTop, o.bboxTop), std::min(bboxRight, o.bboxRight),
                     std::min(bboxBottom, o.bboxBottom), [&](int32_t I, int32_t J) { return a.At(I, J) && b.At(I, J); });

@@ -8,26 +8,26 @@
 #include "code/Instance_Class.h"
 
 class CSprite;
-struct RGame;
+struct RRun;
 
 // Creation: object, then position and id, then the box.
-void SetUpInstance(const RGame& game, CInstance& inst, int32_t object, double px, double py, int32_t newId);
-void SetObject(const RGame& game, CInstance& inst, int32_t object);
-void SetSprite(const RGame& game, CInstance& inst, int32_t sprite);
-void SetMask(const RGame& game, CInstance& inst, int32_t sprite);
-void SetPosition(const RGame& game, CInstance& inst, double px, double py);
-void SetXscale(const RGame& game, CInstance& inst, double v);
-void SetYscale(const RGame& game, CInstance& inst, double v);
-void SetAngle(const RGame& game, CInstance& inst, double v);
-int32_t ImageNumber(const RGame& game, const CInstance& inst);
+void SetUpInstance(const RRun& run, CInstance& inst, int32_t object, double px, double py, int32_t newId);
+void SetObject(const RRun& run, CInstance& inst, int32_t object);
+void SetSprite(const RRun& run, CInstance& inst, int32_t sprite);
+void SetMask(const RRun& run, CInstance& inst, int32_t sprite);
+void SetPosition(const RRun& run, CInstance& inst, double px, double py);
+void SetXscale(const RRun& run, CInstance& inst, double v);
+void SetYscale(const RRun& run, CInstance& inst, double v);
+void SetAngle(const RRun& run, CInstance& inst, double v);
+int32_t ImageNumber(const RRun& run, const CInstance& inst);
 // The sprite of sprite_index, or null.
-const CSprite* InstanceSprite(const RGame& game, const CInstance& inst);
-void ComputeBoundingBox(const RGame& game, CInstance& inst);
+const CSprite* InstanceSprite(const RRun& run, const CInstance& inst);
+void ComputeBoundingBox(const RRun& run, CInstance& inst);
 // Collision tests against a point, a rectangle, the ellipse inscribed in a rectangle, a
 // line and another instance: the boxes first, then (when precise) the mask pixels. All
 // false for an instance marked for removal.
-bool PointTest(const RGame& game, const CInstance& inst, bool precise, double px, double py);
-bool RectangleTest(const RGame& game, const CInstance& inst, bool precise, double x1, double y1, double x2, double y2);
-bool EllipseTest(const RGame& game, const CInstance& inst, bool precise, double x1, double y1, double x2, double y2);
-bool LineTest(const RGame& game, const CInstance& inst, bool precise, double x1, double y1, double x2, double y2);
-bool InstanceTest(const RGame& game, const CInstance& inst, const CInstance& other, bool precise);
+bool PointTest(const RRun& run, const CInstance& inst, bool precise, double px, double py);
+bool RectangleTest(const RRun& run, const CInstance& inst, bool precise, double x1, double y1, double x2, double y2);
+bool EllipseTest(const RRun& run, const CInstance& inst, bool precise, double x1, double y1, double x2, double y2);
+bool LineTest(const RRun& run, const CInstance& inst, bool precise, double x1, double y1, double x2, double y2);
+bool InstanceTest(const RRun& run, const CInstance& inst, const CInstance& other, bool precise);

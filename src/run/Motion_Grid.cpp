@@ -10,39 +10,39 @@
 #include "code/Instance_Class.h"
 #include "run/Instance_Shape.h"
 #include "run/Motion_Potential.h"
-#include "run/Run_Global.h"
+#include "run/Run_Context.h"
 
 namespace {
 
 
 // The grid of the first argument, or null.
-CGrid* GridArg(RGame& g, const RValue* a) { return FindGrid(g, RoundToInt(a[0].real)); }
+CGrid* GridArg(RRun& g, const RValue* a) { return FindGrid(g, RoundToInt(a[0].real)); }
 
-void FnGridCreate(RGame& g, CInstance*, CInstance*, int32_t, RValue& r, RValue* a) {
+void FnGridCreate(RRun& g, CInstance*, CInstance*, int32_t, RValue& r, RValue* a) {
     r.SetReal(CreateGrid(g, RoundToInt(a[0].real), RoundToInt(a[1].real), RoundToInt(a[2].real), RoundToInt(a[3].real),
                          RoundToInt(a[4].real), RoundToInt(a[5].real)));
 }
-void FnGridDestroy(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) { DestroyGrid(g, RoundToInt(a[0].real)); }
-void FnGridClearAll(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
+void FnGridDestroy(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) { DestroyGrid(g, RoundToInt(a[0].real)); }
+void FnGridClearAll(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
     if (CGrid* grid = GridArg(g, a)) grid->SetAll(kCellFree);
 }
 template <int32_t Value>
-void FnGridCell(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
+void FnGridCell(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
     if (CGrid* grid = GridArg(g, a)) grid->Set(RoundToInt(a[1].real), RoundToInt(a[2].real), Value);
 }
 template <int32_t Value>
-void FnGridRectangle(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
+void FnGridRectangle(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
     if (CGrid* grid = GridArg(g, a))
         grid->SetRectangle(RoundToInt(a[1].real), RoundToInt(a[2].real), RoundToInt(a[3].real), RoundToInt(a[4].real),
                            Value);
 }
-void FnGridAddInstances(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
+void FnGridAddInstances(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
     CGrid* grid = GridArg(g, a);
     if (!grid) return;
     const bool precise = a[2].real >= 0.5;
     FirstCandidate(g, RoundToInt(a[1].real), [&](CInstance* inst) { return grid->AddInstance(g, *inst, precise), false; });
 }
-void FnGridPath(RGame& g, CInstance*, CInstance*, int32_t, RValue& r, RValue* a) {
+void FnGridPath(RRun& g, CInstance*, CInstance*, int32_t, RValue& r, RValue* a) {
     CGrid* grid = GridArg(g, a);
     const int32_t path = RoundToInt(a[1].real);
     if (!grid || !ResourceExists(g.resources, kPaths, path) || path >= static_cast<int32_t>(g.resources.paths.size())) return;
@@ -53,7 +53,7 @@ void FnGridPath(RGame& g, CInstance*, CInstance*, int32_t, RValue& r, RValue* a)
 
 // Every cell's rectangle filled, red when forbidden and green when free, with the current
 // alpha.
-void FnGridDraw(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
+void FnGridDraw(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
     const CGrid* grid = GridArg(g, a);
     if (!grid) return;
     const uint32_t forbidden = ColorWithAlpha(g.graphics, 255), free = ColorWithAlpha(g.graphics, 32768);
@@ -88,7 +88,7 @@ void CGrid::SetRectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t
         for (int32_t r = r1; r <= r2; ++r) Set(c, r, value);
 }
 
-void CGrid::AddInstance(const RGame& game, const CInstance& inst, bool precise) {
+void CGrid::AddInstance(const RRun& run, const CInstance& inst, bool precise) {
     if (cellWidth <= 0 || cellHeight <= 0) return;
     const int32_t c1 = std::max(ColumnOf(inst.bboxLeft), 0), c2 = std::min(ColumnOf(inst.bboxRight), hcells - 1);
     const int32_t r1 = std::max(RowOf(inst.bboxTop), 0), r2 = std::min(RowOf(inst.bboxBottom), vcells - 1);
@@ -96,7 +96,7 @@ void CGrid::AddInstance(const RGame& game, const CInstance& inst, bool precise) 
         for (int32_t r = r1; r <= r2; ++r) {
             if (At(c, r) == kCellForbidden) continue;
             const double x1 = left + c * cellWidth, y1 = top + r * cellHeight;
-            if (RectangleTest(game, inst, precise, x1, y1, x1 + cellWidth - 1, y1 + cellHeight - 1))
+            if (RectangleTest(run, inst, precise, x1, y1, x1 + cellWidth - 1, y1 + cellHeight - 1))
                 Set(c, r, kCellForbidden);
         }
     }
@@ -172,25 +172,25 @@ bool CGrid::FindPath(CPath& path, double xstart, double ystart, double xgoal, do
     return found;
 }
 
-int32_t CreateGrid(RGame& game, int32_t left, int32_t top, int32_t hcells, int32_t vcells, int32_t cellWidth, int32_t cellHeight) {
+int32_t CreateGrid(RRun& run, int32_t left, int32_t top, int32_t hcells, int32_t vcells, int32_t cellWidth, int32_t cellHeight) {
     auto grid = std::make_unique<CGrid>(left, top, hcells, vcells, cellWidth, cellHeight);
-    auto slot = std::find(game.world.grids.begin(), game.world.grids.end(), nullptr);
-    if (slot == game.world.grids.end()) slot = game.world.grids.insert(slot, nullptr);
+    auto slot = std::find(run.world.grids.begin(), run.world.grids.end(), nullptr);
+    if (slot == run.world.grids.end()) slot = run.world.grids.insert(slot, nullptr);
     *slot = std::move(grid);
-    return static_cast<int32_t>(slot - game.world.grids.begin());
+    return static_cast<int32_t>(slot - run.world.grids.begin());
 }
 
-CGrid* FindGrid(RGame& game, int32_t id) {
-    return id >= 0 && id < static_cast<int32_t>(game.world.grids.size()) ? game.world.grids[id].get() : nullptr;
+CGrid* FindGrid(RRun& run, int32_t id) {
+    return id >= 0 && id < static_cast<int32_t>(run.world.grids.size()) ? run.world.grids[id].get() : nullptr;
 }
 
-void DestroyGrid(RGame& game, int32_t id) {
-    if (FindGrid(game, id)) game.world.grids[id].reset();
+void DestroyGrid(RRun& run, int32_t id) {
+    if (FindGrid(run, id)) run.world.grids[id].reset();
 }
 
 namespace {
 
-const RFunctionDefinition<RGame> kFunctions[] = {
+const RFunctionDefinition<RRun> kFunctions[] = {
     {"mp_grid_create", Fn<FnGridCreate>, 6},
     {"mp_grid_destroy", Fn<FnGridDestroy>, 1},
     {"mp_grid_clear_all", Fn<FnGridClearAll>, 1},
@@ -205,6 +205,6 @@ const RFunctionDefinition<RGame> kFunctions[] = {
 
 }  // namespace
 
-void RegisterGridFunctions(RLanguage& language, RGame& game) {
-    RegisterFunctions(language.functions, game, kFunctions);
+void RegisterGridFunctions(RLanguage& language, RRun& run) {
+    RegisterFunctions(language.functions, run, kFunctions);
 }

@@ -7,7 +7,7 @@
 
 class CInstance;
 class CPath;
-struct RGame;
+struct RRun;
 struct RLanguage;
 
 constexpr int32_t kCellFree = 0;
@@ -38,7 +38,7 @@ public:
     void SetRectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t value);
     // Forbids the cells whose rectangle meets the instance (its box first, then the
     // rectangle test).
-    void AddInstance(const RGame& game, const CInstance& inst, bool precise);
+    void AddInstance(const RRun& run, const CInstance& inst, bool precise);
     // The shortest route from the start to the goal through free cells, into `path`
     // (straight, open, from start to goal through the cell centres); false, leaving the
     // path as it was, when the start or goal is outside or forbidden or no route exists.
@@ -54,9 +54,9 @@ private:
 };
 
 // The grids of the game, by id: a new grid takes the lowest free id.
-int32_t CreateGrid(RGame& game, int32_t left, int32_t top, int32_t hcells, int32_t vcells, int32_t cellWidth, int32_t cellHeight);
+int32_t CreateGrid(RRun& run, int32_t left, int32_t top, int32_t hcells, int32_t vcells, int32_t cellWidth, int32_t cellHeight);
 // The grid with that id, or null.
-CGrid* FindGrid(RGame& game, int32_t id);
-void DestroyGrid(RGame& game, int32_t id);
+CGrid* FindGrid(RRun& run, int32_t id);
+void DestroyGrid(RRun& run, int32_t id);
 
-void RegisterGridFunctions(RLanguage& language, RGame& game);
+void RegisterGridFunctions(RLanguage& language, RRun& run);

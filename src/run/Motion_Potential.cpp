@@ -7,7 +7,7 @@
 #include "run/Function_Interaction.h"
 #include "code/Instance_Class.h"
 #include "run/Instance_Shape.h"
-#include "run/Run_Global.h"
+#include "run/Run_Context.h"
 
 namespace {
 
@@ -15,14 +15,14 @@ constexpr double kPi = 3.14159265358979323846;
 
 
 // The path with that index, or null when there is none.
-CPath* PathResource(RGame& game, int32_t index) {
-    if (!ResourceExists(game.resources, kPaths, index) || index >= static_cast<int32_t>(game.resources.paths.size())) return nullptr;
-    return &game.resources.paths[index];
+CPath* PathResource(RRun& run, int32_t index) {
+    if (!ResourceExists(run.resources, kPaths, index) || index >= static_cast<int32_t>(run.resources.paths.size())) return nullptr;
+    return &run.resources.paths[index];
 }
 
 // A path that can be followed: it exists and has a length.
-const CPath* FollowablePath(RGame& game, int32_t index) {
-    const CPath* path = PathResource(game, index);
+const CPath* FollowablePath(RRun& run, int32_t index) {
+    const CPath* path = PathResource(run, index);
     return path && path->length > 0 ? path : nullptr;
 }
 
@@ -42,22 +42,22 @@ double AngleBetween(double a, double b) {
 }
 
 // Sets the direction towards (x, y) and moves there.
-void MoveTo(RGame& game, CInstance& inst, double x, double y) {
+void MoveTo(RRun& run, CInstance& inst, double x, double y) {
     inst.SetDirection(PointDirection(inst.x, inst.y, x, y));
-    SetPosition(game, inst, x, y);
+    SetPosition(run, inst, x, y);
 }
 
 // One try of the potential step: direction d within the turn allowed, free ahead and one
 // step away; then the instance turns and moves.
-bool TryDirection(RGame& game, CInstance& inst, double d, double stepsize, const RFreeRule& rule) {
-    if (AngleBetween(d, inst.direction) > game.world.potential.maxRotation) return false;
+bool TryDirection(RRun& run, CInstance& inst, double d, double stepsize, const RFreeRule& rule) {
+    if (AngleBetween(d, inst.direction) > run.world.potential.maxRotation) return false;
     const double ux = std::cos(d * kPi / 180), uy = -std::sin(d * kPi / 180);
-    const double ahead = game.world.potential.ahead * stepsize;
-    if (!PlaceFreeFor(game, inst, rule, inst.x + ahead * ux, inst.y + ahead * uy)) return false;
+    const double ahead = run.world.potential.ahead * stepsize;
+    if (!PlaceFreeFor(run, inst, rule, inst.x + ahead * ux, inst.y + ahead * uy)) return false;
     const double nx = inst.x + stepsize * ux, ny = inst.y + stepsize * uy;
-    if (!PlaceFreeFor(game, inst, rule, nx, ny)) return false;
+    if (!PlaceFreeFor(run, inst, rule, nx, ny)) return false;
     inst.SetDirection(d);
-    SetPosition(game, inst, nx, ny);
+    SetPosition(run, inst, nx, ny);
     return true;
 }
 
@@ -67,7 +67,7 @@ bool TryDirection(RGame& game, CInstance& inst, double d, double stepsize, const
 // (not `keepStill`) gives up at once on a step that does not move, without adding it.
 // The instance is put back as it was.
 template <class Step, class GiveUp>
-bool PlanRoute(RGame& game, CInstance& inst, CPath& path, double x, double y, bool keepStill, Step step,
+bool PlanRoute(RRun& run, CInstance& inst, CPath& path, double x, double y, bool keepStill, Step step,
                GiveUp giveUp) {
     const double x0 = inst.x, y0 = inst.y;
     const double direction = inst.direction, speed = inst.speed, hspeed = inst.hspeed, vspeed = inst.vspeed;
@@ -88,7 +88,7 @@ bool PlanRoute(RGame& game, CInstance& inst, CPath& path, double x, double y, bo
         if (giveUp(length, still)) break;
     }
     SetStraightPath(path, std::move(points));
-    SetPosition(game, inst, x0, y0);
+    SetPosition(run, inst, x0, y0);
     inst.direction = direction;
     inst.speed = speed;
     inst.hspeed = hspeed;
@@ -107,36 +107,36 @@ RFreeRule RuleOf(const RValue& v) {
     return Truth(v) ? RFreeRule::All() : RFreeRule::Solid();
 }
 
-void FnPathStart(RGame& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
+void FnPathStart(RRun& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
     if (self) StartPath(g, *self, RoundToInt(a[0].real), a[1].real, RoundToInt(a[2].real), !Truth(a[3]));
 }
-void FnPathEnd(RGame&, CInstance* self, CInstance*, int32_t, RValue&, RValue*) {
+void FnPathEnd(RRun&, CInstance* self, CInstance*, int32_t, RValue&, RValue*) {
     if (self) EndPath(*self);
 }
 template <bool ByObject>
-void FnLinearStep(RGame& g, CInstance* self, CInstance*, int32_t, RValue& r, RValue* a) {
+void FnLinearStep(RRun& g, CInstance* self, CInstance*, int32_t, RValue& r, RValue* a) {
     if (self) r.SetReal(LinearStep(g, *self, a[0].real, a[1].real, a[2].real, RuleOf<ByObject>(a[3])) ? 1 : 0);
 }
 template <bool ByObject>
-void FnPotentialStep(RGame& g, CInstance* self, CInstance*, int32_t, RValue& r, RValue* a) {
+void FnPotentialStep(RRun& g, CInstance* self, CInstance*, int32_t, RValue& r, RValue* a) {
     if (self) r.SetReal(PotentialStep(g, *self, a[0].real, a[1].real, a[2].real, RuleOf<ByObject>(a[3])) ? 1 : 0);
 }
 template <bool ByObject>
-void FnLinearPath(RGame& g, CInstance* self, CInstance*, int32_t, RValue& r, RValue* a) {
+void FnLinearPath(RRun& g, CInstance* self, CInstance*, int32_t, RValue& r, RValue* a) {
     if (self)
         r.SetReal(LinearPath(g, *self, RoundToInt(a[0].real), a[1].real, a[2].real, a[3].real, RuleOf<ByObject>(a[4]))
                       ? 1
                       : 0);
 }
 template <bool ByObject>
-void FnPotentialPath(RGame& g, CInstance* self, CInstance*, int32_t, RValue& r, RValue* a) {
+void FnPotentialPath(RRun& g, CInstance* self, CInstance*, int32_t, RValue& r, RValue* a) {
     if (self)
         r.SetReal(PotentialPath(g, *self, RoundToInt(a[0].real), a[1].real, a[2].real, a[3].real, a[4].real,
                                 RuleOf<ByObject>(a[5]))
                       ? 1
                       : 0);
 }
-void FnPotentialSettings(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
+void FnPotentialSettings(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
     SetPotentialSettings(g, a[0].real, a[1].real, a[2].real, Truth(a[3]));
 }
 
@@ -151,11 +151,11 @@ void SetStraightPath(CPath& path, std::vector<RPathPoint> points) {
 
 // --- path following --------------------------------------------------------------------
 
-void StartPath(RGame& game, CInstance& inst, int32_t path, double speed, int32_t endAction, bool relative,
+void StartPath(RRun& run, CInstance& inst, int32_t path, double speed, int32_t endAction, bool relative,
                double scale, double orientation) {
     inst.pathIndex = path;
     if (path < 0) return;
-    const CPath* p = FollowablePath(game, path);
+    const CPath* p = FollowablePath(run, path);
     if (!p) {
         inst.pathIndex = -1;
         return;
@@ -172,7 +172,7 @@ void StartPath(RGame& game, CInstance& inst, int32_t path, double speed, int32_t
     inst.pathEndAction = endAction;
     if (!relative) {
         const RPathPoint at = p->PositionAt(inst.pathPosition);
-        SetPosition(game, inst, at.x, at.y);
+        SetPosition(run, inst, at.x, at.y);
         // The path's first point maps onto itself: an instance started backwards at the
         // last point then follows the path, instead of jumping a path's length away.
         const RPathPoint first = p->PositionAt(0);
@@ -190,8 +190,8 @@ void SetPathPosition(CInstance& inst, double position) {
     inst.pathPosition = position < 0 ? 0 : position > 1 ? 1 : position;
 }
 
-bool PathStep(RGame& game, CInstance& inst) {
-    const CPath* path = FollowablePath(game, inst.pathIndex);
+bool PathStep(RRun& run, CInstance& inst) {
+    const CPath* path = FollowablePath(run, inst.pathIndex);
     if (!path || inst.pathSpeed == 0) return false;
     const double a = inst.pathOrientation * kPi / 180, ca = std::cos(a), sa = std::sin(a);
     const double scale = inst.pathScale;
@@ -238,79 +238,79 @@ bool PathStep(RGame& game, CInstance& inst) {
     inst.SetHspeed(nx - inst.x);
     inst.SetVspeed(ny - inst.y);
     inst.SetSpeed(0);
-    SetPosition(game, inst, nx, ny);
+    SetPosition(run, inst, nx, ny);
     return ended;
 }
 
 // --- motion planning -------------------------------------------------------------------
 
-bool PlaceFreeFor(RGame& game, CInstance& inst, const RFreeRule& rule, double x, double y) {
-    if (rule.byObject) return InstancePlace(game, &inst, x, y, rule.object) == nullptr;
-    return rule.checkAll ? PlaceEmpty(game, &inst, x, y) : PlaceFree(game, &inst, x, y);
+bool PlaceFreeFor(RRun& run, CInstance& inst, const RFreeRule& rule, double x, double y) {
+    if (rule.byObject) return InstancePlace(run, &inst, x, y, rule.object) == nullptr;
+    return rule.checkAll ? PlaceEmpty(run, &inst, x, y) : PlaceFree(run, &inst, x, y);
 }
 
-bool LinearStep(RGame& game, CInstance& inst, double x, double y, double stepsize, const RFreeRule& rule) {
+bool LinearStep(RRun& run, CInstance& inst, double x, double y, double stepsize, const RFreeRule& rule) {
     if (inst.x == x && inst.y == y) return true;
     const double dx = x - inst.x, dy = y - inst.y, d = std::sqrt(dx * dx + dy * dy);
     double cx = x, cy = y;
     const bool reached = d <= stepsize;
     if (!reached) cx = inst.x + stepsize * dx / d, cy = inst.y + stepsize * dy / d;
-    if (PlaceFreeFor(game, inst, rule, cx, cy)) MoveTo(game, inst, cx, cy);
+    if (PlaceFreeFor(run, inst, rule, cx, cy)) MoveTo(run, inst, cx, cy);
     return reached;
 }
 
-bool PotentialStep(RGame& game, CInstance& inst, double x, double y, double stepsize, const RFreeRule& rule) {
+bool PotentialStep(RRun& run, CInstance& inst, double x, double y, double stepsize, const RFreeRule& rule) {
     if (inst.x == x && inst.y == y) return true;
     const double dx = x - inst.x, dy = y - inst.y;
     if (std::sqrt(dx * dx + dy * dy) <= stepsize) {
-        if (PlaceFreeFor(game, inst, rule, x, y)) MoveTo(game, inst, x, y);
+        if (PlaceFreeFor(run, inst, rule, x, y)) MoveTo(run, inst, x, y);
         return true;
     }
     const double goal = PointDirection(inst.x, inst.y, x, y);
-    for (double r = 0; r < 180; r += game.world.potential.rotationStep) {
-        if (TryDirection(game, inst, goal - r, stepsize, rule) || TryDirection(game, inst, goal + r, stepsize, rule))
+    for (double r = 0; r < 180; r += run.world.potential.rotationStep) {
+        if (TryDirection(run, inst, goal - r, stepsize, rule) || TryDirection(run, inst, goal + r, stepsize, rule))
             return false;
     }
-    if (game.world.potential.onSpot) inst.SetDirection(inst.direction + game.world.potential.maxRotation);
+    if (run.world.potential.onSpot) inst.SetDirection(inst.direction + run.world.potential.maxRotation);
     return false;
 }
 
-bool LinearPath(RGame& game, CInstance& inst, int32_t path, double x, double y, double stepsize,
+bool LinearPath(RRun& run, CInstance& inst, int32_t path, double x, double y, double stepsize,
                 const RFreeRule& rule) {
-    CPath* p = PathResource(game, path);
+    CPath* p = PathResource(run, path);
     if (!p || stepsize <= 0) return false;
     // Every step that moves comes closer, so the loop ends; a step that does not move
     // would never move.
     return PlanRoute(
-        game, inst, *p, x, y, false, [&] { return LinearStep(game, inst, x, y, stepsize, rule); },
+        run, inst, *p, x, y, false, [&] { return LinearStep(run, inst, x, y, stepsize, rule); },
         [](double, int32_t) { return false; });
 }
 
-bool PotentialPath(RGame& game, CInstance& inst, int32_t path, double x, double y, double stepsize, double factor,
+bool PotentialPath(RRun& run, CInstance& inst, int32_t path, double x, double y, double stepsize, double factor,
                    const RFreeRule& rule) {
-    CPath* p = PathResource(game, path);
+    CPath* p = PathResource(run, path);
     if (!p || stepsize <= 0 || factor < 1) return false;
     const double dx = x - inst.x, dy = y - inst.y, limit = factor * std::sqrt(dx * dx + dy * dy);
     // A step that does not move only turns; once it has turned all the way round (or
     // cannot turn) nothing else can happen, and the length would never grow.
-    const int32_t turns = game.world.potential.onSpot ? static_cast<int32_t>(std::ceil(360 / game.world.potential.maxRotation)) + 1 : 1;
+    const int32_t turns = run.world.potential.onSpot ? static_cast<int32_t>(std::ceil(360 / run.world.potential.maxRotation)) + 1 : 1;
     return PlanRoute(
-        game, inst, *p, x, y, true, [&] { return PotentialStep(game, inst, x, y, stepsize, rule); },
+        run, inst, *p, x, y, true, [&] { return PotentialStep(run, inst, x, y, stepsize, rule); },
         [&](double length, int32_t still) { return length > limit || still >= turns; });
 }
 
-void SetPotentialSettings(RGame& game, double maxRotation, double rotationStep, double ahead, bool onSpot) {
-    game.world.potential.maxRotation = maxRotation < 1 ? 1 : maxRotation;
-    game.world.potential.rotationStep = rotationStep < 1 ? 1 : rotationStep;
-    game.world.potential.ahead = ahead < 1 ? 1 : ahead;
-    game.world.potential.onSpot = onSpot;
+void SetPotentialSettings(RRun& run, double maxRotation, double rotationStep, double ahead, bool onSpot) {
+    run.world.potential.maxRotation = maxRotation < 1 ? 1 : maxRotation;
+    run.world.potential.rotationStep = rotationStep < 1 ? 1 : rotationStep;
+    run.world.potential.ahead = ahead < 1 ? 1 : ahead;
+    run.world.potential.onSpot = onSpot;
 }
 
-const RPotentialSettings& PotentialSettings(const RGame& game) { return game.world.potential; }
+const RPotentialSettings& PotentialSettings(const RRun& run) { return run.world.potential; }
 
 namespace {
 
-const RFunctionDefinition<RGame> kFunctions[] = {
+const RFunctionDefinition<RRun> kFunctions[] = {
     {"path_start", Fn<FnPathStart>, 4},
     {"path_end", Fn<FnPathEnd>, 0},
     {"mp_linear_step", Fn<FnLinearStep<false>>, 4},
@@ -326,6 +326,6 @@ const RFunctionDefinition<RGame> kFunctions[] = {
 
 }  // namespace
 
-void RegisterMotionFunctions(RLanguage& language, RGame& game) {
-    RegisterFunctions(language.functions, game, kFunctions);
+void RegisterMotionFunctions(RLanguage& language, RRun& run) {
+    RegisterFunctions(language.functions, run, kFunctions);
 }

@@ -15,7 +15,7 @@
 #include "platform/Platform_Window.h"
 #include "run/Event_Main.h"
 #include "code/Instance_Class.h"
-#include "run/Run_Global.h"
+#include "run/Run_Context.h"
 
 namespace {
 
@@ -25,17 +25,17 @@ namespace {
 constexpr double kNoParticleDepth = -1000000000.0;
 constexpr double kParticleFloor = -100000000.0;  // systems at this depth or below are never drawn here
 
-double ParticleHighestDepth(RGame&) { return kNoParticleDepth; }
-double ParticleHighestDepthBelow(RGame&, double) { return kNoParticleDepth; }
-void DrawParticlesAtDepth(RGame&, double) {}
+double ParticleHighestDepth(RRun&) { return kNoParticleDepth; }
+double ParticleHighestDepthBelow(RRun&, double) { return kNoParticleDepth; }
+void DrawParticlesAtDepth(RRun&, double) {}
 
 // ---------------------------------------------------------------------------------------
 
-bool BackgroundExists(const RGame& game, int64_t b) {
-    return ResourceExists(game.resources, kBackgrounds, b) && b < static_cast<int64_t>(game.resources.backgrounds.size());
+bool BackgroundExists(const RRun& run, int64_t b) {
+    return ResourceExists(run.resources, kBackgrounds, b) && b < static_cast<int64_t>(run.resources.backgrounds.size());
 }
-bool SpriteExists(const RGame& game, int64_t s) {
-    return ResourceExists(game.resources, kSprites, s) && s < static_cast<int64_t>(game.resources.sprites.size());
+bool SpriteExists(const RRun& run, int64_t s) {
+    return ResourceExists(run.resources, kSprites, s) && s < static_cast<int64_t>(run.resources.sprites.size());
 }
 
 // The scan, then the stable straight insertion sort, greatest depth first.
@@ -55,10 +55,10 @@ void SortByDepth(std::vector<T>& list, Depth depth) {
 }
 
 // The instance a view follows, or null.
-CInstance* FollowedInstance(RGame& game, int32_t follow) {
-    if (follow >= 100000) return FindInstance(game.language, follow);
-    if (!ResourceExists(game.resources, kObjects, follow)) return nullptr;
-    return FirstOfObject(game.language, follow);
+CInstance* FollowedInstance(RRun& run, int32_t follow) {
+    if (follow >= 100000) return FindInstance(run.language, follow);
+    if (!ResourceExists(run.resources, kObjects, follow)) return nullptr;
+    return FirstOfObject(run.language, follow);
 }
 
 // One axis of following: position, size, instance coordinate, border, speed, room size.
@@ -76,10 +76,10 @@ int32_t FollowAxis(int32_t pos, int32_t size, int32_t at, int32_t border, int32_
     return n;
 }
 
-void FollowViews(RGame& game, CRoom& room) {
+void FollowViews(RRun& run, CRoom& room) {
     for (CView& v : room.views) {
         if (!v.visible || v.follow < 0) continue;
-        CInstance* inst = FollowedInstance(game, v.follow);
+        CInstance* inst = FollowedInstance(run, v.follow);
         if (!inst) continue;
         const int32_t ix = RoundToInt(inst->x), iy = RoundToInt(inst->y);
         v.viewX = FollowAxis(v.viewX, v.viewWidth, ix, v.hborder, v.hspeed, room.width);
@@ -87,8 +87,8 @@ void FollowViews(RGame& game, CRoom& room) {
     }
 }
 
-void FillPortTable(RGame& game, const CRoom& room) {
-    RWindowState& win = game.graphics.win;
+void FillPortTable(RRun& run, const CRoom& room) {
+    RWindowState& win = run.graphics.win;
     for (int k = 0; k < CRoom::kLayers; ++k) {
         RViewPort& p = win.ports[k];
         p = RViewPort();
@@ -104,54 +104,54 @@ void FillPortTable(RGame& game, const CRoom& room) {
 }
 
 // Backgrounds (foreground false) or foregrounds over the drawn rectangle.
-void DrawLayers(RGame& game, const CRoom& room, bool foreground, double x1, double y1, double x2, double y2) {
+void DrawLayers(RRun& run, const CRoom& room, bool foreground, double x1, double y1, double x2, double y2) {
     for (const CBack& b : room.backgrounds) {
-        if (!b.visible || b.foreground != foreground || !BackgroundExists(game, b.background)) continue;
-        DrawTextureTiled(game.graphics, game.resources.backgrounds[b.background].texture, b.tileH, b.tileV, 0, 0, b.x, b.y, b.xscale,
+        if (!b.visible || b.foreground != foreground || !BackgroundExists(run, b.background)) continue;
+        DrawTextureTiled(run.graphics, run.resources.backgrounds[b.background].texture, b.tileH, b.tileV, 0, 0, b.x, b.y, b.xscale,
                          b.yscale, x1, y1, x2 - x1, y2 - y1, b.blend, b.alpha);
     }
 }
 
-void DrawTile(RGame& game, const RTile& t, double x1, double y1, double x2, double y2) {
-    if (game.world.tileDrawn) game.world.tileDrawn(game.language, t);
-    SetCurrentDepth(game.graphics, std::min(t.depth, 11000.0));
+void DrawTile(RRun& run, const RTile& t, double x1, double y1, double x2, double y2) {
+    if (run.world.tileDrawn) run.world.tileDrawn(run.language, t);
+    SetCurrentDepth(run.graphics, std::min(t.depth, 11000.0));
     const double ex = t.x + t.width * t.xscale, ey = t.y + t.height * t.yscale;
     const double minX = std::min(t.x, ex), maxX = std::max(t.x, ex);
     const double minY = std::min(t.y, ey), maxY = std::max(t.y, ey);
-    if (x2 < minX || y2 < minY || x1 > maxX || y1 > maxY || !BackgroundExists(game, t.background)) return;
-    DrawTexturePart(game.graphics, game.resources.backgrounds[t.background].texture, t.blend, t.left, t.top, t.width, t.height, t.x,
+    if (x2 < minX || y2 < minY || x1 > maxX || y1 > maxY || !BackgroundExists(run, t.background)) return;
+    DrawTexturePart(run.graphics, run.resources.backgrounds[t.background].texture, t.blend, t.left, t.top, t.width, t.height, t.x,
                     t.y, t.xscale, t.yscale, 0, t.alpha);
 }
 
-bool HasDrawEvent(const RGame& game, int32_t object) { return FindEvent(game, object, kEventDraw, 0) != nullptr; }
+bool HasDrawEvent(const RRun& run, int32_t object) { return FindEvent(run, object, kEventDraw, 0) != nullptr; }
 
-void DrawInstance(RGame& game, CInstance* inst) {
-    SetCurrentDepth(game.graphics, std::min(inst->depth, 11000.0));
-    if (HasDrawEvent(game, inst->objectIndex)) {
-        PerformEvent(game, inst, inst, kEventDraw, 0);
+void DrawInstance(RRun& run, CInstance* inst) {
+    SetCurrentDepth(run.graphics, std::min(inst->depth, 11000.0));
+    if (HasDrawEvent(run, inst->objectIndex)) {
+        PerformEvent(run, inst, inst, kEventDraw, 0);
         return;
     }
-    if (!SpriteExists(game, inst->spriteIndex)) return;
-    const CSprite& sprite = game.resources.sprites[inst->spriteIndex];
+    if (!SpriteExists(run, inst->spriteIndex)) return;
+    const CSprite& sprite = run.resources.sprites[inst->spriteIndex];
     const double f = std::floor(inst->imageIndex);
     const int64_t sub = std::isfinite(f) && std::fabs(f) < 9e18 ? static_cast<int64_t>(f) : 0;
-    DrawSpriteImage(game.graphics, game.resources, inst->spriteIndex, sprite.ImageIndex(sub), inst->x, inst->y, inst->imageXscale,
+    DrawSpriteImage(run.graphics, run.resources, inst->spriteIndex, sprite.ImageIndex(sub), inst->x, inst->y, inst->imageXscale,
                     inst->imageYscale, inst->imageAngle, inst->imageBlend, inst->imageAlpha);
 }
 
 // The depth merge of tiles, instances and particle systems. Draw events may add or remove
 // instances and tiles, so both lists are read afresh at every turn.
-void DepthMerge(RGame& game, double x1, double y1, double x2, double y2) {
+void DepthMerge(RRun& run, double x1, double y1, double x2, double y2) {
     size_t i = 0, j = 0;
-    double p = ParticleHighestDepth(game);
+    double p = ParticleHighestDepth(run);
     for (;;) {
-        CRoom* room = CurrentRoom(game.world);
+        CRoom* room = CurrentRoom(run.world);
         if (!room) return;
         const auto& tiles = room->tiles;
         const bool hasTile = i < tiles.size();
-        const bool hasInst = j < game.world.instances.size();
+        const bool hasInst = j < run.world.instances.size();
         if (!hasTile && !hasInst && !(p > kParticleFloor)) return;
-        CInstance* inst = hasInst ? game.world.instances[j] : nullptr;
+        CInstance* inst = hasInst ? run.world.instances[j] : nullptr;
         if (inst && (inst->marked || !inst->visible)) {
             ++j;
             continue;
@@ -161,101 +161,101 @@ void DepthMerge(RGame& game, double x1, double y1, double x2, double y2) {
             continue;
         }
         if (!(inst && p < inst->depth) && !(hasTile && p < tiles[i].depth) && p > kParticleFloor) {
-            SetCurrentDepth(game.graphics, std::min(p, 11000.0));
-            DrawParticlesAtDepth(game, p);
-            p = ParticleHighestDepthBelow(game, p);
+            SetCurrentDepth(run.graphics, std::min(p, 11000.0));
+            DrawParticlesAtDepth(run, p);
+            p = ParticleHighestDepthBelow(run, p);
             continue;
         }
         if (!inst || (hasTile && tiles[i].depth > inst->depth)) {
             const RTile tile = tiles[i];
-            DrawTile(game, tile, x1, y1, x2, y2);
+            DrawTile(run, tile, x1, y1, x2, y2);
             ++i;
         } else {
-            DrawInstance(game, inst);
+            DrawInstance(run, inst);
             ++j;
         }
     }
 }
 
-void DrawRoomArea(RGame& game, double x1, double y1, double x2, double y2) {
-    CRoom* room = CurrentRoom(game.world);
+void DrawRoomArea(RRun& run, double x1, double y1, double x2, double y2) {
+    CRoom* room = CurrentRoom(run.world);
     if (!room) return;
-    if (game.graphics.states.mode3D) ClearDepth(game.graphics);
-    if (room->drawBackgroundColor) ClearTarget(game.graphics, room->backgroundColor);
-    SetCurrentDepth(game.graphics, 12000);
-    DrawLayers(game, *room, false, x1, y1, x2, y2);
-    DepthMerge(game, x1, y1, x2, y2);
-    room = CurrentRoom(game.world);
+    if (run.graphics.states.mode3D) ClearDepth(run.graphics);
+    if (room->drawBackgroundColor) ClearTarget(run.graphics, room->backgroundColor);
+    SetCurrentDepth(run.graphics, 12000);
+    DrawLayers(run, *room, false, x1, y1, x2, y2);
+    DepthMerge(run, x1, y1, x2, y2);
+    room = CurrentRoom(run.world);
     if (!room) return;
-    SetCurrentDepth(game.graphics, -12000);
-    DrawLayers(game, *room, true, x1, y1, x2, y2);
-    SetCurrentDepth(game.graphics, -13000);
-    if (SpriteExists(game, game.world.cursorSprite)) {
+    SetCurrentDepth(run.graphics, -12000);
+    DrawLayers(run, *room, true, x1, y1, x2, y2);
+    SetCurrentDepth(run.graphics, -13000);
+    if (SpriteExists(run, run.world.cursorSprite)) {
         double mx = 0, my = 0;
-        WindowToRoomViews(game.graphics, game.graphics.win.mouseX, game.graphics.win.mouseY, mx, my);
-        DrawSpriteImage(game.graphics, game.resources, game.world.cursorSprite, game.graphics.cursorImage, mx, my, 1, 1, 0, 16777215, 1);
+        WindowToRoomViews(run.graphics, run.graphics.win.mouseX, run.graphics.win.mouseY, mx, my);
+        DrawSpriteImage(run.graphics, run.resources, run.world.cursorSprite, run.graphics.cursorImage, mx, my, 1, 1, 0, 16777215, 1);
     }
 }
 
 }  // namespace
 
 
-std::string ComposeCaption(const RGame& game, const std::string& roomCaption) {
-    const RGraphics& g = game.graphics;
+std::string ComposeCaption(const RRun& run, const std::string& roomCaption) {
+    const RGraphics& g = run.graphics;
     std::string caption = roomCaption;
-    if (g.showScore && (g.showScoreAssigned || game.world.score > 0))
-        caption += " " + g.captionScore + std::to_string(game.world.score);
-    if (g.showLives) caption += " " + g.captionLives + std::to_string(game.world.lives);
-    if (g.showHealth) caption += " " + g.captionHealth + std::to_string(RoundToInt64(game.world.health));
+    if (g.showScore && (g.showScoreAssigned || run.world.score > 0))
+        caption += " " + g.captionScore + std::to_string(run.world.score);
+    if (g.showLives) caption += " " + g.captionLives + std::to_string(run.world.lives);
+    if (g.showHealth) caption += " " + g.captionHealth + std::to_string(RoundToInt64(run.world.health));
     return caption;
 }
 
-void DrawRoom(RGame& game) {
-    CRoom* room = CurrentRoom(game.world);
+void DrawRoom(RRun& run) {
+    CRoom* room = CurrentRoom(run.world);
     if (!room) return;
-    FollowViews(game, *room);
-    FillPortTable(game, *room);
-    SortByDepth(game.world.instances, [](const CInstance* i) { return i->depth; });
+    FollowViews(run, *room);
+    FillPortTable(run, *room);
+    SortByDepth(run.world.instances, [](const CInstance* i) { return i->depth; });
     SortByDepth(room->tiles, [](const RTile& t) { return t.depth; });
 
     if (room->viewsEnabled) {
-        const int32_t rw = game.graphics.win.regionWidth, rh = game.graphics.win.regionHeight;
-        SetViewport(game.graphics, 0, 0, rw, rh);
-        ClearTarget(game.graphics, game.graphics.win.color);
+        const int32_t rw = run.graphics.win.regionWidth, rh = run.graphics.win.regionHeight;
+        SetViewport(run.graphics, 0, 0, rw, rh);
+        ClearTarget(run.graphics, run.graphics.win.color);
         for (int k = 0; k < CRoom::kLayers; ++k) {
-            room = CurrentRoom(game.world);
+            room = CurrentRoom(run.world);
             if (!room) break;
             const CView v = room->views[k];
             if (!v.visible) continue;
-            game.graphics.viewCurrent = k;
-            SetViewport(game.graphics, v.portX, v.portY, v.portWidth, v.portHeight);
-            SetCamera2D(game.graphics, v.viewX, v.viewY, v.viewWidth, v.viewHeight, v.angle);
+            run.graphics.viewCurrent = k;
+            SetViewport(run.graphics, v.portX, v.portY, v.portWidth, v.portHeight);
+            SetCamera2D(run.graphics, v.viewX, v.viewY, v.viewWidth, v.viewHeight, v.angle);
             if (std::fabs(v.angle) < 0.01) {
-                DrawRoomArea(game, v.viewX, v.viewY, v.viewX + v.viewWidth, v.viewY + v.viewHeight);
+                DrawRoomArea(run, v.viewX, v.viewY, v.viewX + v.viewWidth, v.viewY + v.viewHeight);
             } else {
-                DrawRoomArea(game, v.viewX - v.viewHeight / 2, v.viewY - v.viewWidth / 2,
+                DrawRoomArea(run, v.viewX - v.viewHeight / 2, v.viewY - v.viewWidth / 2,
                               v.viewX + v.viewWidth + v.viewHeight / 2, v.viewY + v.viewHeight + v.viewWidth / 2);
             }
         }
-        SetViewport(game.graphics, 0, 0, rw, rh);
-        SetCamera2D(game.graphics, 0, 0, rw, rh, 0);
+        SetViewport(run.graphics, 0, 0, rw, rh);
+        SetCamera2D(run.graphics, 0, 0, rw, rh, 0);
     } else {
-        game.graphics.viewCurrent = 0;
-        SetViewport(game.graphics, 0, 0, room->width, room->height);
-        SetCamera2D(game.graphics, 0, 0, room->width, room->height, 0);
-        DrawRoomArea(game, 0, 0, room->width, room->height);
+        run.graphics.viewCurrent = 0;
+        SetViewport(run.graphics, 0, 0, room->width, room->height);
+        SetCamera2D(run.graphics, 0, 0, room->width, room->height, 0);
+        DrawRoomArea(run, 0, 0, room->width, room->height);
     }
 
-    room = CurrentRoom(game.world);
-    if (room) SetWindowCaption(game.graphics, ComposeCaption(game, room->caption));
-    game.graphics.viewCurrent = 0;
+    room = CurrentRoom(run.world);
+    if (room) SetWindowCaption(run.graphics, ComposeCaption(run, room->caption));
+    run.graphics.viewCurrent = 0;
 }
 
-void SizeRegionForRoom(RGame& game) {
-    CRoom* room = CurrentRoom(game.world);
+void SizeRegionForRoom(RRun& run) {
+    CRoom* room = CurrentRoom(run.world);
     if (!room) return;
-    game.graphics.roomWidth = room->width;
-    game.graphics.roomHeight = room->height;
+    run.graphics.roomWidth = room->width;
+    run.graphics.roomHeight = room->height;
     int32_t w = room->width, h = room->height;
     if (room->viewsEnabled) {
         w = 8, h = 8;
@@ -268,14 +268,14 @@ void SizeRegionForRoom(RGame& game) {
     const Platform::RDisplayMode desktop = Platform::DesktopMode();
     w = std::min(w, desktop.width);
     h = std::min(h, desktop.height);
-    if (w == game.graphics.win.regionWidth && h == game.graphics.win.regionHeight) return;
-    SetRegionSize(game.graphics, w, h, true);
-    WindowDefault(game.graphics);
-    SetScreenSize(game.graphics, w, h);
+    if (w == run.graphics.win.regionWidth && h == run.graphics.win.regionHeight) return;
+    SetRegionSize(run.graphics, w, h, true);
+    WindowDefault(run.graphics);
+    SetScreenSize(run.graphics, w, h);
 }
 
-void MoveBackgrounds(RGame& game) {
-    CRoom* room = CurrentRoom(game.world);
+void MoveBackgrounds(RRun& run) {
+    CRoom* room = CurrentRoom(run.world);
     if (!room) return;
     for (CBack& b : room->backgrounds) {
         b.x += b.hspeed;
@@ -288,23 +288,23 @@ void MoveBackgrounds(RGame& game) {
 
 namespace {
 
-#define TILE_ARGS RGame &game, CInstance *, CInstance *, int32_t, RValue &r, RValue *a
+#define TILE_ARGS RRun &run, CInstance *, CInstance *, int32_t, RValue &r, RValue *a
 
 const char kNoTile[] = "Tile does not exist.";
 const char kNoBackground[] = "Background does not exist.";
 
-std::vector<RTile>* Tiles(RGame& game) {
-    CRoom* room = CurrentRoom(game.world);
+std::vector<RTile>* Tiles(RRun& run) {
+    CRoom* room = CurrentRoom(run.world);
     return room ? &room->tiles : nullptr;
 }
 
 // The tile with the id, or null after reporting that it does not exist.
-RTile* TileOf(RGame& game, const RValue& idValue) {
+RTile* TileOf(RRun& run, const RValue& idValue) {
     const int64_t id = RoundToInt64(idValue.real);
-    if (std::vector<RTile>* tiles = Tiles(game))
+    if (std::vector<RTile>* tiles = Tiles(run))
         for (RTile& t : *tiles)
             if (t.id == id) return &t;
-    RuntimeError(game.language, kNoTile, false);
+    RuntimeError(run.language, kNoTile, false);
     return nullptr;
 }
 
@@ -314,18 +314,18 @@ bool Contains(const RTile& t, double x, double y, bool closed) {
 }
 
 template <class Pred>
-void RemoveTiles(RGame& game, Pred pred) {
-    if (std::vector<RTile>* tiles = Tiles(game)) std::erase_if(*tiles, pred);
+void RemoveTiles(RRun& run, Pred pred) {
+    if (std::vector<RTile>* tiles = Tiles(run)) std::erase_if(*tiles, pred);
 }
 
 void F_tile_add(TILE_ARGS) {
     const int64_t b = RoundToInt64(a[0].real);
-    if (!BackgroundExists(game, b)) {
-        RuntimeError(game.language, kNoBackground, false);
+    if (!BackgroundExists(run, b)) {
+        RuntimeError(run.language, kNoBackground, false);
         r.SetReal(-1);
         return;
     }
-    CRoom* room = CurrentRoom(game.world);
+    CRoom* room = CurrentRoom(run.world);
     if (!room) {
         r.SetReal(-1);
         return;
@@ -336,18 +336,18 @@ void F_tile_add(TILE_ARGS) {
     t.width = RoundToInt(a[3].real), t.height = RoundToInt(a[4].real);
     t.x = a[5].real, t.y = a[6].real;
     t.depth = a[7].real;
-    r.SetReal(room->AddTile(game.resources, t));
+    r.SetReal(room->AddTile(run.resources, t));
 }
 
 void F_tile_delete(TILE_ARGS) {
-    if (!TileOf(game, a[0])) return;
+    if (!TileOf(run, a[0])) return;
     const int64_t id = RoundToInt64(a[0].real);
-    RemoveTiles(game, [id](const RTile& t) { return t.id == id; });
+    RemoveTiles(run, [id](const RTile& t) { return t.id == id; });
 }
 
 void F_tile_exists(TILE_ARGS) {
     const int64_t id = RoundToInt64(a[0].real);
-    if (std::vector<RTile>* tiles = Tiles(game))
+    if (std::vector<RTile>* tiles = Tiles(run))
         for (const RTile& t : *tiles)
             if (t.id == id) {
                 r.SetReal(1);
@@ -357,7 +357,7 @@ void F_tile_exists(TILE_ARGS) {
 
 template <int Field>
 void F_tile_get(TILE_ARGS) {
-    const RTile* t = TileOf(game, a[0]);
+    const RTile* t = TileOf(run, a[0]);
     if (!t) {
         if constexpr (Field == 12) r.SetReal(-1);
         return;
@@ -382,44 +382,44 @@ void F_tile_get(TILE_ARGS) {
 }
 
 void F_tile_set_position(TILE_ARGS) {
-    if (RTile* t = TileOf(game, a[0])) t->x = a[1].real, t->y = a[2].real;
+    if (RTile* t = TileOf(run, a[0])) t->x = a[1].real, t->y = a[2].real;
 }
 void F_tile_set_region(TILE_ARGS) {
-    if (RTile* t = TileOf(game, a[0])) {
+    if (RTile* t = TileOf(run, a[0])) {
         t->left = RoundToInt(a[1].real), t->top = RoundToInt(a[2].real);
         t->width = RoundToInt(a[3].real), t->height = RoundToInt(a[4].real);
     }
 }
 void F_tile_set_background(TILE_ARGS) {
-    RTile* t = TileOf(game, a[0]);
+    RTile* t = TileOf(run, a[0]);
     if (!t) return;
     const int64_t b = RoundToInt64(a[1].real);
-    if (!BackgroundExists(game, b)) {
-        RuntimeError(game.language, kNoBackground, false);
+    if (!BackgroundExists(run, b)) {
+        RuntimeError(run.language, kNoBackground, false);
         return;
     }
     t->background = static_cast<int32_t>(b);
 }
 void F_tile_set_visible(TILE_ARGS) {
-    if (RTile* t = TileOf(game, a[0])) t->visible = IsTrue(a[1].real);
+    if (RTile* t = TileOf(run, a[0])) t->visible = IsTrue(a[1].real);
 }
 void F_tile_set_depth(TILE_ARGS) {
-    if (RTile* t = TileOf(game, a[0])) t->depth = a[1].real;
+    if (RTile* t = TileOf(run, a[0])) t->depth = a[1].real;
 }
 void F_tile_set_scale(TILE_ARGS) {
-    if (RTile* t = TileOf(game, a[0])) t->xscale = a[1].real, t->yscale = a[2].real;
+    if (RTile* t = TileOf(run, a[0])) t->xscale = a[1].real, t->yscale = a[2].real;
 }
 void F_tile_set_blend(TILE_ARGS) {
-    if (RTile* t = TileOf(game, a[0])) t->blend = RoundToInt(a[1].real);
+    if (RTile* t = TileOf(run, a[0])) t->blend = RoundToInt(a[1].real);
 }
 void F_tile_set_alpha(TILE_ARGS) {
-    if (RTile* t = TileOf(game, a[0])) t->alpha = a[1].real;
+    if (RTile* t = TileOf(run, a[0])) t->alpha = a[1].real;
 }
 
 void F_tile_find(TILE_ARGS) {
     r.SetReal(-1);
     const bool foreground = a[2].real > 0.5;
-    if (std::vector<RTile>* tiles = Tiles(game))
+    if (std::vector<RTile>* tiles = Tiles(run))
         for (const RTile& t : *tiles)
             if ((foreground ? t.depth < 0 : t.depth >= 0) && Contains(t, a[0].real, a[1].real, false)) {
                 r.SetReal(t.id);
@@ -429,33 +429,33 @@ void F_tile_find(TILE_ARGS) {
 void F_tile_delete_at(TILE_ARGS) {
     const bool foreground = a[2].real > 0.5;
     const double x = a[0].real, y = a[1].real;
-    RemoveTiles(game, [&](const RTile& t) {
+    RemoveTiles(run, [&](const RTile& t) {
         return (foreground ? t.depth <= 0 : t.depth >= 0) && Contains(t, x, y, true);
     });
 }
 
 void F_tile_layer_hide(TILE_ARGS) {
-    if (std::vector<RTile>* tiles = Tiles(game))
+    if (std::vector<RTile>* tiles = Tiles(run))
         for (RTile& t : *tiles)
             if (t.depth == a[0].real) t.visible = false;
 }
 void F_tile_layer_show(TILE_ARGS) {
-    if (std::vector<RTile>* tiles = Tiles(game))
+    if (std::vector<RTile>* tiles = Tiles(run))
         for (RTile& t : *tiles)
             if (t.depth == a[0].real) t.visible = true;
 }
 void F_tile_layer_delete(TILE_ARGS) {
     const double d = a[0].real;
-    RemoveTiles(game, [d](const RTile& t) { return t.depth == d; });
+    RemoveTiles(run, [d](const RTile& t) { return t.depth == d; });
 }
 void F_tile_layer_shift(TILE_ARGS) {
-    if (std::vector<RTile>* tiles = Tiles(game))
+    if (std::vector<RTile>* tiles = Tiles(run))
         for (RTile& t : *tiles)
             if (t.depth == a[0].real) t.x += a[1].real, t.y += a[2].real;
 }
 void F_tile_layer_find(TILE_ARGS) {
     r.SetReal(-1);
-    if (std::vector<RTile>* tiles = Tiles(game))
+    if (std::vector<RTile>* tiles = Tiles(run))
         for (const RTile& t : *tiles)
             if (t.depth == a[0].real && Contains(t, a[1].real, a[2].real, false)) {
                 r.SetReal(t.id);
@@ -464,10 +464,10 @@ void F_tile_layer_find(TILE_ARGS) {
 }
 void F_tile_layer_delete_at(TILE_ARGS) {
     const double d = a[0].real, x = a[1].real, y = a[2].real;
-    RemoveTiles(game, [&](const RTile& t) { return t.depth == d && Contains(t, x, y, false); });
+    RemoveTiles(run, [&](const RTile& t) { return t.depth == d && Contains(t, x, y, false); });
 }
 void F_tile_layer_depth(TILE_ARGS) {
-    if (std::vector<RTile>* tiles = Tiles(game))
+    if (std::vector<RTile>* tiles = Tiles(run))
         for (RTile& t : *tiles)
             if (t.depth == a[0].real) t.depth = a[1].real;
 }
@@ -481,78 +481,78 @@ void F_tile_layer_depth(TILE_ARGS) {
 
 bool Flag(const RValue& v) { return IsTrue(v.real); }
 
-CBack* Layer(RGame& g, int32_t index) {
+CBack* Layer(RRun& g, int32_t index) {
     CRoom* room = CurrentRoom(g.world);
     return room && index >= 0 && index < CRoom::kLayers ? &room->backgrounds[index] : nullptr;
 }
-CView* View(RGame& g, int32_t index) {
+CView* View(RRun& g, int32_t index) {
     CRoom* room = CurrentRoom(g.world);
     return room && index >= 0 && index < CRoom::kLayers ? &room->views[index] : nullptr;
 }
 
 // Fields by member pointer: reals, int32 (rounded on writing) and flags (true from 0.5).
-template <class Rec, Rec* (*Find)(RGame&, int32_t), double Rec::*F>
-bool GetRealField(RGame& g, CInstance*, int32_t i, RValue& r) {
+template <class Rec, Rec* (*Find)(RRun&, int32_t), double Rec::*F>
+bool GetRealField(RRun& g, CInstance*, int32_t i, RValue& r) {
     const Rec* rec = Find(g, i);
     r.SetReal(rec ? rec->*F : 0);
     return true;
 }
-template <class Rec, Rec* (*Find)(RGame&, int32_t), double Rec::*F>
-bool SetRealField(RGame& g, CInstance*, int32_t i, const RValue& v) {
+template <class Rec, Rec* (*Find)(RRun&, int32_t), double Rec::*F>
+bool SetRealField(RRun& g, CInstance*, int32_t i, const RValue& v) {
     if (Rec* rec = Find(g, i)) rec->*F = v.real;
     return true;
 }
-template <class Rec, Rec* (*Find)(RGame&, int32_t), int32_t Rec::*F>
-bool GetIntField(RGame& g, CInstance*, int32_t i, RValue& r) {
+template <class Rec, Rec* (*Find)(RRun&, int32_t), int32_t Rec::*F>
+bool GetIntField(RRun& g, CInstance*, int32_t i, RValue& r) {
     const Rec* rec = Find(g, i);
     r.SetReal(rec ? rec->*F : 0);
     return true;
 }
-template <class Rec, Rec* (*Find)(RGame&, int32_t), int32_t Rec::*F>
-bool SetIntField(RGame& g, CInstance*, int32_t i, const RValue& v) {
+template <class Rec, Rec* (*Find)(RRun&, int32_t), int32_t Rec::*F>
+bool SetIntField(RRun& g, CInstance*, int32_t i, const RValue& v) {
     if (Rec* rec = Find(g, i)) rec->*F = RoundToInt(v.real);
     return true;
 }
-template <class Rec, Rec* (*Find)(RGame&, int32_t), bool Rec::*F>
-bool GetFlagField(RGame& g, CInstance*, int32_t i, RValue& r) {
+template <class Rec, Rec* (*Find)(RRun&, int32_t), bool Rec::*F>
+bool GetFlagField(RRun& g, CInstance*, int32_t i, RValue& r) {
     const Rec* rec = Find(g, i);
     r.SetReal(rec && rec->*F ? 1 : 0);
     return true;
 }
-template <class Rec, Rec* (*Find)(RGame&, int32_t), bool Rec::*F>
-bool SetFlagField(RGame& g, CInstance*, int32_t i, const RValue& v) {
+template <class Rec, Rec* (*Find)(RRun&, int32_t), bool Rec::*F>
+bool SetFlagField(RRun& g, CInstance*, int32_t i, const RValue& v) {
     if (Rec* rec = Find(g, i)) rec->*F = Flag(v);
     return true;
 }
 
 template <double CBack::*F>
-RVariableDefinition<RGame> LayerReal(const char* name) {
+RVariableDefinition<RRun> LayerReal(const char* name) {
     return {name, Getter<GetRealField<CBack, Layer, F>>, Setter<SetRealField<CBack, Layer, F>>};
 }
 template <int32_t CBack::*F>
-RVariableDefinition<RGame> LayerInt(const char* name) {
+RVariableDefinition<RRun> LayerInt(const char* name) {
     return {name, Getter<GetIntField<CBack, Layer, F>>, Setter<SetIntField<CBack, Layer, F>>};
 }
 template <bool CBack::*F>
-RVariableDefinition<RGame> LayerFlag(const char* name) {
+RVariableDefinition<RRun> LayerFlag(const char* name) {
     return {name, Getter<GetFlagField<CBack, Layer, F>>, Setter<SetFlagField<CBack, Layer, F>>};
 }
 template <double CView::*F>
-RVariableDefinition<RGame> ViewReal(const char* name) {
+RVariableDefinition<RRun> ViewReal(const char* name) {
     return {name, Getter<GetRealField<CView, View, F>>, Setter<SetRealField<CView, View, F>>};
 }
 template <int32_t CView::*F>
-RVariableDefinition<RGame> ViewInt(const char* name) {
+RVariableDefinition<RRun> ViewInt(const char* name) {
     return {name, Getter<GetIntField<CView, View, F>>, Setter<SetIntField<CView, View, F>>};
 }
 template <bool CView::*F>
-RVariableDefinition<RGame> ViewFlag(const char* name) {
+RVariableDefinition<RRun> ViewFlag(const char* name) {
     return {name, Getter<GetFlagField<CView, View, F>>, Setter<SetFlagField<CView, View, F>>};
 }
 
 // background_width and background_height: the size of the layer's background, 0 when none.
 template <bool Height>
-bool GetLayerSize(RGame& g, CInstance*, int32_t i, RValue& r) {
+bool GetLayerSize(RRun& g, CInstance*, int32_t i, RValue& r) {
     const CBack* b = Layer(g, i);
     double v = 0;
     if (b && BackgroundExists(g, b->background)) {
@@ -563,65 +563,65 @@ bool GetLayerSize(RGame& g, CInstance*, int32_t i, RValue& r) {
     return true;
 }
 
-bool GetBackgroundColor(RGame& g, CInstance*, int32_t, RValue& r) {
+bool GetBackgroundColor(RRun& g, CInstance*, int32_t, RValue& r) {
     const CRoom* room = CurrentRoom(g.world);
     r.SetReal(room ? room->backgroundColor : 0);
     return true;
 }
-bool SetBackgroundColor(RGame& g, CInstance*, int32_t, const RValue& v) {
+bool SetBackgroundColor(RRun& g, CInstance*, int32_t, const RValue& v) {
     if (CRoom* room = CurrentRoom(g.world)) room->backgroundColor = RoundToInt(v.real);
     return true;
 }
-bool GetShowColor(RGame& g, CInstance*, int32_t, RValue& r) {
+bool GetShowColor(RRun& g, CInstance*, int32_t, RValue& r) {
     const CRoom* room = CurrentRoom(g.world);
     r.SetReal(room && room->drawBackgroundColor ? 1 : 0);
     return true;
 }
-bool SetShowColor(RGame& g, CInstance*, int32_t, const RValue& v) {
+bool SetShowColor(RRun& g, CInstance*, int32_t, const RValue& v) {
     if (CRoom* room = CurrentRoom(g.world)) room->drawBackgroundColor = Flag(v);
     return true;
 }
-bool GetViewEnabled(RGame& g, CInstance*, int32_t, RValue& r) {
+bool GetViewEnabled(RRun& g, CInstance*, int32_t, RValue& r) {
     const CRoom* room = CurrentRoom(g.world);
     r.SetReal(room && room->viewsEnabled ? 1 : 0);
     return true;
 }
-bool SetViewEnabled(RGame& g, CInstance*, int32_t, const RValue& v) {
+bool SetViewEnabled(RRun& g, CInstance*, int32_t, const RValue& v) {
     if (CRoom* room = CurrentRoom(g.world)) room->viewsEnabled = Flag(v);
     return true;
 }
-bool GetViewCurrent(RGame& g, CInstance*, int32_t, RValue& r) {
+bool GetViewCurrent(RRun& g, CInstance*, int32_t, RValue& r) {
     r.SetReal(g.graphics.viewCurrent);
     return true;
 }
 
 // The caption settings.
-bool GetShowScore(RGame& g, CInstance*, int32_t, RValue& r) {
+bool GetShowScore(RRun& g, CInstance*, int32_t, RValue& r) {
     r.SetReal(g.graphics.showScore ? 1 : 0);
     return true;
 }
-bool SetShowScore(RGame& g, CInstance*, int32_t, const RValue& v) {
+bool SetShowScore(RRun& g, CInstance*, int32_t, const RValue& v) {
     g.graphics.showScore = RoundToInt64(v.real) > 0;  // the rounded value above 0.5
     g.graphics.showScoreAssigned = true;
     return true;
 }
 template <bool RGraphics::*F>
-bool GetGraphicsFlag(RGame& g, CInstance*, int32_t, RValue& r) {
+bool GetGraphicsFlag(RRun& g, CInstance*, int32_t, RValue& r) {
     r.SetReal(g.graphics.*F ? 1 : 0);
     return true;
 }
 template <bool RGraphics::*F>
-bool SetGraphicsFlag(RGame& g, CInstance*, int32_t, const RValue& v) {
+bool SetGraphicsFlag(RRun& g, CInstance*, int32_t, const RValue& v) {
     g.graphics.*F = Flag(v);
     return true;
 }
 template <std::string RGraphics::*F>
-bool GetGraphicsText(RGame& g, CInstance*, int32_t, RValue& r) {
+bool GetGraphicsText(RRun& g, CInstance*, int32_t, RValue& r) {
     r.SetString(RString(g.graphics.*F));
     return true;
 }
 template <std::string RGraphics::*F>
-bool SetGraphicsText(RGame& g, CInstance*, int32_t, const RValue& v) {
+bool SetGraphicsText(RRun& g, CInstance*, int32_t, const RValue& v) {
     g.graphics.*F = std::string(v.str.str());
     return true;
 }
@@ -630,17 +630,17 @@ bool SetGraphicsText(RGame& g, CInstance*, int32_t, const RValue& v) {
 
 namespace {
 
-void F_set_automatic_draw(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
+void F_set_automatic_draw(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
     g.world.automaticDraw = a[0].real >= 0.5;
 }
 
-void F_screen_redraw(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue*) {
+void F_screen_redraw(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue*) {
     DrawRoom(g);
     EndSceneAndPresent(g.graphics);
     BeginScene(g.graphics);
 }
 
-const RFunctionDefinition<RGame> kFunctions[] = {
+const RFunctionDefinition<RRun> kFunctions[] = {
     {"set_automatic_draw", Fn<F_set_automatic_draw>, 1},
     {"screen_redraw", Fn<F_screen_redraw>, 0},
     {"tile_add", Fn<F_tile_add>, 8},
@@ -678,7 +678,7 @@ const RFunctionDefinition<RGame> kFunctions[] = {
     {"tile_layer_depth", Fn<F_tile_layer_depth>, 2},
 };
 
-const RVariableDefinition<RGame> kVariables[] = {
+const RVariableDefinition<RRun> kVariables[] = {
     {"background_color", Getter<GetBackgroundColor>, Setter<SetBackgroundColor>},
     {"background_showcolor", Getter<GetShowColor>, Setter<SetShowColor>},
     {"background_width", Getter<GetLayerSize<false>>, {}},
@@ -723,7 +723,7 @@ const RVariableDefinition<RGame> kVariables[] = {
 
 }  // namespace
 
-void RegisterRoomDrawFunctions(RLanguage& language, RGame& game) {
-    RegisterFunctions(language.functions, game, kFunctions);
-    RegisterVariables(language.variables, game, kVariables);
+void RegisterRoomDrawFunctions(RLanguage& language, RRun& run) {
+    RegisterFunctions(language.functions, run, kFunctions);
+    RegisterVariables(language.variables, run, kVariables);
 }

@@ -5,16 +5,16 @@
 
 #include <string>
 
-struct RGame;
+struct RRun;
 struct RLanguage;
 struct RTile;
 
-void DrawRoom(RGame& game);
-void SizeRegionForRoom(RGame& game);
+void DrawRoom(RRun& run);
+void SizeRegionForRoom(RRun& run);
 // Step 20 of a step: every background layer moves by its speeds.
-void MoveBackgrounds(RGame& game);
+void MoveBackgrounds(RRun& run);
 // The window caption room drawing sets: the room caption with the score, lives and health
 // displays the caption settings ask for.
-std::string ComposeCaption(const RGame& game, const std::string& roomCaption);
+std::string ComposeCaption(const RRun& run, const std::string& roomCaption);
 
-void RegisterRoomDrawFunctions(RLanguage& language, RGame& game);
+void RegisterRoomDrawFunctions(RLanguage& language, RRun& run);

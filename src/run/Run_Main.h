@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-struct RGame;
+struct RRun;
 struct RLanguage;
 
 constexpr int32_t kRequestNone = -1;
@@ -15,23 +15,20 @@ constexpr int32_t kRequestFatalEnd = -400;
 
 // Builds the dispatch lists, clears the globals, reseeds, runs the library initialisation
 // code and starts the first room.
-void GameStart(RGame& game);
+void GameStart(RRun& run);
 // Ends the current room as a game end and frees its instances.
-void GameEnd(RGame& game);
-bool RunLibraryInitCode(RGame& game);
-void StartRoom(RGame& game, int32_t index, bool gameStart);
-void EndRoom(RGame& game, bool gameEnd);
+void GameEnd(RRun& run);
+bool RunLibraryInitCode(RRun& run);
+void StartRoom(RRun& run, int32_t index, bool gameStart);
+void EndRoom(RRun& run, bool gameEnd);
 // One step, in its fixed order.
-void Step(RGame& game);
+void Step(RRun& run);
 // Runs the game until it ends.
-void MainLoop(RGame& game);
-// Compiles the actions of every object and time line (preparation); false after the error.
-bool PrepareObjectActions(RGame& game);
-bool PrepareTimelineActions(RGame& game);
+void MainLoop(RRun& run);
 
 // lives and health: a fall from above 0 to 0 or below performs "No More Lives" or
 // "No More Health" for every instance.
-void SetLives(RGame& game, int32_t lives);
-void SetHealth(RGame& game, double health);
+void SetLives(RRun& run, int32_t lives);
+void SetHealth(RRun& run, double health);
 
-void RegisterRunFunctions(RLanguage& language, RGame& game);
+void RegisterRunFunctions(RLanguage& language, RRun& run);

@@ -10,7 +10,7 @@
 #include "platform/Platform_File.h"
 #include "code/Instance_Class.h"
 #include "run/Instance_Main.h"
-#include "run/Run_Global.h"
+#include "run/Run_Context.h"
 #include "run/Run_Main.h"
 
 namespace {
@@ -146,13 +146,13 @@ struct RInstanceList {
     }
 };
 
-void ReadInstances(const RGame& game, CStream& s, RInstanceList& out) {
+void ReadInstances(const RRun& run, CStream& s, RInstanceList& out) {
     const int32_t n = s.ReadInt();
     s.CheckCount(n, 4);
     for (int32_t k = 0; k < n; ++k) {
         out.list.push_back(new CInstance());
         ReadInstance(s, *out.list.back());
-        out.list.back()->object = game.resources.ObjectList().Get(out.list.back()->objectIndex);
+        out.list.back()->object = run.resources.ObjectList().Get(out.list.back()->objectIndex);
     }
 }
 
@@ -161,7 +161,7 @@ struct RLoadedRoom {
     RInstanceList instances, deactivated;
 };
 
-std::unique_ptr<RLoadedRoom> ReadRoom(const RGame& game, CStream& s) {
+std::unique_ptr<RLoadedRoom> ReadRoom(const RRun& run, CStream& s) {
     if (s.ReadInt() != kSaveVersion) throw EDamagedSave();
     auto out = std::make_unique<RLoadedRoom>();
     CRoom& r = out->room;
@@ -195,8 +195,8 @@ std::unique_ptr<RLoadedRoom> ReadRoom(const RGame& game, CStream& s) {
         v.angle = s.ReadReal();
         for (size_t k = 8; k < ints.size(); ++k) *ints[k] = s.ReadInt();
     }
-    ReadInstances(game, s, out->instances);
-    ReadInstances(game, s, out->deactivated);
+    ReadInstances(run, s, out->instances);
+    ReadInstances(run, s, out->deactivated);
     const int32_t tiles = s.ReadInt();
     s.CheckCount(tiles, 4);
     r.tiles.resize(static_cast<size_t>(tiles));
@@ -215,69 +215,69 @@ std::unique_ptr<RLoadedRoom> ReadRoom(const RGame& game, CStream& s) {
     return out;
 }
 
-bool SecureRefuses(const RGame& game, const std::string& fileName) {
-    return game.files.secureMode && fileName.find_first_of("\\/") != std::string::npos;
+bool SecureRefuses(const RRun& run, const std::string& fileName) {
+    return run.files.secureMode && fileName.find_first_of("\\/") != std::string::npos;
 }
 
-void FnGameSave(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* args) {
+void FnGameSave(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* args) {
     SaveGame(g, std::string(args[0].str.str()));
 }
-void FnGameLoad(RGame& g, CInstance*, CInstance*, int32_t, RValue&, RValue* args) {
+void FnGameLoad(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* args) {
     RequestLoad(g, std::string(args[0].str.str()));
 }
 
 }  // namespace
 
-void RequestLoad(RGame& game, const std::string& fileName) {
-    game.world.loadFileName = fileName;
-    game.world.roomChangeRequest = kRequestLoad;
+void RequestLoad(RRun& run, const std::string& fileName) {
+    run.world.loadFileName = fileName;
+    run.world.roomChangeRequest = kRequestLoad;
 }
 
-std::string QuickSaveName(const RGame& game) { return "_save" + std::to_string(game.resources.gameId) + ".sav"; }
+std::string QuickSaveName(const RRun& run) { return "_save" + std::to_string(run.resources.gameId) + ".sav"; }
 
-void SaveGame(RGame& game, const std::string& fileName) {
-    if (SecureRefuses(game, fileName)) {
-        RuntimeError(game.language, "In secure mode you cannot save game to file " + fileName, false);
+void SaveGame(RRun& run, const std::string& fileName) {
+    if (SecureRefuses(run, fileName)) {
+        RuntimeError(run.language, "In secure mode you cannot save game to file " + fileName, false);
         return;
     }
     CStream s;
     s.WriteInt(kSaveVersion);
-    s.WriteInt(game.resources.gameId);
-    s.WriteInt(game.world.room);
-    s.WriteInt(game.world.transitionKind);
-    s.WriteInt(game.world.score);
-    s.WriteInt(game.world.lives);
-    s.WriteReal(game.world.health);
-    s.WriteInt(game.world.cursorSprite);
-    s.WriteInt(static_cast<int32_t>(game.world.stepCounter));
-    s.WriteBool(game.world.automaticDraw);
+    s.WriteInt(run.resources.gameId);
+    s.WriteInt(run.world.room);
+    s.WriteInt(run.world.transitionKind);
+    s.WriteInt(run.world.score);
+    s.WriteInt(run.world.lives);
+    s.WriteReal(run.world.health);
+    s.WriteInt(run.world.cursorSprite);
+    s.WriteInt(static_cast<int32_t>(run.world.stepCounter));
+    s.WriteBool(run.world.automaticDraw);
     s.WriteInt(kGlobalsMark);
-    game.language.globals.Save(s);
-    s.WriteInt(static_cast<int32_t>(game.language.globalFlags.size()));
-    for (bool f : game.language.globalFlags) s.WriteBool(f);
-    s.WriteInt(static_cast<int32_t>(game.resources.rooms.size()));
-    for (int32_t r = 0; r < static_cast<int32_t>(game.resources.rooms.size()); ++r) {
-        const RRunRoom* kept = r < static_cast<int32_t>(game.world.runRooms.size()) ? game.world.runRooms[r].get() : nullptr;
+    run.language.globals.Save(s);
+    s.WriteInt(static_cast<int32_t>(run.language.globalFlags.size()));
+    for (bool f : run.language.globalFlags) s.WriteBool(f);
+    s.WriteInt(static_cast<int32_t>(run.resources.rooms.size()));
+    for (int32_t r = 0; r < static_cast<int32_t>(run.resources.rooms.size()); ++r) {
+        const RRunRoom* kept = r < static_cast<int32_t>(run.world.runRooms.size()) ? run.world.runRooms[r].get() : nullptr;
         s.WriteBool(kept != nullptr);
         if (!kept) continue;
         // The current room's instances live in the game's lists while it is played.
-        const bool current = r == game.world.room;
-        WriteRoom(s, kept->room, current ? game.world.instances : kept->instances,
-                  current ? game.world.deactivated : kept->deactivated);
+        const bool current = r == run.world.room;
+        WriteRoom(s, kept->room, current ? run.world.instances : kept->instances,
+                  current ? run.world.deactivated : kept->deactivated);
     }
-    s.WriteInt(game.resources.lastInstanceId);
-    s.WriteInt(game.resources.lastTileId);
+    s.WriteInt(run.resources.lastInstanceId);
+    s.WriteInt(run.resources.lastTileId);
     const std::string path = Platform::MapPath(fileName);
     if (!Platform::WriteFileAtomic(path, s.Data(), static_cast<size_t>(s.Size())))
-        RuntimeError(game.language, "Failed to save game to file " + fileName, false);
+        RuntimeError(run.language, "Failed to save game to file " + fileName, false);
 }
 
-void LoadSavedGame(RGame& game, const std::string& fileName) {
+void LoadSavedGame(RRun& run, const std::string& fileName) {
     const std::string path = Platform::MapPath(fileName);
     if (!Platform::FileExists(path)) return;
     std::vector<uint8_t> bytes;
     if (!Platform::ReadFile(path, bytes)) {
-        RuntimeError(game.language, "Failed to load game from file " + fileName, false);
+        RuntimeError(run.language, "Failed to load game from file " + fileName, false);
         return;
     }
     CStream s(std::move(bytes));
@@ -291,11 +291,11 @@ void LoadSavedGame(RGame& game, const std::string& fileName) {
     std::vector<std::unique_ptr<RLoadedRoom>> rooms;
     try {
         if (s.ReadInt() != kSaveVersion) {
-            RuntimeError(game.language, "Cannot load game saved with other version.", false);
+            RuntimeError(run.language, "Cannot load game saved with other version.", false);
             return;
         }
-        if (s.ReadInt() != game.resources.gameId) {
-            RuntimeError(game.language, "This is a save file for a different game!", false);
+        if (s.ReadInt() != run.resources.gameId) {
+            RuntimeError(run.language, "This is a save file for a different game!", false);
             return;
         }
         room = s.ReadInt();
@@ -313,59 +313,59 @@ void LoadSavedGame(RGame& game, const std::string& fileName) {
         for (int32_t k = 0; k < n; ++k) flags.push_back(s.ReadBool());
         const int32_t m = s.ReadInt();
         s.CheckCount(m, 4);
-        for (int32_t k = 0; k < m; ++k) rooms.push_back(s.ReadBool() ? ReadRoom(game, s) : nullptr);
+        for (int32_t k = 0; k < m; ++k) rooms.push_back(s.ReadBool() ? ReadRoom(run, s) : nullptr);
         lastInstanceId = s.ReadInt();
         lastTileId = s.ReadInt();
         // The current room must be among the stored ones, and be a room of this game.
-        if (room < 0 || room >= m || room >= static_cast<int32_t>(game.resources.rooms.size()) || !rooms[room])
+        if (room < 0 || room >= m || room >= static_cast<int32_t>(run.resources.rooms.size()) || !rooms[room])
             throw EDamagedSave();
     } catch (const EStreamError&) {
-        RuntimeError(game.language, "Failed to load game from file " + fileName + ": the file is damaged or incomplete.", false);
+        RuntimeError(run.language, "Failed to load game from file " + fileName + ": the file is damaged or incomplete.", false);
         return;
     } catch (const EDamagedSave&) {
-        RuntimeError(game.language, "Failed to load game from file " + fileName + ": the file is damaged or incomplete.", false);
+        RuntimeError(run.language, "Failed to load game from file " + fileName + ": the file is damaged or incomplete.", false);
         return;
     }
 
-    game.world.room = room;
-    game.world.transitionKind = transitionKind;
-    game.world.score = score;
-    game.world.lives = lives;
-    game.world.health = health;
-    game.world.cursorSprite = cursorSprite;
-    game.world.stepCounter = stepCounter;
-    game.world.automaticDraw = automaticDraw;
-    game.language.globals = std::move(globals);
-    game.language.globalFlags = std::move(flags);
-    FreeRoomInstances(game);
-    FreeRunRooms(game);
-    game.world.runRooms.resize(rooms.size());
+    run.world.room = room;
+    run.world.transitionKind = transitionKind;
+    run.world.score = score;
+    run.world.lives = lives;
+    run.world.health = health;
+    run.world.cursorSprite = cursorSprite;
+    run.world.stepCounter = stepCounter;
+    run.world.automaticDraw = automaticDraw;
+    run.language.globals = std::move(globals);
+    run.language.globalFlags = std::move(flags);
+    FreeRoomInstances(run);
+    FreeRunRooms(run);
+    run.world.runRooms.resize(rooms.size());
     for (size_t k = 0; k < rooms.size(); ++k) {
         if (!rooms[k]) continue;
         auto kept = std::make_unique<RRunRoom>();
         kept->room = std::move(rooms[k]->room);
         kept->instances.swap(rooms[k]->instances.list);
         kept->deactivated.swap(rooms[k]->deactivated.list);
-        game.world.runRooms[k] = std::move(kept);
+        run.world.runRooms[k] = std::move(kept);
     }
-    RRunRoom& current = *game.world.runRooms[room];
-    game.world.instances.swap(current.instances);
-    game.world.deactivated.swap(current.deactivated);
-    RebuildObjectLists(game);
-    game.resources.lastInstanceId = lastInstanceId;
-    game.resources.lastTileId = lastTileId;
-    SizeRegionForRoom(game);
+    RRunRoom& current = *run.world.runRooms[room];
+    run.world.instances.swap(current.instances);
+    run.world.deactivated.swap(current.deactivated);
+    RebuildObjectLists(run);
+    run.resources.lastInstanceId = lastInstanceId;
+    run.resources.lastTileId = lastTileId;
+    SizeRegionForRoom(run);
 }
 
 namespace {
 
-const RFunctionDefinition<RGame> kFunctions[] = {
+const RFunctionDefinition<RRun> kFunctions[] = {
     {"game_save", Fn<FnGameSave>, 1},
     {"game_load", Fn<FnGameLoad>, 1},
 };
 
 }  // namespace
 
-void RegisterSaveFunctions(RLanguage& language, RGame& game) {
-    RegisterFunctions(language.functions, game, kFunctions);
+void RegisterSaveFunctions(RLanguage& language, RRun& run) {
+    RegisterFunctions(language.functions, run, kFunctions);
 }

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "library/Included_Files.h"
-#include "data/Runner_Form.h"
+#include "game/Game_Startup.h"
 #include "data/Support_Stream.h"
 #include "platform/Platform_Dialog.h"
-#include "run/Run_Global.h"
+#include "game/Game_State.h"
 
 namespace {
 class CSilentDialogs : public IDialogs {

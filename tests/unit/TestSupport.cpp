@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "data/Runner_Form.h"
+#include "game/Game_Startup.h"
 #include "data/Support_Stream.h"
 
 CScratchDir::CScratchDir() {

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "library/Included_Files.h"
-#include "data/Game_Writer.h"
+#include "pack/Game_Writer.h"
 #include "platform/Platform_Dialog.h"
 #include "platform/Platform_File.h"
-#include "run/Run_Global.h"
+#include "game/Game_State.h"
 
 class CRecordingDialogs : public IDialogs {
 public:

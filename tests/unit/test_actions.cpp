@@ -46,7 +46,7 @@ struct RActionGame : RTestGame {
         }
         Log("");
     }
-    ~RActionGame() { FreeAllInstances(game); }
+    ~RActionGame() { FreeAllInstances(game.run); }
     void SetEvent(int32_t object, int type, int32_t number, const std::string& code) {
         CAction a = CAction::CodeAction(code);
         EXPECT_TRUE(PrepareAction(game.language, a));
@@ -91,7 +91,7 @@ TEST(ActionFunctions, AbsoluteAndRelativeSettings) {
     };
     for (const Case& c : cases) {
         for (bool relative : {false, true}) {
-            CInstance* i = AddInstance(t.game, 1, 10, 20);
+            CInstance* i = AddInstance(t.game.run, 1, 10, 20);
             t.Call(i, "action_set_vspeed(-1) + action_set_hspeed(2) + action_set_friction(0.5)"
                       "+ action_set_gravity(90, 1) + action_set_alarm(4, 0) + action_set_timeline_position(10)"
                       "+ action_set_timeline_speed(1) + action_set_score(5) + action_set_life(3)"
@@ -105,7 +105,7 @@ TEST(ActionFunctions, AbsoluteAndRelativeSettings) {
         }
     }
     // Lives falling from above 0 to 0 raise No More Lives for every instance, once.
-    CInstance* a = AddInstance(t.game, 0, 0, 0);
+    CInstance* a = AddInstance(t.game.run, 0, 0, 0);
     t.game.world.lives = 3;
     t.Call(a, "action_set_life(-3)", true);
     t.Call(a, "action_set_life(-1)");
@@ -115,7 +115,7 @@ TEST(ActionFunctions, AbsoluteAndRelativeSettings) {
 
 TEST(ActionFunctions, MoveByKeypadDirections) {
     RActionGame t;
-    CInstance* i = AddInstance(t.game, 1, 0, 0);
+    CInstance* i = AddInstance(t.game.run, 1, 0, 0);
     for (const char* bad : {"action_move(5, 2)", "action_move(\"1111\", 2)"}) {
         t.Call(i, bad);
         EXPECT_TRUE(t.Reported("Wrong argument to action_move().")) << bad;
@@ -143,8 +143,8 @@ TEST(ActionFunctions, MoveByKeypadDirections) {
 
 TEST(ActionFunctions, Questions) {
     RActionGame t;
-    CInstance* i = AddInstance(t.game, 1, 32, 48);
-    AddInstance(t.game, 1, 0, 0);
+    CInstance* i = AddInstance(t.game.run, 1, 32, 48);
+    AddInstance(t.game.run, 1, 0, 0);
     t.game.world.score = 5, t.game.world.lives = 4, t.game.world.health = 100;
     t.game.world.input.mouseDown[1] = true;
     t.game.world.input.mouseReleased[2] = true;
@@ -184,7 +184,7 @@ TEST(ActionFunctions, Questions) {
 
 TEST(ActionFunctions, CreateChangeAndKill) {
     RActionGame t;
-    CInstance* self = AddInstance(t.game, 1, 10, 20);
+    CInstance* self = AddInstance(t.game.run, 1, 10, 20);
     t.Call(self, "action_create_object(obj_a, 5, 5)", true);
     CInstance* made = t.game.world.instances.back();
     EXPECT_EQ(std::vector<double>({made->x, made->y}), std::vector<double>({15, 25}));
@@ -214,7 +214,7 @@ TEST(ActionFunctions, CreateChangeAndKill) {
 
 TEST(ActionFunctions, SpriteActions) {
     RActionGame t;
-    CInstance* i = AddInstance(t.game, 1, 0, 0);
+    CInstance* i = AddInstance(t.game.run, 1, 0, 0);
     struct Case {
         const char* call;
         std::vector<double> sprite;  // index, image, speed
@@ -245,7 +245,7 @@ TEST(ActionFunctions, SpriteActions) {
 
 TEST(ActionFunctions, TimeLines) {
     RActionGame t;
-    CInstance* i = AddInstance(t.game, 1, 0, 0);
+    CInstance* i = AddInstance(t.game.run, 1, 0, 0);
     auto state = [&] {
         return std::vector<double>{double(i->timelineIndex), i->timelinePosition, double(i->timelineRunning),
                                    double(i->timelineLoop)};
@@ -269,7 +269,7 @@ TEST(ActionFunctions, TimeLines) {
 
 TEST(ActionFunctions, RoomsAndGame) {
     RActionGame t;
-    CInstance* i = AddInstance(t.game, 1, 0, 0);
+    CInstance* i = AddInstance(t.game.run, 1, 0, 0);
     struct Case {
         const char* call;
         int32_t request;
@@ -291,7 +291,7 @@ TEST(ActionFunctions, RoomsAndGame) {
 
 TEST(ActionFunctions, ScriptsSleepAndObsoleteNames) {
     RActionGame t;
-    CInstance* i = AddInstance(t.game, 1, 0, 0);
+    CInstance* i = AddInstance(t.game.run, 1, 0, 0);
     t.Call(i, "action_execute_script(scr_sum, 1, 2, 0, 0, 4)");
     EXPECT_EQ(t.Logged(), "7");
     t.Call(i, "action_execute_script(scr_bad, 0, 0, 0, 0, 0)");

@@ -38,10 +38,10 @@ struct RCollisionGame : RTestGame {
             EXPECT_TRUE(PrepareAction(game.language, a)) << game.language.recordedMessage;
             game.resources.objects[o].Event(kEventCollision, with).actions = {a};
         }
-        BuildDispatch(game);
+        BuildDispatch(game.run);
         game.language.globals.Set(VariableId(game.language, "log"), 0, RValue::Str(""));
     }
-    ~RCollisionGame() { FreeAllInstances(game); }
+    ~RCollisionGame() { FreeAllInstances(game.run); }
     std::string TakeLog() {
         int32_t flat = 0;
         std::string s(game.language.globals.Find(VariableId(game.language, "log"), flat)->str.str());
@@ -54,15 +54,15 @@ struct RCollisionGame : RTestGame {
 
 TEST(CollisionEvents, SolidPairGoesBackAndBothSidesGetTheirEvent) {
     RCollisionGame t;
-    CInstance* ball = AddInstance(t.game, 0, 0, 0);
-    CInstance* wall = AddInstance(t.game, 1, 12, 0);
+    CInstance* ball = AddInstance(t.game.run, 0, 0, 0);
+    CInstance* wall = AddInstance(t.game.run, 1, 12, 0);
     ball->SetHspeed(5);
-    Step(t.game);  // 5 and 12: 7 apart, the disks (radius 4) meet
+    Step(t.game.run);  // 5 and 12: 7 apart, the disks (radius 4) meet
     EXPECT_EQ(t.TakeLog(), "1>2 2>1 ");
     EXPECT_EQ(ball->x, 0);  // back where it started the step
     // Not solid: it moves on through, with an event every step while they overlap.
     t.game.world.instances[1]->solid = false;
-    Step(t.game);
+    Step(t.game.run);
     EXPECT_EQ(ball->x, 5);
     EXPECT_EQ(t.TakeLog(), "1>2 2>1 ");
     (void)wall;
@@ -79,17 +79,17 @@ TEST(CollisionEvents, GridMatchesAllPairs) {
             "if (id mod 13 == 0 && instance_number(obj_ball) < 400) instance_create(x + 4, y, obj_ball);");
         EXPECT_TRUE(PrepareAction(t.game.language, push));
         t.game.resources.objects[0].Event(kEventCollision, 0).actions.push_back(push);
-        BuildDispatch(t.game);
+        BuildDispatch(t.game.run);
         t.game.world.broadPhase = broad;
         std::mt19937 random(7);
         for (int k = 0; k < 300; ++k) {
-            CInstance* i = AddInstance(t.game, k % 10 == 0 ? 1 : 0, random() % 400, random() % 300);
+            CInstance* i = AddInstance(t.game.run, k % 10 == 0 ? 1 : 0, random() % 400, random() % 300);
             i->SetDirection(random() % 360);
             i->SetSpeed(random() % 4);
         }
         std::string all;
         for (int s = 0; s < 15; ++s) {
-            Step(t.game);
+            Step(t.game.run);
             all += t.TakeLog() + "|";
         }
         return all;

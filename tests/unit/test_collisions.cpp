@@ -55,10 +55,10 @@ struct RCollisionGame : RTestGame {
         game.resources.rooms[0].width = 200, game.resources.rooms[0].height = 100;
         game.resources.resourceNames[kRooms] = {"rm"};
         game.resources.resourceExists[kRooms] = {true};
-        StartRoom(game, 0, false);
+        StartRoom(game.run, 0, false);
     }
-    ~RCollisionGame() { FreeAllInstances(game); }
-    CInstance* Add(int32_t object, double x, double y) { return AddInstance(game, object, x, y); }
+    ~RCollisionGame() { FreeAllInstances(game.run); }
+    CInstance* Add(int32_t object, double x, double y) { return AddInstance(game.run, object, x, y); }
     std::string Logged() {
         int32_t flat = 0;
         const RValue* v = game.language.globals.Find(VariableId(game.language, "log"), flat);
@@ -76,7 +76,7 @@ struct RMove {
 // Runs each case on `self` (previous position = start) and checks the position.
 void CheckMoves(RCollisionGame& t, CInstance* self, const std::vector<RMove>& cases, bool relative = false) {
     for (const RMove& c : cases) {
-        SetPosition(t.game, *self, c.x, c.y);
+        SetPosition(t.game.run, *self, c.x, c.y);
         self->xprevious = c.x, self->yprevious = c.y;
         self->SetHspeed(c.hspeed);
         self->SetVspeed(c.vspeed);
@@ -221,7 +221,7 @@ TEST(Collisions, Bounce) {
     t.Add(kWall, 50, 50);
     t.Add(kRing, 20, 20);
     CInstance* floor = t.Add(kWall, 0, 80);  // 0..199 x 80..89
-    SetXscale(t.game, *floor, 20);
+    SetXscale(t.game.run, *floor, 20);
     CInstance* ball = t.Add(kBall, 0, 0);
     const struct {
         double x, y, xprevious, hspeed, vspeed;
@@ -238,7 +238,7 @@ TEST(Collisions, Bounce) {
         {16, 22, 16, 4, 0, "move_bounce(false)", {16, 4, 0}},
     };
     for (const auto& c : cases) {
-        SetPosition(t.game, *ball, c.x, c.y);
+        SetPosition(t.game.run, *ball, c.x, c.y);
         ball->xprevious = c.xprevious, ball->yprevious = c.y;
         ball->SetHspeed(c.hspeed);
         ball->SetVspeed(c.vspeed);
@@ -259,7 +259,7 @@ TEST(Collisions, Bounce) {
         {16, 22, 0, "move_bounce_all(true)", 180},
     };
     for (const auto& c : precise) {
-        SetPosition(t.game, *ball, c.x, c.y);
+        SetPosition(t.game.run, *ball, c.x, c.y);
         ball->xprevious = c.x, ball->yprevious = c.y;
         ball->SetDirection(c.direction);
         ball->SetSpeed(4);
@@ -296,13 +296,13 @@ TEST(Collisions, WrapSnapAndSettings) {
                    {25, 35, 0, 0, "move_snap(10, 10)", 20, 40},  // halves to even
                    {25, 35, 0, 0, "action_snap(10, -1)", 20, 35},
                });
-    SetXscale(t.game, *ball, 2);
+    SetXscale(t.game.run, *ball, 2);
     CheckMoves(t, ball, {{-1, 50, -1, 0, "action_wrap(0)", 207, 50}});
 
-    SetPosition(t.game, *ball, 16.0005, 3);
+    SetPosition(t.game.run, *ball, 16.0005, 3);
     EXPECT_DOUBLE_EQ(t.Call(ball, "place_snapped(8, 0)").real, 1);
     EXPECT_DOUBLE_EQ(t.Call(ball, "place_snapped(8, 2)").real, 0);
-    SetPosition(t.game, *ball, 16.002, 4);
+    SetPosition(t.game.run, *ball, 16.002, 4);
     EXPECT_DOUBLE_EQ(t.Call(ball, "place_snapped(8, 2)").real, 0);
 
     const struct {
@@ -320,7 +320,7 @@ TEST(Collisions, WrapSnapAndSettings) {
         {"action_move_point(0, 10, 2)", true, {0, 3, 270, 3}},
         {"action_move_point(0, 10, 2)", false, {0, 2, 270, 2}},
     };
-    SetPosition(t.game, *ball, 0, 0);
+    SetPosition(t.game.run, *ball, 0, 0);
     for (const auto& c : settings) {
         t.Call(ball, c.call, c.relative);
         EXPECT_EQ(std::vector<double>({ball->hspeed, ball->vspeed, ball->direction, ball->speed}), c.motion) << c.call;
@@ -339,15 +339,15 @@ TEST(Collisions, MoveRandom) {
         EXPECT_EQ(std::fmod(ball->x, 10), 0) << ball->x;
         EXPECT_EQ(std::fmod(ball->y, 20), 0) << ball->y;
         EXPECT_TRUE(ball->x >= 0 && ball->x < 197 && ball->y >= 0 && ball->y < 97) << ball->x << ", " << ball->y;
-        EXPECT_TRUE(PlaceFree(t.game, ball, ball->x, ball->y));
+        EXPECT_TRUE(PlaceFree(t.game.run, ball, ball->x, ball->y));
         t.Call(ghost, "move_random(0, 0)");  // no box: the whole room, unsnapped
         EXPECT_TRUE(ghost->x >= 0 && ghost->x < 200 && ghost->y >= 0 && ghost->y < 100);
     }
     // A room full of wall: 100 tries, two draws each, and the ball stays.
     CInstance* big = t.Add(kWall, 0, 0);
-    SetXscale(t.game, *big, 20);
-    SetYscale(t.game, *big, 10);
-    SetPosition(t.game, *ball, 3, 4);
+    SetXscale(t.game.run, *big, 20);
+    SetYscale(t.game.run, *big, 10);
+    SetPosition(t.game.run, *ball, 3, 4);
     RRandom expected = t.game.random;
     for (int k = 0; k < 200; ++k) RandomReal(expected);
     t.Call(ball, "move_random(1, 1)");
@@ -400,14 +400,14 @@ TEST(Collisions, Actions) {
         {4, "action_bounce(1, 1)", -4},  // precise: direction 0 becomes 180
     };
     for (const auto& b : bounces) {
-        SetPosition(t.game, *ball, 16, 22);
+        SetPosition(t.game.run, *ball, 16, 22);
         ball->SetVspeed(0);
         ball->SetHspeed(b.hspeed);
         t.Call(ball, b.call);
         EXPECT_DOUBLE_EQ(ball->hspeed, b.end) << b.call;
     }
 
-    SetPosition(t.game, *ball, 3, 3);
+    SetPosition(t.game.run, *ball, 3, 3);
     t.Call(ball, "action_kill_position(21, 21)", true);  // in the hole
     EXPECT_FALSE(ring->marked);
     t.Call(ball, "action_kill_position(20, 20)", true);

@@ -6,7 +6,7 @@
 
 #include "graphics/Graphics_D3D.h"
 #include "platform/Platform_Window.h"
-#include "run/Run_Global.h"
+#include "game/Game_State.h"
 #include "TestSupport.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "TestSupport.h"
-#include "data/Runner_Form.h"
+#include "game/Game_Startup.h"
 #include "data/Support_Stream.h"
 #include "code/Code_Function.h"
 

@@ -19,7 +19,7 @@
 #include "library/Function_Data_Structures.h"
 #include "library/Function_Math.h"
 #include "library/Support_Data_Structures.h"
-#include "run/Run_Global.h"
+#include "game/Game_State.h"
 
 static void PrintTo(const RValue& v, std::ostream* os) {
     if (v.IsString()) *os << '"' << v.str.str() << '"';

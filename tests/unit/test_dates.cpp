@@ -15,7 +15,7 @@
 #include "code/Code_Function.h"
 #include "library/Function_Misc.h"
 #include "platform/Platform_Clipboard.h"
-#include "run/Run_Global.h"
+#include "game/Game_State.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "platform/Platform_File.h"
 #include "platform/Platform_Window.h"
 #include "resources/BM32_Bitmap.h"
-#include "run/Run_Global.h"
+#include "game/Game_State.h"
 #include "TestSupport.h"
 
 namespace {

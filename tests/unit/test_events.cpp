@@ -38,7 +38,7 @@ struct REventGame : RTestGame {
         game.resources.resourceExists[kObjects] = {true, true, true};
         Log("");
     }
-    ~REventGame() { FreeAllInstances(game); }
+    ~REventGame() { FreeAllInstances(game.run); }
     void Log(const std::string& text) { game.language.globals.Set(VariableId(game.language, "log"), 0, RValue::Str(text)); }
     std::string Logged() {
         int32_t flat = 0;
@@ -49,8 +49,8 @@ struct REventGame : RTestGame {
     std::string RunList(std::vector<CAction> list) {
         for (CAction& a : list) EXPECT_TRUE(PrepareAction(game.language, a)) << game.language.recordedMessage;
         Log("");
-        CInstance* self = AddInstance(game, 2, 0, 0);
-        RunActionList(game, self, self, list);
+        CInstance* self = AddInstance(game.run, 2, 0, 0);
+        RunActionList(game.run, self, self, list);
         return Logged();
     }
     void SetEvent(int32_t object, int type, int32_t number, std::vector<CAction> list) {
@@ -108,13 +108,13 @@ TEST(Events, ParentsUserEventsAndInheritance) {
     t.SetEvent(0, kEventOther, 13, {Code("global.log += \"U\" + string(event_object);")});
     t.SetEvent(1, kEventCreate, 0, {Code("global.log += \"c\"; event_inherited();")});
     t.SetEvent(0, kEventCreate, 0, {Code("global.log += \"p\" + string(event_type); event_inherited();")});
-    BuildDispatch(t.game);
-    CInstance* child = AddInstance(t.game, 1, 0, 0);
-    PerformEvent(t.game, child, child, kEventStep, 0);
-    PerformEvent(t.game, child, child, kEventCreate, 0);
+    BuildDispatch(t.game.run);
+    CInstance* child = AddInstance(t.game.run, 1, 0, 0);
+    PerformEvent(t.game.run, child, child, kEventStep, 0);
+    PerformEvent(t.game.run, child, child, kEventCreate, 0);
     EXPECT_EQ(t.Logged(), "Pcp0");
     t.Log("");
-    PerformEvent(t.game, child, child, kEventOther, 13);
+    PerformEvent(t.game.run, child, child, kEventOther, 13);
     EXPECT_EQ(t.Logged(), "U0");  // the defining object
     EXPECT_EQ(t.game.world.dispatch.List(kEventStep, 0), (std::vector<int32_t>{0, 1}));
     EXPECT_TRUE(t.game.world.dispatch.List(kEventKeyboard, 200).empty());
@@ -122,7 +122,7 @@ TEST(Events, ParentsUserEventsAndInheritance) {
     // A pending room change stops performing.
     t.Log("");
     t.game.world.roomChangeRequest = 0;
-    PerformEvent(t.game, child, child, kEventStep, 0);
+    PerformEvent(t.game.run, child, child, kEventStep, 0);
     EXPECT_EQ(t.Logged(), "");
     t.game.world.roomChangeRequest = -1;
 }
@@ -146,10 +146,10 @@ TEST(Events, MousePhaseOfAStep) {
     } events[] = {{0, "L"}, {3, "N"}, {4, "P"}, {7, "R"}, {10, "E"}, {11, "X"}, {12, "p"}, {50, "g"}, {56, "r"}, {60, "W"}};
     for (const auto& e : events)
         t.SetEvent(0, kEventMouse, e.number, {Code("global.log += \"" + std::string(e.mark) + "\" + string(id mod 10);")});
-    BuildDispatch(t.game);
+    BuildDispatch(t.game.run);
     t.game.resources.lastInstanceId = 100000;
-    AddInstance(t.game, 0, 0, 0);    // id 100001, covers 0..9
-    AddInstance(t.game, 0, 100, 0);  // id 100002
+    AddInstance(t.game.run, 0, 0, 0);    // id 100001, covers 0..9
+    AddInstance(t.game.run, 0, 100, 0);  // id 100002
     RInputState& in = t.game.world.input;
     in.mousePreviousX = in.mousePreviousY = 50;  // as game start leaves it
     const struct {
@@ -167,7 +167,7 @@ TEST(Events, MousePhaseOfAStep) {
         in.mouseDown[1] = st.down, in.mousePressed[1] = st.pressed, in.mouseReleased[1] = st.released;
         in.wheelUp = st.wheel;
         t.Log("");
-        Step(t.game);
+        Step(t.game.run);
         EXPECT_EQ(t.Logged(), st.expected) << "mouse at " << st.x << ", " << st.y;
     }
 }

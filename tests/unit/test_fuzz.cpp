@@ -7,7 +7,7 @@
 #include <random>
 
 #include "TestSupport.h"
-#include "data/Runner_Form.h"
+#include "game/Game_Startup.h"
 #include "data/Support_Stream.h"
 
 namespace {

@@ -54,14 +54,14 @@ TEST_F(Input, HeldKeyOverSteps) {
         double down, pressed, released;
     } steps[] = {{1, 1, 1, 0}, {1, 1, 0, 0}, {0, 1, 0, 0}, {-1, 0, 0, 1}, {0, 0, 0, 0}};
     for (const Case& c : steps) {
-        if (c.action == 1) InputKeyDown(game, 37);
-        if (c.action == -1) InputKeyUp(game, 37);
+        if (c.action == 1) InputKeyDown(game.run, 37);
+        if (c.action == -1) InputKeyUp(game.run, 37);
         EXPECT_EQ(Real("keyboard_check(vk_left)"), c.down);
         EXPECT_EQ(Real("keyboard_check_pressed(vk_left)"), c.pressed);
         EXPECT_EQ(Real("keyboard_check_released(vk_left)"), c.released);
         for (const char* f : {"keyboard_check", "keyboard_check_pressed", "keyboard_check_released"})
             EXPECT_NE(Real(std::string(f) + "(vk_anykey)"), Real(std::string(f) + "(vk_nokey)")) << f;
-        InputEndStep(game);
+        InputEndStep(game.run);
     }
     EXPECT_EQ(game.world.input.stepsRun, 5);
     EXPECT_EQ(Real("keyboard_lastkey"), 37);
@@ -72,7 +72,7 @@ TEST_F(Input, HeldKeyOverSteps) {
 
 TEST_F(Input, KeyMapAndDirectState) {
     Run("keyboard_set_map(vk_left, ord(\"A\")); keyboard_set_map(300, 1); keyboard_set_map(1, -1)");
-    InputKeyDown(game, 37);
+    InputKeyDown(game.run, 37);
     EXPECT_EQ(Real("keyboard_check(65)"), 1);
     EXPECT_EQ(Real("keyboard_check(vk_left)"), 0);
     EXPECT_EQ(Real("keyboard_lastkey"), 65);
@@ -81,29 +81,29 @@ TEST_F(Input, KeyMapAndDirectState) {
     EXPECT_EQ(Real("keyboard_get_map(vk_left)"), 65);
     EXPECT_EQ(Real("keyboard_get_map(1)"), 1);
     EXPECT_EQ(Real("keyboard_get_map(300)"), 300);
-    InputKeyUp(game, 37);
+    InputKeyUp(game.run, 37);
     EXPECT_EQ(Real("keyboard_check_released(65)"), 1);
     Run("keyboard_unset_map()");
     EXPECT_EQ(Real("keyboard_get_map(vk_left)"), 37);
 }
 
 TEST_F(Input, TypedString) {
-    for (int i = 0; i < 1030; ++i) InputKeyTyped(game, static_cast<uint8_t>('a' + i % 26));
+    for (int i = 0; i < 1030; ++i) InputKeyTyped(game.run, static_cast<uint8_t>('a' + i % 26));
     EXPECT_EQ(Eval("keyboard_string").str.size(), 1025u);
     Run("keyboard_string = \"\"");
-    InputKeyTyped(game, 8);
+    InputKeyTyped(game.run, 8);
     EXPECT_EQ(Eval("keyboard_string"), RValue::Str(""));
     EXPECT_EQ(Eval("keyboard_lastchar"), RValue::Str(std::string(1, '\b')));
-    DispatchInputEvent(game, [] { RInputEvent e = Ev(K::kText); e.text = "ab\rc\b\xe9"; return e; }());
+    DispatchInputEvent(game.run, [] { RInputEvent e = Ev(K::kText); e.text = "ab\rc\b\xe9"; return e; }());
     EXPECT_EQ(Eval("keyboard_string"), RValue::Str("ab\xe9"));
     EXPECT_EQ(Eval("keyboard_lastchar"), RValue::Str("\xe9"));
-    InputKeyTyped(game, 0x20AC);  // outside the code page
+    InputKeyTyped(game.run, 0x20AC);  // outside the code page
     EXPECT_EQ(Eval("keyboard_string"), RValue::Str("ab\xe9?"));
 }
 
 TEST_F(Input, VariableSetters) {
-    InputMouseDown(game, 1);
-    InputKeyDown(game, 40);
+    InputMouseDown(game.run, 1);
+    InputKeyDown(game.run, 40);
     struct Case {
         const char* assignment;
         const char* variable;
@@ -124,9 +124,9 @@ TEST_F(Input, VariableSetters) {
 }
 
 TEST_F(Input, MouseButtonsAndWheel) {
-    InputMouseDown(game, 2);
-    InputMouseDown(game, 0);
-    InputWheel(game, true);
+    InputMouseDown(game.run, 2);
+    InputMouseDown(game.run, 0);
+    InputWheel(game.run, true);
     struct Case {
         const char* query;
         double before, after;  // in this step, and the next
@@ -138,22 +138,22 @@ TEST_F(Input, MouseButtonsAndWheel) {
         {"mouse_wheel_down()", 0, 0},                  {"mouse_button", 2, 2},
     };
     for (const Case& c : cases) EXPECT_EQ(Real(c.query), c.before) << c.query;
-    InputEndStep(game);
+    InputEndStep(game.run);
     for (const Case& c : cases) EXPECT_EQ(Real(c.query), c.after) << c.query;
-    InputMouseUp(game, 2);
+    InputMouseUp(game.run, 2);
     EXPECT_EQ(Real("mouse_check_button_released(mb_any)"), 1);
     EXPECT_EQ(Real("mouse_button"), 0);
     EXPECT_EQ(Real("mouse_lastbutton"), 2);
-    InputMouseMove(game, 120, 80.5);
+    InputMouseMove(game.run, 120, 80.5);
     EXPECT_EQ(Real("mouse_x"), 120);
     EXPECT_EQ(Real("mouse_y"), 80);
 }
 
 TEST_F(Input, Clearing) {
-    InputKeyDown(game, 65);
-    InputKeyTyped(game, 'a');
-    InputMouseDown(game, 3);
-    InputWheel(game, false);
+    InputKeyDown(game.run, 65);
+    InputKeyTyped(game.run, 'a');
+    InputMouseDown(game.run, 3);
+    InputWheel(game.run, false);
     Run("keyboard_set_map(66, 67); keyboard_clear(65); mouse_clear(3)");
     EXPECT_EQ(Real("keyboard_check(65) + keyboard_check_pressed(65)"), 0);
     EXPECT_EQ(Real("keyboard_key"), 65);  // only the arrays
@@ -168,16 +168,16 @@ TEST_F(Input, Clearing) {
 
 TEST_F(Input, CloseRequest) {
     game.resources.settings.closeAsEsc = true;
-    DispatchInputEvent(game, Ev(K::kClose));
+    DispatchInputEvent(game.run, Ev(K::kClose));
     EXPECT_EQ(Real("keyboard_check(vk_escape)"), 1);
     EXPECT_EQ(Real("keyboard_check_pressed(vk_escape)"), 0);
     EXPECT_EQ(Real("keyboard_key + keyboard_lastkey"), 54);
-    EXPECT_FALSE(InputTakeCloseButton(game));
+    EXPECT_FALSE(InputTakeCloseButton(game.run));
     game.resources.settings.closeAsEsc = false;
-    EXPECT_EQ(InputCloseRequest(game), ECloseAction::kPerformCloseButton);
-    DispatchInputEvent(game, Ev(K::kClose));
-    EXPECT_TRUE(InputTakeCloseButton(game));
-    EXPECT_FALSE(InputTakeCloseButton(game));
+    EXPECT_EQ(InputCloseRequest(game.run), ECloseAction::kPerformCloseButton);
+    DispatchInputEvent(game.run, Ev(K::kClose));
+    EXPECT_TRUE(InputTakeCloseButton(game.run));
+    EXPECT_FALSE(InputTakeCloseButton(game.run));
 }
 
 TEST_F(Input, SynthesisedKeysArriveWithThePump) {
@@ -198,8 +198,8 @@ TEST_F(Input, WaitsEndWhenNoInputCanCome) {
     EXPECT_EQ(Real("keyboard_lastkey + mouse_lastbutton"), 0);
     RReplay replay;
     replay.events = {{0, Ev(K::kButtonDown, 1)}, {4, Ev(K::kKeyDown, 66)}, {9, Ev(K::kButtonDown, 2)}};
-    InputStartReplay(game, &replay);
-    PumpInput(game);
+    InputStartReplay(game.run, &replay);
+    PumpInput(game.run);
     Run("mouse_lastbutton = 0");  // no effect: the wait still needs a new click
     EXPECT_EQ(Real("mouse_lastbutton"), 1);
     Run("mouse_wait()");  // the replay's next click, ahead of its step
@@ -222,19 +222,19 @@ TEST_F(Input, Joysticks) {
 
     // A replayed joystick: stick positions to keypad directions.
     RReplay replay;
-    InputStartReplay(game, &replay);
+    InputStartReplay(game.run, &replay);
     struct Stick {
         int32_t x, y;
         double direction;
     } sticks[] = {{0, 0, 101}, {-32768, -32768, 103}, {32767, 32767, 99}, {-12768, 0, 101},
                   {-12769, 11232, 100}, {11233, -12769, 105}};
     for (const Stick& s : sticks) {
-        DispatchInputEvent(game, Ev(K::kJoystickAxis, 1, 0, s.x));
-        DispatchInputEvent(game, Ev(K::kJoystickAxis, 1, 1, s.y));
+        DispatchInputEvent(game.run, Ev(K::kJoystickAxis, 1, 0, s.x));
+        DispatchInputEvent(game.run, Ev(K::kJoystickAxis, 1, 1, s.y));
         EXPECT_EQ(Real("joystick_direction(1)"), s.direction) << s.x << "," << s.y;
     }
     EXPECT_EQ(Real("joystick_direction(2)"), 101);  // the second is missing
-    DispatchInputEvent(game, Ev(K::kJoystickButtonDown, 7, 3));  // any id but 2 is the first
+    DispatchInputEvent(game.run, Ev(K::kJoystickButtonDown, 7, 3));  // any id but 2 is the first
     EXPECT_EQ(Real("joystick_check_button(0, 3)"), 1);
     EXPECT_EQ(Real("joystick_check_button(1, 33)"), 0);
     EXPECT_EQ(Real("joystick_exists(1)"), 1);
@@ -246,13 +246,13 @@ TEST_F(Input, ReplayDeliversEventsByStepAndWaitMarker) {
     RReplay replay;
     std::string error;
     ASSERT_TRUE(ParseReplay("0 key_down a\n2 key_down b\n2 wait\n2 key_down c\n3 key_up a\n", "r", replay, error)) << error;
-    InputStartReplay(game, &replay);
+    InputStartReplay(game.run, &replay);
     for (int step = 0; step < 2; ++step) {
-        PumpInput(game);
+        PumpInput(game.run);
         EXPECT_EQ(game.world.input.lastKey, 65);
-        InputEndStep(game);
+        InputEndStep(game.run);
     }
-    PumpInput(game);  // step 2: b, and the marker holds c back for the wait
+    PumpInput(game.run);  // step 2: b, and the marker holds c back for the wait
     EXPECT_EQ(game.world.input.lastKey, 66);
     Run("keyboard_wait()");
     EXPECT_EQ(Real("keyboard_lastkey"), 67);
@@ -261,12 +261,12 @@ TEST_F(Input, ReplayDeliversEventsByStepAndWaitMarker) {
 
 TEST_F(Input, RecordingStampsEventsWithTheirStep) {
     RReplay recording;
-    InputStartRecording(game, &recording);
+    InputStartRecording(game.run, &recording);
     Run("keyboard_key_press(vk_left); io_handle()");
-    InputEndStep(game);
-    InputEndStep(game);
+    InputEndStep(game.run);
+    InputEndStep(game.run);
     Run("keyboard_key_press(ord(\"Q\")); keyboard_wait()");
-    InputStartRecording(game, nullptr);
+    InputStartRecording(game.run, nullptr);
     EXPECT_EQ(FormatReplay(recording), "0 key_down left\n2 wait\n2 key_down q\n");
     EXPECT_EQ(ReplayEventsAt(recording, 2), (std::vector<RInputEvent>{Ev(K::kWait), Ev(K::kKeyDown, 'Q')}));
 }
@@ -425,7 +425,7 @@ TEST(PlatformInput, ReplaySpeaksForTheWindowButItsCloseButton) {
     game.resources.settings.closeAsEsc = false;
     RReplay replay;
     replay.events = {{0, Ev(K::kKeyDown, 66)}};
-    InputStartReplay(game, &replay);
+    InputStartReplay(game.run, &replay);
     game.world.input.synthetic.push_back(Ev(K::kKeyDown, 67));  // the replay holds synthesised keys already
     SDL_Event e{};
     e.type = SDL_KEYDOWN;
@@ -434,12 +434,12 @@ TEST(PlatformInput, ReplaySpeaksForTheWindowButItsCloseButton) {
     e = {};
     e.type = SDL_QUIT;
     SDL_PushEvent(&e);
-    PumpInput(game);
+    PumpInput(game.run);
     SDL_QuitSubSystem(SDL_INIT_EVENTS);
     EXPECT_TRUE(game.world.input.keyDown[66]);
     EXPECT_FALSE(game.world.input.keyDown[65]);
     EXPECT_FALSE(game.world.input.keyDown[67]);
-    EXPECT_TRUE(InputTakeCloseButton(game));
+    EXPECT_TRUE(InputTakeCloseButton(game.run));
 }
 
 }  // namespace

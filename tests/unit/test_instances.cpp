@@ -32,7 +32,7 @@ struct RInstanceGame : RTestGame {
         game.resources.resourceNames[kObjects] = {"obj_parent", "obj_child"};
         game.resources.resourceExists[kObjects] = {true, true};
     }
-    ~RInstanceGame() { FreeAllInstances(game); }
+    ~RInstanceGame() { FreeAllInstances(game.run); }
     // Runs code with `inst` as self.
     void Run(CInstance* inst, const std::string& text) {
         CCode code(text, false);
@@ -66,11 +66,11 @@ TEST(Instances, MotionStaysConsistent) {
 
 TEST(Instances, CreationBoundingBoxAndVariables) {
     RInstanceGame t;
-    CInstance* a = AddInstance(t.game, 1, 10, 20);
+    CInstance* a = AddInstance(t.game.run, 1, 10, 20);
     EXPECT_EQ(a->id, t.game.resources.lastInstanceId);
     EXPECT_EQ(a->spriteIndex, -1);  // the child's own object has no sprite
     EXPECT_EQ(a->bboxLeft, kNoBoundingBox);
-    CInstance* b = AddInstance(t.game, 0, 10, 20);
+    CInstance* b = AddInstance(t.game.run, 0, 10, 20);
     EXPECT_EQ(b->depth, 7);
     EXPECT_EQ(std::vector<int32_t>({b->bboxLeft, b->bboxTop, b->bboxRight, b->bboxBottom}),
               std::vector<int32_t>({8, 19, 15, 24}));
@@ -90,19 +90,19 @@ TEST(Instances, CreationBoundingBoxAndVariables) {
 
 TEST(Instances, ListsFollowRemovalAndActivation) {
     RInstanceGame t;
-    CInstance* a = AddInstance(t.game, 0, 0, 0);
-    CInstance* b = AddInstance(t.game, 1, 0, 0);
-    CInstance* c = AddInstance(t.game, 1, 0, 0);
+    CInstance* a = AddInstance(t.game.run, 0, 0, 0);
+    CInstance* b = AddInstance(t.game.run, 1, 0, 0);
+    CInstance* c = AddInstance(t.game.run, 1, 0, 0);
     EXPECT_EQ(t.game.world.instancesByObject[0], (std::vector<CInstance*>{a, b, c}));  // the family
     EXPECT_EQ(t.game.world.instancesByObjectExact[1], (std::vector<CInstance*>{b, c}));
     a->deactivateMark = true;
-    ApplyActivation(t.game);
+    ApplyActivation(t.game.run);
     EXPECT_EQ(t.game.world.instances, (std::vector<CInstance*>{b, c}));
     a->deactivateMark = false;
-    ApplyActivation(t.game);
+    ApplyActivation(t.game.run);
     EXPECT_EQ(t.game.world.instances, (std::vector<CInstance*>{b, c, a}));  // back at the end
     b->marked = true;
-    RemoveMarked(t.game);
+    RemoveMarked(t.game.run);
     EXPECT_EQ(t.game.world.instances, (std::vector<CInstance*>{c, a}));
     EXPECT_EQ(t.game.world.instancesByObject[0], (std::vector<CInstance*>{c, a}));
 }
@@ -110,8 +110,8 @@ TEST(Instances, ListsFollowRemovalAndActivation) {
 TEST(Instances, ChangeCopyCountAndActivationFunctions) {
     RInstanceGame t;
     t.game.resources.lastInstanceId = 100000;  // ids of instances, not object indices
-    CInstance* a = AddInstance(t.game, 1, 5, 5);
-    CInstance* b = AddInstance(t.game, 0, 50, 50);
+    CInstance* a = AddInstance(t.game.run, 1, 5, 5);
+    CInstance* b = AddInstance(t.game.run, 0, 50, 50);
     const int32_t aId = a->id;
     t.Run(a, "v = 7; instance_change(obj_parent, false);");
     EXPECT_TRUE(a->marked);
@@ -136,7 +136,7 @@ TEST(Instances, ChangeCopyCountAndActivationFunctions) {
     EXPECT_EQ(var(b, "c"), RValue(double(copy->id)));
     EXPECT_NE(copy->id, b->id);
     EXPECT_EQ(var(copy, "found"), RValue(double(aId)));  // variables copied
-    RemoveMarked(t.game);
+    RemoveMarked(t.game.run);
 
     // Deactivation by region keeps self when asked; activation by object brings them back
     // at the end of the list.
@@ -155,7 +155,7 @@ TEST(Instances, ChangeCopyCountAndActivationFunctions) {
 // Pixel tests on the 8 x 6 sprite with origin (2, 1): plain, scaled and rotated placements.
 TEST(Instances, CollisionPixelTests) {
     RInstanceGame t;
-    CInstance* a = AddInstance(t.game, 0, 10, 20);  // covers 8..15 x 19..24
+    CInstance* a = AddInstance(t.game.run, 0, 10, 20);  // covers 8..15 x 19..24
     const struct {
         double xscale, angle, px, py;
         bool precise, expected;
@@ -168,25 +168,25 @@ TEST(Instances, CollisionPixelTests) {
         {1, 90, 10 - 5, 20, true, false},
     };
     for (const auto& p : points) {
-        SetXscale(t.game, *a, p.xscale);
-        SetAngle(t.game, *a, p.angle);
-        EXPECT_EQ(PointTest(t.game, *a, p.precise, p.px, p.py), p.expected)
+        SetXscale(t.game.run, *a, p.xscale);
+        SetAngle(t.game.run, *a, p.angle);
+        EXPECT_EQ(PointTest(t.game.run, *a, p.precise, p.px, p.py), p.expected)
             << "scale " << p.xscale << " angle " << p.angle << " at " << p.px << ", " << p.py;
     }
-    SetXscale(t.game, *a, 1);
-    SetAngle(t.game, *a, 0);
-    EXPECT_TRUE(RectangleTest(t.game, *a, true, 0, 0, 8, 19));
-    EXPECT_FALSE(RectangleTest(t.game, *a, true, 0, 0, 7, 30));
-    EXPECT_TRUE(EllipseTest(t.game, *a, true, 15, 20, 40, 24));  // its leftmost point is (15, 22)
-    EXPECT_FALSE(EllipseTest(t.game, *a, true, 14, 23, 30, 40));  // the corner (15, 24) lies outside it
-    EXPECT_TRUE(LineTest(t.game, *a, true, 0, 10, 20, 30));
-    EXPECT_FALSE(LineTest(t.game, *a, true, 0, 30, 7, 10));
-    CInstance* b = AddInstance(t.game, 0, 17, 25);  // covers 15..22 x 24..29: one shared pixel
-    EXPECT_TRUE(InstanceTest(t.game, *a, *b, true));
-    SetPosition(t.game, *b, 18, 25);
-    EXPECT_FALSE(InstanceTest(t.game, *a, *b, true));
-    EXPECT_FALSE(InstanceTest(t.game, *a, *a, true));
-    SetPosition(t.game, *b, 17, 25);
+    SetXscale(t.game.run, *a, 1);
+    SetAngle(t.game.run, *a, 0);
+    EXPECT_TRUE(RectangleTest(t.game.run, *a, true, 0, 0, 8, 19));
+    EXPECT_FALSE(RectangleTest(t.game.run, *a, true, 0, 0, 7, 30));
+    EXPECT_TRUE(EllipseTest(t.game.run, *a, true, 15, 20, 40, 24));  // its leftmost point is (15, 22)
+    EXPECT_FALSE(EllipseTest(t.game.run, *a, true, 14, 23, 30, 40));  // the corner (15, 24) lies outside it
+    EXPECT_TRUE(LineTest(t.game.run, *a, true, 0, 10, 20, 30));
+    EXPECT_FALSE(LineTest(t.game.run, *a, true, 0, 30, 7, 10));
+    CInstance* b = AddInstance(t.game.run, 0, 17, 25);  // covers 15..22 x 24..29: one shared pixel
+    EXPECT_TRUE(InstanceTest(t.game.run, *a, *b, true));
+    SetPosition(t.game.run, *b, 18, 25);
+    EXPECT_FALSE(InstanceTest(t.game.run, *a, *b, true));
+    EXPECT_FALSE(InstanceTest(t.game.run, *a, *a, true));
+    SetPosition(t.game.run, *b, 17, 25);
     b->marked = true;
-    EXPECT_FALSE(InstanceTest(t.game, *a, *b, true));
+    EXPECT_FALSE(InstanceTest(t.game.run, *a, *b, true));
 }

@@ -19,7 +19,7 @@
 #include "code/Variable_Main.h"
 #include "data/Support_Stream.h"
 #include "code/Instance_Class.h"
-#include "run/Run_Global.h"
+#include "game/Game_State.h"
 
 // Readable values in failure messages.
 static void PrintTo(const RValue& v, std::ostream* os) {

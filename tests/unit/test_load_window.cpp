@@ -4,8 +4,8 @@
 
 #include <array>
 
-#include "data/Runner_Form.h"
-#include "data/Runner_Load.h"
+#include "game/Game_Startup.h"
+#include "game/Game_LoadWindow.h"
 #include "platform/Platform_Window.h"
 
 namespace {

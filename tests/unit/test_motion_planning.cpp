@@ -61,8 +61,8 @@ struct RMotionGame : RTestGame {
         game.resources.resourceExists[kPaths] = {true, true, true, true};
         game.resources.lastInstanceId = 100000;
     }
-    ~RMotionGame() { FreeAllInstances(game); }
-    CInstance* Add(int32_t object, double x, double y) { return AddInstance(game, object, x, y); }
+    ~RMotionGame() { FreeAllInstances(game.run); }
+    CInstance* Add(int32_t object, double x, double y) { return AddInstance(game.run, object, x, y); }
     // Calls a built-in function with `self` and real arguments; returns its real result.
     double Call(CInstance* self, const char* name, std::vector<double> args) {
         RValue a[kMaxArguments];
@@ -137,7 +137,7 @@ TEST(MotionPlanning, StartingAPath) {
         RMotionGame t;
         CInstance* m = t.Add(kMover, 200, 100);
         t.Call(m, "path_start", {kPathL, -30, 0, 1});
-        PathStep(t.game, *m);
+        PathStep(t.game.run, *m);
         EXPECT_GE(m->x, 10);
         EXPECT_LE(m->x, 60);
         EXPECT_LT(m->pathPosition, 1);
@@ -145,7 +145,7 @@ TEST(MotionPlanning, StartingAPath) {
     // A negative scale ends the start after speed and position are set.
     RMotionGame t;
     CInstance* m = t.Add(kMover, 200, 100);
-    StartPath(t.game, *m, kPathL, -30, 0, false, -1, 0);
+    StartPath(t.game.run, *m, kPathL, -30, 0, false, -1, 0);
     EXPECT_EQ(m->pathIndex, -1);
     EXPECT_EQ(m->pathSpeed, -30);
     EXPECT_EQ(m->pathPosition, 1);
@@ -180,11 +180,11 @@ TEST(MotionPlanning, PathEndActions) {
         SCOPED_TRACE(c.action);
         RMotionGame t;
         CInstance* m = t.Add(kMover, 0, 0);
-        StartPath(t.game, *m, kPathL, 30, c.action, false);
+        StartPath(t.game.run, *m, kPathL, 30, c.action, false);
         for (size_t k = 0; k < c.steps.size(); ++k) {
             SCOPED_TRACE(k + 1);
             const Step& s = c.steps[k];
-            EXPECT_EQ(PathStep(t.game, *m), s.ended);
+            EXPECT_EQ(PathStep(t.game.run, *m), s.ended);
             EXPECT_NEAR(m->pathPosition, s.position, kNear);
             EXPECT_NEAR(m->x, s.x, kNear);
             EXPECT_NEAR(m->y, s.y, kNear);
@@ -208,8 +208,8 @@ TEST(MotionPlanning, PathEndActions) {
     // Bouncing: the speed changes sign at the far end.
     RMotionGame t;
     CInstance* m = t.Add(kMover, 0, 0);
-    StartPath(t.game, *m, kPathL, 30, 3, false);
-    for (int k = 0; k < 4; ++k) PathStep(t.game, *m);
+    StartPath(t.game.run, *m, kPathL, 30, 3, false);
+    for (int k = 0; k < 4; ++k) PathStep(t.game.run, *m);
     EXPECT_EQ(m->pathSpeed, -30);
     EXPECT_EQ(m->direction, 90);  // heading back up the last stretch
 }
@@ -219,22 +219,22 @@ TEST(MotionPlanning, PathScaleOrientationAndSpeedFactor) {
     // Relative from (100, 100), scale 2, turned 90 degrees: half the fraction per step, and
     // the first stretch (rightwards) now goes up.
     CInstance* m = t.Add(kMover, 100, 100);
-    StartPath(t.game, *m, kPathL, 30, 0, true, 2, 90);
-    EXPECT_FALSE(PathStep(t.game, *m));
+    StartPath(t.game.run, *m, kPathL, 30, 0, true, 2, 90);
+    EXPECT_FALSE(PathStep(t.game.run, *m));
     EXPECT_NEAR(m->pathPosition, 0.15, kNear);
     EXPECT_NEAR(m->x, 100, kNear);
     EXPECT_NEAR(m->y, 70, kNear);
     EXPECT_EQ(m->direction, 90);
     // The speed factor at the current point scales the advance: 100 at the start, 85 at 0.3.
     CInstance* s = t.Add(kMover, 0, 0);
-    StartPath(t.game, *s, kPathSlowing, 30, 0, false);
-    PathStep(t.game, *s);
+    StartPath(t.game.run, *s, kPathSlowing, 30, 0, false);
+    PathStep(t.game.run, *s);
     EXPECT_NEAR(s->pathPosition, 0.3, kNear);
-    PathStep(t.game, *s);
+    PathStep(t.game.run, *s);
     EXPECT_NEAR(s->pathPosition, 0.555, kNear);
     // No speed: nothing happens.
     s->pathSpeed = 0;
-    EXPECT_FALSE(PathStep(t.game, *s));
+    EXPECT_FALSE(PathStep(t.game.run, *s));
     EXPECT_NEAR(s->x, 55.5, kNear);
 }
 
@@ -267,7 +267,7 @@ TEST(MotionPlanning, LinearStep) {
         t.Add(kPost, 20, 60);
         CInstance* m = t.Add(kMover, c.x, c.y);
         m->SetDirection(45);
-        EXPECT_EQ(LinearStep(t.game, *m, c.gx, c.gy, c.stepsize, c.rule), c.result);
+        EXPECT_EQ(LinearStep(t.game.run, *m, c.gx, c.gy, c.stepsize, c.rule), c.result);
         EXPECT_EQ(m->x, c.ex);
         EXPECT_EQ(m->y, c.ey);
         EXPECT_EQ(m->direction, c.direction);
@@ -289,7 +289,7 @@ TEST(MotionPlanning, PotentialStep) {
     // Facing right with the goal straight up: the first direction tried that turns no more
     // than 30 degrees is 30.
     CInstance* m = t.Add(kMover, 200, 200);
-    EXPECT_EQ(PotentialStep(t.game, *m, 200, 100, 4, RFreeRule::Solid()), false);
+    EXPECT_EQ(PotentialStep(t.game.run, *m, 200, 100, 4, RFreeRule::Solid()), false);
     EXPECT_NEAR(m->direction, 30, kNear);
     EXPECT_NEAR(m->x, 200 + 4 * std::cos(M_PI / 6), kNear);
     EXPECT_NEAR(m->y, 198, kNear);
@@ -306,13 +306,13 @@ TEST(MotionPlanning, PotentialStep) {
     EXPECT_EQ(s->direction, 20);
     // Settings below 1 are stored as 1; without turning on the spot nothing changes.
     t.Call(s, "mp_potential_settings", {0.5, 0, 0.2, 0});
-    EXPECT_EQ(PotentialSettings(t.game).maxRotation, 1);
-    EXPECT_EQ(PotentialSettings(t.game).rotationStep, 1);
-    EXPECT_EQ(PotentialSettings(t.game).ahead, 1);
-    EXPECT_FALSE(PotentialSettings(t.game).onSpot);
+    EXPECT_EQ(PotentialSettings(t.game.run).maxRotation, 1);
+    EXPECT_EQ(PotentialSettings(t.game.run).rotationStep, 1);
+    EXPECT_EQ(PotentialSettings(t.game.run).ahead, 1);
+    EXPECT_FALSE(PotentialSettings(t.game.run).onSpot);
     EXPECT_EQ(t.Call(s, "mp_potential_step", {48, 200, 1, 0}), 0);
     EXPECT_EQ(s->direction, 20);
-    SetPotentialSettings(t.game, 30, 10, 3, true);
+    SetPotentialSettings(t.game.run, 30, 10, 3, true);
 }
 
 // The goal straight behind a wall 80 pixels wide: the instance goes round, turning at most
@@ -320,16 +320,16 @@ TEST(MotionPlanning, PotentialStep) {
 TEST(MotionPlanning, PotentialStepAroundAWall) {
     RMotionGame t;
     CInstance* wall = t.Add(kWall, 60, 100);
-    SetXscale(t.game, *wall, 5);  // 60..139 x 100..115
+    SetXscale(t.game.run, *wall, 5);  // 60..139 x 100..115
     CInstance* m = t.Add(kMover, 100, 150);
     m->SetDirection(90);
     bool reached = false;
     int steps = 0;
     for (; steps < 200 && !reached; ++steps) {
         const double before = m->direction;
-        reached = PotentialStep(t.game, *m, 100, 20, 4, RFreeRule::Solid());
+        reached = PotentialStep(t.game.run, *m, 100, 20, 4, RFreeRule::Solid());
         EXPECT_LE(Turn(before, m->direction), 30 + kNear) << "step " << steps;
-        EXPECT_TRUE(PlaceFreeFor(t.game, *m, RFreeRule::Solid(), m->x, m->y)) << "step " << steps;
+        EXPECT_TRUE(PlaceFreeFor(t.game.run, *m, RFreeRule::Solid(), m->x, m->y)) << "step " << steps;
     }
     EXPECT_TRUE(reached);
     EXPECT_GT(steps, 40) << "the straight way takes 33 steps";
@@ -378,9 +378,9 @@ TEST(MotionPlanning, PlannedPaths) {
     // Boxed in (inside the wall): it gives up.
     CInstance* s = t.Add(kMover, 48, 20);
     EXPECT_EQ(t.Call(s, "mp_potential_path", {kPathTarget, 48, 200, 1, 2, 0}), 0);
-    SetPotentialSettings(t.game, 30, 10, 3, false);
+    SetPotentialSettings(t.game.run, 30, 10, 3, false);
     EXPECT_EQ(t.Call(s, "mp_potential_path_object", {kPathTarget, 48, 200, 1, 2, kWall}), 0);
-    SetPotentialSettings(t.game, 30, 10, 3, true);
+    SetPotentialSettings(t.game.run, 30, 10, 3, true);
     EXPECT_EQ(s->direction, 0);
 }
 
@@ -388,19 +388,19 @@ TEST(MotionPlanning, PlannedPaths) {
 
 TEST(MotionPlanning, GridTableAndCells) {
     RMotionGame t;
-    const int32_t a = CreateGrid(t.game, 0, 0, 2, 2, 8, 8), b = CreateGrid(t.game, 0, 0, 3, 3, 8, 8);
+    const int32_t a = CreateGrid(t.game.run, 0, 0, 2, 2, 8, 8), b = CreateGrid(t.game.run, 0, 0, 3, 3, 8, 8);
     EXPECT_EQ(b, a + 1);
-    DestroyGrid(t.game, a);
-    EXPECT_EQ(FindGrid(t.game, a), nullptr);
-    const int32_t c = CreateGrid(t.game, 0, 0, 1, 1, 8, 8);
+    DestroyGrid(t.game.run, a);
+    EXPECT_EQ(FindGrid(t.game.run, a), nullptr);
+    const int32_t c = CreateGrid(t.game.run, 0, 0, 1, 1, 8, 8);
     EXPECT_EQ(c, a);  // the lowest free id
-    EXPECT_EQ(FindGrid(t.game, b)->hcells, 3);
-    DestroyGrid(t.game, b);
-    DestroyGrid(t.game, c);
+    EXPECT_EQ(FindGrid(t.game.run, b)->hcells, 3);
+    DestroyGrid(t.game.run, b);
+    DestroyGrid(t.game.run, c);
 
     // 4 x 3 cells of 10 x 10 from (10, 20).
     const int32_t id = int32_t(t.Call(nullptr, "mp_grid_create", {10, 20, 4, 3, 10, 10}));
-    const CGrid& g = *FindGrid(t.game, id);
+    const CGrid& g = *FindGrid(t.game.run, id);
     const struct Step {
         const char* fn;
         std::vector<double> args;
@@ -424,7 +424,7 @@ TEST(MotionPlanning, GridTableAndCells) {
         EXPECT_EQ(Cells(g), s.after);
     }
     t.Call(nullptr, "mp_grid_destroy", {double(id)});
-    EXPECT_EQ(FindGrid(t.game, id), nullptr);
+    EXPECT_EQ(FindGrid(t.game.run, id), nullptr);
     t.Call(nullptr, "mp_grid_clear_all", {double(id)});  // a destroyed grid: nothing
 }
 
@@ -444,18 +444,18 @@ TEST(MotionPlanning, GridAddInstances) {
         t.Add(kCorner, 0, 0);
         t.Add(kWall, 8, 17);  // 8..23 x 17..32: columns 1 and 2 of row 2
         t.Add(kCorner, 24, 0)->marked = true;  // destroyed: skipped
-        const int32_t id = CreateGrid(t.game, 0, 0, 4, 3, 8, 8);
+        const int32_t id = CreateGrid(t.game.run, 0, 0, 4, 3, 8, 8);
         t.Call(nullptr, "mp_grid_add_instances", {double(id), double(c.obj), c.precise ? 1.0 : 0.0});
-        EXPECT_EQ(Cells(*FindGrid(t.game, id)), c.after);
-        DestroyGrid(t.game, id);
+        EXPECT_EQ(Cells(*FindGrid(t.game.run, id)), c.after);
+        DestroyGrid(t.game.run, id);
     }
 }
 
 TEST(MotionPlanning, GridPath) {
     RMotionGame t;
     // 5 x 5 cells of 10 x 10 with a wall down column 2, open only in the bottom row.
-    const int32_t id = CreateGrid(t.game, 0, 0, 5, 5, 10, 10);
-    CGrid& g = *FindGrid(t.game, id);
+    const int32_t id = CreateGrid(t.game.run, 0, 0, 5, 5, 10, 10);
+    CGrid& g = *FindGrid(t.game.run, id);
     for (int32_t r = 0; r < 4; ++r) g.Set(2, r, kCellForbidden);
     auto path = [&](std::vector<double> args) {
         args.insert(args.begin(), {double(id), kPathTarget});
@@ -488,19 +488,19 @@ TEST(MotionPlanning, GridPath) {
         EXPECT_EQ(path(args), 0);
     EXPECT_EQ(t.Points(kPathTarget), (RPoints{{1.2, 2}, {8, 9.4}}));
     for (int32_t cell : g.cells) EXPECT_LE(cell, 0);  // the search leaves nothing behind
-    DestroyGrid(t.game, id);
+    DestroyGrid(t.game.run, id);
 }
 
 // Diagonals never pass a forbidden corner. Here the cell (1, 2), one step nearer the start
 // than the goal (0, 1), lies diagonally past the forbidden (0, 2): the route takes (1, 0).
 TEST(MotionPlanning, GridPathDiagonals) {
     RMotionGame t;
-    const int32_t id = CreateGrid(t.game, 0, 0, 5, 3, 10, 10);
-    CGrid& g = *FindGrid(t.game, id);
+    const int32_t id = CreateGrid(t.game.run, 0, 0, 5, 3, 10, 10);
+    CGrid& g = *FindGrid(t.game.run, id);
     for (auto [c, r] : {std::pair{0, 2}, {2, 1}, {3, 1}}) g.Set(c, r, kCellForbidden);
     EXPECT_TRUE(g.FindPath(t.game.resources.paths[kPathTarget], 45, 15, 5, 15, true));
     EXPECT_EQ(t.Points(kPathTarget), (RPoints{{45, 15}, {45, 5}, {35, 5}, {25, 5}, {15, 5}, {5, 15}}));
-    DestroyGrid(t.game, id);
+    DestroyGrid(t.game.run, id);
 
     // Many small grids: every step of a route joins neighbouring cells, a diagonal one
     // only between two cells that are not forbidden.

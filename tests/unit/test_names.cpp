@@ -8,7 +8,7 @@
 
 #include "code/Code_ConstantTable.h"
 #include "code/Event_Name.h"
-#include "run/Run_Global.h"
+#include "game/Game_State.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "TestSupport.h"
-#include "data/Game_Project.h"
+#include "pack/Game_Project.h"
 #include "data/Support_Stream.h"
 #include "platform/Platform_Png.h"
 
@@ -71,7 +71,7 @@ struct RUnpacked {
 // Loads `content` as the runner would, unpacks it, packs the folder and loads the result.
 void RoundTrip(RUnpacked& u, const RGameFileContent& content) {
     ASSERT_TRUE(LoadAsRunner(u.original, u.dir, BuildGameFile(content, 3)));
-    WriteProject(u.original.game, u.dir.File("project"));
+    WriteProject(u.original.game.resources, u.original.game.files.tempDir.path, u.dir.File("project"));
     const RGameFileContent packed = ReadProject(u.dir.File("project"));
     CScratchDir second;
     ASSERT_TRUE(LoadAsRunner(u.repacked, second, BuildGameFile(packed, 4)));

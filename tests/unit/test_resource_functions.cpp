@@ -8,7 +8,7 @@
 #include "TestSupport.h"
 #include "code/Code_Main.h"
 #include "run/Instance_Main.h"
-#include "run/Run_Global.h"
+#include "game/Game_State.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ struct RResourceGame : RTestGame {
             EXPECT_TRUE(game.resources.scripts.back().code->Compile(game.language)) << game.language.recordedMessage;
         }
     }
-    ~RResourceGame() { FreeAllInstances(game); }
+    ~RResourceGame() { FreeAllInstances(game.run); }
     double Real(const std::string& e) { return Call(&self, e).real; }
     void Do(const std::string& calls) { CallEach(&self, calls); }
     std::string Text(const std::string& e) { return Call(&self, e).str.str(); }

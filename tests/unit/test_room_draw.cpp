@@ -43,7 +43,7 @@ struct RRoomGame : RTestGame {
         Log("");
     }
     ~RRoomGame() {
-        FreeAllInstances(game);
+        FreeAllInstances(game.run);
     }
     CQuietErrors quiet;
     CInstance self{0, 1};  // runs the code of the tests, outside the room
@@ -55,7 +55,7 @@ struct RRoomGame : RTestGame {
         return v ? std::string(v->str.str()) : "?";
     }
     CInstance* Add(int32_t object, double depth, const std::string& tag, double x = 0, double y = 0) {
-        CInstance* i = AddInstance(game, object, x, y);
+        CInstance* i = AddInstance(game.run, object, x, y);
         i->depth = depth;
         i->variables.Set(VariableId(game.language, "tag"), 0, RValue::Str(tag));
         return i;
@@ -76,7 +76,7 @@ struct RRoomGame : RTestGame {
             const RValue* v = language.globals.Find(id, flat);
             language.globals.Set(id, 0, RValue::Str(std::string(v ? v->str.str() : "") + "T" + std::to_string(tile.id)));
         };
-        DrawRoom(game);
+        DrawRoom(game.run);
         return Logged();
     }
     void Run(const std::string& statements) {
@@ -147,7 +147,7 @@ TEST(RoomDraw, ViewsFollowTheirInstance) {
         v.hborder = c.border, v.viewWidth = c.width, v.viewX = c.viewX, v.hspeed = c.speed;
         v.viewY = 0, v.vborder = 32, v.viewHeight = 480;
         t.Add(1, 0, "", c.x, 100);
-        DrawRoom(t.game);
+        DrawRoom(t.game.run);
         EXPECT_EQ(v.viewX, c.expected) << c.what;
         EXPECT_EQ(v.viewY, 0) << c.what;
     }
@@ -161,12 +161,12 @@ TEST(RoomDraw, ViewsFollowTheirInstance) {
     t.Add(1, 0, "", 0, 600)->marked = true;
     CInstance* target = t.Add(1, 0, "", 0, 600);
     v.follow = target->id;
-    DrawRoom(t.game);
+    DrawRoom(t.game.run);
     EXPECT_EQ(v.viewY, 152);
     EXPECT_EQ(v.viewX, 0);  // moved into the room horizontally
     target->marked = true;
     target->y = 900;
-    DrawRoom(t.game);
+    DrawRoom(t.game.run);
     EXPECT_EQ(v.viewY, 152);  // no instance: no move
     const RWindowState& win = t.game.graphics.win;
     EXPECT_FALSE(win.ports[0].active);
@@ -175,7 +175,7 @@ TEST(RoomDraw, ViewsFollowTheirInstance) {
     EXPECT_EQ(win.ports[1].angle, 30);
     EXPECT_EQ(win.activePorts, 1);
     t.Room().viewsEnabled = false;
-    DrawRoom(t.game);
+    DrawRoom(t.game.run);
     EXPECT_FALSE(win.ports[1].active);
     EXPECT_EQ(win.activePorts, 0);
 }
@@ -200,7 +200,7 @@ TEST(RoomDraw, Caption) {
         RRoomGame t;
         if (*c.assign) t.Run(c.assign);
         t.game.world.score = c.score, t.game.world.lives = c.lives, t.game.world.health = c.health;
-        DrawRoom(t.game);
+        DrawRoom(t.game.run);
         EXPECT_EQ(t.game.graphics.win.caption, c.expected) << c.what;
     }
 }
@@ -291,8 +291,8 @@ TEST(RoomDraw, LayerAndViewVariablesBackgroundMotionAndRegion) {
     EXPECT_EQ(t.Num("background_width[1]"), 0);
     EXPECT_EQ(t.Num("view_xview[9]"), 0);
     EXPECT_EQ(t.Num("view_current"), 0);
-    MoveBackgrounds(t.game);
-    MoveBackgrounds(t.game);
+    MoveBackgrounds(t.game.run);
+    MoveBackgrounds(t.game.run);
     EXPECT_EQ(room.backgrounds[2].x, 8);
     EXPECT_EQ(room.backgrounds[2].y, -4);
 
@@ -301,12 +301,12 @@ TEST(RoomDraw, LayerAndViewVariablesBackgroundMotionAndRegion) {
     r.views[0].visible = true;
     r.views[0].portX = 10, r.views[0].portY = 20, r.views[0].portWidth = 300, r.views[0].portHeight = 200;
     r.views[3].portX = 400;  // invisible: not counted
-    SizeRegionForRoom(t.game);
+    SizeRegionForRoom(t.game.run);
     EXPECT_EQ(t.game.graphics.win.regionWidth, 310);
     EXPECT_EQ(t.game.graphics.win.regionHeight, 220);
     r.viewsEnabled = false;
     r.width = 100000, r.height = 200;
-    SizeRegionForRoom(t.game);
+    SizeRegionForRoom(t.game.run);
     EXPECT_EQ(t.game.graphics.win.regionWidth, Platform::DesktopMode().width);
     EXPECT_EQ(t.game.graphics.win.regionHeight, 200);
 }

@@ -26,9 +26,9 @@ struct RSaveGame : RTestGame {
         game.resources.lastInstanceId = 100000;
         game.resources.rooms[0].AddInstance(game.resources, 5, 6, 0);
         game.resources.rooms[1].AddInstance(game.resources, 7, 8, 0);
-        GameStart(game);
+        GameStart(game.run);
     }
-    ~RSaveGame() { FreeAllInstances(game); }
+    ~RSaveGame() { FreeAllInstances(game.run); }
     CInstance* First() { return game.world.instances.at(0); }
 };
 
@@ -37,22 +37,22 @@ struct RSaveGame : RTestGame {
 TEST(SavedGames, LoadBringsBackTheSavedState) {
     RSaveGame t;
     // Visit the persistent room, leave it, then save in the first room.
-    EndRoom(t.game, false);
-    StartRoom(t.game, 1, false);
+    EndRoom(t.game.run, false);
+    StartRoom(t.game.run, 1, false);
     t.First()->alarm[4] = 9;
-    EndRoom(t.game, false);
-    StartRoom(t.game, 0, false);
+    EndRoom(t.game.run, false);
+    StartRoom(t.game.run, 0, false);
     CInstance* a = t.First();
-    SetPosition(t.game, *a, 40, 50);
+    SetPosition(t.game.run, *a, 40, 50);
     a->variables.Set(VariableId(t.game.language, "v"), 0, RValue::Str("kept"));
     t.game.world.score = 12;
     const std::string file = t.dir.File("s.sav");
-    SaveGame(t.game, file);
+    SaveGame(t.game.run, file);
     const int32_t id = a->id;
-    SetPosition(t.game, *a, 1, 1);
-    AddInstance(t.game, 0, 0, 0);
+    SetPosition(t.game.run, *a, 1, 1);
+    AddInstance(t.game.run, 0, 0, 0);
     t.game.world.score = 0;
-    LoadSavedGame(t.game, file);
+    LoadSavedGame(t.game.run, file);
     ASSERT_EQ(t.game.world.instances.size(), 1u);
     CInstance* b = t.First();
     EXPECT_EQ(b->id, id);
@@ -68,15 +68,15 @@ TEST(SavedGames, LoadBringsBackTheSavedState) {
 TEST(SavedGames, BadFilesAreRefusedAndChangeNothing) {
     RSaveGame t;
     const std::string file = t.dir.File("s.sav");
-    SaveGame(t.game, file);
+    SaveGame(t.game.run, file);
     std::vector<uint8_t> good;
     ASSERT_TRUE(Platform::ReadFile(file, good));
-    SetPosition(t.game, *t.First(), 99, 98);
+    SetPosition(t.game.run, *t.First(), 99, 98);
     t.game.world.score = 3;
     auto refused = [&](const std::vector<uint8_t>& bytes, const std::string& message) {
         Platform::WriteFile(file, bytes.data(), bytes.size());
         t.game.language.errorLast.clear();
-        LoadSavedGame(t.game, file);
+        LoadSavedGame(t.game.run, file);
         EXPECT_NE(t.game.language.errorLast.find(message), std::string::npos) << t.game.language.errorLast;
         ASSERT_EQ(t.game.world.instances.size(), 1u);
         EXPECT_EQ(t.First()->x, 99);
@@ -93,10 +93,10 @@ TEST(SavedGames, BadFilesAreRefusedAndChangeNothing) {
     refused(other, "This is a save file for a different game!");
     // A missing file does nothing; in secure mode a directory part is refused.
     t.game.language.errorLast.clear();
-    LoadSavedGame(t.game, t.dir.File("missing.sav"));
+    LoadSavedGame(t.game.run, t.dir.File("missing.sav"));
     EXPECT_EQ(t.game.language.errorLast, "");
     t.game.files.secureMode = true;
-    SaveGame(t.game, t.dir.File("x.sav"));
+    SaveGame(t.game.run, t.dir.File("x.sav"));
     EXPECT_NE(t.game.language.errorLast.find("In secure mode you cannot save game to file"), std::string::npos);
     EXPECT_FALSE(Platform::FileExists(t.dir.File("x.sav")));
 }

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "TestSupport.h"
-#include "data/Runner_Form.h"
+#include "game/Game_Startup.h"
 #include "code/Code_Main.h"
 #include "data/Support_Stream.h"
 

@@ -5,7 +5,7 @@
 #include "graphics/Graphics_D3D.h"
 #include "graphics/Graphics_Text.h"
 #include "resources/BM32_Bitmap.h"
-#include "run/Run_Global.h"
+#include "game/Game_State.h"
 #include "TestSupport.h"
 
 namespace {

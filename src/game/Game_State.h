@@ -1,21 +1,20 @@
-// The state of one game run: the parts' states gathered in one place.
+// The game: the states of its parts gathered in one place, with the contexts through which
+// the parts and their built-in modules reach each other.
 #pragma once
 
 #include <string>
 
 #include "code/Code_Error.h"
 #include "code/Code_State.h"
-#include "data/Runner_Load.h"
+#include "game/Game_LoadWindow.h"
 #include "graphics/Graphics_D3D.h"
 #include "library/Function_File.h"
 #include "library/Function_Math.h"
 #include "library/Library_Calls.h"
 #include "library/Support_Data_Structures.h"
 #include "resources/Resource_Tables.h"
+#include "run/Run_Context.h"
 #include "run/Run_World.h"
-
-struct RWorld;
-class IDialogs;
 
 // Where the language's reported errors go beyond its own record: the log file of the
 // game, and the end of the run after a fatal one.
@@ -54,6 +53,7 @@ struct RGame {
     // What the built-in modules work with, beside their own state
     RGraphicsCalls graphicsCalls{language, resources, graphics};
     RLibraryCalls libraryCalls{language, resources, graphics, random, dataStructures, files};
+    RRun run{language, resources, graphics, random, dataStructures, files, world};
 };
 
 // Shows a message box (and the text on standard error).

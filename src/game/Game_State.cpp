@@ -1,4 +1,4 @@
-#include "run/Run_Global.h"
+#include "game/Game_State.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "data/Game_Writer.h"
+#include "pack/Game_Writer.h"
 
 #include <algorithm>
 #include <numeric>

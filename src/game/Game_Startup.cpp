@@ -1,4 +1,4 @@
-#include "data/Runner_Form.h"
+#include "game/Game_Startup.h"
 
 #include <fstream>
 
@@ -16,33 +16,8 @@
 #include "platform/Platform_File.h"
 #include "platform/Platform_System.h"
 #include "run/Instance_Main.h"
-#include "run/Run_Global.h"
+#include "game/Game_State.h"
 #include "run/Run_Main.h"
-
-int64_t FindGameData(CStream& file) {
-    for (int64_t p = kFirstDataPosition;; p += kDataPositionStep) {
-        if (p > file.Size()) return -1;
-        file.Seek(p);
-        if (file.ReadInt() == kGameMagic) return p;
-    }
-}
-
-bool FileHasGameData(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    in.seekg(0, std::ios::end);
-    const int64_t size = in.tellg();
-    for (int64_t p = kFirstDataPosition; p + 8 <= size; p += kDataPositionStep) {
-        uint8_t b[8];
-        in.seekg(p);
-        if (!in.read(reinterpret_cast<char*>(b), 8)) return false;
-        CStream s(std::vector<uint8_t>(b, b + 8));
-        // The format version after the magic keeps a stray constant in the program's own
-        // code from passing for game data.
-        if (s.ReadInt() == kGameMagic && s.ReadInt() == 800) return true;
-    }
-    return false;
-}
 
 bool LoadGameData(RGame& game, const std::string& path) {
     std::vector<uint8_t> bytes;
@@ -313,6 +288,8 @@ bool ExportGameIncludedFiles(RGame& game) {
 }
 bool CompileGameScripts(RGame& game) { return CompileScripts(game.language, game.resources.scripts); }
 bool PrepareGameTriggers(RGame& game) { return PrepareTriggers(game.language, game.resources); }
+bool PrepareGameTimelines(RGame& game) { return PrepareTimelineActions(game.language, game.resources); }
+bool PrepareGameObjects(RGame& game) { return PrepareObjectActions(game.language, game.resources); }
 
 const RPrepareStep kPrepareSteps[] = {
     {50, "Extracting included files", "Failed to extract the included files.", ExportGameIncludedFiles},
@@ -320,8 +297,8 @@ const RPrepareStep kPrepareSteps[] = {
     {60, "Preparing constants", "Failed to define the constants.", DefineConstants},
     {61, "Preparing triggers", "Failed to prepare triggers.", PrepareGameTriggers},
     {62, "Compiling scripts", "Failed to compile the scripts.", CompileGameScripts},
-    {70, "Compiling time line actions", "Failed to compile the actions in the time lines.", PrepareTimelineActions},
-    {72, "Compiling object actions", "Failed to compile the actions in the objects.", PrepareObjectActions},
+    {70, "Compiling time line actions", "Failed to compile the actions in the time lines.", PrepareGameTimelines},
+    {72, "Compiling object actions", "Failed to compile the actions in the objects.", PrepareGameObjects},
     {80, "Preparing sounds", "Failed to prepare the sounds.", Nothing},
 };
 
@@ -356,7 +333,7 @@ bool RunGame(RGame& game, const std::string& path) {
     if (!LoadGame(game, path)) return false;
     try {
         if (!PrepareGame(game)) return false;
-        MainLoop(game);
+        MainLoop(game.run);
         return true;
     } catch (...) {
         ShowMessage(game, "Unexpected error occured when running the game.");
@@ -365,7 +342,7 @@ bool RunGame(RGame& game, const std::string& path) {
 }
 
 void Cleanup(RGame& game) {
-    FreeAllInstances(game);
+    FreeAllInstances(game.run);
     DeviceRelease(game.graphics);
     RemoveExportedIncludedFiles(game.resources, game.files);
 }

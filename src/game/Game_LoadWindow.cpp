@@ -1,4 +1,4 @@
-#include "data/Runner_Load.h"
+#include "game/Game_LoadWindow.h"
 
 
 #include <algorithm>
@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "code/Variable_Class.h"
-#include "data/Runner_Form.h"
+#include "game/Game_Startup.h"
 #include "graphics/Graphics_D3DX8.h"
 #include "graphics/Graphics_Text.h"
 #include "platform/Platform_Device.h"

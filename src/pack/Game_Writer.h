@@ -11,9 +11,9 @@
 
 #include "resources/Included_File.h"
 #include "data/Support_Stream.h"
-#include "data/Runner_Form.h"
+#include "game/Game_Startup.h"
 #include "resources/Extension_Class.h"
-#include "run/Run_Global.h"
+#include "game/Game_State.h"
 
 class CStream;
 

@@ -1,4 +1,4 @@
-#include "data/Game_Project.h"
+#include "pack/Game_Project.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,7 +9,7 @@
 
 #include "platform/Platform_File.h"
 #include "platform/Platform_Png.h"
-#include "run/Run_Global.h"
+#include "game/Game_State.h"
 
 using Json = nlohmann::ordered_json;
 
@@ -413,12 +413,14 @@ bool ParseEventKey(const std::string& key, const RNames& names, int& type, int32
 
 class CProjectWriter {
 public:
-    CProjectWriter(const RGame& game, const std::string& dir) : game_(game), dir_(dir) {}
+    CProjectWriter(const RResources& resources, const std::string& tempDir, const std::string& dir)
+        : resources_(resources), tempDir_(tempDir), dir_(dir) {}
 
     void Write();
 
 private:
-    const RGame& game_;
+    const RResources& resources_;
+    const std::string& tempDir_;  // where the package files of the loaded game are
     std::string dir_;
     RNames names_;
     std::array<std::vector<std::string>, kResourceKinds> stems_;  // file stem per slot
@@ -454,16 +456,16 @@ private:
 
 void CProjectWriter::AssignStems() {
     for (int k = 0; k < kResourceKinds; ++k) {
-        const auto& names = game_.resources.resourceNames[k];
+        const auto& names = resources_.resourceNames[k];
         std::map<std::string, int> count;
         for (size_t i = 0; i < names.size(); ++i)
-            if (ResourceExists(game_.resources, EResourceKind(k), i)) {
+            if (ResourceExists(resources_, EResourceKind(k), i)) {
                 names_.kinds[k].Add(static_cast<int32_t>(i), names[i]);
                 ++count[Lower(names[i])];
             }
         stems_[k].resize(names.size());
         for (size_t i = 0; i < names.size(); ++i) {
-            if (!ResourceExists(game_.resources, EResourceKind(k), i)) continue;
+            if (!ResourceExists(resources_, EResourceKind(k), i)) continue;
             const bool plain = PlainFileName(names[i]) && count[Lower(names[i])] == 1 && Lower(names[i]) != "index";
             stems_[k][i] = plain ? names[i] : SafeFilePart(names[i]) + "~" + std::to_string(i);
         }
@@ -641,11 +643,11 @@ Json CProjectWriter::Resource(int kind, int32_t i) {
     const std::string folder = std::string(kKindFolders[kind]) + "/";
     Json j;
     j["index"] = i;
-    if (stem != game_.resources.resourceNames[kind][i]) j["name"] = game_.resources.resourceNames[kind][i];
+    if (stem != resources_.resourceNames[kind][i]) j["name"] = resources_.resourceNames[kind][i];
     Json body;
     switch (kind) {
         case kSounds: {
-            const CSound& s = game_.resources.sounds[i];
+            const CSound& s = resources_.sounds[i];
             body = WriteFields(s, &names_, [](auto& v, CSound& x) { SoundFields(v, x); });
             if (s.data) {
                 std::string ext = s.fileType.substr(s.fileType.find_first_not_of('.') == std::string::npos
@@ -657,10 +659,10 @@ Json CProjectWriter::Resource(int kind, int32_t i) {
             }
             break;
         }
-        case kSprites: body = Sprite(game_.resources.sprites[i], stem); break;
-        case kBackgrounds: body["image"] = Image(folder + stem + ".png", game_.resources.backgrounds[i].image); break;
+        case kSprites: body = Sprite(resources_.sprites[i], stem); break;
+        case kBackgrounds: body["image"] = Image(folder + stem + ".png", resources_.backgrounds[i].image); break;
         case kPaths: {
-            const CPath& p = game_.resources.paths[i];
+            const CPath& p = resources_.paths[i];
             body = WriteFields(p, &names_, [](auto& v, CPath& x) { PathFields(v, x); });
             Json points = Json::array();
             for (const RPathPoint& pt : p.points) points.push_back({pt.x, pt.y, pt.speed});
@@ -668,20 +670,20 @@ Json CProjectWriter::Resource(int kind, int32_t i) {
             break;
         }
         case kScripts:
-            Text(folder + stem + ".code", game_.resources.scripts[i].text);  // found beside its description
+            Text(folder + stem + ".code", resources_.scripts[i].text);  // found beside its description
             break;
-        case kFonts: body = Font(game_.resources.fonts[i], stem); break;
+        case kFonts: body = Font(resources_.fonts[i], stem); break;
         case kTimeLines: {
             Json moments = Json::array();
-            for (const RMoment& m : game_.resources.timeLines[i].moments)
+            for (const RMoment& m : resources_.timeLines[i].moments)
                 moments.push_back({{"position", m.position},
                                    {"actions", Actions(m.event.actions,
                                                        folder + stem + "/" + std::to_string(m.position), true)}});
             body["moments"] = moments;
             break;
         }
-        case kObjects: body = Object(game_.resources.objects[i], stem); break;
-        case kRooms: body = Room(game_.resources.rooms[i], stem); break;
+        case kObjects: body = Object(resources_.objects[i], stem); break;
+        case kRooms: body = Room(resources_.rooms[i], stem); break;
     }
     for (auto it = body.begin(); it != body.end(); ++it) j[it.key()] = it.value();
     return j;
@@ -689,7 +691,7 @@ Json CProjectWriter::Resource(int kind, int32_t i) {
 
 Json CProjectWriter::Package(const CExtensionPackage& p, size_t index) {
     const std::string folder = "extensions/" + SafeFilePart(p.folderName) + "~" + std::to_string(index) + "/";
-    const std::string source = p.FolderPath(game_.files.tempDir.path);
+    const std::string source = p.FolderPath(tempDir_);
     Json j;
     j["name"] = p.name;
     j["folder"] = p.folderName;
@@ -734,40 +736,40 @@ void CProjectWriter::Write() {
 
     Json g;
     g["format"] = 1;
-    g["game_id"] = game_.resources.gameId;
-    g["application_id"] = StreamToHex(CStream(std::vector<uint8_t>(game_.resources.applicationId.begin(), game_.resources.applicationId.end())));
-    if (game_.resources.debugMode) g["debug_mode"] = true;
-    RGameSettings settings = game_.resources.settings;
+    g["game_id"] = resources_.gameId;
+    g["application_id"] = StreamToHex(CStream(std::vector<uint8_t>(resources_.applicationId.begin(), resources_.applicationId.end())));
+    if (resources_.debugMode) g["debug_mode"] = true;
+    RGameSettings settings = resources_.settings;
     Json s = WriteFields(settings, &names_, [](auto& v, RGameSettings& x) { SettingsFields(v, x); });
     if (settings.barEmpty) s["bar_empty"] = Image("settings/bar_empty.png", *settings.barEmpty);
     if (settings.barFull) s["bar_full"] = Image("settings/bar_full.png", *settings.barFull);
     if (settings.loadingImage) s["loading_image"] = Image("settings/loading_image.png", *settings.loadingImage);
     g["settings"] = s;
     Json constants = Json::array();
-    for (size_t i = 0; i < game_.resources.constantNames.size(); ++i)
-        constants.push_back({{"name", game_.resources.constantNames[i]}, {"value", game_.resources.constantValues[i]}});
+    for (size_t i = 0; i < resources_.constantNames.size(); ++i)
+        constants.push_back({{"name", resources_.constantNames[i]}, {"value", resources_.constantValues[i]}});
     g["constants"] = constants;
     Json triggers = Json::array();
     auto emptyTrigger = [&](size_t i) {
-        const CTrigger& t = game_.resources.triggers[i];
+        const CTrigger& t = resources_.triggers[i];
         return t.name.empty() && t.condition.empty() && t.constantName.empty();
     };
-    for (size_t i = 0; i < game_.resources.triggers.size(); ++i) {
-        const CTrigger& t = game_.resources.triggers[i];
+    for (size_t i = 0; i < resources_.triggers.size(); ++i) {
+        const CTrigger& t = resources_.triggers[i];
         if (emptyTrigger(i)) continue;
         triggers.push_back({{"index", i}, {"name", t.name}, {"condition", t.condition}, {"moment", t.moment},
                             {"constant", t.constantName}});
     }
     g["triggers"] = triggers;
     Json packages = Json::array();
-    for (size_t i = 0; i < game_.resources.extensionPackages.size(); ++i)
-        packages.push_back(Package(game_.resources.extensionPackages[i], i));
+    for (size_t i = 0; i < resources_.extensionPackages.size(); ++i)
+        packages.push_back(Package(resources_.extensionPackages[i], i));
     g["extension_packages"] = packages;
     Json included = Json::array();
     std::map<std::string, int> includedNames;
-    for (const CDataFile& f : game_.resources.includedFiles) ++includedNames[Lower(f.fileName)];
-    for (size_t i = 0; i < game_.resources.includedFiles.size(); ++i) {
-        const CDataFile& f = game_.resources.includedFiles[i];
+    for (const CDataFile& f : resources_.includedFiles) ++includedNames[Lower(f.fileName)];
+    for (size_t i = 0; i < resources_.includedFiles.size(); ++i) {
+        const CDataFile& f = resources_.includedFiles[i];
         Json j = WriteFields(f, &names_, [](auto& v, CDataFile& x) { IncludedFileFields(v, x); });
         j["file_name"] = f.fileName;
         if (f.dataStored) {
@@ -784,7 +786,7 @@ void CProjectWriter::Write() {
         included.push_back(j);
     }
     g["included_files"] = included;
-    RGameInformation info = game_.resources.gameInformation;
+    RGameInformation info = resources_.gameInformation;
     Json help = WriteFields(info, &names_, [](auto& v, RGameInformation& x) { InformationFields(v, x); });
     if (!info.text.empty()) {
         Bytes("game_information.rtf", info.text.data(), info.text.size());
@@ -792,26 +794,26 @@ void CProjectWriter::Write() {
     }
     if (!help.empty()) g["game_information"] = help;
     Json init = Json::array();
-    for (size_t i = 0; i < game_.resources.libraryInitCode.size(); ++i) {
+    for (size_t i = 0; i < resources_.libraryInitCode.size(); ++i) {
         const std::string rel = "init/" + std::to_string(i) + ".code";
-        Text(rel, game_.resources.libraryInitCode[i]);
+        Text(rel, resources_.libraryInitCode[i]);
         init.push_back(rel);
     }
     g["library_init_code"] = init;
     Json order = Json::array();
-    for (int32_t r : game_.resources.roomOrder) order.push_back(names_.kinds[kRooms].Ref(r));
+    for (int32_t r : resources_.roomOrder) order.push_back(names_.kinds[kRooms].Ref(r));
     g["room_order"] = order;
-    g["last_instance_id"] = game_.resources.lastInstanceId;
-    g["last_tile_id"] = game_.resources.lastTileId;
+    g["last_instance_id"] = resources_.lastInstanceId;
+    g["last_tile_id"] = resources_.lastTileId;
     // Slot counts are written only where empty slots at the end would otherwise be lost.
     Json slots = Json::object();
-    if (!game_.resources.triggers.empty() && emptyTrigger(game_.resources.triggers.size() - 1)) slots["triggers"] = game_.resources.triggers.size();
+    if (!resources_.triggers.empty() && emptyTrigger(resources_.triggers.size() - 1)) slots["triggers"] = resources_.triggers.size();
     for (int k = 0; k < kResourceKinds; ++k) {
-        if (game_.resources.resourceNames[k].empty()) continue;
-        if (!ResourceExists(game_.resources, EResourceKind(k), game_.resources.resourceNames[k].size() - 1))
-            slots[kKindFolders[k]] = game_.resources.resourceNames[k].size();
-        for (size_t i = 0; i < game_.resources.resourceNames[k].size(); ++i)
-            if (ResourceExists(game_.resources, EResourceKind(k), i))
+        if (resources_.resourceNames[k].empty()) continue;
+        if (!ResourceExists(resources_, EResourceKind(k), resources_.resourceNames[k].size() - 1))
+            slots[kKindFolders[k]] = resources_.resourceNames[k].size();
+        for (size_t i = 0; i < resources_.resourceNames[k].size(); ++i)
+            if (ResourceExists(resources_, EResourceKind(k), i))
                 JsonFile(std::string(kKindFolders[k]) + "/" + stems_[k][i] + ".json", Resource(k, static_cast<int32_t>(i)));
     }
     if (!slots.empty()) g["slots"] = slots;
@@ -1395,4 +1397,6 @@ RGameFileContent CProjectReader::Read() {
 
 RGameFileContent ReadProject(const std::string& dir) { return CProjectReader(dir).Read(); }
 
-void WriteProject(const RGame& game, const std::string& dir) { CProjectWriter(game, dir).Write(); }
+void WriteProject(const RResources& resources, const std::string& tempDir, const std::string& dir) {
+    CProjectWriter(resources, tempDir, dir).Write();
+}

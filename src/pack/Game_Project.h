@@ -6,9 +6,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "data/Game_Writer.h"
+#include "pack/Game_Writer.h"
 
-struct RGame;
+struct RResources;
 
 // A problem in a project folder, named by file and field.
 class EProjectError : public std::runtime_error {
@@ -22,4 +22,5 @@ RGameFileContent ReadProject(const std::string& dir);
 
 // Writes a loaded game as a project folder into `dir`, which must not exist or be empty.
 // Throws EProjectError when it cannot.
-void WriteProject(const RGame& game, const std::string& dir);
+// The package files of the game are found in `tempDir`, where loading put them.
+void WriteProject(const RResources& resources, const std::string& tempDir, const std::string& dir);

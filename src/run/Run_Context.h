@@ -1,0 +1,21 @@
+// What a running game works with: its own world and the parts below it. The run's
+// functions, and its functions of game code, take this.
+#pragma once
+
+#include "code/Code_State.h"
+#include "graphics/Graphics_D3D.h"
+#include "library/Function_File.h"
+#include "library/Function_Math.h"
+#include "library/Support_Data_Structures.h"
+#include "resources/Resource_Tables.h"
+#include "run/Run_World.h"
+
+struct RRun {
+    RLanguage& language;
+    RResources& resources;
+    RGraphics& graphics;
+    RRandom& random;
+    RDataStructures& dataStructures;
+    RFiles& files;
+    RWorld& world;
+};
