@@ -6,7 +6,6 @@
 #include <cstring>
 #include <utility>
 
-#include "resources/BM32_Bitmap.h"
 
 void CStream::Need(int64_t n) const {
     if (n < 0 || pos_ > Size() || n > Size() - pos_) throw EStreamError("Read past the end of the stream");
@@ -79,14 +78,6 @@ CStream CStream::ReadCompressedBlock() {
     return CStream(std::move(bytes));
 }
 
-std::optional<TBitmap32> CStream::ReadImage() {
-    if (!ReadBool()) return std::nullopt;
-    CStream block = ReadCompressedBlock();
-    TBitmap32 bmp;
-    if (!LoadBMP(block.Data(), static_cast<size_t>(block.Size()), bmp)) return std::nullopt;
-    return bmp;
-}
-
 void CStream::WriteBytes(const void* src, int64_t n) {
     if (n <= 0) return;
     if (pos_ + n > Size()) buf_.resize(static_cast<size_t>(pos_ + n));
@@ -122,13 +113,6 @@ void CStream::WriteCompressedBlock(const CStream& block) {
     std::vector<uint8_t> z = Deflate(block.Data(), block.Size());
     WriteInt(static_cast<int32_t>(z.size()));
     WriteBytes(z.data(), static_cast<int64_t>(z.size()));
-}
-
-void CStream::WriteImage(const TBitmap32* image) {
-    WriteBool(image != nullptr);
-    if (!image) return;
-    std::vector<uint8_t> bmp = SaveBMP(*image);
-    WriteCompressedBlock(CStream(std::move(bmp)));
 }
 
 std::vector<uint8_t> Inflate(const uint8_t* data, int64_t size) {

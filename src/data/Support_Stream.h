@@ -1,16 +1,13 @@
 // CStream: the in-memory byte stream through which game data, saved games and the
 // text forms of data structures pass. Little-endian primitives, raw and zlib blocks,
-// embedded BMP images, the hex text form and the body scrambling of the game data.
+// the hex text form and the body scrambling of the game data.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-struct TBitmap32;
 
 // Raised by a read past the end of a stream or a damaged compressed block.
 // The start-up sequence catches it once and reports the game data as corrupted.
@@ -46,8 +43,6 @@ public:
     void Skip(int64_t n);
     CStream ReadBlock();
     CStream ReadCompressedBlock();
-    // A present image whose BMP cannot be decoded gives nothing; its bytes are consumed.
-    std::optional<TBitmap32> ReadImage();
 
     // Raises EStreamError unless `count` items of at least `minBytes` each can still follow.
     // Keeps a damaged count from sizing a list the file cannot fill.
@@ -62,7 +57,6 @@ public:
     void WriteBytes(const void* src, int64_t n);
     void WriteBlock(const CStream& block);
     void WriteCompressedBlock(const CStream& block);
-    void WriteImage(const TBitmap32* image);
 
 private:
     void Need(int64_t n) const;

@@ -9,7 +9,7 @@
 
 #include "platform/Platform_File.h"
 #include "platform/Platform_Png.h"
-#include "game/Game_State.h"
+#include "resources/Resource_Tables.h"
 
 using Json = nlohmann::ordered_json;
 

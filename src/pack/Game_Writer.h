@@ -11,9 +11,9 @@
 
 #include "resources/Included_File.h"
 #include "data/Support_Stream.h"
-#include "game/Game_Startup.h"
+#include "data/Game_Container.h"
 #include "resources/Extension_Class.h"
-#include "game/Game_State.h"
+#include "resources/Resource_Tables.h"
 
 class CStream;
 

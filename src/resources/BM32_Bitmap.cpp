@@ -391,3 +391,18 @@ std::vector<uint8_t> SaveBMP(const TBitmap32& bmp) {
     }
     return v;
 }
+
+std::optional<TBitmap32> ReadStreamImage(CStream& s) {
+    if (!s.ReadBool()) return std::nullopt;
+    CStream block = s.ReadCompressedBlock();
+    TBitmap32 bmp;
+    if (!LoadBMP(block.Data(), static_cast<size_t>(block.Size()), bmp)) return std::nullopt;
+    return bmp;
+}
+
+void WriteStreamImage(CStream& s, const TBitmap32* image) {
+    s.WriteBool(image != nullptr);
+    if (!image) return;
+    std::vector<uint8_t> bmp = SaveBMP(*image);
+    s.WriteCompressedBlock(CStream(std::move(bmp)));
+}

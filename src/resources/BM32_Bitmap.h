@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -96,3 +97,8 @@ bool LoadBMP(const uint8_t* data, size_t size, TBitmap32& out);
 // Encodes a bottom-up BMP file: 24 bits when every pixel is opaque, otherwise 32 bits
 // with an alpha mask.
 std::vector<uint8_t> SaveBMP(const TBitmap32& bmp);
+
+// An image of the game data as it travels in a stream: a flag, then when set a compressed
+// BMP file. A present image whose BMP cannot be decoded gives nothing; its bytes are consumed.
+std::optional<TBitmap32> ReadStreamImage(CStream& s);
+void WriteStreamImage(CStream& s, const TBitmap32* image);

@@ -29,10 +29,10 @@ void RGameSettings::Read(CStream& s) {
     freezeWhenInactive = s.ReadBool();
     showProgressBar = s.ReadBool();
     if (showProgressBar) {
-        barEmpty = s.ReadImage();
-        barFull = s.ReadImage();
+        barEmpty = ReadStreamImage(s);
+        barFull = ReadStreamImage(s);
     }
-    loadingImage = s.ReadImage();
+    loadingImage = ReadStreamImage(s);
     transparentLoadingImage = s.ReadBool();
     loadingAlpha = s.ReadInt();
     stretchBarImage = s.ReadBool();
@@ -68,10 +68,10 @@ void RGameSettings::Write(CStream& s) const {
     s.WriteBool(freezeWhenInactive);
     s.WriteBool(showProgressBar);
     if (showProgressBar) {
-        s.WriteImage(barEmpty ? &*barEmpty : nullptr);
-        s.WriteImage(barFull ? &*barFull : nullptr);
+        WriteStreamImage(s, barEmpty ? &*barEmpty : nullptr);
+        WriteStreamImage(s, barFull ? &*barFull : nullptr);
     }
-    s.WriteImage(loadingImage ? &*loadingImage : nullptr);
+    WriteStreamImage(s, loadingImage ? &*loadingImage : nullptr);
     s.WriteBool(transparentLoadingImage);
     s.WriteInt(loadingAlpha);
     s.WriteBool(stretchBarImage);

@@ -221,8 +221,8 @@ TEST(StreamErrors, ReadPastEndThrowsWithoutHugeAllocation) {
         {"zblock longer than rest", big(17), [](CStream& s) { s.ReadCompressedBlock(); }},
         {"zblock of forged length", big(INT32_MAX), [](CStream& s) { s.ReadCompressedBlock(); }},
         {"zblock of negative length", big(-4), [](CStream& s) { s.ReadCompressedBlock(); }},
-        {"image with forged block", Concat({IntBytes(1), big(INT32_MAX)}), [](CStream& s) { s.ReadImage(); }},
-        {"image with no block", IntBytes(1), [](CStream& s) { s.ReadImage(); }},
+        {"image with forged block", Concat({IntBytes(1), big(INT32_MAX)}), [](CStream& s) { ReadStreamImage(s); }},
+        {"image with no block", IntBytes(1), [](CStream& s) { ReadStreamImage(s); }},
         {"scrambled body cut in the table", Concat({IntBytes(0), IntBytes(0), Bytes(100)}),
          [](CStream& s) { UnscrambleBody(s); }},
         {"scrambled body with forged filler", Concat({IntBytes(INT32_MAX), IntBytes(0), Bytes(300)}),
@@ -338,11 +338,11 @@ TBitmap32 MakeImage(int w, int h, uint32_t seed, bool opaque) {
 
 TEST(StreamImage, AbsentImageIsOneFalse) {
     CStream s;
-    s.WriteImage(nullptr);
+    WriteStreamImage(s, nullptr);
     s.WriteInt(5);
     EXPECT_EQ(s.Bytes(), Concat({IntBytes(0), IntBytes(5)}));
     s.Seek(0);
-    EXPECT_FALSE(s.ReadImage().has_value());
+    EXPECT_FALSE(ReadStreamImage(s).has_value());
     EXPECT_EQ(s.Position(), 4);
 }
 
@@ -356,7 +356,7 @@ TEST(StreamImage, UndecodableImageIsConsumedAndGivesNothing) {
         const int64_t end = s.Position();
         s.WriteInt(-77);
         s.Seek(0);
-        EXPECT_FALSE(s.ReadImage().has_value()) << name;
+        EXPECT_FALSE(ReadStreamImage(s).has_value()) << name;
         EXPECT_EQ(s.Position(), end) << name;
         EXPECT_EQ(s.ReadInt(), -77) << name;
     }
@@ -372,11 +372,11 @@ TEST(StreamImage, RoundTrip) {
     for (const auto& [name, image] : images) {
         CStream s;
         s.WriteInt(1234);
-        s.WriteImage(&image);
+        WriteStreamImage(s, &image);
         const int64_t end = s.Position();
         s.WriteInt(4321);
         s.Seek(4);
-        const auto back = s.ReadImage();
+        const auto back = ReadStreamImage(s);
         ASSERT_TRUE(back.has_value()) << name;
         EXPECT_EQ(back->width, image.width) << name;
         EXPECT_EQ(back->height, image.height) << name;
