@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "code/Code_Function.h"
-#include "graphics/Graphics_D3D.h"
+#include "graphics/Graphics_Device.h"
 #include "graphics/Graphics_Texture.h"
 #include "run/Room_Draw.h"
 #include "platform/Platform_Device.h"

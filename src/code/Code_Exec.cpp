@@ -7,7 +7,7 @@
 #include "code/Code_Function.h"
 #include "code/Code_Main.h"
 #include "code/Code_Operator.h"
-#include "code/Code_Phase1.h"
+#include "code/Code_Lexer.h"
 #include "code/Code_State.h"
 #include "code/Instance_Class.h"
 #include "code/Script_Class.h"

@@ -4,10 +4,10 @@
 
 #include "code/Code_Error.h"
 #include "code/Code_Exec.h"
-#include "code/Code_Phase1.h"
-#include "code/Code_Phase2.h"
-#include "code/Code_Phase3.h"
-#include "code/Code_Phase4.h"
+#include "code/Code_Lexer.h"
+#include "code/Code_Resolve.h"
+#include "code/Code_Parser.h"
+#include "code/Code_Rewrite.h"
 #include "code/Code_State.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "code/Code_Error.h"
 #include "code/Code_Main.h"
-#include "code/Code_Phase1.h"
+#include "code/Code_Lexer.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "code/Code_Phase1.h"
+#include "code/Code_Lexer.h"
 #include "code/Variable_Class.h"
 
 struct RLanguage;

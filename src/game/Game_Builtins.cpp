@@ -2,7 +2,7 @@
 
 #include "code/Code_Builtins.h"
 #include "game/Game_State.h"
-#include "graphics/Graphics_D3D.h"
+#include "graphics/Graphics_Device.h"
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_Draw.h"
 #include "graphics/Graphics_Surface.h"

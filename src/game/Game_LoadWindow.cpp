@@ -7,7 +7,7 @@
 
 #include "code/Variable_Class.h"
 #include "game/Game_Startup.h"
-#include "graphics/Graphics_D3DX8.h"
+#include "graphics/Graphics_Matrix.h"
 #include "graphics/Graphics_Text.h"
 #include "platform/Platform_Device.h"
 #include "platform/Platform_Window.h"

@@ -7,7 +7,7 @@
 #include "code/Constant_Main.h"
 #include "code/Script_Main.h"
 #include "library/Included_Files.h"
-#include "graphics/Graphics_D3D.h"
+#include "graphics/Graphics_Device.h"
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_Texture.h"
 #include "platform/Platform_Window.h"

@@ -7,7 +7,7 @@
 #include "code/Code_Error.h"
 #include "code/Code_State.h"
 #include "game/Game_LoadWindow.h"
-#include "graphics/Graphics_D3D.h"
+#include "graphics/Graphics_Device.h"
 #include "library/Function_File.h"
 #include "library/Function_Math.h"
 #include "library/Library_Calls.h"

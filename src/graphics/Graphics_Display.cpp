@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "code/Code_Function.h"
-#include "graphics/Graphics_D3D.h"
+#include "graphics/Graphics_Device.h"
 #include "graphics/Graphics_Window.h"
 #include "platform/Platform_Dialog.h"
 #include "platform/Platform_Window.h"

@@ -5,7 +5,7 @@
 
 #include "code/Code_Error.h"
 #include "code/Code_Function.h"
-#include "graphics/Graphics_D3D.h"
+#include "graphics/Graphics_Device.h"
 #include "graphics/Graphics_Texture.h"
 #include "resources/Path_Class.h"
 #include "resources/Resource_List.h"

@@ -4,7 +4,7 @@
 
 #include "code/Code_Error.h"
 #include "code/Code_Function.h"
-#include "graphics/Graphics_D3D.h"
+#include "graphics/Graphics_Device.h"
 #include "resources/BM32_Bitmap.h"
 #include "code/Code_State.h"
 #include "resources/Resource_Tables.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "code/Code_Function.h"
-#include "graphics/Graphics_D3D.h"
+#include "graphics/Graphics_Device.h"
 #include "graphics/Graphics_Draw.h"
 #include "graphics/Graphics_Texture.h"
 #include "resources/BM32_Bitmap.h"

@@ -5,7 +5,7 @@
 
 #include "code/Code_Error.h"
 #include "code/Code_Function.h"
-#include "graphics/Graphics_D3D.h"
+#include "graphics/Graphics_Device.h"
 #include "graphics/Graphics_Text.h"
 #include "resources/BM32_Bitmap.h"
 #include "code/Instance_Class.h"

@@ -6,7 +6,7 @@
 #include "code/Code_Function.h"
 #include "code/Code_State.h"
 #include "resources/Resource_Tables.h"
-#include "graphics/Graphics_D3D.h"
+#include "graphics/Graphics_Device.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "platform/Platform_File.h"
 #include "platform/Platform_System.h"
 #include "code/Code_State.h"
-#include "graphics/Graphics_D3D.h"
+#include "graphics/Graphics_Device.h"
 #include "library/Library_Calls.h"
 
 // ---- Calendar arithmetic ----

@@ -2,7 +2,7 @@
 
 #include "code/Code_Error.h"
 #include "code/Code_Main.h"
-#include "code/Code_Phase2.h"
+#include "code/Code_Resolve.h"
 #include "code/Code_State.h"
 #include "data/Support_Stream.h"
 #include "platform/Platform_Dialog.h"

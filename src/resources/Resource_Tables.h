@@ -18,7 +18,7 @@ class IDialogs;
 #include "resources/Extension_Class.h"
 #include "resources/Font_Class.h"
 #include "resources/Game_Settings.h"
-#include "resources/Help_Main.h"
+#include "resources/Game_Information.h"
 #include "resources/Included_File.h"
 #include "resources/Object_Class.h"
 #include "resources/Path_Class.h"

@@ -9,7 +9,7 @@
 #include "code/Code_Function.h"
 #include "code/Variable_BuiltIn.h"
 #include "code/Variable_Main.h"
-#include "graphics/Graphics_D3D.h"
+#include "graphics/Graphics_Device.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Graphics_Window.h"
 #include "platform/Platform_Window.h"

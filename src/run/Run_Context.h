@@ -3,7 +3,7 @@
 #pragma once
 
 #include "code/Code_State.h"
-#include "graphics/Graphics_D3D.h"
+#include "graphics/Graphics_Device.h"
 #include "library/Function_File.h"
 #include "library/Function_Math.h"
 #include "library/Support_Data_Structures.h"

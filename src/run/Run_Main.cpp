@@ -11,7 +11,7 @@
 #include "code/Code_Main.h"
 #include "code/Variable_BuiltIn.h"
 #include "code/Variable_Main.h"
-#include "graphics/Graphics_D3D.h"
+#include "graphics/Graphics_Device.h"
 #include "graphics/Graphics_Window.h"
 #include "run/Room_Draw.h"
 #include "platform/Platform_Window.h"

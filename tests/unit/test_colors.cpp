@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "graphics/Graphics_D3D.h"
+#include "graphics/Graphics_Device.h"
 #include "platform/Platform_Window.h"
 #include "game/Game_State.h"
 #include "TestSupport.h"

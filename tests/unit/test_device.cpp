@@ -2,7 +2,7 @@
 // pixel, and the screen saves as PNG or BMP.
 #include <gtest/gtest.h>
 
-#include "graphics/Graphics_D3D.h"
+#include "graphics/Graphics_Device.h"
 #include "graphics/Graphics_Texture.h"
 #include "platform/Platform_Device.h"
 #include "platform/Platform_File.h"

@@ -14,7 +14,7 @@
 #include "code/Code_Error.h"
 #include "code/Code_Exec.h"
 #include "code/Code_Main.h"
-#include "code/Code_Phase1.h"
+#include "code/Code_Lexer.h"
 #include "code/Constant_Main.h"
 #include "code/Variable_Main.h"
 #include "data/Support_Stream.h"

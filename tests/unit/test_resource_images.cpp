@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "graphics/Graphics_D3D.h"
+#include "graphics/Graphics_Device.h"
 #include "platform/Platform_Window.h"
 #include "resources/BM32_Bitmap.h"
 #include "run/Function_Resource.h"

@@ -2,7 +2,7 @@
 // their pixels.
 #include <gtest/gtest.h>
 
-#include "graphics/Graphics_D3D.h"
+#include "graphics/Graphics_Device.h"
 #include "platform/Platform_Window.h"
 #include "resources/BM32_Bitmap.h"
 #include "code/Instance_Class.h"

@@ -2,7 +2,7 @@
 // the font and alignment state.
 #include <gtest/gtest.h>
 
-#include "graphics/Graphics_D3D.h"
+#include "graphics/Graphics_Device.h"
 #include "graphics/Graphics_Text.h"
 #include "resources/BM32_Bitmap.h"
 #include "game/Game_State.h"

@@ -1,4 +1,4 @@
-// Compile phase 1: the lexer.
+// The lexer: the first step of compiling, from text to tokens.
 #pragma once
 
 #include <cstdint>

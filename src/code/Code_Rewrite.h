@@ -1,4 +1,4 @@
-// Compile phase 4: local variables, fixed designators and constant folding.
+// Rewriting, the last step of compiling: local variables, fixed designators and constant folding.
 #pragma once
 
 #include "code/Code_Main.h"

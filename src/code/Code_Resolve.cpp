@@ -1,4 +1,4 @@
-#include "code/Code_Phase2.h"
+#include "code/Code_Resolve.h"
 
 #include "code/Code_Constant.h"
 #include "code/Code_Error.h"

@@ -1,4 +1,4 @@
-#include "code/Code_Phase1.h"
+#include "code/Code_Lexer.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-// Compile phase 2: names become constants, variable ids and function ids.
+// Resolving, the second step of compiling: names become constants, variable ids and function ids.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "code/Code_Phase1.h"
+#include "code/Code_Lexer.h"
 #include "code/Variable_Class.h"
 
 struct RLanguage;

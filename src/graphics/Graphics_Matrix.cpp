@@ -1,4 +1,4 @@
-#include "graphics/Graphics_D3DX8.h"
+#include "graphics/Graphics_Matrix.h"
 
 #include <cmath>
 

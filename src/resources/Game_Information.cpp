@@ -1,4 +1,4 @@
-#include "resources/Help_Main.h"
+#include "resources/Game_Information.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "code/Code_Phase4.h"
+#include "code/Code_Rewrite.h"
 
 #include <unordered_set>
 

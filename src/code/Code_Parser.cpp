@@ -1,4 +1,4 @@
-#include "code/Code_Phase3.h"
+#include "code/Code_Parser.h"
 
 #include "code/Code_Error.h"
 #include "code/Code_Function.h"

@@ -1,4 +1,4 @@
-#include "graphics/Graphics_D3D.h"
+#include "graphics/Graphics_Device.h"
 
 #include <algorithm>
 #include <chrono>
@@ -9,7 +9,7 @@
 #include "code/Code_Error.h"
 #include "code/Code_Function.h"
 #include "code/Variable_BuiltIn.h"
-#include "graphics/Graphics_D3DX8.h"
+#include "graphics/Graphics_Matrix.h"
 #include "platform/Platform_Dialog.h"
 #include "platform/Platform_File.h"
 #include "platform/Platform_Window.h"
