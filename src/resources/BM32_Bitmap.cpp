@@ -7,8 +7,8 @@
 
 #include "data/Support_Stream.h"
 #include "platform/Platform_File.h"
+#include "platform/Platform_Png.h"
 #include "platform/Platform_Image.h"
-#include "resources/BM32_PNG.h"
 
 void TBitmap32::SetSize(int w, int h) {
     if (w < 1 || h < 1) {
@@ -108,7 +108,11 @@ bool TBitmap32::LoadFromFile(const std::string& path) {
     return Platform::ReadFile(path, bytes) && LoadFromMemory(bytes.data(), bytes.size());
 }
 
-std::vector<uint8_t> TBitmap32::EncodePng() const { return EncodePNG(*this); }
+std::vector<uint8_t> TBitmap32::EncodePng() const {
+    std::vector<uint8_t> png;
+    if (Empty() || !Platform::EncodePngExact(width, height, pixels, png)) return {};
+    return png;
+}
 
 bool TBitmap32::SaveToPng(const std::string& path) const {
     const std::vector<uint8_t> png = EncodePng();

@@ -60,7 +60,7 @@ struct TBitmap32 {
     // damaged, unsupported or oversized file. `path` is a host path.
     bool LoadFromFile(const std::string& path);
     bool LoadFromMemory(const uint8_t* data, size_t size);
-    // The PNG file form: 8-bit red, green, blue, alpha, one IDAT chunk. Empty for an
+    // The PNG file form: 8-bit red, green, blue and alpha, every pixel as it is. Empty for an
     // empty bitmap, which SaveToPng refuses.
     std::vector<uint8_t> EncodePng() const;
     bool SaveToPng(const std::string& path) const;
