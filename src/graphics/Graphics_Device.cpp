@@ -1,7 +1,6 @@
 #include "graphics/Graphics_Device.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cmath>
 #include <thread>
@@ -10,6 +9,7 @@
 #include "code/Code_Function.h"
 #include "code/Variable_BuiltIn.h"
 #include "graphics/Graphics_Matrix.h"
+#include "platform/Platform_System.h"
 #include "platform/Platform_Dialog.h"
 #include "platform/Platform_File.h"
 #include "platform/Platform_Window.h"
@@ -268,21 +268,14 @@ void DrawVertices(RGraphics& graphics, Platform::EPrimitive kind, const Platform
 // ---------------------------------------------------------------------------------------
 // Frame timer
 
-namespace {
-int64_t NowMicroseconds() {
-    using namespace std::chrono;
-    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
-}
-}  // namespace
-
-void TimerStart(RGraphics& graphics) { graphics.timerStart = NowMicroseconds(); }
-int64_t TimerElapsed(const RGraphics& graphics) { return NowMicroseconds() - graphics.timerStart; }
+void TimerStart(RGraphics& graphics) { graphics.timerStart = Platform::MonotonicMicroseconds(); }
+int64_t TimerElapsed(const RGraphics& graphics) { return Platform::MonotonicMicroseconds() - graphics.timerStart; }
 
 void TimerWait(RGraphics& graphics, int64_t microseconds) {
     if (microseconds <= 0) return;
     const int64_t start = TimerElapsed(graphics), target = start + microseconds;
     // Sleep all but the last millisecond, then watch the clock.
-    if (microseconds >= 2000) std::this_thread::sleep_for(std::chrono::milliseconds((microseconds - 1000) / 1000));
+    if (microseconds >= 2000) Platform::SleepMicroseconds((microseconds - 1000) / 1000 * 1000);
     for (int64_t now = TimerElapsed(graphics); now < target && now >= start; now = TimerElapsed(graphics))
         std::this_thread::yield();
 }

@@ -245,27 +245,20 @@ std::string FormatSystem(double date, const std::string& format) {
 
 // The local date and time now, to the millisecond.
 void Now(int64_t& day, int64_t& ms) {
-    static const bool zoneRead = (tzset(), true);
-    (void)zoneRead;
-    timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    const time_t seconds = ts.tv_sec;
-    tm t{};
-    if (!localtime_r(&seconds, &t)) {
+    const Platform::RLocalTime t = Platform::LocalTimeNow();
+    if (!t.valid) {
         day = ms = 0;
         return;
     }
-    day = DayNumber(t.tm_year + 1900LL, t.tm_mon + 1, t.tm_mday);
-    ms = ((t.tm_hour * 60LL + t.tm_min) * 60 + std::min(t.tm_sec, 59)) * 1000 + ts.tv_nsec / 1000000;
+    day = DayNumber(t.year, t.month, t.day);
+    ms = ((t.hour * 60LL + t.minute) * 60 + std::min(t.second, 59)) * 1000 + t.millisecond;
 }
 
-// current_year .. current_second: a field of the local time now.
-template <int tm::*Field, int Offset>
+// current_year .. current_second: a field of the local time now (current_weekday counts
+// from 1 for Sunday).
+template <int Platform::RLocalTime::*Field, int Offset>
 bool GetCurrent(RLibraryCalls&, CInstance*, int32_t, RValue& r) {
-    const time_t now = time(nullptr);
-    tm t{};
-    localtime_r(&now, &t);
-    r.SetReal(t.*Field + Offset);
+    r.SetReal(Platform::LocalTimeNow().*Field + Offset);
     return true;
 }
 // current_time: milliseconds of the high-resolution counter.
@@ -496,13 +489,13 @@ namespace {
 
 const RVariableDefinition<RLibraryCalls> kVariables[] = {
     {"current_time", Getter<GetCurrentTime>, {}},
-    {"current_year", Getter<GetCurrent<&tm::tm_year, 1900>>, {}},
-    {"current_month", Getter<GetCurrent<&tm::tm_mon, 1>>, {}},
-    {"current_day", Getter<GetCurrent<&tm::tm_mday, 0>>, {}},
-    {"current_weekday", Getter<GetCurrent<&tm::tm_wday, 1>>, {}},
-    {"current_hour", Getter<GetCurrent<&tm::tm_hour, 0>>, {}},
-    {"current_minute", Getter<GetCurrent<&tm::tm_min, 0>>, {}},
-    {"current_second", Getter<GetCurrent<&tm::tm_sec, 0>>, {}},
+    {"current_year", Getter<GetCurrent<&Platform::RLocalTime::year, 0>>, {}},
+    {"current_month", Getter<GetCurrent<&Platform::RLocalTime::month, 0>>, {}},
+    {"current_day", Getter<GetCurrent<&Platform::RLocalTime::day, 0>>, {}},
+    {"current_weekday", Getter<GetCurrent<&Platform::RLocalTime::weekday, 1>>, {}},
+    {"current_hour", Getter<GetCurrent<&Platform::RLocalTime::hour, 0>>, {}},
+    {"current_minute", Getter<GetCurrent<&Platform::RLocalTime::minute, 0>>, {}},
+    {"current_second", Getter<GetCurrent<&Platform::RLocalTime::second, 0>>, {}},
 };
 
 const RFunctionDefinition<RLibraryCalls> kFunctions[] = {

@@ -5,12 +5,42 @@
 #include <sys/resource.h>
 #include <time.h>
 
+#include <cerrno>
+
 namespace Platform {
 
 uint64_t PerformanceCounter() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return uint64_t(ts.tv_sec) * 1000000000ull + uint64_t(ts.tv_nsec);
+}
+
+void SleepMicroseconds(int64_t microseconds) {
+    if (microseconds <= 0) return;
+    timespec ts{static_cast<time_t>(microseconds / 1000000), static_cast<long>(microseconds % 1000000) * 1000};
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}
+
+RLocalTime LocalTimeNow() {
+    static const bool zoneRead = (tzset(), true);
+    (void)zoneRead;
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    const time_t seconds = ts.tv_sec;
+    tm t{};
+    RLocalTime now;
+    if (!localtime_r(&seconds, &t)) return now;
+    now.valid = true;
+    now.year = t.tm_year + 1900;
+    now.month = t.tm_mon + 1;
+    now.day = t.tm_mday;
+    now.weekday = t.tm_wday;
+    now.hour = t.tm_hour;
+    now.minute = t.tm_min;
+    now.second = t.tm_sec;
+    now.millisecond = static_cast<int>(ts.tv_nsec / 1000000);
+    return now;
 }
 
 void SetNiceValue(int nice) {

@@ -1,4 +1,5 @@
-// Clock and process adapters.
+// The clock and process adapters. The runner has one clock: the monotonic counter below
+// times steps, frames, waits and current_time; the local time gives dates.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +9,17 @@ namespace Platform {
 
 // A high-resolution counter (nanoseconds of the monotonic clock).
 uint64_t PerformanceCounter();
+// Microseconds of the same counter.
+inline int64_t MonotonicMicroseconds() { return static_cast<int64_t>(PerformanceCounter() / 1000); }
+// Lets the calling thread sleep for about this long (nothing for 0 or less).
+void SleepMicroseconds(int64_t microseconds);
+
+// The local date and time now: month 1 to 12, weekday 0 for Sunday, second 0 to 60.
+struct RLocalTime {
+    bool valid = false;  // the system could not tell the local time
+    int year = 1970, month = 1, day = 1, weekday = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
+};
+RLocalTime LocalTimeNow();
 // The process's scheduling priority as a nice value (-20 highest to 19 lowest). Refused
 // silently when the system does not permit it.
 void SetNiceValue(int nice);

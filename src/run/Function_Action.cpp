@@ -1,12 +1,11 @@
+#include "platform/Platform_System.h"
 #include "run/Function_Action.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <iterator>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <type_traits>
 
 #include "code/Code_Error.h"
@@ -290,7 +289,7 @@ void TimelineStop(RRun&, CInstance& i, const RValue*) {
 
 void Sleep(RRun&, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
     const int64_t ms = RoundToInt64(a[0].real);
-    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    if (ms > 0) Platform::SleepMicroseconds(std::min<int64_t>(ms, INT64_MAX / 1000) * 1000);
 }
 
 // --- scripts, score, lives and health --------------------------------------------------

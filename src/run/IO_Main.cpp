@@ -1,8 +1,7 @@
+#include "platform/Platform_System.h"
 #include "run/IO_Main.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 #include "code/Code_Function.h"
 #include "code/Variable_BuiltIn.h"
@@ -85,7 +84,7 @@ void WaitForInput(RRun& run, int32_t RInputState::*field) {
             continue;
         }
         if (!InputSourceExists(run)) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        Platform::SleepMicroseconds(50000);
         PumpInput(run);
     }
 }

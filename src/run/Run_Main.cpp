@@ -1,9 +1,7 @@
 #include "run/Run_Main.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cmath>
-#include <thread>
 
 #include "code/Code_Error.h"
 #include "code/Code_Exec.h"
@@ -14,6 +12,7 @@
 #include "graphics/Graphics_Device.h"
 #include "graphics/Graphics_Window.h"
 #include "run/Room_Draw.h"
+#include "platform/Platform_System.h"
 #include "platform/Platform_Window.h"
 #include "run/Action_Main.h"
 #include "run/Event_Main.h"
@@ -438,11 +437,10 @@ void SaveFrame(RRun& run, const std::string& path) {
 }  // namespace
 
 void MainLoop(RRun& run) {
-    using Clock = std::chrono::steady_clock;
     run.world.running = true;
     GameStart(run);
-    auto last = Clock::now();
-    auto secondStart = last;
+    int64_t last = Platform::MonotonicMicroseconds();  // when the last step's period began
+    int64_t secondStart = last;
     int32_t frames = 0;
     int64_t stepsRun = 0;
     Pump(run);
@@ -460,17 +458,16 @@ void MainLoop(RRun& run) {
             CRoom* room = CurrentRoom(run.world);
             if (!run.world.fastSteps && room) {
                 if (room->speed <= 0) room->speed = 1;
-                const auto period = std::chrono::microseconds(1000000 / room->speed);
-                const auto now = Clock::now();
-                const auto wait = std::max(std::chrono::microseconds(0),
-                                           period - std::chrono::duration_cast<std::chrono::microseconds>(now - last));
-                std::this_thread::sleep_for(wait);
+                const int64_t period = 1000000 / room->speed;
+                const int64_t now = Platform::MonotonicMicroseconds();
+                const int64_t wait = std::max<int64_t>(0, period - (now - last));
+                Platform::SleepMicroseconds(wait);
                 last = now + wait;
             }
-            if (std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - secondStart).count() >= 1) {
+            if (Platform::MonotonicMicroseconds() - secondStart >= 1000000) {
                 run.world.fps = frames;
                 frames = 0;
-                secondStart = Clock::now();
+                secondStart = Platform::MonotonicMicroseconds();
             }
             ++frames;
             if (!ChangePending(run.world) && run.world.automaticDraw) {
