@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "code/Code_ConstantTable.h"
+#include "game/Game_Constants.h"
 #include "code/Code_Function.h"
 #include "code/Variable_BuiltIn.h"
 #include "library/Included_Files.h"

@@ -2,21 +2,9 @@
 
 #include <unordered_map>
 
-#include "code/Code_ConstantTable.h"
 #include "code/Code_State.h"
 
 namespace {
-
-// Built-in constants by name; the later of two entries with one name wins.
-const std::unordered_map<std::string_view, double>& BuiltinConstants() {
-    static const std::unordered_map<std::string_view, double> map = [] {
-        std::unordered_map<std::string_view, double> m;
-        for (size_t i = 0; i < kBuiltinConstantCount; ++i)
-            m[kBuiltinConstants[i].name] = kBuiltinConstants[i].value;
-        return m;
-    }();
-    return map;
-}
 
 int32_t FindName(const std::vector<std::string>& names, std::string_view name) {
     for (size_t i = 0; i < names.size(); ++i)
@@ -46,8 +34,8 @@ bool FindConstant(const RLanguage& language, std::string_view name, RValue& out)
         out = language.gameConstantValues[g->second];
         return true;
     }
-    auto b = BuiltinConstants().find(name);
-    if (b == BuiltinConstants().end()) return false;
+    auto b = language.builtinConstants.find(name);
+    if (b == language.builtinConstants.end()) return false;
     out.SetReal(b->second);
     return true;
 }
@@ -56,4 +44,9 @@ void AddGameConstant(RLanguage& language, const std::string& name, const RValue&
     language.gameConstantNames.push_back(name);
     language.gameConstantValues.push_back(value);
     language.gameConstantIndex[name] = static_cast<int32_t>(language.gameConstantNames.size() - 1);
+}
+
+void RegisterConstants(RLanguage& language, const RBuiltinConstant* constants, size_t count) {
+    language.builtinConstants.reserve(language.builtinConstants.size() + count);
+    for (size_t i = 0; i < count; ++i) language.builtinConstants[constants[i].name] = constants[i].value;
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -30,6 +31,7 @@ struct RLanguage {
 
     CFunctionTable functions;
     CVariableTable variables;
+    std::unordered_map<std::string_view, double> builtinConstants;
 
     // From the game settings
     bool uninitialisedAsZero = false;  // reading a variable never set gives the real 0

@@ -1,6 +1,7 @@
 #include "game/Game_Builtins.h"
 
 #include "code/Code_Builtins.h"
+#include "game/Game_Constants.h"
 #include "game/Game_State.h"
 #include "graphics/Graphics_Device.h"
 #include "graphics/Graphics_Display.h"
@@ -28,6 +29,7 @@
 void RegisterBuiltins(RGame& game) {
     RLanguage& language = game.language;
     RegisterLanguageBuiltins(language);
+    RegisterConstants(language, kBuiltinConstants, kBuiltinConstantCount);
     RegisterMiscFunctions(language, game.libraryCalls);
     RegisterMathFunctions(language, game.libraryCalls);
     RegisterFileFunctions(language, game.libraryCalls);

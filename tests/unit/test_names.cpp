@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "code/Code_ConstantTable.h"
+#include "game/Game_Constants.h"
 #include "code/Event_Name.h"
 #include "game/Game_State.h"
 

@@ -1,6 +1,6 @@
 // The built-in constants, grouped by family; the order here is the registration order.
 // The header's extern declarations give these const definitions external linkage.
-#include "code/Code_ConstantTable.h"
+#include "game/Game_Constants.h"
 
 #include <cmath>
 
