@@ -328,23 +328,23 @@ namespace {
 
 #define FN(name) void name(RGraphicsCalls& g, CInstance*, CInstance*, int32_t, RValue& r, RValue* a)
 
-FN(FnSetSynchronization) { SetVSync(g.graphics, a[0].real > 0.5); }
-FN(FnScreenRefresh) { PresentAgain(g.graphics); }
-FN(FnScreenWaitVsync) { WaitVerticalBlank(g.graphics); }
+FN(F_set_synchronization) { SetVSync(g.graphics, a[0].real > 0.5); }
+FN(F_screen_refresh) { PresentAgain(g.graphics); }
+FN(F_screen_wait_vsync) { WaitVerticalBlank(g.graphics); }
 
-FN(FnScreenSave) {
+FN(F_screen_save) {
     const std::string name(a[0].str.view());
     if (name.empty()) return ShowError(g.language, "Trying to save screen to empty image file name.", false);
     SaveScreen(g.graphics, name, 0, 0, g.graphics.screenWidth, g.graphics.screenHeight);
 }
 
-FN(FnScreenSavePart) {
+FN(F_screen_save_part) {
     const std::string name(a[0].str.view());
     if (name.empty()) return ShowError(g.language, "Trying to save screen to empty image file name.", false);
     SaveScreen(g.graphics, name, RoundToInt(a[1].real), RoundToInt(a[2].real), RoundToInt(a[3].real), RoundToInt(a[4].real));
 }
 
-FN(FnDrawGetpixel) {
+FN(F_draw_getpixel) {
     RGraphics& gr = g.graphics;
     const int32_t v = gr.viewCurrent;
     double rx, ry;
@@ -361,12 +361,12 @@ FN(FnDrawGetpixel) {
 namespace {
 
 const RFunctionDefinition<RGraphicsCalls> kFunctions[] = {
-    {"set_synchronization", Fn<FnSetSynchronization>, 1},
-    {"screen_refresh", Fn<FnScreenRefresh>, 0},
-    {"screen_wait_vsync", Fn<FnScreenWaitVsync>, 0},
-    {"screen_save", Fn<FnScreenSave>, 1},
-    {"screen_save_part", Fn<FnScreenSavePart>, 5},
-    {"draw_getpixel", Fn<FnDrawGetpixel>, 2},
+    {"set_synchronization", Fn<F_set_synchronization>, 1},
+    {"screen_refresh", Fn<F_screen_refresh>, 0},
+    {"screen_wait_vsync", Fn<F_screen_wait_vsync>, 0},
+    {"screen_save", Fn<F_screen_save>, 1},
+    {"screen_save_part", Fn<F_screen_save_part>, 5},
+    {"draw_getpixel", Fn<F_draw_getpixel>, 2},
 };
 
 }  // namespace

@@ -222,11 +222,11 @@ void Point(RGraphics& graphics, double x, double y, uint32_t color) {
     const RVertex v[1] = {Vertex(graphics, x, y, color)};
     Send(graphics, EPrimitive::kPoints, v);
 }
-FN(FnDrawPoint) { Point(g.graphics, a[0].real, a[1].real, CurrentColor(g.graphics)); }
-FN(FnDrawPointColor) { Point(g.graphics, a[0].real, a[1].real, ColorWithAlpha(g.graphics, RoundToInt64(a[2].real))); }
+FN(F_draw_point) { Point(g.graphics, a[0].real, a[1].real, CurrentColor(g.graphics)); }
+FN(F_draw_point_color) { Point(g.graphics, a[0].real, a[1].real, ColorWithAlpha(g.graphics, RoundToInt64(a[2].real))); }
 
-FN(FnDrawLine) { DrawLineColor(g.graphics, a[0].real, a[1].real, a[2].real, a[3].real, CurrentColor(g.graphics), CurrentColor(g.graphics)); }
-FN(FnDrawLineColor) {
+FN(F_draw_line) { DrawLineColor(g.graphics, a[0].real, a[1].real, a[2].real, a[3].real, CurrentColor(g.graphics), CurrentColor(g.graphics)); }
+FN(F_draw_line_color) {
     DrawLineColor(g.graphics, a[0].real, a[1].real, a[2].real, a[3].real, ColorWithAlpha(g.graphics, RoundToInt64(a[4].real)),
                   ColorWithAlpha(g.graphics, RoundToInt64(a[5].real)));
 }
@@ -240,60 +240,60 @@ void LineWidth(RGraphics& graphics, RValue* a, uint32_t c1, uint32_t c2) {
                           Vertex(graphics, x1 + A, y1 - C, c1)};
     Send(graphics, EPrimitive::kTriangleFan, v);
 }
-FN(FnDrawLineWidth) { LineWidth(g.graphics, a, CurrentColor(g.graphics), CurrentColor(g.graphics)); }
-FN(FnDrawLineWidthColor) {
+FN(F_draw_line_width) { LineWidth(g.graphics, a, CurrentColor(g.graphics), CurrentColor(g.graphics)); }
+FN(F_draw_line_width_color) {
     LineWidth(g.graphics, a, ColorWithAlpha(g.graphics, RoundToInt64(a[5].real)), ColorWithAlpha(g.graphics, RoundToInt64(a[6].real)));
 }
 
-FN(FnDrawRectangle) {
+FN(F_draw_rectangle) {
     const uint32_t c = CurrentColor(g.graphics), colors[4] = {c, c, c, c};
     DrawRectangle(g.graphics, a[0].real, a[1].real, a[2].real, a[3].real, colors, Outline(a[4]));
 }
-FN(FnDrawRectangleColor) {
+FN(F_draw_rectangle_color) {
     const uint32_t colors[4] = {ColorWithAlpha(g.graphics, RoundToInt64(a[4].real)), ColorWithAlpha(g.graphics, RoundToInt64(a[5].real)),
                                 ColorWithAlpha(g.graphics, RoundToInt64(a[6].real)), ColorWithAlpha(g.graphics, RoundToInt64(a[7].real))};
     DrawRectangle(g.graphics, a[0].real, a[1].real, a[2].real, a[3].real, colors, Outline(a[8]));
 }
 
-FN(FnDrawTriangle) {
+FN(F_draw_triangle) {
     const double xy[6] = {a[0].real, a[1].real, a[2].real, a[3].real, a[4].real, a[5].real};
     const uint32_t c = CurrentColor(g.graphics), colors[3] = {c, c, c};
     DrawTriangle(g.graphics, xy, colors, Outline(a[6]));
 }
-FN(FnDrawTriangleColor) {
+FN(F_draw_triangle_color) {
     const double xy[6] = {a[0].real, a[1].real, a[2].real, a[3].real, a[4].real, a[5].real};
     const uint32_t colors[3] = {ColorWithAlpha(g.graphics, RoundToInt64(a[6].real)), ColorWithAlpha(g.graphics, RoundToInt64(a[7].real)),
                                 ColorWithAlpha(g.graphics, RoundToInt64(a[8].real))};
     DrawTriangle(g.graphics, xy, colors, Outline(a[9]));
 }
 
-FN(FnDrawCircle) {
+FN(F_draw_circle) {
     const double x = a[0].real, y = a[1].real, rr = a[2].real;
     DrawEllipse(g.graphics, x - rr, y - rr, x + rr, y + rr, CurrentColor(g.graphics), CurrentColor(g.graphics), Outline(a[3]));
 }
-FN(FnDrawCircleColor) {
+FN(F_draw_circle_color) {
     const double x = a[0].real, y = a[1].real, rr = a[2].real;
     DrawEllipse(g.graphics, x - rr, y - rr, x + rr, y + rr, ColorWithAlpha(g.graphics, RoundToInt64(a[3].real)),
                 ColorWithAlpha(g.graphics, RoundToInt64(a[4].real)), Outline(a[5]));
 }
-FN(FnDrawEllipse) {
+FN(F_draw_ellipse) {
     DrawEllipse(g.graphics, a[0].real, a[1].real, a[2].real, a[3].real, CurrentColor(g.graphics), CurrentColor(g.graphics), Outline(a[4]));
 }
-FN(FnDrawEllipseColor) {
+FN(F_draw_ellipse_color) {
     DrawEllipse(g.graphics, a[0].real, a[1].real, a[2].real, a[3].real, ColorWithAlpha(g.graphics, RoundToInt64(a[4].real)),
                 ColorWithAlpha(g.graphics, RoundToInt64(a[5].real)), Outline(a[6]));
 }
-FN(FnDrawRoundRect) {
+FN(F_draw_roundrect) {
     DrawRoundRect(g.graphics, a[0].real, a[1].real, a[2].real, a[3].real, CurrentColor(g.graphics), CurrentColor(g.graphics), Outline(a[4]));
 }
-FN(FnDrawRoundRectColor) {
+FN(F_draw_roundrect_color) {
     DrawRoundRect(g.graphics, a[0].real, a[1].real, a[2].real, a[3].real, ColorWithAlpha(g.graphics, RoundToInt64(a[4].real)),
                   ColorWithAlpha(g.graphics, RoundToInt64(a[5].real)), Outline(a[6]));
 }
 
-FN(FnDrawArrow) { DrawArrow(g.graphics, a[0].real, a[1].real, a[2].real, a[3].real, a[4].real, CurrentColor(g.graphics)); }
+FN(F_draw_arrow) { DrawArrow(g.graphics, a[0].real, a[1].real, a[2].real, a[3].real, a[4].real, CurrentColor(g.graphics)); }
 
-FN(FnDrawButton) {
+FN(F_draw_button) {
     const double x1 = a[0].real, y1 = a[1].real, x2 = a[2].real, y2 = a[3].real;
     const bool up = a[4].real > 0.5;
     const uint32_t light = ColorWithAlpha(g.graphics, 16777215), dark = ColorWithAlpha(g.graphics, 8421504);
@@ -306,7 +306,7 @@ FN(FnDrawButton) {
     DrawRectangle(g.graphics, x1 + 2, y1 + 2, x2 - 2, y2 - 2, colors, false);
 }
 
-FN(FnDrawHealthbar) {
+FN(F_draw_healthbar) {
     DrawHealthbar(g.graphics, a[0].real, a[1].real, a[2].real, a[3].real, a[4].real, RoundToInt64(a[5].real),
                   RoundToInt64(a[6].real), RoundToInt64(a[7].real), RoundToInt64(a[8].real), a[9].real > 0.5,
                   a[10].real > 0.5);
@@ -318,8 +318,8 @@ void PrimitiveBegin(RGraphics& graphics, int64_t kind, int64_t texture) {
     d.primitiveTexture = static_cast<int32_t>(texture);
     d.primitive.clear();
 }
-FN(FnDrawPrimitiveBegin) { PrimitiveBegin(g.graphics, RoundToInt64(a[0].real), -1); }
-FN(FnDrawPrimitiveBeginTexture) { PrimitiveBegin(g.graphics, RoundToInt64(a[0].real), RoundToInt64(a[1].real)); }
+FN(F_draw_primitive_begin) { PrimitiveBegin(g.graphics, RoundToInt64(a[0].real), -1); }
+FN(F_draw_primitive_begin_texture) { PrimitiveBegin(g.graphics, RoundToInt64(a[0].real), RoundToInt64(a[1].real)); }
 
 void AddVertex(RGraphics& graphics, double x, double y, uint32_t color, double u, double v) {
     std::vector<RVertex>& p = graphics.draw.primitive;
@@ -328,17 +328,17 @@ void AddVertex(RGraphics& graphics, double x, double y, uint32_t color, double u
     vertex.u = static_cast<float>(u), vertex.v = static_cast<float>(v);
     p.push_back(vertex);
 }
-FN(FnDrawVertex) { AddVertex(g.graphics, a[0].real, a[1].real, CurrentColor(g.graphics), 0, 0); }
-FN(FnDrawVertexColor) {
+FN(F_draw_vertex) { AddVertex(g.graphics, a[0].real, a[1].real, CurrentColor(g.graphics), 0, 0); }
+FN(F_draw_vertex_color) {
     AddVertex(g.graphics, a[0].real, a[1].real, DeviceColor(static_cast<int32_t>(RoundToInt64(a[2].real)), a[3].real), 0, 0);
 }
-FN(FnDrawVertexTexture) { AddVertex(g.graphics, a[0].real, a[1].real, CurrentColor(g.graphics), a[2].real, a[3].real); }
-FN(FnDrawVertexTextureColor) {
+FN(F_draw_vertex_texture) { AddVertex(g.graphics, a[0].real, a[1].real, CurrentColor(g.graphics), a[2].real, a[3].real); }
+FN(F_draw_vertex_texture_color) {
     AddVertex(g.graphics, a[0].real, a[1].real, DeviceColor(static_cast<int32_t>(RoundToInt64(a[4].real)), a[5].real),
               a[2].real, a[3].real);
 }
 
-FN(FnDrawPrimitiveEnd) {
+FN(F_draw_primitive_end) {
     const RDrawState& d = g.graphics.draw;
     const int32_t n = static_cast<int32_t>(d.primitive.size());
     // The vertices the primitive count takes, by kind.
@@ -361,7 +361,7 @@ FN(FnDrawPrimitiveEnd) {
 
 // The path's points as one line strip in the current colour: where they are when absolute,
 // else moved so that the first lies at (x, y).
-FN(FnDrawPath) {
+FN(F_draw_path) {
     const CPath* path = GetResource<kPaths>(g.resources, RoundToInt64(a[0].real));
     if (!path) return RuntimeError(g.language, "Trying to drawn non-existing path.", false);
     if (path->computed.size() < 2) return;
@@ -375,7 +375,7 @@ FN(FnDrawPath) {
     Send(g.graphics, EPrimitive::kLineStrip, v);
 }
 
-FN(FnDrawSetCirclePrecision) {
+FN(F_draw_set_circle_precision) {
     const int64_t p = std::clamp<int64_t>(RoundToInt64(a[0].real), 4, 64);
     g.graphics.draw.circlePrecision = static_cast<int32_t>(p / 4 * 4);
 }
@@ -383,84 +383,84 @@ FN(FnDrawSetCirclePrecision) {
 int64_t Int(const RValue& v) { return RoundToInt64(v.real); }
 RDrawState& State(RGraphics& graphics) { return graphics.draw; }
 
-FN(FnDrawSetColor) { State(g.graphics).color = static_cast<int32_t>(Int(a[0])); }
-FN(FnDrawSetAlpha) { State(g.graphics).alpha = std::clamp(a[0].real, 0.0, 1.0); }
-FN(FnDrawGetColor) { r.SetReal(State(g.graphics).color); }
-FN(FnDrawGetAlpha) { r.SetReal(State(g.graphics).alpha); }
+FN(F_draw_set_color) { State(g.graphics).color = static_cast<int32_t>(Int(a[0])); }
+FN(F_draw_set_alpha) { State(g.graphics).alpha = std::clamp(a[0].real, 0.0, 1.0); }
+FN(F_draw_get_color) { r.SetReal(State(g.graphics).color); }
+FN(F_draw_get_alpha) { r.SetReal(State(g.graphics).alpha); }
 
 void Clear(RGraphics& graphics, int64_t color, double alpha) {
     if (DeviceExists(graphics)) graphics.device->Clear(DeviceColor(static_cast<int32_t>(color), alpha), true, false);
 }
-FN(FnDrawClear) { Clear(g.graphics, Int(a[0]), 1); }
-FN(FnDrawClearAlpha) { Clear(g.graphics, Int(a[0]), a[1].real); }
-FN(FnDrawSetBlendMode) { SetBlendMode(g.graphics, static_cast<int32_t>(Int(a[0]))); }
-FN(FnDrawSetBlendModeExt) { SetBlendFactors(g.graphics, static_cast<int32_t>(Int(a[0])), static_cast<int32_t>(Int(a[1]))); }
+FN(F_draw_clear) { Clear(g.graphics, Int(a[0]), 1); }
+FN(F_draw_clear_alpha) { Clear(g.graphics, Int(a[0]), a[1].real); }
+FN(F_draw_set_blend_mode) { SetBlendMode(g.graphics, static_cast<int32_t>(Int(a[0]))); }
+FN(F_draw_set_blend_mode_ext) { SetBlendFactors(g.graphics, static_cast<int32_t>(Int(a[0])), static_cast<int32_t>(Int(a[1]))); }
 
-FN(FnMakeColorRgb) { r.SetReal(static_cast<double>(MakeColorRgb(a[0].real, a[1].real, a[2].real))); }
-FN(FnMakeColorHsv) { r.SetReal(MakeColorHsv(a[0].real, a[1].real, a[2].real)); }
+FN(F_MakeColorRgb) { r.SetReal(static_cast<double>(MakeColorRgb(a[0].real, a[1].real, a[2].real))); }
+FN(F_make_color_hsv) { r.SetReal(MakeColorHsv(a[0].real, a[1].real, a[2].real)); }
 // Integer division and remainder as the language has them (toward zero).
-FN(FnColorGetRed) { r.SetReal(static_cast<double>(Int(a[0]) % 256)); }
-FN(FnColorGetGreen) { r.SetReal(static_cast<double>(Int(a[0]) / 256 % 256)); }
-FN(FnColorGetBlue) { r.SetReal(static_cast<double>(Int(a[0]) / 65536 % 256)); }
+FN(F_color_get_red) { r.SetReal(static_cast<double>(Int(a[0]) % 256)); }
+FN(F_color_get_green) { r.SetReal(static_cast<double>(Int(a[0]) / 256 % 256)); }
+FN(F_color_get_blue) { r.SetReal(static_cast<double>(Int(a[0]) / 65536 % 256)); }
 
 template <int Which>
-FN(FnColorGetHsv) {
+FN(F_ColorGetHsv) {
     int32_t hsv[3];
     ColorToHsv(Int(a[0]), hsv[0], hsv[1], hsv[2]);
     r.SetReal(hsv[Which]);
 }
 
-FN(FnMergeColor) { r.SetReal(MergeColor(Int(a[0]), Int(a[1]), a[2].real)); }
+FN(F_merge_color) { r.SetReal(MergeColor(Int(a[0]), Int(a[1]), a[2].real)); }
 
 #undef FN
 
 const RFunctionDefinition<RGraphicsCalls> kFunctions[] = {
-    {"draw_set_color", Fn<FnDrawSetColor>, 1},
-    {"draw_set_alpha", Fn<FnDrawSetAlpha>, 1},
-    {"draw_get_color", Fn<FnDrawGetColor>, 0},
-    {"draw_get_alpha", Fn<FnDrawGetAlpha>, 0},
-    {"draw_clear", Fn<FnDrawClear>, 1},
-    {"draw_clear_alpha", Fn<FnDrawClearAlpha>, 2},
-    {"draw_set_blend_mode", Fn<FnDrawSetBlendMode>, 1},
-    {"draw_set_blend_mode_ext", Fn<FnDrawSetBlendModeExt>, 2},
-    {"make_color_rgb", Fn<FnMakeColorRgb>, 3},
-    {"make_color", Fn<FnMakeColorRgb>, 3},
-    {"make_color_hsv", Fn<FnMakeColorHsv>, 3},
-    {"color_get_red", Fn<FnColorGetRed>, 1},
-    {"color_get_green", Fn<FnColorGetGreen>, 1},
-    {"color_get_blue", Fn<FnColorGetBlue>, 1},
-    {"color_get_hue", Fn<FnColorGetHsv<0>>, 1},
-    {"color_get_saturation", Fn<FnColorGetHsv<1>>, 1},
-    {"color_get_value", Fn<FnColorGetHsv<2>>, 1},
-    {"merge_color", Fn<FnMergeColor>, 3},
-    {"draw_point", Fn<FnDrawPoint>, 2},
-    {"draw_point_color", Fn<FnDrawPointColor>, 3},
-    {"draw_line", Fn<FnDrawLine>, 4},
-    {"draw_line_color", Fn<FnDrawLineColor>, 6},
-    {"draw_line_width", Fn<FnDrawLineWidth>, 5},
-    {"draw_line_width_color", Fn<FnDrawLineWidthColor>, 7},
-    {"draw_rectangle", Fn<FnDrawRectangle>, 5},
-    {"draw_rectangle_color", Fn<FnDrawRectangleColor>, 9},
-    {"draw_roundrect", Fn<FnDrawRoundRect>, 5},
-    {"draw_roundrect_color", Fn<FnDrawRoundRectColor>, 7},
-    {"draw_triangle", Fn<FnDrawTriangle>, 7},
-    {"draw_triangle_color", Fn<FnDrawTriangleColor>, 10},
-    {"draw_circle", Fn<FnDrawCircle>, 4},
-    {"draw_circle_color", Fn<FnDrawCircleColor>, 6},
-    {"draw_ellipse", Fn<FnDrawEllipse>, 5},
-    {"draw_ellipse_color", Fn<FnDrawEllipseColor>, 7},
-    {"draw_arrow", Fn<FnDrawArrow>, 5},
-    {"draw_button", Fn<FnDrawButton>, 5},
-    {"draw_healthbar", Fn<FnDrawHealthbar>, 11},
-    {"draw_path", Fn<FnDrawPath>, 4},
-    {"draw_set_circle_precision", Fn<FnDrawSetCirclePrecision>, 1},
-    {"draw_primitive_begin", Fn<FnDrawPrimitiveBegin>, 1},
-    {"draw_primitive_begin_texture", Fn<FnDrawPrimitiveBeginTexture>, 2},
-    {"draw_vertex", Fn<FnDrawVertex>, 2},
-    {"draw_vertex_color", Fn<FnDrawVertexColor>, 4},
-    {"draw_vertex_texture", Fn<FnDrawVertexTexture>, 4},
-    {"draw_vertex_texture_color", Fn<FnDrawVertexTextureColor>, 6},
-    {"draw_primitive_end", Fn<FnDrawPrimitiveEnd>, 0},
+    {"draw_set_color", Fn<F_draw_set_color>, 1},
+    {"draw_set_alpha", Fn<F_draw_set_alpha>, 1},
+    {"draw_get_color", Fn<F_draw_get_color>, 0},
+    {"draw_get_alpha", Fn<F_draw_get_alpha>, 0},
+    {"draw_clear", Fn<F_draw_clear>, 1},
+    {"draw_clear_alpha", Fn<F_draw_clear_alpha>, 2},
+    {"draw_set_blend_mode", Fn<F_draw_set_blend_mode>, 1},
+    {"draw_set_blend_mode_ext", Fn<F_draw_set_blend_mode_ext>, 2},
+    {"make_color_rgb", Fn<F_MakeColorRgb>, 3},
+    {"make_color", Fn<F_MakeColorRgb>, 3},
+    {"make_color_hsv", Fn<F_make_color_hsv>, 3},
+    {"color_get_red", Fn<F_color_get_red>, 1},
+    {"color_get_green", Fn<F_color_get_green>, 1},
+    {"color_get_blue", Fn<F_color_get_blue>, 1},
+    {"color_get_hue", Fn<F_ColorGetHsv<0>>, 1},
+    {"color_get_saturation", Fn<F_ColorGetHsv<1>>, 1},
+    {"color_get_value", Fn<F_ColorGetHsv<2>>, 1},
+    {"merge_color", Fn<F_merge_color>, 3},
+    {"draw_point", Fn<F_draw_point>, 2},
+    {"draw_point_color", Fn<F_draw_point_color>, 3},
+    {"draw_line", Fn<F_draw_line>, 4},
+    {"draw_line_color", Fn<F_draw_line_color>, 6},
+    {"draw_line_width", Fn<F_draw_line_width>, 5},
+    {"draw_line_width_color", Fn<F_draw_line_width_color>, 7},
+    {"draw_rectangle", Fn<F_draw_rectangle>, 5},
+    {"draw_rectangle_color", Fn<F_draw_rectangle_color>, 9},
+    {"draw_roundrect", Fn<F_draw_roundrect>, 5},
+    {"draw_roundrect_color", Fn<F_draw_roundrect_color>, 7},
+    {"draw_triangle", Fn<F_draw_triangle>, 7},
+    {"draw_triangle_color", Fn<F_draw_triangle_color>, 10},
+    {"draw_circle", Fn<F_draw_circle>, 4},
+    {"draw_circle_color", Fn<F_draw_circle_color>, 6},
+    {"draw_ellipse", Fn<F_draw_ellipse>, 5},
+    {"draw_ellipse_color", Fn<F_draw_ellipse_color>, 7},
+    {"draw_arrow", Fn<F_draw_arrow>, 5},
+    {"draw_button", Fn<F_draw_button>, 5},
+    {"draw_healthbar", Fn<F_draw_healthbar>, 11},
+    {"draw_path", Fn<F_draw_path>, 4},
+    {"draw_set_circle_precision", Fn<F_draw_set_circle_precision>, 1},
+    {"draw_primitive_begin", Fn<F_draw_primitive_begin>, 1},
+    {"draw_primitive_begin_texture", Fn<F_draw_primitive_begin_texture>, 2},
+    {"draw_vertex", Fn<F_draw_vertex>, 2},
+    {"draw_vertex_color", Fn<F_draw_vertex_color>, 4},
+    {"draw_vertex_texture", Fn<F_draw_vertex_texture>, 4},
+    {"draw_vertex_texture_color", Fn<F_draw_vertex_texture_color>, 6},
+    {"draw_primitive_end", Fn<F_draw_primitive_end>, 0},
 };
 
 }  // namespace

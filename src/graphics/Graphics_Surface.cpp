@@ -165,20 +165,20 @@ const RSurface* Named(RGraphics& graphics, RLanguage& language, const RValue& id
     return s;
 }
 
-FN(FnSurfaceCreate) { r.SetReal(SurfaceCreate(g.graphics, Int(a[0]), Int(a[1]))); }
-FN(FnSurfaceFree) { SurfaceFree(g.graphics, Int(a[0])); }
-FN(FnSurfaceExists) { r.SetReal(SurfaceExists(g.graphics, Int(a[0]))); }
-FN(FnSurfaceGetWidth) { r.SetReal(SurfaceWidth(g.graphics, Int(a[0]))); }
-FN(FnSurfaceGetHeight) { r.SetReal(SurfaceHeight(g.graphics, Int(a[0]))); }
-FN(FnSurfaceGetTexture) { r.SetReal(SurfaceTexture(g.graphics, Int(a[0]))); }
-FN(FnSurfaceSetTarget) { r.SetReal(SurfaceSetTarget(g.graphics, Int(a[0]))); }
-FN(FnSurfaceResetTarget) { r.SetReal(SurfaceResetTarget(g.graphics)); }
+FN(F_surface_create) { r.SetReal(SurfaceCreate(g.graphics, Int(a[0]), Int(a[1]))); }
+FN(F_surface_free) { SurfaceFree(g.graphics, Int(a[0])); }
+FN(F_surface_exists) { r.SetReal(SurfaceExists(g.graphics, Int(a[0]))); }
+FN(F_surface_get_width) { r.SetReal(SurfaceWidth(g.graphics, Int(a[0]))); }
+FN(F_surface_get_height) { r.SetReal(SurfaceHeight(g.graphics, Int(a[0]))); }
+FN(F_surface_get_texture) { r.SetReal(SurfaceTexture(g.graphics, Int(a[0]))); }
+FN(F_surface_set_target) { r.SetReal(SurfaceSetTarget(g.graphics, Int(a[0]))); }
+FN(F_surface_reset_target) { r.SetReal(SurfaceResetTarget(g.graphics)); }
 
-FN(FnDrawSurface) {
+FN(F_draw_surface) {
     if (const RSurface* s = Named(g.graphics, g.language, a[0])) DrawTexturePlain(g.graphics, s->texture, a[1].real, a[2].real);
 }
 
-FN(FnDrawSurfaceExt) {
+FN(F_draw_surface_ext) {
     if (const RSurface* s = Named(g.graphics, g.language, a[0]))
         DrawTextureTransformed(g.graphics, s->texture, Color(a[6]), 0, 0, a[1].real, a[2].real, a[3].real, a[4].real,
                                a[5].real * kDegrees, a[7].real);
@@ -191,8 +191,8 @@ void Stretched(RGraphics& graphics, RLanguage& language, RValue* a, int32_t colo
                            a[4].real / s->height, 0, alpha);
 }
 
-FN(FnDrawSurfaceStretched) { Stretched(g.graphics, g.language, a, kWhite, 1); }
-FN(FnDrawSurfaceStretchedExt) { Stretched(g.graphics, g.language, a, Color(a[5]), a[6].real); }
+FN(F_draw_surface_stretched) { Stretched(g.graphics, g.language, a, kWhite, 1); }
+FN(F_draw_surface_stretched_ext) { Stretched(g.graphics, g.language, a, Color(a[5]), a[6].real); }
 
 // Part drawing: (id, left, top, width, height, x, y) then the scales, colour and alpha.
 void Part(RGraphics& graphics, RLanguage& language, RValue* a, double xscale, double yscale, int32_t color, double alpha) {
@@ -201,10 +201,10 @@ void Part(RGraphics& graphics, RLanguage& language, RValue* a, double xscale, do
                         yscale, 0, alpha);
 }
 
-FN(FnDrawSurfacePart) { Part(g.graphics, g.language, a, 1, 1, kWhite, 1); }
-FN(FnDrawSurfacePartExt) { Part(g.graphics, g.language, a, a[7].real, a[8].real, Color(a[9]), a[10].real); }
+FN(F_draw_surface_part) { Part(g.graphics, g.language, a, 1, 1, kWhite, 1); }
+FN(F_draw_surface_part_ext) { Part(g.graphics, g.language, a, a[7].real, a[8].real, Color(a[9]), a[10].real); }
 
-FN(FnDrawSurfaceGeneral) {
+FN(F_draw_surface_general) {
     if (const RSurface* s = Named(g.graphics, g.language, a[0]))
         DrawTextureGeneral(g.graphics, s->texture, Color(a[10]), Color(a[11]), Color(a[12]), Color(a[13]), a[1].real,
                            a[2].real, a[3].real, a[4].real, a[5].real, a[6].real, a[7].real, a[8].real,
@@ -219,8 +219,8 @@ void Tiled(RGraphics& graphics, RLanguage& language, RValue* a, double xscale, d
                      graphics.roomWidth, graphics.roomHeight, color, alpha);
 }
 
-FN(FnDrawSurfaceTiled) { Tiled(g.graphics, g.language, a, 1, 1, kWhite, 1); }
-FN(FnDrawSurfaceTiledExt) { Tiled(g.graphics, g.language, a, a[3].real, a[4].real, Color(a[5]), a[6].real); }
+FN(F_draw_surface_tiled) { Tiled(g.graphics, g.language, a, 1, 1, kWhite, 1); }
+FN(F_draw_surface_tiled_ext) { Tiled(g.graphics, g.language, a, a[3].real, a[4].real, Color(a[5]), a[6].real); }
 
 // Saves the rectangle: PNG (alpha kept) for a ".png" name, else BMP.
 void Save(RGraphics& graphics, RLanguage& language, RValue* a, int32_t x, int32_t y, int32_t w, int32_t h) {
@@ -230,27 +230,27 @@ void Save(RGraphics& graphics, RLanguage& language, RValue* a, int32_t x, int32_
     if (SurfaceReadBack(graphics, Int(a[0]), x, y, w, h, image)) SaveImageFile(std::move(image), name, EPngAlpha::UnlessAllClear);
 }
 
-FN(FnSurfaceSave) {
+FN(F_surface_save) {
     if (const RSurface* s = Named(g.graphics, g.language, a[0])) Save(g.graphics, g.language, a, 0, 0, s->width, s->height);
 }
 
-FN(FnSurfaceSavePart) {
+FN(F_surface_save_part) {
     if (Named(g.graphics, g.language, a[0])) Save(g.graphics, g.language, a, Int(a[2]), Int(a[3]), Int(a[4]), Int(a[5]));
 }
 
-FN(FnSurfaceGetpixel) {
+FN(F_surface_getpixel) {
     if (!Named(g.graphics, g.language, a[0])) return;
     TBitmap32 pixel;
     if (SurfaceReadBack(g.graphics, Int(a[0]), Int(a[1]), Int(a[2]), 1, 1, pixel)) r.SetReal(ColorOfPixel(pixel.pixels[0]));
 }
 
-FN(FnSurfaceCopy) {
+FN(F_surface_copy) {
     const RSurface* d = Named(g.graphics, g.language, a[0]);
     const RSurface* s = d ? Named(g.graphics, g.language, a[3]) : nullptr;
     if (s) SurfaceCopyPart(g.graphics, Int(a[0]), Int(a[1]), Int(a[2]), Int(a[3]), 0, 0, s->width, s->height);
 }
 
-FN(FnSurfaceCopyPart) {
+FN(F_surface_copy_part) {
     if (Named(g.graphics, g.language, a[0]) && Named(g.graphics, g.language, a[3]))
         SurfaceCopyPart(g.graphics, Int(a[0]), Int(a[1]), Int(a[2]), Int(a[3]), Int(a[4]), Int(a[5]), Int(a[6]), Int(a[7]));
 }
@@ -258,28 +258,28 @@ FN(FnSurfaceCopyPart) {
 #undef FN
 
 const RFunctionDefinition<RGraphicsCalls> kFunctions[] = {
-    {"surface_create", Fn<FnSurfaceCreate>, 2},
-    {"surface_free", Fn<FnSurfaceFree>, 1},
-    {"surface_exists", Fn<FnSurfaceExists>, 1},
-    {"surface_get_width", Fn<FnSurfaceGetWidth>, 1},
-    {"surface_get_height", Fn<FnSurfaceGetHeight>, 1},
-    {"surface_get_texture", Fn<FnSurfaceGetTexture>, 1},
-    {"surface_set_target", Fn<FnSurfaceSetTarget>, 1},
-    {"surface_reset_target", Fn<FnSurfaceResetTarget>, 0},
-    {"draw_surface", Fn<FnDrawSurface>, 3},
-    {"draw_surface_ext", Fn<FnDrawSurfaceExt>, 8},
-    {"draw_surface_stretched", Fn<FnDrawSurfaceStretched>, 5},
-    {"draw_surface_stretched_ext", Fn<FnDrawSurfaceStretchedExt>, 7},
-    {"draw_surface_part", Fn<FnDrawSurfacePart>, 7},
-    {"draw_surface_part_ext", Fn<FnDrawSurfacePartExt>, 11},
-    {"draw_surface_general", Fn<FnDrawSurfaceGeneral>, 15},
-    {"draw_surface_tiled", Fn<FnDrawSurfaceTiled>, 3},
-    {"draw_surface_tiled_ext", Fn<FnDrawSurfaceTiledExt>, 7},
-    {"surface_save", Fn<FnSurfaceSave>, 2},
-    {"surface_save_part", Fn<FnSurfaceSavePart>, 6},
-    {"surface_getpixel", Fn<FnSurfaceGetpixel>, 3},
-    {"surface_copy", Fn<FnSurfaceCopy>, 4},
-    {"surface_copy_part", Fn<FnSurfaceCopyPart>, 8},
+    {"surface_create", Fn<F_surface_create>, 2},
+    {"surface_free", Fn<F_surface_free>, 1},
+    {"surface_exists", Fn<F_surface_exists>, 1},
+    {"surface_get_width", Fn<F_surface_get_width>, 1},
+    {"surface_get_height", Fn<F_surface_get_height>, 1},
+    {"surface_get_texture", Fn<F_surface_get_texture>, 1},
+    {"surface_set_target", Fn<F_surface_set_target>, 1},
+    {"surface_reset_target", Fn<F_surface_reset_target>, 0},
+    {"draw_surface", Fn<F_draw_surface>, 3},
+    {"draw_surface_ext", Fn<F_draw_surface_ext>, 8},
+    {"draw_surface_stretched", Fn<F_draw_surface_stretched>, 5},
+    {"draw_surface_stretched_ext", Fn<F_draw_surface_stretched_ext>, 7},
+    {"draw_surface_part", Fn<F_draw_surface_part>, 7},
+    {"draw_surface_part_ext", Fn<F_draw_surface_part_ext>, 11},
+    {"draw_surface_general", Fn<F_draw_surface_general>, 15},
+    {"draw_surface_tiled", Fn<F_draw_surface_tiled>, 3},
+    {"draw_surface_tiled_ext", Fn<F_draw_surface_tiled_ext>, 7},
+    {"surface_save", Fn<F_surface_save>, 2},
+    {"surface_save_part", Fn<F_surface_save_part>, 6},
+    {"surface_getpixel", Fn<F_surface_getpixel>, 3},
+    {"surface_copy", Fn<F_surface_copy>, 4},
+    {"surface_copy_part", Fn<F_surface_copy_part>, 8},
 };
 
 }  // namespace

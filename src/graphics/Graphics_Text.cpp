@@ -246,24 +246,24 @@ namespace {
 
 int32_t Int(const RValue& v) { return RoundToInt(v.real); }
 
-FN(FnDrawSetFont) { g.graphics.draw.font = GetResource<kFonts>(g.resources, RoundToInt64(a[0].real)) ? Int(a[0]) : -1; }
+FN(F_draw_set_font) { g.graphics.draw.font = GetResource<kFonts>(g.resources, RoundToInt64(a[0].real)) ? Int(a[0]) : -1; }
 int32_t Alignment(const RValue& v) {
     const int32_t n = Int(v);
     return n >= 0 && n <= 2 ? n : 0;
 }
-FN(FnDrawSetHalign) { g.graphics.draw.halign = Alignment(a[0]); }
-FN(FnDrawSetValign) { g.graphics.draw.valign = Alignment(a[0]); }
+FN(F_draw_set_halign) { g.graphics.draw.halign = Alignment(a[0]); }
+FN(F_draw_set_valign) { g.graphics.draw.valign = Alignment(a[0]); }
 
-FN(FnStringWidth) { r.SetReal(TextBlockWidth(CurrentFont(g.graphics, g.resources), TextOfValue(a[0]), -1)); }
-FN(FnStringHeight) { r.SetReal(TextBlockHeight(CurrentFont(g.graphics, g.resources), TextOfValue(a[0]), -1, -1)); }
-FN(FnStringWidthExt) { r.SetReal(TextBlockWidth(CurrentFont(g.graphics, g.resources), TextOfValue(a[0]), Int(a[2]))); }
-FN(FnStringHeightExt) { r.SetReal(TextBlockHeight(CurrentFont(g.graphics, g.resources), TextOfValue(a[0]), Int(a[1]), Int(a[2]))); }
+FN(F_string_width) { r.SetReal(TextBlockWidth(CurrentFont(g.graphics, g.resources), TextOfValue(a[0]), -1)); }
+FN(F_string_height) { r.SetReal(TextBlockHeight(CurrentFont(g.graphics, g.resources), TextOfValue(a[0]), -1, -1)); }
+FN(F_string_width_ext) { r.SetReal(TextBlockWidth(CurrentFont(g.graphics, g.resources), TextOfValue(a[0]), Int(a[2]))); }
+FN(F_string_height_ext) { r.SetReal(TextBlockHeight(CurrentFont(g.graphics, g.resources), TextOfValue(a[0]), Int(a[1]), Int(a[2]))); }
 
 // The argument layouts of the draw_text family: whether a separation and width limit
 // follow the text, whether scales and an angle follow, whether four colours and an alpha end
 // the list.
 template <bool Ext, bool Transformed, bool Colored>
-FN(FnDrawTextAny) {
+FN(F_DrawTextAny) {
     const RDrawState& d = g.graphics.draw;
     int i = 3;
     int32_t sep = -1, limit = -1;
@@ -285,21 +285,21 @@ FN(FnDrawTextAny) {
 #undef FN
 
 const RFunctionDefinition<RGraphicsCalls> kFunctions[] = {
-    {"draw_set_font", Fn<FnDrawSetFont>, 1},
-    {"draw_set_halign", Fn<FnDrawSetHalign>, 1},
-    {"draw_set_valign", Fn<FnDrawSetValign>, 1},
-    {"string_width", Fn<FnStringWidth>, 1},
-    {"string_height", Fn<FnStringHeight>, 1},
-    {"string_width_ext", Fn<FnStringWidthExt>, 3},
-    {"string_height_ext", Fn<FnStringHeightExt>, 3},
-    {"draw_text", Fn<FnDrawTextAny<false, false, false>>, 3},
-    {"draw_text_ext", Fn<FnDrawTextAny<true, false, false>>, 5},
-    {"draw_text_transformed", Fn<FnDrawTextAny<false, true, false>>, 6},
-    {"draw_text_ext_transformed", Fn<FnDrawTextAny<true, true, false>>, 8},
-    {"draw_text_color", Fn<FnDrawTextAny<false, false, true>>, 8},
-    {"draw_text_transformed_color", Fn<FnDrawTextAny<false, true, true>>, 11},
-    {"draw_text_ext_color", Fn<FnDrawTextAny<true, false, true>>, 10},
-    {"draw_text_ext_transformed_color", Fn<FnDrawTextAny<true, true, true>>, 13},
+    {"draw_set_font", Fn<F_draw_set_font>, 1},
+    {"draw_set_halign", Fn<F_draw_set_halign>, 1},
+    {"draw_set_valign", Fn<F_draw_set_valign>, 1},
+    {"string_width", Fn<F_string_width>, 1},
+    {"string_height", Fn<F_string_height>, 1},
+    {"string_width_ext", Fn<F_string_width_ext>, 3},
+    {"string_height_ext", Fn<F_string_height_ext>, 3},
+    {"draw_text", Fn<F_DrawTextAny<false, false, false>>, 3},
+    {"draw_text_ext", Fn<F_DrawTextAny<true, false, false>>, 5},
+    {"draw_text_transformed", Fn<F_DrawTextAny<false, true, false>>, 6},
+    {"draw_text_ext_transformed", Fn<F_DrawTextAny<true, true, false>>, 8},
+    {"draw_text_color", Fn<F_DrawTextAny<false, false, true>>, 8},
+    {"draw_text_transformed_color", Fn<F_DrawTextAny<false, true, true>>, 11},
+    {"draw_text_ext_color", Fn<F_DrawTextAny<true, false, true>>, 10},
+    {"draw_text_ext_transformed_color", Fn<F_DrawTextAny<true, true, true>>, 13},
 };
 
 }  // namespace

@@ -316,13 +316,13 @@ int32_t BackgroundTexture(RResources& resources, RLanguage& language, const RVal
 int32_t Color(const RValue& v) { return static_cast<int32_t>(RoundToInt64(v.real)); }
 
 
-FN(FnDrawSprite) {
+FN(F_draw_sprite) {
     const CSprite* s;
     const int32_t id = SpriteTexture(g, self, a, s);
     if (id >= 0) DrawTexturePlain(g.graphics, id, a[2].real - s->xOrigin, a[3].real - s->yOrigin);
 }
 
-FN(FnDrawSpriteExt) {
+FN(F_draw_sprite_ext) {
     const CSprite* s;
     const int32_t id = SpriteTexture(g, self, a, s);
     if (id >= 0)
@@ -338,17 +338,17 @@ void Stretched(RGraphicsCalls& g, CInstance* self, RValue* a, int32_t color, dou
                            alpha);
 }
 
-FN(FnDrawSpriteStretched) { Stretched(g, self, a, 16777215, 1); }
-FN(FnDrawSpriteStretchedExt) { Stretched(g, self, a, Color(a[6]), a[7].real); }
+FN(F_draw_sprite_stretched) { Stretched(g, self, a, 16777215, 1); }
+FN(F_draw_sprite_stretched_ext) { Stretched(g, self, a, Color(a[6]), a[7].real); }
 
-FN(FnDrawSpritePart) {
+FN(F_draw_sprite_part) {
     const CSprite* s;
     const int32_t id = SpriteTexture(g, self, a, s);
     if (id >= 0)
         DrawTexturePart(g.graphics, id, 16777215, a[2].real, a[3].real, a[4].real, a[5].real, a[6].real, a[7].real, 1, 1, 0, 1);
 }
 
-FN(FnDrawSpritePartExt) {
+FN(F_draw_sprite_part_ext) {
     const CSprite* s;
     const int32_t id = SpriteTexture(g, self, a, s);
     if (id >= 0)
@@ -356,7 +356,7 @@ FN(FnDrawSpritePartExt) {
                         a[8].real, a[9].real, 0, a[11].real);
 }
 
-FN(FnDrawSpriteGeneral) {
+FN(F_draw_sprite_general) {
     const CSprite* s;
     const int32_t id = SpriteTexture(g, self, a, s);
     if (id >= 0)
@@ -373,15 +373,15 @@ void SpriteTiled(RGraphicsCalls& g, CInstance* self, RValue* a, double xs, doubl
                          g.graphics.roomHeight, color, alpha);
 }
 
-FN(FnDrawSpriteTiled) { SpriteTiled(g, self, a, 1, 1, 16777215, 1); }
-FN(FnDrawSpriteTiledExt) { SpriteTiled(g, self, a, a[4].real, a[5].real, Color(a[6]), a[7].real); }
+FN(F_draw_sprite_tiled) { SpriteTiled(g, self, a, 1, 1, 16777215, 1); }
+FN(F_draw_sprite_tiled_ext) { SpriteTiled(g, self, a, a[4].real, a[5].real, Color(a[6]), a[7].real); }
 
-FN(FnDrawBackground) {
+FN(F_draw_background) {
     const int32_t id = BackgroundTexture(g.resources, g.language, a[0]);
     if (id >= 0) DrawTexturePlain(g.graphics, id, a[1].real, a[2].real);
 }
 
-FN(FnDrawBackgroundExt) {
+FN(F_draw_background_ext) {
     const int32_t id = BackgroundTexture(g.resources, g.language, a[0]);
     if (id >= 0)
         DrawTextureTransformed(g.graphics, id, Color(a[6]), 0, 0, a[1].real, a[2].real, a[3].real, a[4].real,
@@ -395,23 +395,23 @@ void BackgroundStretched(RGraphics& graphics, RResources& resources, RLanguage& 
                            a[4].real / b->Height(), 0, alpha);
 }
 
-FN(FnDrawBackgroundStretched) { BackgroundStretched(g.graphics, g.resources, g.language, a, 16777215, 1); }
-FN(FnDrawBackgroundStretchedExt) { BackgroundStretched(g.graphics, g.resources, g.language, a, Color(a[5]), a[6].real); }
+FN(F_draw_background_stretched) { BackgroundStretched(g.graphics, g.resources, g.language, a, 16777215, 1); }
+FN(F_draw_background_stretched_ext) { BackgroundStretched(g.graphics, g.resources, g.language, a, Color(a[5]), a[6].real); }
 
-FN(FnDrawBackgroundPart) {
+FN(F_draw_background_part) {
     const int32_t id = BackgroundTexture(g.resources, g.language, a[0]);
     if (id >= 0)
         DrawTexturePart(g.graphics, id, 16777215, a[1].real, a[2].real, a[3].real, a[4].real, a[5].real, a[6].real, 1, 1, 0, 1);
 }
 
-FN(FnDrawBackgroundPartExt) {
+FN(F_draw_background_part_ext) {
     const int32_t id = BackgroundTexture(g.resources, g.language, a[0]);
     if (id >= 0)
         DrawTexturePart(g.graphics, id, Color(a[9]), a[1].real, a[2].real, a[3].real, a[4].real, a[5].real, a[6].real,
                         a[7].real, a[8].real, 0, a[10].real);
 }
 
-FN(FnDrawBackgroundGeneral) {
+FN(F_draw_background_general) {
     const int32_t id = BackgroundTexture(g.resources, g.language, a[0]);
     if (id >= 0)
         DrawTextureGeneral(g.graphics, id, Color(a[10]), Color(a[11]), Color(a[12]), Color(a[13]), a[1].real, a[2].real,
@@ -426,60 +426,60 @@ void BackgroundTiled(RGraphics& graphics, RResources& resources, RLanguage& lang
                          alpha);
 }
 
-FN(FnDrawBackgroundTiled) { BackgroundTiled(g.graphics, g.resources, g.language, a, 1, 1, 16777215, 1); }
-FN(FnDrawBackgroundTiledExt) { BackgroundTiled(g.graphics, g.resources, g.language, a, a[3].real, a[4].real, Color(a[5]), a[6].real); }
+FN(F_draw_background_tiled) { BackgroundTiled(g.graphics, g.resources, g.language, a, 1, 1, 16777215, 1); }
+FN(F_draw_background_tiled_ext) { BackgroundTiled(g.graphics, g.resources, g.language, a, a[3].real, a[4].real, Color(a[5]), a[6].real); }
 
-FN(FnSpriteGetTexture) {
+FN(F_sprite_get_texture) {
     const CSprite* s = Sprite(g.resources, g.language, a[0], "Trying to get texture from non-existing sprite.");
     if (!s) return;
     r.SetReal(s->ImageCount() == 0 ? -1 : SubimageTexture(*s, self, a[1]));
 }
 
-FN(FnBackgroundGetTexture) {
+FN(F_background_get_texture) {
     const CBackground* b = Background(g.resources, g.language, a[0], "Trying to get texture from non-existing background.");
     if (b) r.SetReal(b->texture);
 }
 
-FN(FnTextureExists) { r.SetReal(TextureExists(g.graphics, RoundToInt(a[0].real))); }
-FN(FnTextureGetWidth) { r.SetReal(TextureWidthFraction(g.graphics, RoundToInt(a[0].real))); }
-FN(FnTextureGetHeight) { r.SetReal(TextureHeightFraction(g.graphics, RoundToInt(a[0].real))); }
-FN(FnNothing) {}  // preload and priority: textures live in video memory from the start
-FN(FnTextureSetInterpolation) { SetInterpolation(g.graphics, a[0].real > 0.5); }
-FN(FnTextureSetBlending) { SetTextureBlending(g.graphics, a[0].real > 0.5); }
-FN(FnTextureSetRepeat) { SetTextureRepeat(g.graphics, a[0].real > 0.5); }
+FN(F_texture_exists) { r.SetReal(TextureExists(g.graphics, RoundToInt(a[0].real))); }
+FN(F_texture_get_width) { r.SetReal(TextureWidthFraction(g.graphics, RoundToInt(a[0].real))); }
+FN(F_texture_get_height) { r.SetReal(TextureHeightFraction(g.graphics, RoundToInt(a[0].real))); }
+FN(F_Nothing) {}  // preload and priority: textures live in video memory from the start
+FN(F_texture_set_interpolation) { SetInterpolation(g.graphics, a[0].real > 0.5); }
+FN(F_texture_set_blending) { SetTextureBlending(g.graphics, a[0].real > 0.5); }
+FN(F_texture_set_repeat) { SetTextureRepeat(g.graphics, a[0].real > 0.5); }
 
 #undef FN
 
 
 const RFunctionDefinition<RGraphicsCalls> kFunctions[] = {
-    {"draw_sprite", Fn<FnDrawSprite>, 4},
-    {"draw_sprite_ext", Fn<FnDrawSpriteExt>, 9},
-    {"draw_sprite_stretched", Fn<FnDrawSpriteStretched>, 6},
-    {"draw_sprite_stretched_ext", Fn<FnDrawSpriteStretchedExt>, 8},
-    {"draw_sprite_part", Fn<FnDrawSpritePart>, 8},
-    {"draw_sprite_part_ext", Fn<FnDrawSpritePartExt>, 12},
-    {"draw_sprite_general", Fn<FnDrawSpriteGeneral>, 16},
-    {"draw_sprite_tiled", Fn<FnDrawSpriteTiled>, 4},
-    {"draw_sprite_tiled_ext", Fn<FnDrawSpriteTiledExt>, 8},
-    {"draw_background", Fn<FnDrawBackground>, 3},
-    {"draw_background_ext", Fn<FnDrawBackgroundExt>, 8},
-    {"draw_background_stretched", Fn<FnDrawBackgroundStretched>, 5},
-    {"draw_background_stretched_ext", Fn<FnDrawBackgroundStretchedExt>, 7},
-    {"draw_background_part", Fn<FnDrawBackgroundPart>, 7},
-    {"draw_background_part_ext", Fn<FnDrawBackgroundPartExt>, 11},
-    {"draw_background_general", Fn<FnDrawBackgroundGeneral>, 15},
-    {"draw_background_tiled", Fn<FnDrawBackgroundTiled>, 3},
-    {"draw_background_tiled_ext", Fn<FnDrawBackgroundTiledExt>, 7},
-    {"sprite_get_texture", Fn<FnSpriteGetTexture>, 2},
-    {"background_get_texture", Fn<FnBackgroundGetTexture>, 1},
-    {"texture_exists", Fn<FnTextureExists>, 1},
-    {"texture_get_width", Fn<FnTextureGetWidth>, 1},
-    {"texture_get_height", Fn<FnTextureGetHeight>, 1},
-    {"texture_preload", Fn<FnNothing>, 1},
-    {"texture_set_priority", Fn<FnNothing>, 2},
-    {"texture_set_interpolation", Fn<FnTextureSetInterpolation>, 1},
-    {"texture_set_blending", Fn<FnTextureSetBlending>, 1},
-    {"texture_set_repeat", Fn<FnTextureSetRepeat>, 1},
+    {"draw_sprite", Fn<F_draw_sprite>, 4},
+    {"draw_sprite_ext", Fn<F_draw_sprite_ext>, 9},
+    {"draw_sprite_stretched", Fn<F_draw_sprite_stretched>, 6},
+    {"draw_sprite_stretched_ext", Fn<F_draw_sprite_stretched_ext>, 8},
+    {"draw_sprite_part", Fn<F_draw_sprite_part>, 8},
+    {"draw_sprite_part_ext", Fn<F_draw_sprite_part_ext>, 12},
+    {"draw_sprite_general", Fn<F_draw_sprite_general>, 16},
+    {"draw_sprite_tiled", Fn<F_draw_sprite_tiled>, 4},
+    {"draw_sprite_tiled_ext", Fn<F_draw_sprite_tiled_ext>, 8},
+    {"draw_background", Fn<F_draw_background>, 3},
+    {"draw_background_ext", Fn<F_draw_background_ext>, 8},
+    {"draw_background_stretched", Fn<F_draw_background_stretched>, 5},
+    {"draw_background_stretched_ext", Fn<F_draw_background_stretched_ext>, 7},
+    {"draw_background_part", Fn<F_draw_background_part>, 7},
+    {"draw_background_part_ext", Fn<F_draw_background_part_ext>, 11},
+    {"draw_background_general", Fn<F_draw_background_general>, 15},
+    {"draw_background_tiled", Fn<F_draw_background_tiled>, 3},
+    {"draw_background_tiled_ext", Fn<F_draw_background_tiled_ext>, 7},
+    {"sprite_get_texture", Fn<F_sprite_get_texture>, 2},
+    {"background_get_texture", Fn<F_background_get_texture>, 1},
+    {"texture_exists", Fn<F_texture_exists>, 1},
+    {"texture_get_width", Fn<F_texture_get_width>, 1},
+    {"texture_get_height", Fn<F_texture_get_height>, 1},
+    {"texture_preload", Fn<F_Nothing>, 1},
+    {"texture_set_priority", Fn<F_Nothing>, 2},
+    {"texture_set_interpolation", Fn<F_texture_set_interpolation>, 1},
+    {"texture_set_blending", Fn<F_texture_set_blending>, 1},
+    {"texture_set_repeat", Fn<F_texture_set_repeat>, 1},
 };
 
 }  // namespace

@@ -170,25 +170,25 @@ void F_variable_local_exists(RLibraryCalls& g, CInstance* self, CInstance*, int3
 }
 
 template <int N>
-void GlobalRead(RLibraryCalls& g, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
+void F_GlobalRead(RLibraryCalls& g, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
     int32_t flat = 0;
     if (N > 0 && !FlatIndex(g.language, a + 1, N, flat)) return;
     if (!GlobalGet(g.language, Id(g.language, a[0]), flat, r)) r.SetReal(0);
 }
 template <int N>
-void LocalRead(RLibraryCalls& g, CInstance* self, CInstance*, int32_t, RValue& r, Args a) {
+void F_LocalRead(RLibraryCalls& g, CInstance* self, CInstance*, int32_t, RValue& r, Args a) {
     int32_t flat = 0;
     if (N > 0 && !FlatIndex(g.language, a + 1, N, flat)) return;
     if (!ReadOfInstance(g.language, self, Id(g.language, a[0]), flat, r)) r.SetReal(0);
 }
 template <int N>
-void GlobalWrite(RLibraryCalls& g, CInstance*, CInstance*, int32_t, RValue&, Args a) {
+void F_GlobalWrite(RLibraryCalls& g, CInstance*, CInstance*, int32_t, RValue&, Args a) {
     int32_t flat = 0;
     if (N > 0 && !FlatIndex(g.language, a + 1, N, flat)) return;
     g.language.globals.Set(Id(g.language, a[0]), flat, a[N + 1]);
 }
 template <int N>
-void LocalWrite(RLibraryCalls& g, CInstance* self, CInstance*, int32_t, RValue&, Args a) {
+void F_LocalWrite(RLibraryCalls& g, CInstance* self, CInstance*, int32_t, RValue&, Args a) {
     int32_t flat = 0;
     if (N > 0 && !FlatIndex(g.language, a + 1, N, flat)) return;
     WriteOfInstance(g.language, self, Id(g.language, a[0]), flat, a[N + 1]);
@@ -362,7 +362,7 @@ bool PartsOf(double date, RParts& p) {
 
 // A handler giving one number from the parts of its date; 0 when the value has no date.
 template <double (*Get)(const RParts&)>
-void PartGetter(RLibraryCalls&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
+void F_PartGetter(RLibraryCalls&, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
     RParts p;
     if (PartsOf(a[0].real, p)) r.SetReal(Get(p));
 }
@@ -501,19 +501,19 @@ const RVariableDefinition<RLibraryCalls> kVariables[] = {
 const RFunctionDefinition<RLibraryCalls> kFunctions[] = {
     {"show_debug_message", Fn<F_show_debug_message>, 1},
     {"variable_global_exists", Fn<F_variable_global_exists>, 1},
-    {"variable_global_get", Fn<GlobalRead<0>>, 1},
-    {"variable_global_array_get", Fn<GlobalRead<1>>, 2},
-    {"variable_global_array2_get", Fn<GlobalRead<2>>, 3},
-    {"variable_global_set", Fn<GlobalWrite<0>>, 2},
-    {"variable_global_array_set", Fn<GlobalWrite<1>>, 3},
-    {"variable_global_array2_set", Fn<GlobalWrite<2>>, 4},
+    {"variable_global_get", Fn<F_GlobalRead<0>>, 1},
+    {"variable_global_array_get", Fn<F_GlobalRead<1>>, 2},
+    {"variable_global_array2_get", Fn<F_GlobalRead<2>>, 3},
+    {"variable_global_set", Fn<F_GlobalWrite<0>>, 2},
+    {"variable_global_array_set", Fn<F_GlobalWrite<1>>, 3},
+    {"variable_global_array2_set", Fn<F_GlobalWrite<2>>, 4},
     {"variable_local_exists", Fn<F_variable_local_exists>, 1},
-    {"variable_local_get", Fn<LocalRead<0>>, 1},
-    {"variable_local_array_get", Fn<LocalRead<1>>, 2},
-    {"variable_local_array2_get", Fn<LocalRead<2>>, 3},
-    {"variable_local_set", Fn<LocalWrite<0>>, 2},
-    {"variable_local_array_set", Fn<LocalWrite<1>>, 3},
-    {"variable_local_array2_set", Fn<LocalWrite<2>>, 4},
+    {"variable_local_get", Fn<F_LocalRead<0>>, 1},
+    {"variable_local_array_get", Fn<F_LocalRead<1>>, 2},
+    {"variable_local_array2_get", Fn<F_LocalRead<2>>, 3},
+    {"variable_local_set", Fn<F_LocalWrite<0>>, 2},
+    {"variable_local_array_set", Fn<F_LocalWrite<1>>, 3},
+    {"variable_local_array2_set", Fn<F_LocalWrite<2>>, 4},
     {"window_handle", Fn<F_window_handle>, 0},
     {"set_program_priority", Fn<F_set_program_priority>, 1},
     {"set_application_title", Fn<F_set_application_title>, 1},
@@ -536,18 +536,18 @@ const RFunctionDefinition<RLibraryCalls> kFunctions[] = {
     {"date_inc_hour", Fn<F_date_inc_hour>, 2},
     {"date_inc_minute", Fn<F_date_inc_minute>, 2},
     {"date_inc_second", Fn<F_date_inc_second>, 2},
-    {"date_get_year", Fn<PartGetter<Year>>, 1},
-    {"date_get_month", Fn<PartGetter<Month>>, 1},
-    {"date_get_week", Fn<PartGetter<Week>>, 1},
-    {"date_get_day", Fn<PartGetter<Day>>, 1},
-    {"date_get_hour", Fn<PartGetter<Hour>>, 1},
-    {"date_get_minute", Fn<PartGetter<Minute>>, 1},
-    {"date_get_second", Fn<PartGetter<Second>>, 1},
-    {"date_get_weekday", Fn<PartGetter<WeekdayOf>>, 1},
-    {"date_get_day_of_year", Fn<PartGetter<DayOfYearOf>>, 1},
-    {"date_get_hour_of_year", Fn<PartGetter<HourOfYear>>, 1},
-    {"date_get_minute_of_year", Fn<PartGetter<MinuteOfYear>>, 1},
-    {"date_get_second_of_year", Fn<PartGetter<SecondOfYear>>, 1},
+    {"date_get_year", Fn<F_PartGetter<Year>>, 1},
+    {"date_get_month", Fn<F_PartGetter<Month>>, 1},
+    {"date_get_week", Fn<F_PartGetter<Week>>, 1},
+    {"date_get_day", Fn<F_PartGetter<Day>>, 1},
+    {"date_get_hour", Fn<F_PartGetter<Hour>>, 1},
+    {"date_get_minute", Fn<F_PartGetter<Minute>>, 1},
+    {"date_get_second", Fn<F_PartGetter<Second>>, 1},
+    {"date_get_weekday", Fn<F_PartGetter<WeekdayOf>>, 1},
+    {"date_get_day_of_year", Fn<F_PartGetter<DayOfYearOf>>, 1},
+    {"date_get_hour_of_year", Fn<F_PartGetter<HourOfYear>>, 1},
+    {"date_get_minute_of_year", Fn<F_PartGetter<MinuteOfYear>>, 1},
+    {"date_get_second_of_year", Fn<F_PartGetter<SecondOfYear>>, 1},
     {"date_year_span", Fn<F_date_year_span>, 2},
     {"date_month_span", Fn<F_date_month_span>, 2},
     {"date_week_span", Fn<F_date_week_span>, 2},
@@ -563,9 +563,9 @@ const RFunctionDefinition<RLibraryCalls> kFunctions[] = {
     {"date_datetime_string", Fn<F_date_datetime_string>, 1},
     {"date_date_string", Fn<F_date_date_string>, 1},
     {"date_time_string", Fn<F_date_time_string>, 1},
-    {"date_days_in_month", Fn<PartGetter<DaysInMonthOf>>, 1},
-    {"date_days_in_year", Fn<PartGetter<DaysInYearOf>>, 1},
-    {"date_leap_year", Fn<PartGetter<LeapYearOf>>, 1},
+    {"date_days_in_month", Fn<F_PartGetter<DaysInMonthOf>>, 1},
+    {"date_days_in_year", Fn<F_PartGetter<DaysInYearOf>>, 1},
+    {"date_leap_year", Fn<F_PartGetter<LeapYearOf>>, 1},
     {"date_is_today", Fn<F_date_is_today>, 1},
 };
 

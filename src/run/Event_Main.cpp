@@ -120,16 +120,16 @@ void RunTriggers(RRun& run, int32_t moment) {
 
 namespace {
 
-void FnEventPerform(RRun& g, CInstance* self, CInstance* other, int32_t, RValue&, RValue* args) {
+void F_event_perform(RRun& g, CInstance* self, CInstance* other, int32_t, RValue&, RValue* args) {
     PerformEvent(g, self, other, RoundToInt(args[0].real), RoundToInt(args[1].real));
 }
-void FnEventPerformObject(RRun& g, CInstance* self, CInstance* other, int32_t, RValue&, RValue* args) {
+void F_event_perform_object(RRun& g, CInstance* self, CInstance* other, int32_t, RValue&, RValue* args) {
     PerformEventOfObject(g, self, other, RoundToInt(args[0].real), RoundToInt(args[1].real), RoundToInt(args[2].real));
 }
-void FnEventUser(RRun& g, CInstance* self, CInstance* other, int32_t, RValue&, RValue* args) {
+void F_event_user(RRun& g, CInstance* self, CInstance* other, int32_t, RValue&, RValue* args) {
     PerformEvent(g, self, other, kEventOther, RoundToInt(args[0].real) + 10);
 }
-void FnEventInherited(RRun& g, CInstance* self, CInstance* other, int32_t, RValue&, RValue*) {
+void F_EventInherited(RRun& g, CInstance* self, CInstance* other, int32_t, RValue&, RValue*) {
     const CObject* defining = g.resources.ObjectList().Get(g.language.eventObject);
     if (g.language.eventType == kTimelineEventType || !defining || !g.resources.ObjectList().Get(defining->parent)) return;
     PerformEventOfObject(g, self, other, defining->parent, g.language.eventType, g.language.eventNumber);
@@ -140,11 +140,11 @@ void FnEventInherited(RRun& g, CInstance* self, CInstance* other, int32_t, RValu
 namespace {
 
 const RFunctionDefinition<RRun> kFunctions[] = {
-    {"event_perform", Fn<FnEventPerform>, 2},
-    {"event_perform_object", Fn<FnEventPerformObject>, 3},
-    {"event_user", Fn<FnEventUser>, 1},
-    {"event_inherited", Fn<FnEventInherited>, 0},
-    {"action_inherited", Fn<FnEventInherited>, 0},
+    {"event_perform", Fn<F_event_perform>, 2},
+    {"event_perform_object", Fn<F_event_perform_object>, 3},
+    {"event_user", Fn<F_event_user>, 1},
+    {"event_inherited", Fn<F_EventInherited>, 0},
+    {"action_inherited", Fn<F_EventInherited>, 0},
 };
 
 }  // namespace

@@ -32,14 +32,14 @@ namespace {
 // Most actions work on self; without one they do nothing.
 using TSelfAction = void (*)(RRun& g, CInstance& self, const RValue* a);
 template <TSelfAction F>
-void OnSelf(RRun& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
+void F_OnSelf(RRun& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
     if (self) F(g, *self, a);
 }
 
 // Questions answer 1 or 0.
 using TQuestion = bool (*)(RRun& g, CInstance* self, const RValue* a);
 template <TQuestion F>
-void Ask(RRun& g, CInstance* self, CInstance*, int32_t, RValue& r, RValue* a) {
+void F_Ask(RRun& g, CInstance* self, CInstance*, int32_t, RValue& r, RValue* a) {
     r.SetReal(F(g, self, a) ? 1 : 0);
 }
 
@@ -145,13 +145,13 @@ void Bounce(RRun& g, CInstance& i, const RValue* a) { MoveBounce(g, i, IsTrue(a[
 
 // --- instances -------------------------------------------------------------------------
 
-void CreateObject(RRun& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
+void F_action_create_object(RRun& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
     const RPoint p = At(g, self, a + 1);
     CreateInstance(g, RoundToInt(a[0].real), p.x, p.y);
 }
 
 // The new instance moves already in its Create event.
-void CreateObjectMotion(RRun& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
+void F_action_create_object_motion(RRun& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
     const int32_t object = RoundToInt(a[0].real);
     if (!g.resources.ObjectList().Get(object))
         return RuntimeError(g.language, "Creating instance for non-existing object: " + std::to_string(object), false);
@@ -163,7 +163,7 @@ void CreateObjectMotion(RRun& g, CInstance* self, CInstance*, int32_t, RValue&, 
 }
 
 // One of the existing objects among the four; nothing when none exists.
-void CreateObjectRandom(RRun& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
+void F_action_create_object_random(RRun& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
     int32_t existing[4];
     int32_t n = 0;
     for (int k = 0; k < 4; ++k)
@@ -188,41 +188,41 @@ void PlannedStep(RRun& g, CInstance& i, const RValue* a) {
     else LinearStep(g, i, p.x, p.y, a[2].real, rule);
 }
 
-void KillObject(RRun& g, CInstance* self, CInstance*, int32_t, RValue&, RValue*) { DestroyInstance(g, self); }
-void ChangeObject(RRun& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
+void F_action_kill_object(RRun& g, CInstance* self, CInstance*, int32_t, RValue&, RValue*) { DestroyInstance(g, self); }
+void F_action_change_object(RRun& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
     ChangeInstance(g, self, RoundToInt(a[0].real), IsTrue(a[1].real));
 }
-void KillPosition(RRun& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
+void F_action_kill_position(RRun& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
     const RPoint p = At(g, self, a);
     PositionDestroy(g, p.x, p.y);
 }
 
 // --- rooms and the game (the transition argument becomes the transition kind) ---------
 
-void AnotherRoom(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
+void F_action_another_room(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
     g.world.transitionKind = RoundToInt(a[1].real);
     GotoRoom(g, RoundToInt(a[0].real));
 }
-void CurrentRoomAction(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
+void F_action_current_room(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
     g.world.transitionKind = RoundToInt(a[0].real);
     GotoRoom(g, g.world.room);
 }
-void PreviousRoom(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
+void F_action_previous_room(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
     g.world.transitionKind = RoundToInt(a[0].real);
     GotoPreviousRoom(g);
 }
-void NextRoom(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
+void F_action_next_room(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
     g.world.transitionKind = RoundToInt(a[0].real);
     GotoNextRoom(g);
 }
-void SaveGameAction(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
+void F_action_save_game(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
     SaveGame(g, std::string(a[0].str.str()));
 }
-void LoadGameAction(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
+void F_action_load_game(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
     RequestLoad(g, std::string(a[0].str.str()));
 }
-void EndGame(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue*) { g.world.roomChangeRequest = kRequestEnd; }
-void RestartGame(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue*) { g.world.roomChangeRequest = kRequestRestart; }
+void F_action_end_game(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue*) { g.world.roomChangeRequest = kRequestEnd; }
+void F_action_restart_game(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue*) { g.world.roomChangeRequest = kRequestRestart; }
 
 // --- sprite ----------------------------------------------------------------------------
 
@@ -287,14 +287,14 @@ void TimelineStop(RRun&, CInstance& i, const RValue*) {
     i.timelinePosition = 0;
 }
 
-void Sleep(RRun&, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
+void F_action_sleep(RRun&, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
     const int64_t ms = RoundToInt64(a[0].real);
     if (ms > 0) Platform::SleepMicroseconds(std::min<int64_t>(ms, INT64_MAX / 1000) * 1000);
 }
 
 // --- scripts, score, lives and health --------------------------------------------------
 
-void ExecuteScript(RRun& g, CInstance* self, CInstance* other, int32_t, RValue& r, RValue* a) {
+void F_action_execute_script(RRun& g, CInstance* self, CInstance* other, int32_t, RValue& r, RValue* a) {
     const int32_t script = RoundToInt(a[0].real);
     if (!ResourceExists(g.resources, kScripts, script) || script >= static_cast<int32_t>(g.resources.scripts.size()))
         return RuntimeError(g.language, "Trying to execute non-existing script.", false);
@@ -304,13 +304,13 @@ void ExecuteScript(RRun& g, CInstance* self, CInstance* other, int32_t, RValue& 
     }
 }
 
-void SetScoreAction(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
+void F_action_set_score(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
     g.world.score = RoundToInt(Rel(g, g.world.score, a[0].real));
 }
-void SetLifeAction(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
+void F_action_set_life(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
     SetLives(g, RoundToInt(Rel(g, g.world.lives, a[0].real)));
 }
-void SetHealthAction(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
+void F_action_set_health(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
     SetHealth(g, Rel(g, g.world.health, a[0].real));
 }
 
@@ -389,57 +389,57 @@ void CallBuiltin(RRun& g, CInstance* self, CInstance* other, std::string_view na
 }
 
 // Sprite, x, y, subimage (below 0 the caller's current one).
-void DrawSpriteAction(RRun& g, CInstance* self, CInstance* other, int32_t, RValue&, RValue* a) {
+void F_action_draw_sprite(RRun& g, CInstance* self, CInstance* other, int32_t, RValue&, RValue* a) {
     const RPoint p = At(g, self, a + 1);
     CallBuiltin(g, self, other, "draw_sprite", {a[0], a[3], p.x, p.y});
 }
 // Background, x, y, tiled.
-void DrawBackgroundAction(RRun& g, CInstance* self, CInstance* other, int32_t, RValue&, RValue* a) {
+void F_action_draw_background(RRun& g, CInstance* self, CInstance* other, int32_t, RValue&, RValue* a) {
     const RPoint p = At(g, self, a + 1);
     CallBuiltin(g, self, other, a[3].real > 0.5 ? "draw_background_tiled" : "draw_background", {a[0], p.x, p.y});
 }
 
 // The shapes take two corners, both relative when the action is; the fifth argument of
 // the rectangle and the ellipse is a menu: 0 filled, 1 outline.
-void DrawRectangleAction(RRun& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
+void F_action_draw_rectangle(RRun& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
     const RPoint p1 = At(g, self, a), p2 = At(g, self, a + 2);
     const uint32_t c = CurrentColor(g.graphics), colors[4] = {c, c, c, c};
     DrawRectangle(g.graphics, p1.x, p1.y, p2.x, p2.y, colors, a[4].real > 0.5);
 }
 // A filled rectangle from the first colour to the second: left to right, or top to bottom.
 template <bool Vertical>
-void DrawGradient(RRun& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
+void F_DrawGradient(RRun& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
     const RPoint p1 = At(g, self, a), p2 = At(g, self, a + 2);
     const uint32_t c1 = ColorWithAlpha(g.graphics, RoundToInt64(a[4].real)), c2 = ColorWithAlpha(g.graphics, RoundToInt64(a[5].real));
     const uint32_t colors[4] = {c1, Vertical ? c1 : c2, c2, Vertical ? c2 : c1};
     DrawRectangle(g.graphics, p1.x, p1.y, p2.x, p2.y, colors, false);
 }
-void DrawEllipseAction(RRun& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
+void F_action_draw_ellipse(RRun& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
     const RPoint p1 = At(g, self, a), p2 = At(g, self, a + 2);
     DrawEllipse(g.graphics, p1.x, p1.y, p2.x, p2.y, CurrentColor(g.graphics), CurrentColor(g.graphics), a[4].real > 0.5);
 }
 // Filled, the first colour in the centre and the second at the edge.
-void DrawEllipseGradient(RRun& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
+void F_action_draw_ellipse_gradient(RRun& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
     const RPoint p1 = At(g, self, a), p2 = At(g, self, a + 2);
     DrawEllipse(g.graphics, p1.x, p1.y, p2.x, p2.y, ColorWithAlpha(g.graphics, RoundToInt64(a[4].real)),
                 ColorWithAlpha(g.graphics, RoundToInt64(a[5].real)), false);
 }
-void DrawLineAction(RRun& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
+void F_action_draw_line(RRun& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
     const RPoint p1 = At(g, self, a), p2 = At(g, self, a + 2);
     DrawLineColor(g.graphics, p1.x, p1.y, p2.x, p2.y, CurrentColor(g.graphics), CurrentColor(g.graphics));
 }
 // Two corners and the size of the head.
-void DrawArrowAction(RRun& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
+void F_action_draw_arrow(RRun& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
     const RPoint p1 = At(g, self, a), p2 = At(g, self, a + 2);
     DrawArrow(g.graphics, p1.x, p1.y, p2.x, p2.y, a[4].real, CurrentColor(g.graphics));
 }
 
-void ColorAction(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
+void F_action_color(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
     g.graphics.draw.color = static_cast<int32_t>(RoundToInt64(a[0].real));
 }
 
 // 0 switches, 1 windowed, 2 full screen; anything else leaves the window as it is.
-void FullscreenAction(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
+void F_action_fullscreen(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
     switch (RoundToInt(a[0].real)) {
         case 0: SetWindowFullScreen(g.graphics, !g.graphics.win.fullScreen); break;
         case 1: SetWindowFullScreen(g.graphics, false); break;
@@ -448,13 +448,13 @@ void FullscreenAction(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue*
     }
 }
 
-void SnapshotAction(RRun& g, CInstance* self, CInstance* other, int32_t, RValue&, RValue* a) {
+void F_action_snapshot(RRun& g, CInstance* self, CInstance* other, int32_t, RValue&, RValue* a) {
     CallBuiltin(g, self, other, "screen_save", {a[0]});
 }
 
 // x, y, sprite: the sprite's first image once per life, side by side to the right; a
 // missing sprite draws nothing, silently.
-void DrawLifeImages(RRun& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
+void F_action_draw_life_images(RRun& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
     const RPoint p = At(g, self, a);
     const int32_t sprite = RoundToInt(a[2].real);
     const CSprite* s = GetResource<kSprites>(g.resources, sprite);
@@ -474,7 +474,7 @@ constexpr int32_t kMenuColors[16] = {
 // The game's health as a bar filling from the left, with a border. The back menu: 0 none,
 // 1 to 16 a menu colour. The bar menu: 0 green (full) to red (empty), 1 white to black,
 // 2 to 17 a menu colour throughout; other values take the first entry of each menu.
-void DrawHealth(RRun& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
+void F_action_draw_health(RRun& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
     const RPoint p1 = At(g, self, a), p2 = At(g, self, a + 2);
     const int32_t back = RoundToInt(a[4].real), bar = RoundToInt(a[5].real);
     const bool showBack = back >= 1 && back <= 16;
@@ -487,12 +487,12 @@ void DrawHealth(RRun& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* 
 
 // Text or value, x, y: in the current font, colour and alignment; whole numbers without
 // decimals, other reals with two.
-void DrawTextAction(RRun& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
+void F_DrawTextAction(RRun& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
     const RPoint p = At(g, self, a + 1);
     DrawTextPlain(g.graphics, g.resources, p.x, p.y, TextOfValue(a[0]));
 }
 // Text, x, y, xscale, yscale, angle.
-void DrawTextTransformedAction(RRun& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
+void F_action_draw_text_transformed(RRun& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
     const RPoint p = At(g, self, a + 1);
     const RDrawState& d = g.graphics.draw;
     const int32_t colors[4] = {d.color, d.color, d.color, d.color};
@@ -500,12 +500,12 @@ void DrawTextTransformedAction(RRun& g, CInstance* self, CInstance*, int32_t, RV
 }
 // x, y, caption: the caption followed by the score or the lives.
 template <int32_t RWorld::*Value>
-void DrawGameValue(RRun& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
+void F_DrawGameValue(RRun& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
     const RPoint p = At(g, self, a);
     DrawTextPlain(g.graphics, g.resources, p.x, p.y, TextOfValue(a[2]) + TextOfValue(RValue(static_cast<double>(g.world.*Value))));
 }
 // Font, alignment: as draw_set_font and draw_set_halign.
-void FontAction(RRun& g, CInstance* self, CInstance* other, int32_t, RValue&, RValue* a) {
+void F_action_font(RRun& g, CInstance* self, CInstance* other, int32_t, RValue&, RValue* a) {
     CallBuiltin(g, self, other, "draw_set_font", {a[0]});
     CallBuiltin(g, self, other, "draw_set_halign", {a[1]});
 }
@@ -513,19 +513,19 @@ void FontAction(RRun& g, CInstance* self, CInstance* other, int32_t, RValue&, RV
 // --- resources, caption and cursor ------------------------------------------------------
 
 // Sprite, file name, image count: the file's pixels as they are, the origin kept.
-void ReplaceSpriteAction(RRun& g, CInstance* self, CInstance* other, int32_t, RValue&, RValue* a) {
+void F_action_replace_sprite(RRun& g, CInstance* self, CInstance* other, int32_t, RValue&, RValue* a) {
     const CSprite* s = GetResource<kSprites>(g.resources, RoundToInt64(a[0].real));
     const double xo = s ? s->xOrigin : 0, yo = s ? s->yOrigin : 0;
     CallBuiltin(g, self, other, "sprite_replace", {a[0], a[1], a[2], RValue(0.0), RValue(0.0), RValue(xo), RValue(yo)});
 }
 // Background, file name.
-void ReplaceBackgroundAction(RRun& g, CInstance* self, CInstance* other, int32_t, RValue&, RValue* a) {
+void F_action_replace_background(RRun& g, CInstance* self, CInstance* other, int32_t, RValue&, RValue* a) {
     CallBuiltin(g, self, other, "background_replace", {a[0], a[1], RValue(0.0), RValue(0.0)});
 }
 
 // Show score, its caption, show lives, its caption, show health, its caption; each shown
 // when its rounded value is above 0, as the show_ variables take it.
-void SetCaptionAction(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
+void F_action_set_caption(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
     RGraphics& gr = g.graphics;
     gr.showScore = RoundToInt64(a[0].real) > 0, gr.showScoreAssigned = true;
     gr.captionScore = TextOfValue(a[1]);
@@ -536,113 +536,113 @@ void SetCaptionAction(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue*
 }
 
 // Sprite, show: the cursor sprite, and the window's cursor shown (1) or not (0).
-void SetCursorAction(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
+void F_action_set_cursor(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
     g.world.cursorSprite = RoundToInt(a[0].real);
     SetWindowCursor(g.graphics, RoundToInt64(a[1].real) > 0 ? 0 : -1);
 }
 
 // The obsolete actions.
-void Nothing(RRun&, CInstance*, CInstance*, int32_t, RValue&, RValue*) {}
+void F_Nothing(RRun&, CInstance*, CInstance*, int32_t, RValue&, RValue*) {}
 
 
 const RFunctionDefinition<RRun> kActions[] = {
-    {"action_path_old", Fn<Nothing>, 3},
-    {"action_draw_font", Fn<Nothing>, 1},
-    {"action_draw_font_old", Fn<Nothing>, 6},
-    {"action_fill_color", Fn<Nothing>, 1},
-    {"action_line_color", Fn<Nothing>, 1},
-    {"action_highscore", Fn<Nothing>, 0},
-    {"action_move", Fn<OnSelf<Move>>, 2},
-    {"action_set_motion", Fn<OnSelf<SetMotion>>, 2},
-    {"action_set_hspeed", Fn<OnSelf<SetField<&CInstance::hspeed, &CInstance::SetHspeed>>>, 1},
-    {"action_set_vspeed", Fn<OnSelf<SetField<&CInstance::vspeed, &CInstance::SetVspeed>>>, 1},
-    {"action_set_gravity", Fn<OnSelf<SetGravity>>, 2},
-    {"action_set_friction", Fn<OnSelf<SetField<&CInstance::friction>>>, 1},
-    {"action_move_to", Fn<OnSelf<MoveTo>>, 2},
-    {"action_move_start", Fn<OnSelf<MoveStart>>, 0},
-    {"action_move_point", Fn<OnSelf<MovePoint>>, 3},
-    {"action_move_random", Fn<OnSelf<MoveRandomAction>>, 2},
-    {"action_snap", Fn<OnSelf<Snap>>, 2},
-    {"action_wrap", Fn<OnSelf<Wrap>>, 1},
-    {"action_move_contact", Fn<OnSelf<MoveContactAction>>, 3},
-    {"action_bounce", Fn<OnSelf<Bounce>>, 2},
-    {"action_path", Fn<OnSelf<PathStart>>, 4},
-    {"action_path_end", Fn<OnSelf<PathEnd>>, 0},
-    {"action_path_position", Fn<OnSelf<PathPosition>>, 1},
-    {"action_path_speed", Fn<OnSelf<PathSpeed>>, 1},
-    {"action_linear_step", Fn<OnSelf<PlannedStep<false>>>, 4},
-    {"action_potential_step", Fn<OnSelf<PlannedStep<true>>>, 4},
-    {"action_reverse_xdir", Fn<OnSelf<ReverseX>>, 0},
-    {"action_reverse_ydir", Fn<OnSelf<ReverseY>>, 0},
-    {"action_kill_object", Fn<KillObject>, 0},
-    {"action_create_object", Fn<CreateObject>, 3},
-    {"action_create_object_motion", Fn<CreateObjectMotion>, 5},
-    {"action_create_object_random", Fn<CreateObjectRandom>, 6},
-    {"action_change_object", Fn<ChangeObject>, 2},
-    {"action_kill_position", Fn<KillPosition>, 2},
-    {"action_set_sprite", Fn<OnSelf<SetSprite>>, 2},
-    {"action_sprite_set", Fn<OnSelf<SpriteSet>>, 3},
-    {"action_sprite_transform", Fn<OnSelf<SpriteTransform>>, 4},
-    {"action_sprite_color", Fn<OnSelf<SpriteColor>>, 2},
-    {"action_another_room", Fn<AnotherRoom>, 2},
-    {"action_current_room", Fn<CurrentRoomAction>, 1},
-    {"action_previous_room", Fn<PreviousRoom>, 1},
-    {"action_next_room", Fn<NextRoom>, 1},
-    {"action_if_previous_room", Fn<Ask<IfPreviousRoom>>, 0},
-    {"action_if_next_room", Fn<Ask<IfNextRoom>>, 0},
-    {"action_set_alarm", Fn<OnSelf<SetAlarm>>, 2},
-    {"action_sleep", Fn<Sleep>, 2},
-    {"action_set_timeline", Fn<OnSelf<SetTimeline>>, 2},
-    {"action_timeline_set", Fn<OnSelf<TimelineSet>>, 4},
-    {"action_timeline_start", Fn<OnSelf<TimelineStart>>, 0},
-    {"action_timeline_pause", Fn<OnSelf<TimelinePause>>, 0},
-    {"action_timeline_stop", Fn<OnSelf<TimelineStop>>, 0},
-    {"action_set_timeline_position", Fn<OnSelf<SetField<&CInstance::timelinePosition>>>, 1},
-    {"action_set_timeline_speed", Fn<OnSelf<SetField<&CInstance::timelineSpeed>>>, 1},
-    {"action_end_game", Fn<EndGame>, 0},
-    {"action_save_game", Fn<SaveGameAction>, 1},
-    {"action_load_game", Fn<LoadGameAction>, 1},
-    {"action_restart_game", Fn<RestartGame>, 0},
-    {"action_if", Fn<Ask<If>>, 1},
-    {"action_if_empty", Fn<Ask<IfEmpty>>, 3},
-    {"action_if_collision", Fn<Ask<IfCollision>>, 3},
-    {"action_if_number", Fn<Ask<IfNumber>>, 3},
-    {"action_if_object", Fn<Ask<IfObject>>, 3},
-    {"action_if_dice", Fn<Ask<IfDice>>, 1},
-    {"action_if_mouse", Fn<Ask<IfMouse>>, 1},
-    {"action_if_aligned", Fn<Ask<IfAligned>>, 2},
-    {"action_execute_script", Fn<ExecuteScript>, 6},
-    {"action_if_variable", Fn<Ask<IfVariable>>, 3},
-    {"action_set_score", Fn<SetScoreAction>, 1},
-    {"action_if_score", Fn<Ask<IfGameValue<Score>>>, 2},
-    {"action_set_life", Fn<SetLifeAction>, 1},
-    {"action_if_life", Fn<Ask<IfGameValue<Lives>>>, 2},
-    {"action_set_health", Fn<SetHealthAction>, 1},
-    {"action_if_health", Fn<Ask<IfGameValue<Health>>>, 2},
-    {"action_draw_sprite", Fn<DrawSpriteAction>, 4},
-    {"action_draw_background", Fn<DrawBackgroundAction>, 4},
-    {"action_draw_rectangle", Fn<DrawRectangleAction>, 5},
-    {"action_draw_gradient_hor", Fn<DrawGradient<false>>, 6},
-    {"action_draw_gradient_vert", Fn<DrawGradient<true>>, 6},
-    {"action_draw_ellipse", Fn<DrawEllipseAction>, 5},
-    {"action_draw_ellipse_gradient", Fn<DrawEllipseGradient>, 6},
-    {"action_draw_line", Fn<DrawLineAction>, 4},
-    {"action_draw_arrow", Fn<DrawArrowAction>, 5},
-    {"action_color", Fn<ColorAction>, 1},
-    {"action_fullscreen", Fn<FullscreenAction>, 1},
-    {"action_snapshot", Fn<SnapshotAction>, 1},
-    {"action_draw_life_images", Fn<DrawLifeImages>, 3},
-    {"action_draw_health", Fn<DrawHealth>, 6},
-    {"action_draw_text", Fn<DrawTextAction>, 3},
-    {"action_draw_text_transformed", Fn<DrawTextTransformedAction>, 6},
-    {"action_draw_score", Fn<DrawGameValue<&RWorld::score>>, 3},
-    {"action_draw_life", Fn<DrawGameValue<&RWorld::lives>>, 3},
-    {"action_draw_variable", Fn<DrawTextAction>, 3},
-    {"action_font", Fn<FontAction>, 2},
-    {"action_replace_sprite", Fn<ReplaceSpriteAction>, 3},
-    {"action_replace_background", Fn<ReplaceBackgroundAction>, 2},
-    {"action_set_caption", Fn<SetCaptionAction>, 6},
-    {"action_set_cursor", Fn<SetCursorAction>, 2},
+    {"action_path_old", Fn<F_Nothing>, 3},
+    {"action_draw_font", Fn<F_Nothing>, 1},
+    {"action_draw_font_old", Fn<F_Nothing>, 6},
+    {"action_fill_color", Fn<F_Nothing>, 1},
+    {"action_line_color", Fn<F_Nothing>, 1},
+    {"action_highscore", Fn<F_Nothing>, 0},
+    {"action_move", Fn<F_OnSelf<Move>>, 2},
+    {"action_set_motion", Fn<F_OnSelf<SetMotion>>, 2},
+    {"action_set_hspeed", Fn<F_OnSelf<SetField<&CInstance::hspeed, &CInstance::SetHspeed>>>, 1},
+    {"action_set_vspeed", Fn<F_OnSelf<SetField<&CInstance::vspeed, &CInstance::SetVspeed>>>, 1},
+    {"action_set_gravity", Fn<F_OnSelf<SetGravity>>, 2},
+    {"action_set_friction", Fn<F_OnSelf<SetField<&CInstance::friction>>>, 1},
+    {"action_move_to", Fn<F_OnSelf<MoveTo>>, 2},
+    {"action_move_start", Fn<F_OnSelf<MoveStart>>, 0},
+    {"action_move_point", Fn<F_OnSelf<MovePoint>>, 3},
+    {"action_move_random", Fn<F_OnSelf<MoveRandomAction>>, 2},
+    {"action_snap", Fn<F_OnSelf<Snap>>, 2},
+    {"action_wrap", Fn<F_OnSelf<Wrap>>, 1},
+    {"action_move_contact", Fn<F_OnSelf<MoveContactAction>>, 3},
+    {"action_bounce", Fn<F_OnSelf<Bounce>>, 2},
+    {"action_path", Fn<F_OnSelf<PathStart>>, 4},
+    {"action_path_end", Fn<F_OnSelf<PathEnd>>, 0},
+    {"action_path_position", Fn<F_OnSelf<PathPosition>>, 1},
+    {"action_path_speed", Fn<F_OnSelf<PathSpeed>>, 1},
+    {"action_linear_step", Fn<F_OnSelf<PlannedStep<false>>>, 4},
+    {"action_potential_step", Fn<F_OnSelf<PlannedStep<true>>>, 4},
+    {"action_reverse_xdir", Fn<F_OnSelf<ReverseX>>, 0},
+    {"action_reverse_ydir", Fn<F_OnSelf<ReverseY>>, 0},
+    {"action_kill_object", Fn<F_action_kill_object>, 0},
+    {"action_create_object", Fn<F_action_create_object>, 3},
+    {"action_create_object_motion", Fn<F_action_create_object_motion>, 5},
+    {"action_create_object_random", Fn<F_action_create_object_random>, 6},
+    {"action_change_object", Fn<F_action_change_object>, 2},
+    {"action_kill_position", Fn<F_action_kill_position>, 2},
+    {"action_set_sprite", Fn<F_OnSelf<SetSprite>>, 2},
+    {"action_sprite_set", Fn<F_OnSelf<SpriteSet>>, 3},
+    {"action_sprite_transform", Fn<F_OnSelf<SpriteTransform>>, 4},
+    {"action_sprite_color", Fn<F_OnSelf<SpriteColor>>, 2},
+    {"action_another_room", Fn<F_action_another_room>, 2},
+    {"action_current_room", Fn<F_action_current_room>, 1},
+    {"action_previous_room", Fn<F_action_previous_room>, 1},
+    {"action_next_room", Fn<F_action_next_room>, 1},
+    {"action_if_previous_room", Fn<F_Ask<IfPreviousRoom>>, 0},
+    {"action_if_next_room", Fn<F_Ask<IfNextRoom>>, 0},
+    {"action_set_alarm", Fn<F_OnSelf<SetAlarm>>, 2},
+    {"action_sleep", Fn<F_action_sleep>, 2},
+    {"action_set_timeline", Fn<F_OnSelf<SetTimeline>>, 2},
+    {"action_timeline_set", Fn<F_OnSelf<TimelineSet>>, 4},
+    {"action_timeline_start", Fn<F_OnSelf<TimelineStart>>, 0},
+    {"action_timeline_pause", Fn<F_OnSelf<TimelinePause>>, 0},
+    {"action_timeline_stop", Fn<F_OnSelf<TimelineStop>>, 0},
+    {"action_set_timeline_position", Fn<F_OnSelf<SetField<&CInstance::timelinePosition>>>, 1},
+    {"action_set_timeline_speed", Fn<F_OnSelf<SetField<&CInstance::timelineSpeed>>>, 1},
+    {"action_end_game", Fn<F_action_end_game>, 0},
+    {"action_save_game", Fn<F_action_save_game>, 1},
+    {"action_load_game", Fn<F_action_load_game>, 1},
+    {"action_restart_game", Fn<F_action_restart_game>, 0},
+    {"action_if", Fn<F_Ask<If>>, 1},
+    {"action_if_empty", Fn<F_Ask<IfEmpty>>, 3},
+    {"action_if_collision", Fn<F_Ask<IfCollision>>, 3},
+    {"action_if_number", Fn<F_Ask<IfNumber>>, 3},
+    {"action_if_object", Fn<F_Ask<IfObject>>, 3},
+    {"action_if_dice", Fn<F_Ask<IfDice>>, 1},
+    {"action_if_mouse", Fn<F_Ask<IfMouse>>, 1},
+    {"action_if_aligned", Fn<F_Ask<IfAligned>>, 2},
+    {"action_execute_script", Fn<F_action_execute_script>, 6},
+    {"action_if_variable", Fn<F_Ask<IfVariable>>, 3},
+    {"action_set_score", Fn<F_action_set_score>, 1},
+    {"action_if_score", Fn<F_Ask<IfGameValue<Score>>>, 2},
+    {"action_set_life", Fn<F_action_set_life>, 1},
+    {"action_if_life", Fn<F_Ask<IfGameValue<Lives>>>, 2},
+    {"action_set_health", Fn<F_action_set_health>, 1},
+    {"action_if_health", Fn<F_Ask<IfGameValue<Health>>>, 2},
+    {"action_draw_sprite", Fn<F_action_draw_sprite>, 4},
+    {"action_draw_background", Fn<F_action_draw_background>, 4},
+    {"action_draw_rectangle", Fn<F_action_draw_rectangle>, 5},
+    {"action_draw_gradient_hor", Fn<F_DrawGradient<false>>, 6},
+    {"action_draw_gradient_vert", Fn<F_DrawGradient<true>>, 6},
+    {"action_draw_ellipse", Fn<F_action_draw_ellipse>, 5},
+    {"action_draw_ellipse_gradient", Fn<F_action_draw_ellipse_gradient>, 6},
+    {"action_draw_line", Fn<F_action_draw_line>, 4},
+    {"action_draw_arrow", Fn<F_action_draw_arrow>, 5},
+    {"action_color", Fn<F_action_color>, 1},
+    {"action_fullscreen", Fn<F_action_fullscreen>, 1},
+    {"action_snapshot", Fn<F_action_snapshot>, 1},
+    {"action_draw_life_images", Fn<F_action_draw_life_images>, 3},
+    {"action_draw_health", Fn<F_action_draw_health>, 6},
+    {"action_draw_text", Fn<F_DrawTextAction>, 3},
+    {"action_draw_text_transformed", Fn<F_action_draw_text_transformed>, 6},
+    {"action_draw_score", Fn<F_DrawGameValue<&RWorld::score>>, 3},
+    {"action_draw_life", Fn<F_DrawGameValue<&RWorld::lives>>, 3},
+    {"action_draw_variable", Fn<F_DrawTextAction>, 3},
+    {"action_font", Fn<F_action_font>, 2},
+    {"action_replace_sprite", Fn<F_action_replace_sprite>, 3},
+    {"action_replace_background", Fn<F_action_replace_background>, 2},
+    {"action_set_caption", Fn<F_action_set_caption>, 6},
+    {"action_set_cursor", Fn<F_action_set_cursor>, 2},
 };
 
 }  // namespace

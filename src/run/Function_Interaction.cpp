@@ -357,57 +357,57 @@ void SetInstanceResult(RValue& r, const CInstance* inst) { r.SetReal(inst ? inst
 
 // --- instances -------------------------------------------------------------------------
 
-FN(FnInstanceCreate) {
+FN(F_instance_create) {
     if (CInstance* inst = CreateInstance(g, Int(a[2]), a[0].real, a[1].real)) r.SetReal(inst->id);
 }
-FN(FnInstanceDestroy) { DestroyInstance(g, self); }
-FN(FnInstanceChange) { ChangeInstance(g, self, Int(a[0]), Truth(a[1])); }
-FN(FnInstanceCopy) {
+FN(F_instance_destroy) { DestroyInstance(g, self); }
+FN(F_instance_change) { ChangeInstance(g, self, Int(a[0]), Truth(a[1])); }
+FN(F_instance_copy) {
     if (CInstance* inst = CopyInstance(g, self, Truth(a[0]))) r.SetReal(inst->id);
 }
-FN(FnInstanceSprite) { SetInstanceSprite(g, self, Int(a[0])); }
-FN(FnInstanceNumber) { r.SetReal(CountInstances(g, Int(a[0]))); }
-FN(FnInstanceFind) { SetInstanceResult(r, FindNthInstance(g, Int(a[0]), Int(a[1]))); }
-FN(FnInstanceExists) {
+FN(F_instance_sprite) { SetInstanceSprite(g, self, Int(a[0])); }
+FN(F_instance_number) { r.SetReal(CountInstances(g, Int(a[0]))); }
+FN(F_instance_find) { SetInstanceResult(r, FindNthInstance(g, Int(a[0]), Int(a[1]))); }
+FN(F_instance_exists) {
     r.SetReal(FirstCandidate(g, Int(a[0]), [](CInstance*) { return true; }) ? 1 : 0);
 }
 
-FN(FnDeactivateAll) {
+FN(F_instance_deactivate_all) {
     Deactivate(g, self, Truth(a[0]), [](CInstance*) { return true; });
 }
-FN(FnDeactivateObject) {
+FN(F_instance_deactivate_object) {
     const int32_t obj = Int(a[0]);
     Deactivate(g, self, false, [&](CInstance* i) { return Chosen(g, i, self, other, obj); });
 }
-FN(FnDeactivateRegion) {
+FN(F_instance_deactivate_region) {
     const bool inside = Truth(a[4]);
     Deactivate(g, self, Truth(a[5]), [&](CInstance* i) {
         return OutsideRegion(g, i, a[0].real, a[1].real, a[2].real, a[3].real) != inside;
     });
 }
-FN(FnActivateAll) {
+FN(F_instance_activate_all) {
     Activate(g, [](CInstance*) { return true; });
 }
-FN(FnActivateObject) {
+FN(F_instance_activate_object) {
     const int32_t obj = Int(a[0]);
     Activate(g, [&](CInstance* i) { return Chosen(g, i, self, other, obj); });
 }
-FN(FnActivateRegion) {
+FN(F_instance_activate_region) {
     const bool inside = Truth(a[4]);
     Activate(g, [&](CInstance* i) { return OutsideRegion(g, i, a[0].real, a[1].real, a[2].real, a[3].real) != inside; });
 }
 
 // --- collision queries -----------------------------------------------------------------
 
-FN(FnPlaceFree) { r.SetReal(PlaceFree(g, self, a[0].real, a[1].real)); }
-FN(FnPlaceEmpty) { r.SetReal(PlaceEmpty(g, self, a[0].real, a[1].real)); }
-FN(FnPlaceMeeting) { r.SetReal(InstancePlace(g, self, a[0].real, a[1].real, Int(a[2])) != nullptr); }
-FN(FnInstancePlace) { SetInstanceResult(r, InstancePlace(g, self, a[0].real, a[1].real, Int(a[2]))); }
-FN(FnInstancePosition) { SetInstanceResult(r, InstancePosition(g, a[0].real, a[1].real, Int(a[2]))); }
-FN(FnPositionEmpty) { r.SetReal(InstancePosition(g, a[0].real, a[1].real, kAll) == nullptr); }
-FN(FnPositionMeeting) { r.SetReal(InstancePosition(g, a[0].real, a[1].real, Int(a[2])) != nullptr); }
-FN(FnPositionDestroy) { PositionDestroy(g, a[0].real, a[1].real); }
-FN(FnPositionChange) { PositionChange(g, a[0].real, a[1].real, Int(a[2]), Truth(a[3])); }
+FN(F_place_free) { r.SetReal(PlaceFree(g, self, a[0].real, a[1].real)); }
+FN(F_place_empty) { r.SetReal(PlaceEmpty(g, self, a[0].real, a[1].real)); }
+FN(F_place_meeting) { r.SetReal(InstancePlace(g, self, a[0].real, a[1].real, Int(a[2])) != nullptr); }
+FN(F_instance_place) { SetInstanceResult(r, InstancePlace(g, self, a[0].real, a[1].real, Int(a[2]))); }
+FN(F_instance_position) { SetInstanceResult(r, InstancePosition(g, a[0].real, a[1].real, Int(a[2]))); }
+FN(F_position_empty) { r.SetReal(InstancePosition(g, a[0].real, a[1].real, kAll) == nullptr); }
+FN(F_position_meeting) { r.SetReal(InstancePosition(g, a[0].real, a[1].real, Int(a[2])) != nullptr); }
+FN(F_position_destroy) { PositionDestroy(g, a[0].real, a[1].real); }
+FN(F_position_change) { PositionChange(g, a[0].real, a[1].real, Int(a[2]), Truth(a[3])); }
 
 // The shapes of the collision_ functions: a test of one instance against the shape given
 // by the leading arguments.
@@ -432,7 +432,7 @@ bool LineShape(const RRun& g, const CInstance& i, bool precise, const RValue* a)
 // collision_...(shape..., obj, prec, notme): the first candidate whose test holds,
 // skipping self when notme is true.
 template <TShapeTest Test, int ShapeArguments>
-FN(FnCollision) {
+FN(F_Collision) {
     const bool precise = Truth(a[ShapeArguments + 1]), notMe = Truth(a[ShapeArguments + 2]);
     SetInstanceResult(r, FirstCandidate(g, Int(a[ShapeArguments]), [&](CInstance* i) {
                           return !(notMe && i == self) && Test(g, *i, precise, a);
@@ -442,7 +442,7 @@ FN(FnCollision) {
 // instance_nearest and instance_furthest: the candidate whose position is nearest to or
 // furthest from (x, y); the first in list order on a tie.
 template <bool Furthest>
-FN(FnInstanceByDistance) {
+FN(F_InstanceByDistance) {
     CInstance* best = nullptr;
     double bestDistance = 0;
     FirstCandidate(g, Int(a[2]), [&](CInstance* i) {
@@ -456,13 +456,13 @@ FN(FnInstanceByDistance) {
 // The gap between the pixel spans lo..hi and otherLo..otherHi, 0 when they overlap.
 double Gap(double lo, double hi, double otherLo, double otherHi) { return std::max({0.0, lo - otherHi, otherLo - hi}); }
 
-FN(FnDistanceToPoint) {
+FN(F_distance_to_point) {
     if (!self) return;
     const double x = a[0].real, y = a[1].real;
     r.SetReal(std::hypot(Gap(self->bboxLeft, self->bboxRight, x, x), Gap(self->bboxTop, self->bboxBottom, y, y)));
 }
 
-FN(FnDistanceToObject) {
+FN(F_distance_to_object) {
     double best = 1000000;
     FirstCandidate(g, Int(a[0]), [&](CInstance* i) {
         if (self && i != self)
@@ -478,7 +478,7 @@ FN(FnDistanceToObject) {
 // Motion functions act on self; without one they do nothing.
 using TMotion = void (*)(RRun& g, CInstance& self, const RValue* a);
 template <TMotion F>
-FN(OnSelf) {
+FN(F_OnSelf) {
     if (self) F(g, *self, a);
 }
 
@@ -499,78 +499,78 @@ void MotionSet(RRun&, CInstance& i, const RValue* a) {
 }
 void MotionAdd(RRun&, CInstance& i, const RValue* a) { i.MotionAdd(a[1].real, a[0].real); }
 
-FN(FnPlaceSnapped) { r.SetReal(self && PlaceSnapped(*self, a[0].real, a[1].real)); }
+FN(F_place_snapped) { r.SetReal(self && PlaceSnapped(*self, a[0].real, a[1].real)); }
 
 // --- rooms and the game ----------------------------------------------------------------
 
-FN(FnGameEnd) { g.world.roomChangeRequest = kRequestEnd; }
-FN(FnGameRestart) { g.world.roomChangeRequest = kRequestRestart; }
-FN(FnRoomGoto) { GotoRoom(g, Int(a[0])); }
-FN(FnRoomRestart) { GotoRoom(g, g.world.room); }
-FN(FnRoomGotoNext) { GotoNextRoom(g); }
-FN(FnRoomGotoPrevious) { GotoPreviousRoom(g); }
-FN(FnRoomNext) { r.SetReal(RoomNext(g.resources.roomOrder, Int(a[0]))); }
-FN(FnRoomPrevious) { r.SetReal(RoomPrevious(g.resources.roomOrder, Int(a[0]))); }
+FN(F_game_end) { g.world.roomChangeRequest = kRequestEnd; }
+FN(F_game_restart) { g.world.roomChangeRequest = kRequestRestart; }
+FN(F_room_goto) { GotoRoom(g, Int(a[0])); }
+FN(F_room_restart) { GotoRoom(g, g.world.room); }
+FN(F_room_goto_next) { GotoNextRoom(g); }
+FN(F_room_goto_previous) { GotoPreviousRoom(g); }
+FN(F_room_next) { r.SetReal(RoomNext(g.resources.roomOrder, Int(a[0]))); }
+FN(F_room_previous) { r.SetReal(RoomPrevious(g.resources.roomOrder, Int(a[0]))); }
 
 #undef FN
 
 
 const RFunctionDefinition<RRun> kFunctions[] = {
-    {"instance_create", Fn<FnInstanceCreate>, 3},
-    {"instance_destroy", Fn<FnInstanceDestroy>, 0},
-    {"instance_change", Fn<FnInstanceChange>, 2},
-    {"instance_copy", Fn<FnInstanceCopy>, 1},
-    {"instance_sprite", Fn<FnInstanceSprite>, 1},
-    {"instance_number", Fn<FnInstanceNumber>, 1},
-    {"instance_find", Fn<FnInstanceFind>, 2},
-    {"instance_exists", Fn<FnInstanceExists>, 1},
-    {"instance_deactivate_all", Fn<FnDeactivateAll>, 1},
-    {"instance_deactivate_object", Fn<FnDeactivateObject>, 1},
-    {"instance_deactivate_region", Fn<FnDeactivateRegion>, 6},
-    {"instance_activate_all", Fn<FnActivateAll>, 0},
-    {"instance_activate_object", Fn<FnActivateObject>, 1},
-    {"instance_activate_region", Fn<FnActivateRegion>, 5},
-    {"place_free", Fn<FnPlaceFree>, 2},
-    {"place_empty", Fn<FnPlaceEmpty>, 2},
-    {"place_meeting", Fn<FnPlaceMeeting>, 3},
-    {"place_snapped", Fn<FnPlaceSnapped>, 2},
-    {"instance_place", Fn<FnInstancePlace>, 3},
-    {"instance_position", Fn<FnInstancePosition>, 3},
-    {"position_empty", Fn<FnPositionEmpty>, 2},
-    {"position_meeting", Fn<FnPositionMeeting>, 3},
-    {"position_destroy", Fn<FnPositionDestroy>, 2},
-    {"position_change", Fn<FnPositionChange>, 4},
-    {"collision_point", Fn<FnCollision<PointShape, 2>>, 5},
-    {"collision_rectangle", Fn<FnCollision<RectangleShape, 4>>, 7},
-    {"collision_circle", Fn<FnCollision<CircleShape, 3>>, 6},
-    {"collision_ellipse", Fn<FnCollision<EllipseShape, 4>>, 7},
-    {"collision_line", Fn<FnCollision<LineShape, 4>>, 7},
-    {"instance_nearest", Fn<FnInstanceByDistance<false>>, 3},
-    {"instance_furthest", Fn<FnInstanceByDistance<true>>, 3},
-    {"distance_to_point", Fn<FnDistanceToPoint>, 2},
-    {"distance_to_object", Fn<FnDistanceToObject>, 1},
-    {"move_random", Fn<OnSelf<MotionRandom>>, 2},
-    {"move_snap", Fn<OnSelf<MotionSnap>>, 2},
-    {"move_wrap", Fn<OnSelf<MotionWrap>>, 3},
-    {"move_towards_point", Fn<OnSelf<MotionTowards>>, 3},
-    {"move_contact", Fn<OnSelf<MotionContactOrOutside>>, 1},
-    {"move_contact_solid", Fn<OnSelf<MotionContact<false>>>, 2},
-    {"move_contact_all", Fn<OnSelf<MotionContact<true>>>, 2},
-    {"move_outside_solid", Fn<OnSelf<MotionOutside<false>>>, 2},
-    {"move_outside_all", Fn<OnSelf<MotionOutside<true>>>, 2},
-    {"move_bounce", Fn<OnSelf<MotionBounce<false>>>, 1},
-    {"move_bounce_solid", Fn<OnSelf<MotionBounce<false>>>, 1},
-    {"move_bounce_all", Fn<OnSelf<MotionBounce<true>>>, 1},
-    {"motion_set", Fn<OnSelf<MotionSet>>, 2},
-    {"motion_add", Fn<OnSelf<MotionAdd>>, 2},
-    {"game_end", Fn<FnGameEnd>, 0},
-    {"game_restart", Fn<FnGameRestart>, 0},
-    {"room_goto", Fn<FnRoomGoto>, 1},
-    {"room_restart", Fn<FnRoomRestart>, 0},
-    {"room_goto_next", Fn<FnRoomGotoNext>, 0},
-    {"room_goto_previous", Fn<FnRoomGotoPrevious>, 0},
-    {"room_next", Fn<FnRoomNext>, 1},
-    {"room_previous", Fn<FnRoomPrevious>, 1},
+    {"instance_create", Fn<F_instance_create>, 3},
+    {"instance_destroy", Fn<F_instance_destroy>, 0},
+    {"instance_change", Fn<F_instance_change>, 2},
+    {"instance_copy", Fn<F_instance_copy>, 1},
+    {"instance_sprite", Fn<F_instance_sprite>, 1},
+    {"instance_number", Fn<F_instance_number>, 1},
+    {"instance_find", Fn<F_instance_find>, 2},
+    {"instance_exists", Fn<F_instance_exists>, 1},
+    {"instance_deactivate_all", Fn<F_instance_deactivate_all>, 1},
+    {"instance_deactivate_object", Fn<F_instance_deactivate_object>, 1},
+    {"instance_deactivate_region", Fn<F_instance_deactivate_region>, 6},
+    {"instance_activate_all", Fn<F_instance_activate_all>, 0},
+    {"instance_activate_object", Fn<F_instance_activate_object>, 1},
+    {"instance_activate_region", Fn<F_instance_activate_region>, 5},
+    {"place_free", Fn<F_place_free>, 2},
+    {"place_empty", Fn<F_place_empty>, 2},
+    {"place_meeting", Fn<F_place_meeting>, 3},
+    {"place_snapped", Fn<F_place_snapped>, 2},
+    {"instance_place", Fn<F_instance_place>, 3},
+    {"instance_position", Fn<F_instance_position>, 3},
+    {"position_empty", Fn<F_position_empty>, 2},
+    {"position_meeting", Fn<F_position_meeting>, 3},
+    {"position_destroy", Fn<F_position_destroy>, 2},
+    {"position_change", Fn<F_position_change>, 4},
+    {"collision_point", Fn<F_Collision<PointShape, 2>>, 5},
+    {"collision_rectangle", Fn<F_Collision<RectangleShape, 4>>, 7},
+    {"collision_circle", Fn<F_Collision<CircleShape, 3>>, 6},
+    {"collision_ellipse", Fn<F_Collision<EllipseShape, 4>>, 7},
+    {"collision_line", Fn<F_Collision<LineShape, 4>>, 7},
+    {"instance_nearest", Fn<F_InstanceByDistance<false>>, 3},
+    {"instance_furthest", Fn<F_InstanceByDistance<true>>, 3},
+    {"distance_to_point", Fn<F_distance_to_point>, 2},
+    {"distance_to_object", Fn<F_distance_to_object>, 1},
+    {"move_random", Fn<F_OnSelf<MotionRandom>>, 2},
+    {"move_snap", Fn<F_OnSelf<MotionSnap>>, 2},
+    {"move_wrap", Fn<F_OnSelf<MotionWrap>>, 3},
+    {"move_towards_point", Fn<F_OnSelf<MotionTowards>>, 3},
+    {"move_contact", Fn<F_OnSelf<MotionContactOrOutside>>, 1},
+    {"move_contact_solid", Fn<F_OnSelf<MotionContact<false>>>, 2},
+    {"move_contact_all", Fn<F_OnSelf<MotionContact<true>>>, 2},
+    {"move_outside_solid", Fn<F_OnSelf<MotionOutside<false>>>, 2},
+    {"move_outside_all", Fn<F_OnSelf<MotionOutside<true>>>, 2},
+    {"move_bounce", Fn<F_OnSelf<MotionBounce<false>>>, 1},
+    {"move_bounce_solid", Fn<F_OnSelf<MotionBounce<false>>>, 1},
+    {"move_bounce_all", Fn<F_OnSelf<MotionBounce<true>>>, 1},
+    {"motion_set", Fn<F_OnSelf<MotionSet>>, 2},
+    {"motion_add", Fn<F_OnSelf<MotionAdd>>, 2},
+    {"game_end", Fn<F_game_end>, 0},
+    {"game_restart", Fn<F_game_restart>, 0},
+    {"room_goto", Fn<F_room_goto>, 1},
+    {"room_restart", Fn<F_room_restart>, 0},
+    {"room_goto_next", Fn<F_room_goto_next>, 0},
+    {"room_goto_previous", Fn<F_room_goto_previous>, 0},
+    {"room_next", Fn<F_room_next>, 1},
+    {"room_previous", Fn<F_room_previous>, 1},
 };
 
 }  // namespace

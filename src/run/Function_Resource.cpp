@@ -133,33 +133,33 @@ void NoFollowUp(RRun&) {}
 
 // exists, name and get_name of a kind.
 template <EResourceKind K>
-FN(FnExists) { r.SetReal(ResourceExists(g.resources, K, Index(a[0])) ? 1 : 0); }
+FN(F_Exists) { r.SetReal(ResourceExists(g.resources, K, Index(a[0])) ? 1 : 0); }
 template <EResourceKind K>
-FN(FnName) { r.SetString(RString(ResourceName(g.resources, K, Index(a[0])))); }
+FN(F_Name) { r.SetString(RString(ResourceName(g.resources, K, Index(a[0])))); }
 
 // A numeric getter: -1 when the resource does not exist.
 template <EResourceKind K, auto Get>
-FN(FnGet) {
+FN(F_Get) {
     const auto* res = GetResource<K>(g.resources, Index(a[0]));
     r.SetReal(res ? static_cast<double>(Get(*res)) : -1);
 }
 
 // A setter: nothing when the resource does not exist.
 template <EResourceKind K, auto Set>
-FN(FnSet) {
+FN(F_Set) {
     if (auto* res = GetResource<K>(g.resources, Index(a[0]))) Set(*res, a + 1);
 }
 
 // A new resource in its default state; its index. `After` runs once it exists.
 template <EResourceKind K, void (*After)(RRun&) = NoFollowUp>
-FN(FnAdd) {
+FN(F_Add) {
     r.SetReal(AddResource<K>(g.resources, [](auto&) { return true; }));
     After(g);
 }
 
 // Delete, duplicate and assign with their messages; `After` runs when something changed.
 template <EResourceKind K, const char* Message, void (*After)(RRun&) = NoFollowUp>
-FN(FnDelete) {
+FN(F_Delete) {
     auto* res = GetResource<K>(g.resources, Index(a[0]));
     if (!res) return RuntimeError(g.language, Message, false);
     FreeTextures(g, *res);
@@ -168,7 +168,7 @@ FN(FnDelete) {
     r.SetReal(1);
 }
 template <EResourceKind K, const char* Message>
-FN(FnDuplicate) {
+FN(F_Duplicate) {
     const auto* source = GetResource<K>(g.resources, Index(a[0]));
     if (!source) return RuntimeError(g.language, Message, false);
     auto copy = CopyOf(*source);  // before the list grows
@@ -179,7 +179,7 @@ FN(FnDuplicate) {
 }
 // Fails for a missing source or a target index outside the list.
 template <EResourceKind K, const char* Message>
-FN(FnAssign) {
+FN(F_Assign) {
     const int64_t to = Index(a[0]), from = Index(a[1]);
     const auto* source = GetResource<K>(g.resources, from);
     if (!source || to < 0 || to >= static_cast<int64_t>(g.resources.resourceNames[K].size())) return RuntimeError(g.language, Message, false);
@@ -210,11 +210,11 @@ int32_t SpriteRight(const CSprite& s) { return s.right; }
 int32_t SpriteTop(const CSprite& s) { return s.top; }
 int32_t SpriteBottom(const CSprite& s) { return s.bottom; }
 
-FN(FnSpriteSetOffset) {
+FN(F_sprite_set_offset) {
     if (CSprite* s = GetResource<kSprites>(g.resources, Index(a[0]))) s->xOrigin = Int(a[1]), s->yOrigin = Int(a[2]);
 }
 
-FN(FnSpriteSetAlphaFromSprite) {
+FN(F_sprite_set_alpha_from_sprite) {
     CSprite* s = GetResource<kSprites>(g.resources, Index(a[0]));
     const CSprite* other = GetResource<kSprites>(g.resources, Index(a[1]));
     if (!s || !other || other->images.empty()) return;
@@ -228,23 +228,23 @@ FN(FnSpriteSetAlphaFromSprite) {
 bool LoadSpriteImage(CSprite& s, const RValue* a) {
     return s.LoadFromImageFile(HostPath(a[0]), Int(a[1]), Flag(a[2]), Flag(a[3]), Int(a[4]), Int(a[5]));
 }
-FN(FnSpriteAdd) {
+FN(F_sprite_add) {
     r.SetReal(AddWithTextures<kSprites>(g, [&](CSprite& s) { return LoadSpriteImage(s, a); }));
 }
-FN(FnSpriteReplace) {
+FN(F_sprite_replace) {
     ReplaceWith<kSprites, kReplaceSprite>(g, r, a, [&](CSprite& s) { return LoadSpriteImage(s, a + 1); });
 }
-FN(FnSpriteAddSprite) {
+FN(F_sprite_add_sprite) {
     r.SetReal(AddWithTextures<kSprites>(g, [&](CSprite& s) { return s.LoadFromSpriteFile(HostPath(a[0])); }));
 }
-FN(FnSpriteReplaceSprite) {
+FN(F_sprite_replace_sprite) {
     ReplaceWith<kSprites, kReplaceSprite>(g, r, a, [&](CSprite& s) { return s.LoadFromSpriteFile(HostPath(a[1])); });
 }
 
 // [surface,] x, y, w, h, removeback, smooth, xorig, yorig. A rectangle that cannot be read leaves
 // the new sprite without images.
 template <bool FromSurface>
-FN(FnSpriteCreateFrom) {
+FN(F_SpriteCreateFrom) {
     const RValue* p = a;
     const TBitmap32 image = ReadPicture<FromSurface>(g, p);
     r.SetReal(AddWithTextures<kSprites>(g, [&](CSprite& s) {
@@ -256,7 +256,7 @@ FN(FnSpriteCreateFrom) {
 
 // ind, [surface,] x, y, w, h, removeback, smooth
 template <bool FromSurface>
-FN(FnSpriteAddFrom) {
+FN(F_SpriteAddFrom) {
     CSprite* s = GetResource<kSprites>(g.resources, Index(a[0]));
     if (!s) return RuntimeError(g.language, "Trying to add to non-existing sprite.", false);
     const RValue* p = a + 1;
@@ -268,7 +268,7 @@ FN(FnSpriteAddFrom) {
     });
 }
 
-FN(FnSpriteMerge) {
+FN(F_sprite_merge) {
     CSprite* to = GetResource<kSprites>(g.resources, Index(a[0]));
     if (!to) return RuntimeError(g.language, "Trying to merge to non-existing sprite.", false);
     const CSprite* from = GetResource<kSprites>(g.resources, Index(a[1]));
@@ -292,18 +292,18 @@ const CSprite* SpriteToSave(RRun& g, const RValue* a, int fileArg) {
     }
     return s;
 }
-FN(FnSpriteSave) {
+FN(F_sprite_save) {
     const CSprite* s = SpriteToSave(g, a, 2);
     const int64_t sub = Index(a[1]);
     if (s && sub >= 0 && sub < s->ImageCount()) SaveImage(s->images[sub], Text(a[2]));
 }
-FN(FnSpriteSaveStrip) {
+FN(F_sprite_save_strip) {
     const CSprite* s = SpriteToSave(g, a, 1);
     if (s && s->ImageCount() > 0) SpriteStrip(*s).SaveToPng(HostPath(a[1]));
 }
 
 // ind, separate, boxkind, left, top, right, bottom, shape, tolerance
-FN(FnSpriteCollisionMask) {
+FN(F_sprite_collision_mask) {
     CSprite* s = GetResource<kSprites>(g.resources, Index(a[0]));
     if (!s) return RuntimeError(g.language, "Trying to set collision mode for non-existing sprite.", false);
     s->BuildMasks(Flag(a[1]), Int(a[2]), Int(a[3]), Int(a[4]), Int(a[5]), Int(a[6]), Int(a[7]), Int(a[8]));
@@ -319,7 +319,7 @@ constexpr char kAssignBackground[] = "Error assigning a background.";
 int32_t BackgroundWidth(const CBackground& b) { return b.Width(); }
 int32_t BackgroundHeight(const CBackground& b) { return b.Height(); }
 
-FN(FnBackgroundSetAlpha) {
+FN(F_background_set_alpha_from_background) {
     CBackground* b = GetResource<kBackgrounds>(g.resources, Index(a[0]));
     const CBackground* other = GetResource<kBackgrounds>(g.resources, Index(a[1]));
     if (!b || !other) return;
@@ -333,23 +333,23 @@ FN(FnBackgroundSetAlpha) {
 bool LoadBackgroundImage(CBackground& b, const RValue* a) {
     return b.LoadFromImageFile(HostPath(a[0]), Flag(a[1]), Flag(a[2]));
 }
-FN(FnBackgroundAdd) {
+FN(F_background_add) {
     r.SetReal(AddWithTextures<kBackgrounds>(g, [&](CBackground& b) { return LoadBackgroundImage(b, a); }));
 }
-FN(FnBackgroundReplace) {
+FN(F_background_replace) {
     ReplaceWith<kBackgrounds, kReplaceBackground>(g, r, a, [&](CBackground& b) { return LoadBackgroundImage(b, a + 1); });
 }
-FN(FnBackgroundAddBackground) {
+FN(F_background_add_background) {
     r.SetReal(AddWithTextures<kBackgrounds>(
         g, [&](CBackground& b) { return b.LoadFromBackgroundFile(HostPath(a[0])); }));
 }
-FN(FnBackgroundReplaceBackground) {
+FN(F_background_replace_background) {
     ReplaceWith<kBackgrounds, kReplaceBackground>(g, r, a, [&](CBackground& b) { return b.LoadFromBackgroundFile(HostPath(a[1])); });
 }
 
 // [surface,] x, y, w, h, removeback, smooth; an unreadable rectangle gives an empty image.
 template <bool FromSurface>
-FN(FnBackgroundCreateFrom) {
+FN(F_BackgroundCreateFrom) {
     const RValue* p = a;
     const TBitmap32 image = ReadPicture<FromSurface>(g, p);
     r.SetReal(AddWithTextures<kBackgrounds>(g, [&](CBackground& b) {
@@ -359,14 +359,14 @@ FN(FnBackgroundCreateFrom) {
 }
 
 // A size that is not allowed leaves the new background empty.
-FN(FnBackgroundCreateColor) {
+FN(F_background_create_color) {
     r.SetReal(AddWithTextures<kBackgrounds>(g, [&](CBackground& b) {
         b.CreateColour(Int(a[0]), Int(a[1]), Int(a[2]));
         return true;
     }));
 }
 
-FN(FnBackgroundCreateGradient) {
+FN(F_background_create_gradient) {
     const int32_t w = std::max(Int(a[0]), 1), h = std::max(Int(a[1]), 1);
     r.SetReal(AddWithTextures<kBackgrounds>(g, [&](CBackground& b) {
         if (Platform::ImageSizeAllowed(w, h)) b.image = GradientImage(w, h, Int(a[2]), Int(a[3]), Int(a[4]));
@@ -374,7 +374,7 @@ FN(FnBackgroundCreateGradient) {
     }));
 }
 
-FN(FnBackgroundSave) {
+FN(F_background_save) {
     const CBackground* b = GetResource<kBackgrounds>(g.resources, Index(a[0]));
     if (!b) return RuntimeError(g.language, "Trying to save non-existing background bitmap.", false);
     if (a[1].str.view().empty())
@@ -386,7 +386,7 @@ FN(FnBackgroundSave) {
 
 constexpr char kReplaceFont[] = "Trying to replace non-existing font.";
 
-FN(FnFontGetFontname) {
+FN(F_font_get_fontname) {
     const CFont* f = GetResource<kFonts>(g.resources, Index(a[0]));
     r.SetString(RString(f ? f->fontName : std::string()));
 }
@@ -409,19 +409,19 @@ auto FontFromSprite(RRun& g, int32_t sprite, const RValue* a) {
     };
 }
 
-FN(FnFontAdd) {
+FN(F_font_add) {
     r.SetReal(AddWithTextures<kFonts>(g, [&](CFont& f) { return LoadSystemFont(f, a); }));
 }
-FN(FnFontReplace) {
+FN(F_font_replace) {
     ReplaceWith<kFonts, kReplaceFont>(g, r, a, [&](CFont& f) { return LoadSystemFont(f, a + 1); });
 }
-FN(FnFontAddSprite) {
+FN(F_font_add_sprite) {
     const int64_t sprite = Index(a[0]);
     if (!GetResource<kSprites>(g.resources, sprite))
         return RuntimeError(g.language, "Trying to create font from non-existing sprite.", false);
     r.SetReal(AddWithTextures<kFonts>(g, FontFromSprite(g, static_cast<int32_t>(sprite), a + 1)));
 }
-FN(FnFontReplaceSprite) {
+FN(F_font_replace_sprite) {
     CFont* f = GetResource<kFonts>(g.resources, Index(a[0]));
     if (!f) return RuntimeError(g.language, kReplaceFont, false);
     const int64_t sprite = Index(a[1]);
@@ -442,16 +442,16 @@ RPathPoint DefiningPoint(const CPath& p, int64_t n) {
     return n >= 0 && n < static_cast<int64_t>(p.points.size()) ? p.points[n] : RPathPoint{0, 0, 1};
 }
 template <double RPathPoint::*Field>
-FN(FnPathPoint) {
+FN(F_PathPoint) {
     const CPath* p = GetResource<kPaths>(g.resources, Index(a[0]));
     r.SetReal(p ? DefiningPoint(*p, Index(a[1])).*Field : -1);
 }
 template <double RPathPoint::*Field>
-FN(FnPathAt) {
+FN(F_PathAt) {
     const CPath* p = GetResource<kPaths>(g.resources, Index(a[0]));
     r.SetReal(p ? p->PositionAt(a[1].real).*Field : -1);
 }
-FN(FnPathAppend) {
+FN(F_path_append) {
     CPath* p = GetResource<kPaths>(g.resources, Index(a[0]));
     if (!p) return RuntimeError(g.language, "Appending to non-existing path.", false);
     const CPath* other = GetResource<kPaths>(g.resources, Index(a[1]));
@@ -461,12 +461,12 @@ FN(FnPathAppend) {
 
 // --- scripts ----------------------------------------------------------------------------
 
-FN(FnScriptGetText) {
+FN(F_script_get_text) {
     const CScript* s = GetResource<kScripts>(g.resources, Index(a[0]));
     r.SetString(RString(s ? s->text : std::string()));
 }
 
-void FnScriptExecute(RRun& g, CInstance* self, CInstance* other, int32_t count, RValue& r, RValue* a) {
+void F_script_execute(RRun& g, CInstance* self, CInstance* other, int32_t count, RValue& r, RValue* a) {
     const int64_t script = count > 0 ? Index(a[0]) : -1;
     if (!GetResource<kScripts>(g.resources, script)) return RuntimeError(g.language, "Trying to execute non-existing script.", false);
     if (!CallScript(g.language, static_cast<int32_t>(script), self, other, r, a + 1, std::min(count - 1, 15))) {
@@ -485,7 +485,7 @@ bool CodeAction(RRun& g, const RValue& text, CAction& out) {
     return PrepareAction(g.language, out);
 }
 
-FN(FnTimelineMomentAdd) {
+FN(F_timeline_moment_add) {
     CTimeLine* t = GetResource<kTimeLines>(g.resources, Index(a[0]));
     if (!t) return;
     CAction action;
@@ -502,13 +502,13 @@ bool EventInRange(const RValue& type, const RValue& number) {
     return t >= 0 && t < kEventTypes && n >= 0 && n < CObject::kMaxEventNumber;
 }
 
-FN(FnObjectIsAncestor) {
+FN(F_object_is_ancestor) {
     if (!ResourceExists(g.resources, kObjects, Index(a[0]))) return r.SetReal(-1);
     const RObjectList list{g.resources.objects, g.resources.resourceExists[kObjects]};
     r.SetReal(list.IsAncestor(Int(a[1]), Int(a[0])) ? 1 : 0);
 }
 
-FN(FnObjectSetParent) {
+FN(F_object_set_parent) {
     CObject* o = GetResource<kObjects>(g.resources, Index(a[0]));
     if (!o) return;
     const int32_t self = Int(a[0]), parent = Int(a[1]);
@@ -524,7 +524,7 @@ FN(FnObjectSetParent) {
     BuildDispatch(g);
 }
 
-FN(FnObjectEventClear) {
+FN(F_object_event_clear) {
     CObject* o = GetResource<kObjects>(g.resources, Index(a[0]));
     if (!o || !EventInRange(a[1], a[2])) return;
     std::vector<CEvent>& list = o->events[Int(a[1])];
@@ -533,7 +533,7 @@ FN(FnObjectEventClear) {
     BuildDispatch(g);
 }
 
-FN(FnObjectEventAdd) {
+FN(F_object_event_add) {
     CObject* o = GetResource<kObjects>(g.resources, Index(a[0]));
     if (!o || !EventInRange(a[1], a[2])) return;
     CEvent& event = o->Event(Int(a[1]), Int(a[2]));
@@ -547,7 +547,7 @@ FN(FnObjectEventAdd) {
 constexpr char kDuplicateRoom[] = "Trying to duplicate non-existing room.";
 constexpr char kAssignRoom[] = "Error assigning a room.";
 
-FN(FnRoomSetBackgroundColor) {
+FN(F_room_set_background_color) {
     if (CRoom* room = GetResource<kRooms>(g.resources, Index(a[0]))) room->backgroundColor = Int(a[1]), room->drawBackgroundColor = Flag(a[2]);
 }
 
@@ -559,7 +559,7 @@ T* RoomPart(RRun& g, const RValue* a, std::array<T, CRoom::kLayers> CRoom::*part
     return room && which >= 0 && which < CRoom::kLayers ? &((*room).*parts)[which] : nullptr;
 }
 
-FN(FnRoomSetBackground) {
+FN(F_room_set_background) {
     CBack* b = RoomPart(g, a, &CRoom::backgrounds);
     if (!b) return;
     b->visible = Flag(a[2]), b->foreground = Flag(a[3]), b->background = Int(a[4]);
@@ -568,7 +568,7 @@ FN(FnRoomSetBackground) {
     b->xscale = b->yscale = 1;
 }
 
-FN(FnRoomSetView) {
+FN(F_room_set_view) {
     CView* v = RoomPart(g, a, &CRoom::views);
     if (!v) return;
     v->visible = Flag(a[2]);
@@ -577,7 +577,7 @@ FN(FnRoomSetView) {
     for (int i = 0; i < 13; ++i) *fields[i] = Int(a[3 + i]);
 }
 
-FN(FnRoomInstanceAdd) {
+FN(F_room_instance_add) {
     CRoom* room = GetResource<kRooms>(g.resources, Index(a[0]));
     r.SetReal(room ? room->AddInstance(g.resources, a[1].real, a[2].real, Int(a[3])) : -1);
 }
@@ -585,7 +585,7 @@ FN(FnRoomInstanceAdd) {
 // Tiles: room, background, left, top, width, height, x, y, depth, and with `Ext` the
 // scales and alpha.
 template <bool Ext>
-FN(FnRoomTileAdd) {
+FN(F_RoomTileAdd) {
     r.SetReal(-1);
     if (!GetResource<kBackgrounds>(g.resources, Index(a[1]))) return RuntimeError(g.language, "Background does not exist.", false);
     CRoom* room = GetResource<kRooms>(g.resources, Index(a[0]));
@@ -648,155 +648,155 @@ void RoomTileClear(CRoom& r, const RValue*) { r.tiles.clear(); }
 #undef FN
 
 const RFunctionDefinition<RRun> kFunctions[] = {
-    {"sprite_exists", Fn<FnExists<kSprites>>, 1},
-    {"sprite_name", Fn<FnName<kSprites>>, 1},
-    {"sprite_get_name", Fn<FnName<kSprites>>, 1},
-    {"sprite_get_number", Fn<FnGet<kSprites, SpriteNumber>>, 1},
-    {"sprite_get_width", Fn<FnGet<kSprites, SpriteWidth>>, 1},
-    {"sprite_get_height", Fn<FnGet<kSprites, SpriteHeight>>, 1},
-    {"sprite_get_xoffset", Fn<FnGet<kSprites, SpriteXOffset>>, 1},
-    {"sprite_get_yoffset", Fn<FnGet<kSprites, SpriteYOffset>>, 1},
-    {"sprite_get_bbox_left", Fn<FnGet<kSprites, SpriteLeft>>, 1},
-    {"sprite_get_bbox_right", Fn<FnGet<kSprites, SpriteRight>>, 1},
-    {"sprite_get_bbox_top", Fn<FnGet<kSprites, SpriteTop>>, 1},
-    {"sprite_get_bbox_bottom", Fn<FnGet<kSprites, SpriteBottom>>, 1},
-    {"sprite_set_offset", Fn<FnSpriteSetOffset>, 3},
-    {"sprite_set_alpha_from_sprite", Fn<FnSpriteSetAlphaFromSprite>, 2},
-    {"sprite_add", Fn<FnSpriteAdd>, 6},
-    {"sprite_replace", Fn<FnSpriteReplace>, 7},
-    {"sprite_add_sprite", Fn<FnSpriteAddSprite>, 1},
-    {"sprite_replace_sprite", Fn<FnSpriteReplaceSprite>, 2},
-    {"sprite_create_from_screen", Fn<FnSpriteCreateFrom<false>>, 8},
-    {"sprite_create_from_surface", Fn<FnSpriteCreateFrom<true>>, 9},
-    {"sprite_add_from_screen", Fn<FnSpriteAddFrom<false>>, 7},
-    {"sprite_add_from_surface", Fn<FnSpriteAddFrom<true>>, 8},
-    {"sprite_delete", Fn<FnDelete<kSprites, kDeleteSprite>>, 1},
-    {"sprite_duplicate", Fn<FnDuplicate<kSprites, kDuplicateSprite>>, 1},
-    {"sprite_assign", Fn<FnAssign<kSprites, kAssignSprite>>, 2},
-    {"sprite_merge", Fn<FnSpriteMerge>, 2},
-    {"sprite_save", Fn<FnSpriteSave>, 3},
-    {"sprite_save_strip", Fn<FnSpriteSaveStrip>, 2},
-    {"sprite_collision_mask", Fn<FnSpriteCollisionMask>, 9},
-    {"background_exists", Fn<FnExists<kBackgrounds>>, 1},
-    {"background_name", Fn<FnName<kBackgrounds>>, 1},
-    {"background_get_name", Fn<FnName<kBackgrounds>>, 1},
-    {"background_get_width", Fn<FnGet<kBackgrounds, BackgroundWidth>>, 1},
-    {"background_get_height", Fn<FnGet<kBackgrounds, BackgroundHeight>>, 1},
-    {"background_set_alpha_from_background", Fn<FnBackgroundSetAlpha>, 2},
-    {"background_add", Fn<FnBackgroundAdd>, 3},
-    {"background_replace", Fn<FnBackgroundReplace>, 4},
-    {"background_add_background", Fn<FnBackgroundAddBackground>, 1},
-    {"background_replace_background", Fn<FnBackgroundReplaceBackground>, 2},
-    {"background_create_from_screen", Fn<FnBackgroundCreateFrom<false>>, 6},
-    {"background_create_from_surface", Fn<FnBackgroundCreateFrom<true>>, 7},
-    {"background_create_color", Fn<FnBackgroundCreateColor>, 3},
-    {"background_create_gradient", Fn<FnBackgroundCreateGradient>, 5},
-    {"background_delete", Fn<FnDelete<kBackgrounds, kDeleteBackground>>, 1},
-    {"background_duplicate", Fn<FnDuplicate<kBackgrounds, kDuplicateBackground>>, 1},
-    {"background_assign", Fn<FnAssign<kBackgrounds, kAssignBackground>>, 2},
-    {"background_save", Fn<FnBackgroundSave>, 2},
-    {"font_exists", Fn<FnExists<kFonts>>, 1},
-    {"font_name", Fn<FnName<kFonts>>, 1},
-    {"font_get_name", Fn<FnName<kFonts>>, 1},
-    {"font_get_fontname", Fn<FnFontGetFontname>, 1},
-    {"font_get_size", Fn<FnGet<kFonts, FontSize>>, 1},
-    {"font_get_bold", Fn<FnGet<kFonts, FontBold>>, 1},
-    {"font_get_italic", Fn<FnGet<kFonts, FontItalic>>, 1},
-    {"font_get_first", Fn<FnGet<kFonts, FontFirst>>, 1},
-    {"font_get_last", Fn<FnGet<kFonts, FontLast>>, 1},
-    {"font_add", Fn<FnFontAdd>, 6},
-    {"font_replace", Fn<FnFontReplace>, 7},
-    {"font_add_sprite", Fn<FnFontAddSprite>, 4},
-    {"font_replace_sprite", Fn<FnFontReplaceSprite>, 5},
-    {"font_delete", Fn<FnDelete<kFonts, kDeleteFont>>, 1},
-    {"path_exists", Fn<FnExists<kPaths>>, 1},
-    {"path_name", Fn<FnName<kPaths>>, 1},
-    {"path_get_name", Fn<FnName<kPaths>>, 1},
-    {"path_get_length", Fn<FnGet<kPaths, PathLength>>, 1},
-    {"path_get_kind", Fn<FnGet<kPaths, PathKind>>, 1},
-    {"path_get_closed", Fn<FnGet<kPaths, PathClosed>>, 1},
-    {"path_get_precision", Fn<FnGet<kPaths, PathPrecision>>, 1},
-    {"path_get_number", Fn<FnGet<kPaths, PathNumber>>, 1},
-    {"path_get_point_x", Fn<FnPathPoint<&RPathPoint::x>>, 2},
-    {"path_get_point_y", Fn<FnPathPoint<&RPathPoint::y>>, 2},
-    {"path_get_point_speed", Fn<FnPathPoint<&RPathPoint::speed>>, 2},
-    {"path_get_x", Fn<FnPathAt<&RPathPoint::x>>, 2},
-    {"path_get_y", Fn<FnPathAt<&RPathPoint::y>>, 2},
-    {"path_get_speed", Fn<FnPathAt<&RPathPoint::speed>>, 2},
-    {"path_set_kind", Fn<FnSet<kPaths, PathSetKind>>, 2},
-    {"path_set_closed", Fn<FnSet<kPaths, PathSetClosed>>, 2},
-    {"path_set_precision", Fn<FnSet<kPaths, PathSetPrecision>>, 2},
-    {"path_add", Fn<FnAdd<kPaths>>, 0},
-    {"path_duplicate", Fn<FnDuplicate<kPaths, kDuplicatePath>>, 1},
-    {"path_assign", Fn<FnAssign<kPaths, kAssignPath>>, 2},
-    {"path_append", Fn<FnPathAppend>, 2},
-    {"path_delete", Fn<FnDelete<kPaths, kDeletePath>>, 1},
-    {"path_add_point", Fn<FnSet<kPaths, PathAddPoint>>, 4},
-    {"path_insert_point", Fn<FnSet<kPaths, PathInsertPoint>>, 5},
-    {"path_change_point", Fn<FnSet<kPaths, PathChangePoint>>, 5},
-    {"path_delete_point", Fn<FnSet<kPaths, PathDeletePoint>>, 2},
-    {"path_clear_points", Fn<FnSet<kPaths, PathClearPoints>>, 1},
-    {"path_reverse", Fn<FnSet<kPaths, PathReverse>>, 1},
-    {"path_mirror", Fn<FnSet<kPaths, PathMirror>>, 1},
-    {"path_flip", Fn<FnSet<kPaths, PathFlip>>, 1},
-    {"path_rotate", Fn<FnSet<kPaths, PathRotate>>, 2},
-    {"path_scale", Fn<FnSet<kPaths, PathScale>>, 3},
-    {"path_shift", Fn<FnSet<kPaths, PathShift>>, 3},
-    {"script_exists", Fn<FnExists<kScripts>>, 1},
-    {"script_name", Fn<FnName<kScripts>>, 1},
-    {"script_get_name", Fn<FnName<kScripts>>, 1},
-    {"script_get_text", Fn<FnScriptGetText>, 1},
-    {"script_execute", Fn<FnScriptExecute>, kAnyArguments},
-    {"timeline_exists", Fn<FnExists<kTimeLines>>, 1},
-    {"timeline_name", Fn<FnName<kTimeLines>>, 1},
-    {"timeline_get_name", Fn<FnName<kTimeLines>>, 1},
-    {"timeline_add", Fn<FnAdd<kTimeLines>>, 0},
-    {"timeline_delete", Fn<FnDelete<kTimeLines, kDeleteTimeline>>, 1},
-    {"timeline_clear", Fn<FnSet<kTimeLines, TimelineClear>>, 1},
-    {"timeline_moment_clear", Fn<FnSet<kTimeLines, TimelineMomentClear>>, 2},
-    {"timeline_moment_add", Fn<FnTimelineMomentAdd>, 3},
-    {"object_exists", Fn<FnExists<kObjects>>, 1},
-    {"object_name", Fn<FnName<kObjects>>, 1},
-    {"object_get_name", Fn<FnName<kObjects>>, 1},
-    {"object_get_sprite", Fn<FnGet<kObjects, ObjectSprite>>, 1},
-    {"object_get_solid", Fn<FnGet<kObjects, ObjectSolid>>, 1},
-    {"object_get_visible", Fn<FnGet<kObjects, ObjectVisible>>, 1},
-    {"object_get_depth", Fn<FnGet<kObjects, ObjectDepth>>, 1},
-    {"object_get_persistent", Fn<FnGet<kObjects, ObjectPersistent>>, 1},
-    {"object_get_mask", Fn<FnGet<kObjects, ObjectMask>>, 1},
-    {"object_get_parent", Fn<FnGet<kObjects, ObjectParent>>, 1},
-    {"object_is_ancestor", Fn<FnObjectIsAncestor>, 2},
-    {"object_set_sprite", Fn<FnSet<kObjects, ObjectSetSprite>>, 2},
-    {"object_set_solid", Fn<FnSet<kObjects, ObjectSetSolid>>, 2},
-    {"object_set_visible", Fn<FnSet<kObjects, ObjectSetVisible>>, 2},
-    {"object_set_depth", Fn<FnSet<kObjects, ObjectSetDepth>>, 2},
-    {"object_set_persistent", Fn<FnSet<kObjects, ObjectSetPersistent>>, 2},
-    {"object_set_mask", Fn<FnSet<kObjects, ObjectSetMask>>, 2},
-    {"object_set_parent", Fn<FnObjectSetParent>, 2},
-    {"object_add", Fn<FnAdd<kObjects, BuildDispatch>>, 0},
-    {"object_delete", Fn<FnDelete<kObjects, kDeleteObject, BuildDispatch>>, 1},
-    {"object_event_clear", Fn<FnObjectEventClear>, 3},
-    {"object_event_add", Fn<FnObjectEventAdd>, 4},
-    {"room_exists", Fn<FnExists<kRooms>>, 1},
-    {"room_name", Fn<FnName<kRooms>>, 1},
-    {"room_get_name", Fn<FnName<kRooms>>, 1},
-    {"room_set_width", Fn<FnSet<kRooms, RoomSetWidth>>, 2},
-    {"room_set_height", Fn<FnSet<kRooms, RoomSetHeight>>, 2},
-    {"room_set_caption", Fn<FnSet<kRooms, RoomSetCaption>>, 2},
-    {"room_set_persistent", Fn<FnSet<kRooms, RoomSetPersistent>>, 2},
-    {"room_set_code", Fn<FnSet<kRooms, RoomSetCode>>, 2},
-    {"room_set_background_color", Fn<FnRoomSetBackgroundColor>, 3},
-    {"room_set_background", Fn<FnRoomSetBackground>, 12},
-    {"room_set_view", Fn<FnRoomSetView>, 16},
-    {"room_set_view_enabled", Fn<FnSet<kRooms, RoomSetViewEnabled>>, 2},
-    {"room_add", Fn<FnAdd<kRooms>>, 0},
-    {"room_duplicate", Fn<FnDuplicate<kRooms, kDuplicateRoom>>, 1},
-    {"room_assign", Fn<FnAssign<kRooms, kAssignRoom>>, 2},
-    {"room_instance_add", Fn<FnRoomInstanceAdd>, 4},
-    {"room_instance_clear", Fn<FnSet<kRooms, RoomInstanceClear>>, 1},
-    {"room_tile_add", Fn<FnRoomTileAdd<false>>, 9},
-    {"room_tile_add_ext", Fn<FnRoomTileAdd<true>>, 12},
-    {"room_tile_clear", Fn<FnSet<kRooms, RoomTileClear>>, 1},
+    {"sprite_exists", Fn<F_Exists<kSprites>>, 1},
+    {"sprite_name", Fn<F_Name<kSprites>>, 1},
+    {"sprite_get_name", Fn<F_Name<kSprites>>, 1},
+    {"sprite_get_number", Fn<F_Get<kSprites, SpriteNumber>>, 1},
+    {"sprite_get_width", Fn<F_Get<kSprites, SpriteWidth>>, 1},
+    {"sprite_get_height", Fn<F_Get<kSprites, SpriteHeight>>, 1},
+    {"sprite_get_xoffset", Fn<F_Get<kSprites, SpriteXOffset>>, 1},
+    {"sprite_get_yoffset", Fn<F_Get<kSprites, SpriteYOffset>>, 1},
+    {"sprite_get_bbox_left", Fn<F_Get<kSprites, SpriteLeft>>, 1},
+    {"sprite_get_bbox_right", Fn<F_Get<kSprites, SpriteRight>>, 1},
+    {"sprite_get_bbox_top", Fn<F_Get<kSprites, SpriteTop>>, 1},
+    {"sprite_get_bbox_bottom", Fn<F_Get<kSprites, SpriteBottom>>, 1},
+    {"sprite_set_offset", Fn<F_sprite_set_offset>, 3},
+    {"sprite_set_alpha_from_sprite", Fn<F_sprite_set_alpha_from_sprite>, 2},
+    {"sprite_add", Fn<F_sprite_add>, 6},
+    {"sprite_replace", Fn<F_sprite_replace>, 7},
+    {"sprite_add_sprite", Fn<F_sprite_add_sprite>, 1},
+    {"sprite_replace_sprite", Fn<F_sprite_replace_sprite>, 2},
+    {"sprite_create_from_screen", Fn<F_SpriteCreateFrom<false>>, 8},
+    {"sprite_create_from_surface", Fn<F_SpriteCreateFrom<true>>, 9},
+    {"sprite_add_from_screen", Fn<F_SpriteAddFrom<false>>, 7},
+    {"sprite_add_from_surface", Fn<F_SpriteAddFrom<true>>, 8},
+    {"sprite_delete", Fn<F_Delete<kSprites, kDeleteSprite>>, 1},
+    {"sprite_duplicate", Fn<F_Duplicate<kSprites, kDuplicateSprite>>, 1},
+    {"sprite_assign", Fn<F_Assign<kSprites, kAssignSprite>>, 2},
+    {"sprite_merge", Fn<F_sprite_merge>, 2},
+    {"sprite_save", Fn<F_sprite_save>, 3},
+    {"sprite_save_strip", Fn<F_sprite_save_strip>, 2},
+    {"sprite_collision_mask", Fn<F_sprite_collision_mask>, 9},
+    {"background_exists", Fn<F_Exists<kBackgrounds>>, 1},
+    {"background_name", Fn<F_Name<kBackgrounds>>, 1},
+    {"background_get_name", Fn<F_Name<kBackgrounds>>, 1},
+    {"background_get_width", Fn<F_Get<kBackgrounds, BackgroundWidth>>, 1},
+    {"background_get_height", Fn<F_Get<kBackgrounds, BackgroundHeight>>, 1},
+    {"background_set_alpha_from_background", Fn<F_background_set_alpha_from_background>, 2},
+    {"background_add", Fn<F_background_add>, 3},
+    {"background_replace", Fn<F_background_replace>, 4},
+    {"background_add_background", Fn<F_background_add_background>, 1},
+    {"background_replace_background", Fn<F_background_replace_background>, 2},
+    {"background_create_from_screen", Fn<F_BackgroundCreateFrom<false>>, 6},
+    {"background_create_from_surface", Fn<F_BackgroundCreateFrom<true>>, 7},
+    {"background_create_color", Fn<F_background_create_color>, 3},
+    {"background_create_gradient", Fn<F_background_create_gradient>, 5},
+    {"background_delete", Fn<F_Delete<kBackgrounds, kDeleteBackground>>, 1},
+    {"background_duplicate", Fn<F_Duplicate<kBackgrounds, kDuplicateBackground>>, 1},
+    {"background_assign", Fn<F_Assign<kBackgrounds, kAssignBackground>>, 2},
+    {"background_save", Fn<F_background_save>, 2},
+    {"font_exists", Fn<F_Exists<kFonts>>, 1},
+    {"font_name", Fn<F_Name<kFonts>>, 1},
+    {"font_get_name", Fn<F_Name<kFonts>>, 1},
+    {"font_get_fontname", Fn<F_font_get_fontname>, 1},
+    {"font_get_size", Fn<F_Get<kFonts, FontSize>>, 1},
+    {"font_get_bold", Fn<F_Get<kFonts, FontBold>>, 1},
+    {"font_get_italic", Fn<F_Get<kFonts, FontItalic>>, 1},
+    {"font_get_first", Fn<F_Get<kFonts, FontFirst>>, 1},
+    {"font_get_last", Fn<F_Get<kFonts, FontLast>>, 1},
+    {"font_add", Fn<F_font_add>, 6},
+    {"font_replace", Fn<F_font_replace>, 7},
+    {"font_add_sprite", Fn<F_font_add_sprite>, 4},
+    {"font_replace_sprite", Fn<F_font_replace_sprite>, 5},
+    {"font_delete", Fn<F_Delete<kFonts, kDeleteFont>>, 1},
+    {"path_exists", Fn<F_Exists<kPaths>>, 1},
+    {"path_name", Fn<F_Name<kPaths>>, 1},
+    {"path_get_name", Fn<F_Name<kPaths>>, 1},
+    {"path_get_length", Fn<F_Get<kPaths, PathLength>>, 1},
+    {"path_get_kind", Fn<F_Get<kPaths, PathKind>>, 1},
+    {"path_get_closed", Fn<F_Get<kPaths, PathClosed>>, 1},
+    {"path_get_precision", Fn<F_Get<kPaths, PathPrecision>>, 1},
+    {"path_get_number", Fn<F_Get<kPaths, PathNumber>>, 1},
+    {"path_get_point_x", Fn<F_PathPoint<&RPathPoint::x>>, 2},
+    {"path_get_point_y", Fn<F_PathPoint<&RPathPoint::y>>, 2},
+    {"path_get_point_speed", Fn<F_PathPoint<&RPathPoint::speed>>, 2},
+    {"path_get_x", Fn<F_PathAt<&RPathPoint::x>>, 2},
+    {"path_get_y", Fn<F_PathAt<&RPathPoint::y>>, 2},
+    {"path_get_speed", Fn<F_PathAt<&RPathPoint::speed>>, 2},
+    {"path_set_kind", Fn<F_Set<kPaths, PathSetKind>>, 2},
+    {"path_set_closed", Fn<F_Set<kPaths, PathSetClosed>>, 2},
+    {"path_set_precision", Fn<F_Set<kPaths, PathSetPrecision>>, 2},
+    {"path_add", Fn<F_Add<kPaths>>, 0},
+    {"path_duplicate", Fn<F_Duplicate<kPaths, kDuplicatePath>>, 1},
+    {"path_assign", Fn<F_Assign<kPaths, kAssignPath>>, 2},
+    {"path_append", Fn<F_path_append>, 2},
+    {"path_delete", Fn<F_Delete<kPaths, kDeletePath>>, 1},
+    {"path_add_point", Fn<F_Set<kPaths, PathAddPoint>>, 4},
+    {"path_insert_point", Fn<F_Set<kPaths, PathInsertPoint>>, 5},
+    {"path_change_point", Fn<F_Set<kPaths, PathChangePoint>>, 5},
+    {"path_delete_point", Fn<F_Set<kPaths, PathDeletePoint>>, 2},
+    {"path_clear_points", Fn<F_Set<kPaths, PathClearPoints>>, 1},
+    {"path_reverse", Fn<F_Set<kPaths, PathReverse>>, 1},
+    {"path_mirror", Fn<F_Set<kPaths, PathMirror>>, 1},
+    {"path_flip", Fn<F_Set<kPaths, PathFlip>>, 1},
+    {"path_rotate", Fn<F_Set<kPaths, PathRotate>>, 2},
+    {"path_scale", Fn<F_Set<kPaths, PathScale>>, 3},
+    {"path_shift", Fn<F_Set<kPaths, PathShift>>, 3},
+    {"script_exists", Fn<F_Exists<kScripts>>, 1},
+    {"script_name", Fn<F_Name<kScripts>>, 1},
+    {"script_get_name", Fn<F_Name<kScripts>>, 1},
+    {"script_get_text", Fn<F_script_get_text>, 1},
+    {"script_execute", Fn<F_script_execute>, kAnyArguments},
+    {"timeline_exists", Fn<F_Exists<kTimeLines>>, 1},
+    {"timeline_name", Fn<F_Name<kTimeLines>>, 1},
+    {"timeline_get_name", Fn<F_Name<kTimeLines>>, 1},
+    {"timeline_add", Fn<F_Add<kTimeLines>>, 0},
+    {"timeline_delete", Fn<F_Delete<kTimeLines, kDeleteTimeline>>, 1},
+    {"timeline_clear", Fn<F_Set<kTimeLines, TimelineClear>>, 1},
+    {"timeline_moment_clear", Fn<F_Set<kTimeLines, TimelineMomentClear>>, 2},
+    {"timeline_moment_add", Fn<F_timeline_moment_add>, 3},
+    {"object_exists", Fn<F_Exists<kObjects>>, 1},
+    {"object_name", Fn<F_Name<kObjects>>, 1},
+    {"object_get_name", Fn<F_Name<kObjects>>, 1},
+    {"object_get_sprite", Fn<F_Get<kObjects, ObjectSprite>>, 1},
+    {"object_get_solid", Fn<F_Get<kObjects, ObjectSolid>>, 1},
+    {"object_get_visible", Fn<F_Get<kObjects, ObjectVisible>>, 1},
+    {"object_get_depth", Fn<F_Get<kObjects, ObjectDepth>>, 1},
+    {"object_get_persistent", Fn<F_Get<kObjects, ObjectPersistent>>, 1},
+    {"object_get_mask", Fn<F_Get<kObjects, ObjectMask>>, 1},
+    {"object_get_parent", Fn<F_Get<kObjects, ObjectParent>>, 1},
+    {"object_is_ancestor", Fn<F_object_is_ancestor>, 2},
+    {"object_set_sprite", Fn<F_Set<kObjects, ObjectSetSprite>>, 2},
+    {"object_set_solid", Fn<F_Set<kObjects, ObjectSetSolid>>, 2},
+    {"object_set_visible", Fn<F_Set<kObjects, ObjectSetVisible>>, 2},
+    {"object_set_depth", Fn<F_Set<kObjects, ObjectSetDepth>>, 2},
+    {"object_set_persistent", Fn<F_Set<kObjects, ObjectSetPersistent>>, 2},
+    {"object_set_mask", Fn<F_Set<kObjects, ObjectSetMask>>, 2},
+    {"object_set_parent", Fn<F_object_set_parent>, 2},
+    {"object_add", Fn<F_Add<kObjects, BuildDispatch>>, 0},
+    {"object_delete", Fn<F_Delete<kObjects, kDeleteObject, BuildDispatch>>, 1},
+    {"object_event_clear", Fn<F_object_event_clear>, 3},
+    {"object_event_add", Fn<F_object_event_add>, 4},
+    {"room_exists", Fn<F_Exists<kRooms>>, 1},
+    {"room_name", Fn<F_Name<kRooms>>, 1},
+    {"room_get_name", Fn<F_Name<kRooms>>, 1},
+    {"room_set_width", Fn<F_Set<kRooms, RoomSetWidth>>, 2},
+    {"room_set_height", Fn<F_Set<kRooms, RoomSetHeight>>, 2},
+    {"room_set_caption", Fn<F_Set<kRooms, RoomSetCaption>>, 2},
+    {"room_set_persistent", Fn<F_Set<kRooms, RoomSetPersistent>>, 2},
+    {"room_set_code", Fn<F_Set<kRooms, RoomSetCode>>, 2},
+    {"room_set_background_color", Fn<F_room_set_background_color>, 3},
+    {"room_set_background", Fn<F_room_set_background>, 12},
+    {"room_set_view", Fn<F_room_set_view>, 16},
+    {"room_set_view_enabled", Fn<F_Set<kRooms, RoomSetViewEnabled>>, 2},
+    {"room_add", Fn<F_Add<kRooms>>, 0},
+    {"room_duplicate", Fn<F_Duplicate<kRooms, kDuplicateRoom>>, 1},
+    {"room_assign", Fn<F_Assign<kRooms, kAssignRoom>>, 2},
+    {"room_instance_add", Fn<F_room_instance_add>, 4},
+    {"room_instance_clear", Fn<F_Set<kRooms, RoomInstanceClear>>, 1},
+    {"room_tile_add", Fn<F_RoomTileAdd<false>>, 9},
+    {"room_tile_add_ext", Fn<F_RoomTileAdd<true>>, 12},
+    {"room_tile_clear", Fn<F_Set<kRooms, RoomTileClear>>, 1},
 };
 
 }  // namespace

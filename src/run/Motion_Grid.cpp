@@ -18,31 +18,31 @@ namespace {
 // The grid of the first argument, or null.
 CGrid* GridArg(RRun& g, const RValue* a) { return FindGrid(g, RoundToInt(a[0].real)); }
 
-void FnGridCreate(RRun& g, CInstance*, CInstance*, int32_t, RValue& r, RValue* a) {
+void F_mp_grid_create(RRun& g, CInstance*, CInstance*, int32_t, RValue& r, RValue* a) {
     r.SetReal(CreateGrid(g, RoundToInt(a[0].real), RoundToInt(a[1].real), RoundToInt(a[2].real), RoundToInt(a[3].real),
                          RoundToInt(a[4].real), RoundToInt(a[5].real)));
 }
-void FnGridDestroy(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) { DestroyGrid(g, RoundToInt(a[0].real)); }
-void FnGridClearAll(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
+void F_mp_grid_destroy(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) { DestroyGrid(g, RoundToInt(a[0].real)); }
+void F_mp_grid_clear_all(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
     if (CGrid* grid = GridArg(g, a)) grid->SetAll(kCellFree);
 }
 template <int32_t Value>
-void FnGridCell(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
+void F_GridCell(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
     if (CGrid* grid = GridArg(g, a)) grid->Set(RoundToInt(a[1].real), RoundToInt(a[2].real), Value);
 }
 template <int32_t Value>
-void FnGridRectangle(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
+void F_GridRectangle(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
     if (CGrid* grid = GridArg(g, a))
         grid->SetRectangle(RoundToInt(a[1].real), RoundToInt(a[2].real), RoundToInt(a[3].real), RoundToInt(a[4].real),
                            Value);
 }
-void FnGridAddInstances(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
+void F_mp_grid_add_instances(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
     CGrid* grid = GridArg(g, a);
     if (!grid) return;
     const bool precise = a[2].real >= 0.5;
     FirstCandidate(g, RoundToInt(a[1].real), [&](CInstance* inst) { return grid->AddInstance(g, *inst, precise), false; });
 }
-void FnGridPath(RRun& g, CInstance*, CInstance*, int32_t, RValue& r, RValue* a) {
+void F_mp_grid_path(RRun& g, CInstance*, CInstance*, int32_t, RValue& r, RValue* a) {
     CGrid* grid = GridArg(g, a);
     const int32_t path = RoundToInt(a[1].real);
     if (!grid || !ResourceExists(g.resources, kPaths, path) || path >= static_cast<int32_t>(g.resources.paths.size())) return;
@@ -53,7 +53,7 @@ void FnGridPath(RRun& g, CInstance*, CInstance*, int32_t, RValue& r, RValue* a) 
 
 // Every cell's rectangle filled, red when forbidden and green when free, with the current
 // alpha.
-void FnGridDraw(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
+void F_mp_grid_draw(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
     const CGrid* grid = GridArg(g, a);
     if (!grid) return;
     const uint32_t forbidden = ColorWithAlpha(g.graphics, 255), free = ColorWithAlpha(g.graphics, 32768);
@@ -191,16 +191,16 @@ void DestroyGrid(RRun& run, int32_t id) {
 namespace {
 
 const RFunctionDefinition<RRun> kFunctions[] = {
-    {"mp_grid_create", Fn<FnGridCreate>, 6},
-    {"mp_grid_destroy", Fn<FnGridDestroy>, 1},
-    {"mp_grid_clear_all", Fn<FnGridClearAll>, 1},
-    {"mp_grid_clear_cell", Fn<FnGridCell<kCellFree>>, 3},
-    {"mp_grid_clear_rectangle", Fn<FnGridRectangle<kCellFree>>, 5},
-    {"mp_grid_add_cell", Fn<FnGridCell<kCellForbidden>>, 3},
-    {"mp_grid_add_rectangle", Fn<FnGridRectangle<kCellForbidden>>, 5},
-    {"mp_grid_add_instances", Fn<FnGridAddInstances>, 3},
-    {"mp_grid_path", Fn<FnGridPath>, 7},
-    {"mp_grid_draw", Fn<FnGridDraw>, 1},
+    {"mp_grid_create", Fn<F_mp_grid_create>, 6},
+    {"mp_grid_destroy", Fn<F_mp_grid_destroy>, 1},
+    {"mp_grid_clear_all", Fn<F_mp_grid_clear_all>, 1},
+    {"mp_grid_clear_cell", Fn<F_GridCell<kCellFree>>, 3},
+    {"mp_grid_clear_rectangle", Fn<F_GridRectangle<kCellFree>>, 5},
+    {"mp_grid_add_cell", Fn<F_GridCell<kCellForbidden>>, 3},
+    {"mp_grid_add_rectangle", Fn<F_GridRectangle<kCellForbidden>>, 5},
+    {"mp_grid_add_instances", Fn<F_mp_grid_add_instances>, 3},
+    {"mp_grid_path", Fn<F_mp_grid_path>, 7},
+    {"mp_grid_draw", Fn<F_mp_grid_draw>, 1},
 };
 
 }  // namespace

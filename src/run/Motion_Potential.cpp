@@ -107,36 +107,36 @@ RFreeRule RuleOf(const RValue& v) {
     return Truth(v) ? RFreeRule::All() : RFreeRule::Solid();
 }
 
-void FnPathStart(RRun& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
+void F_path_start(RRun& g, CInstance* self, CInstance*, int32_t, RValue&, RValue* a) {
     if (self) StartPath(g, *self, RoundToInt(a[0].real), a[1].real, RoundToInt(a[2].real), !Truth(a[3]));
 }
-void FnPathEnd(RRun&, CInstance* self, CInstance*, int32_t, RValue&, RValue*) {
+void F_path_end(RRun&, CInstance* self, CInstance*, int32_t, RValue&, RValue*) {
     if (self) EndPath(*self);
 }
 template <bool ByObject>
-void FnLinearStep(RRun& g, CInstance* self, CInstance*, int32_t, RValue& r, RValue* a) {
+void F_LinearStep(RRun& g, CInstance* self, CInstance*, int32_t, RValue& r, RValue* a) {
     if (self) r.SetReal(LinearStep(g, *self, a[0].real, a[1].real, a[2].real, RuleOf<ByObject>(a[3])) ? 1 : 0);
 }
 template <bool ByObject>
-void FnPotentialStep(RRun& g, CInstance* self, CInstance*, int32_t, RValue& r, RValue* a) {
+void F_PotentialStep(RRun& g, CInstance* self, CInstance*, int32_t, RValue& r, RValue* a) {
     if (self) r.SetReal(PotentialStep(g, *self, a[0].real, a[1].real, a[2].real, RuleOf<ByObject>(a[3])) ? 1 : 0);
 }
 template <bool ByObject>
-void FnLinearPath(RRun& g, CInstance* self, CInstance*, int32_t, RValue& r, RValue* a) {
+void F_LinearPath(RRun& g, CInstance* self, CInstance*, int32_t, RValue& r, RValue* a) {
     if (self)
         r.SetReal(LinearPath(g, *self, RoundToInt(a[0].real), a[1].real, a[2].real, a[3].real, RuleOf<ByObject>(a[4]))
                       ? 1
                       : 0);
 }
 template <bool ByObject>
-void FnPotentialPath(RRun& g, CInstance* self, CInstance*, int32_t, RValue& r, RValue* a) {
+void F_PotentialPath(RRun& g, CInstance* self, CInstance*, int32_t, RValue& r, RValue* a) {
     if (self)
         r.SetReal(PotentialPath(g, *self, RoundToInt(a[0].real), a[1].real, a[2].real, a[3].real, a[4].real,
                                 RuleOf<ByObject>(a[5]))
                       ? 1
                       : 0);
 }
-void FnPotentialSettings(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
+void F_mp_potential_settings(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
     SetPotentialSettings(g, a[0].real, a[1].real, a[2].real, Truth(a[3]));
 }
 
@@ -311,17 +311,17 @@ const RPotentialSettings& PotentialSettings(const RRun& run) { return run.world.
 namespace {
 
 const RFunctionDefinition<RRun> kFunctions[] = {
-    {"path_start", Fn<FnPathStart>, 4},
-    {"path_end", Fn<FnPathEnd>, 0},
-    {"mp_linear_step", Fn<FnLinearStep<false>>, 4},
-    {"mp_linear_step_object", Fn<FnLinearStep<true>>, 4},
-    {"mp_potential_step", Fn<FnPotentialStep<false>>, 4},
-    {"mp_potential_step_object", Fn<FnPotentialStep<true>>, 4},
-    {"mp_potential_settings", Fn<FnPotentialSettings>, 4},
-    {"mp_linear_path", Fn<FnLinearPath<false>>, 5},
-    {"mp_linear_path_object", Fn<FnLinearPath<true>>, 5},
-    {"mp_potential_path", Fn<FnPotentialPath<false>>, 6},
-    {"mp_potential_path_object", Fn<FnPotentialPath<true>>, 6},
+    {"path_start", Fn<F_path_start>, 4},
+    {"path_end", Fn<F_path_end>, 0},
+    {"mp_linear_step", Fn<F_LinearStep<false>>, 4},
+    {"mp_linear_step_object", Fn<F_LinearStep<true>>, 4},
+    {"mp_potential_step", Fn<F_PotentialStep<false>>, 4},
+    {"mp_potential_step_object", Fn<F_PotentialStep<true>>, 4},
+    {"mp_potential_settings", Fn<F_mp_potential_settings>, 4},
+    {"mp_linear_path", Fn<F_LinearPath<false>>, 5},
+    {"mp_linear_path_object", Fn<F_LinearPath<true>>, 5},
+    {"mp_potential_path", Fn<F_PotentialPath<false>>, 6},
+    {"mp_potential_path_object", Fn<F_PotentialPath<true>>, 6},
 };
 
 }  // namespace
