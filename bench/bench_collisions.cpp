@@ -107,7 +107,6 @@ double MostlyStill(bool broad, int steps) {
 
 int main() {
     Platform::KeepFreedMemory();  // as kelvra-run does
-    RegisterBuiltins();
     std::printf("| run | grid (steps/s) | all pairs (steps/s) | ratio |\n|---|---:|---:|---:|\n");
     const double a = Moving(true, 200), b = Moving(false, 10);
     std::printf("| 2,000 moving, collisions with their own object | %.0f | %.1f | %.0f |\n", a, b, a / b);

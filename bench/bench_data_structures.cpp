@@ -37,14 +37,13 @@ double BestMs(const std::function<void()>& setup, const std::function<void()>& r
 
 // A ds_ handler with its argument block, called as compiled code would call it.
 struct RCall {
-    RGame& game;
-    TFunctionHandler handler;
+    const RFunctionEntry& entry;
     RValue args[kMaxArguments];
     RValue result;
-    RCall(RGame& g, const char* name) : game(g), handler(FunctionEntry(FindBuiltinFunction(name)).handler) {}
+    RCall(RGame& g, const char* name) : entry(g.language.functions.Entry(g.language.functions.Find(name))) {}
     const RValue& operator()(int32_t argc) {
         result = RValue();
-        handler(game, nullptr, nullptr, argc, result, args);
+        entry.handler(entry.state, nullptr, nullptr, argc, result, args);
         return result;
     }
 };
@@ -76,8 +75,6 @@ void Row(const char* what, double ours, double lua) {
 
 int main(int argc, char** argv) {
     const std::string only = argc > 1 ? argv[1] : "";
-    RegisterDataStructureFunctions();
-    RegisterBuiltins();
     RGame game;
     bool failed = false;
     lua_State* L = luaL_newstate();

@@ -189,7 +189,6 @@ int main() {
         std::fprintf(stderr, "no video system\n");
         return 1;
     }
-    RegisterBuiltins();
     REngine engineSide, textSide;
     RRaw rawSide;
     EngineSetUp(engineSide,
@@ -219,7 +218,7 @@ int main() {
     const int64_t textCalls = (textSide.game.graphics.device->DrawCalls() - textCalls0) / kFrames;
     for (REngine* e : {&engineSide, &textSide}) {
         SDL_GL_MakeCurrent(e->window, e->context);
-        FreeAllInstances(e->game);
+        FreeAllInstances(e->game.run);
     }
     std::printf("Drawing: 20,000 quads a frame, 640 x 480, off screen\n");
     std::printf("| Program | ms per frame | OpenGL draw calls per frame |\n|---|---|---|\n");

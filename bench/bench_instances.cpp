@@ -45,7 +45,6 @@ void Report(const char* what, double seconds) {
 
 int main() {
     Platform::KeepFreedMemory();  // as kelvra-run does
-    RegisterBuiltins();
     RGame game;
     game.graphics.headless = true;
     game.resources.objects.resize(1);
@@ -55,7 +54,7 @@ int main() {
     room.speed = 30;
     room.width = 1024, room.height = 768;
     game.resources.lastInstanceId = 100000;
-    for (int i = 0; i < kInstances; ++i) room.AddInstance(game, i % 1000, i / 1000 * 10, 0);
+    for (int i = 0; i < kInstances; ++i) room.AddInstance(game.resources, i % 1000, i / 1000 * 10, 0);
     game.resources.rooms = {room};
     game.resources.resourceNames[kRooms] = {"room0"};
     game.resources.resourceExists[kRooms] = {true};

@@ -79,7 +79,6 @@ int main(int argc, char** argv) {
     // An optional argument picks programs whose name contains it.
     const std::string only = argc > 1 ? argv[1] : "";
     Platform::KeepFreedMemory();  // as kelvra-run does
-    RegisterBuiltins();
     RGame game;
     StartGlobals(game.language);
     AddScript(game, "fib", "if (argument0 < 2) return argument0; return fib(argument0 - 1) + fib(argument0 - 2);");
