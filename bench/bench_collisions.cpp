@@ -6,13 +6,13 @@
 #include <random>
 
 #include "code/Code_Function.h"
+#include "code/Instance_Class.h"
 #include "code/Variable_Main.h"
+#include "game/Game_State.h"
 #include "platform/Platform_System.h"
 #include "run/Action_Main.h"
 #include "run/Event_Main.h"
-#include "code/Instance_Class.h"
 #include "run/Instance_Main.h"
-#include "game/Game_State.h"
 #include "run/Run_Main.h"
 
 namespace {

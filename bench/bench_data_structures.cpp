@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "code/Code_Function.h"
-#include "library/Function_Data_Structures.h"
 #include "game/Game_State.h"
+#include "library/Function_Data_Structures.h"
 
 namespace {
 

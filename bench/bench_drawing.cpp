@@ -14,16 +14,16 @@
 #include <vector>
 
 #include "code/Code_Function.h"
+#include "game/Game_State.h"
 #include "graphics/Graphics_Device.h"
 #include "graphics/Graphics_Texture.h"
-#include "run/Room_Draw.h"
 #include "platform/Platform_Device.h"
 #include "platform/Platform_System.h"
 #include "platform/Platform_Window.h"
 #include "run/Action_Main.h"
 #include "run/Event_Main.h"
 #include "run/Instance_Main.h"
-#include "game/Game_State.h"
+#include "run/Room_Draw.h"
 #include "run/Run_Main.h"
 
 namespace {

@@ -5,13 +5,13 @@
 #include <cstdio>
 
 #include "code/Code_Function.h"
-#include "platform/Platform_System.h"
+#include "code/Instance_Class.h"
 #include "code/Variable_Main.h"
+#include "game/Game_State.h"
+#include "platform/Platform_System.h"
 #include "run/Action_Main.h"
 #include "run/Event_Main.h"
-#include "code/Instance_Class.h"
 #include "run/Instance_Main.h"
-#include "game/Game_State.h"
 #include "run/Run_Main.h"
 
 namespace {

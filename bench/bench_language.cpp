@@ -11,10 +11,10 @@
 
 #include "code/Code_Exec.h"
 #include "code/Code_Function.h"
-#include "platform/Platform_System.h"
 #include "code/Code_Main.h"
 #include "code/Variable_Main.h"
 #include "game/Game_State.h"
+#include "platform/Platform_System.h"
 
 namespace {
 

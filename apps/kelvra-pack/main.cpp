@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "data/Support_Stream.h"
+#include "game/Game_Startup.h"
+#include "game/Game_State.h"
 #include "library/Included_Files.h"
 #include "pack/Game_Project.h"
 #include "pack/Game_Writer.h"
-#include "game/Game_Startup.h"
-#include "data/Support_Stream.h"
 #include "platform/Platform_Dialog.h"
 #include "platform/Platform_File.h"
-#include "game/Game_State.h"
 
 namespace {
 

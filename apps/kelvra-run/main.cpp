@@ -6,17 +6,17 @@
 
 #include <algorithm>
 
-#include "game/Game_Constants.h"
 #include "code/Code_Function.h"
 #include "code/Variable_BuiltIn.h"
-#include "library/Included_Files.h"
-#include "library/Function_Math.h"
+#include "game/Game_Constants.h"
 #include "game/Game_Startup.h"
+#include "game/Game_State.h"
+#include "library/Function_Math.h"
+#include "library/Included_Files.h"
 #include "platform/Platform_Dialog.h"
 #include "platform/Platform_File.h"
 #include "platform/Platform_System.h"
 #include "run/IO_Main.h"
-#include "game/Game_State.h"
 #include "run/Run_Replay.h"
 
 namespace {

@@ -5,9 +5,9 @@
 
 #include "code/Code_Error.h"
 #include "code/Code_Function.h"
+#include "code/Code_Lexer.h"
 #include "code/Code_Main.h"
 #include "code/Code_Operator.h"
-#include "code/Code_Lexer.h"
 #include "code/Code_State.h"
 #include "code/Instance_Class.h"
 #include "code/Script_Class.h"

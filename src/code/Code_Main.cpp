@@ -5,8 +5,8 @@
 #include "code/Code_Error.h"
 #include "code/Code_Exec.h"
 #include "code/Code_Lexer.h"
-#include "code/Code_Resolve.h"
 #include "code/Code_Parser.h"
+#include "code/Code_Resolve.h"
 #include "code/Code_Rewrite.h"
 #include "code/Code_State.h"
 

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "code/Code_Error.h"
-#include "code/Code_Main.h"
 #include "code/Code_Lexer.h"
+#include "code/Code_Main.h"
 
 namespace {
 

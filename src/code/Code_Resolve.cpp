@@ -3,8 +3,8 @@
 #include "code/Code_Constant.h"
 #include "code/Code_Error.h"
 #include "code/Code_Function.h"
-#include "code/Variable_Main.h"
 #include "code/Code_State.h"
+#include "code/Variable_Main.h"
 
 int32_t FindFunction(const RLanguage& language, std::string_view name) {
     const auto& scripts = (*language.resourceNames)[kScripts];

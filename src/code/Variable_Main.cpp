@@ -1,9 +1,9 @@
 #include "code/Variable_Main.h"
 
-#include "code/Variable_BuiltIn.h"
-#include "data/Support_Stream.h"
 #include "code/Code_State.h"
 #include "code/Instance_Class.h"
+#include "code/Variable_BuiltIn.h"
+#include "data/Support_Stream.h"
 
 int32_t VariableId(RLanguage& language, std::string_view name) {
     int32_t builtin = language.variables.Find(name);

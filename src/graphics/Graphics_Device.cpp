@@ -7,14 +7,14 @@
 
 #include "code/Code_Error.h"
 #include "code/Code_Function.h"
+#include "code/Code_State.h"
 #include "code/Variable_BuiltIn.h"
 #include "graphics/Graphics_Matrix.h"
-#include "platform/Platform_System.h"
 #include "platform/Platform_Dialog.h"
 #include "platform/Platform_File.h"
+#include "platform/Platform_System.h"
 #include "platform/Platform_Window.h"
 #include "resources/BM32_Bitmap.h"
-#include "code/Code_State.h"
 #include "resources/Resource_Tables.h"
 
 RGraphics::RGraphics() = default;

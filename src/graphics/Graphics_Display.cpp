@@ -3,11 +3,11 @@
 #include <memory>
 
 #include "code/Code_Function.h"
+#include "code/Code_State.h"
 #include "graphics/Graphics_Device.h"
 #include "graphics/Graphics_Window.h"
 #include "platform/Platform_Dialog.h"
 #include "platform/Platform_Window.h"
-#include "code/Code_State.h"
 #include "resources/Resource_Tables.h"
 
 namespace {

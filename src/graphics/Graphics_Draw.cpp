@@ -5,11 +5,11 @@
 
 #include "code/Code_Error.h"
 #include "code/Code_Function.h"
+#include "code/Code_State.h"
 #include "graphics/Graphics_Device.h"
 #include "graphics/Graphics_Texture.h"
 #include "resources/Path_Class.h"
 #include "resources/Resource_List.h"
-#include "code/Code_State.h"
 #include "resources/Resource_Tables.h"
 
 int64_t MakeColorRgb(double r, double g, double b) {

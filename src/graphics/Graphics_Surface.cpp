@@ -4,9 +4,9 @@
 
 #include "code/Code_Error.h"
 #include "code/Code_Function.h"
+#include "code/Code_State.h"
 #include "graphics/Graphics_Device.h"
 #include "resources/BM32_Bitmap.h"
-#include "code/Code_State.h"
 #include "resources/Resource_Tables.h"
 
 namespace {

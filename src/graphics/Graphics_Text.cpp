@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include "code/Code_Function.h"
+#include "code/Code_State.h"
 #include "graphics/Graphics_Device.h"
 #include "graphics/Graphics_Draw.h"
 #include "graphics/Graphics_Texture.h"
 #include "resources/BM32_Bitmap.h"
 #include "resources/Resource_List.h"
-#include "code/Code_State.h"
 #include "resources/Resource_Tables.h"
 
 std::string TextOfValue(const RValue& v) { return v.IsString() ? std::string(v.str.view()) : RealToString(v.real); }

@@ -5,11 +5,11 @@
 
 #include "code/Code_Error.h"
 #include "code/Code_Function.h"
+#include "code/Code_State.h"
+#include "code/Instance_Class.h"
 #include "graphics/Graphics_Device.h"
 #include "graphics/Graphics_Text.h"
 #include "resources/BM32_Bitmap.h"
-#include "code/Instance_Class.h"
-#include "code/Code_State.h"
 #include "resources/Resource_Tables.h"
 
 using Platform::RVertex;

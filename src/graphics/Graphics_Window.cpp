@@ -5,8 +5,8 @@
 
 #include "code/Code_Function.h"
 #include "code/Code_State.h"
-#include "resources/Resource_Tables.h"
 #include "graphics/Graphics_Device.h"
+#include "resources/Resource_Tables.h"
 
 namespace {
 

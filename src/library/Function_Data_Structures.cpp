@@ -10,11 +10,9 @@
 
 #include "code/Code_Error.h"
 #include "code/Code_Function.h"
+#include "code/Code_State.h"
 #include "code/Variable_Class.h"
 #include "data/Support_Stream.h"
-#include "library/Function_Math.h"
-#include "library/Support_Data_Structures.h"
-#include "code/Code_State.h"
 #include "library/Function_Math.h"
 #include "library/Library_Calls.h"
 #include "library/Support_Data_Structures.h"

@@ -9,9 +9,9 @@
 
 #include "code/Code_Error.h"
 #include "code/Code_Function.h"
+#include "code/Code_State.h"
 #include "code/Variable_Class.h"
 #include "platform/Platform_System.h"
-#include "code/Code_State.h"
 #include "library/Function_Math.h"
 #include "library/Library_Calls.h"
 

@@ -11,13 +11,13 @@
 
 #include "code/Code_Error.h"
 #include "code/Code_Function.h"
+#include "code/Code_State.h"
 #include "code/Variable_Main.h"
+#include "graphics/Graphics_Device.h"
+#include "library/Library_Calls.h"
 #include "platform/Platform_Clipboard.h"
 #include "platform/Platform_File.h"
 #include "platform/Platform_System.h"
-#include "code/Code_State.h"
-#include "graphics/Graphics_Device.h"
-#include "library/Library_Calls.h"
 
 // ---- Calendar arithmetic ----
 

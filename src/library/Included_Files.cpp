@@ -3,13 +3,12 @@
 #include <fstream>
 
 #include "code/Code_Error.h"
+#include "code/Code_State.h"
 #include "data/Support_Stream.h"
+#include "library/Function_File.h"
 #include "library/Function_Math.h"
 #include "platform/Platform_Dialog.h"
 #include "platform/Platform_File.h"
-#include "code/Code_State.h"
-#include "library/Function_File.h"
-#include "library/Function_Math.h"
 #include "resources/Resource_Tables.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "resources/Included_File.h"
-#include "data/Support_Stream.h"
 #include "data/Game_Container.h"
+#include "data/Support_Stream.h"
 #include "resources/Extension_Class.h"
+#include "resources/Included_File.h"
 #include "resources/Resource_Tables.h"
 
 class CStream;

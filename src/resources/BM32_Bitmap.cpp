@@ -7,8 +7,8 @@
 
 #include "data/Support_Stream.h"
 #include "platform/Platform_File.h"
-#include "platform/Platform_Png.h"
 #include "platform/Platform_Image.h"
+#include "platform/Platform_Png.h"
 
 void TBitmap32::SetSize(int w, int h) {
     if (w < 1 || h < 1) {

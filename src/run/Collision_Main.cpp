@@ -5,8 +5,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "run/Event_Main.h"
 #include "code/Instance_Class.h"
+#include "run/Event_Main.h"
 #include "run/Instance_Shape.h"
 #include "run/Motion_Potential.h"
 #include "run/Run_Context.h"

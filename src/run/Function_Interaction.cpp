@@ -7,11 +7,11 @@
 
 #include "code/Code_Error.h"
 #include "code/Code_Function.h"
+#include "code/Instance_Class.h"
 #include "code/Variable_Main.h"
 #include "run/Event_Main.h"
-#include "code/Instance_Class.h"
-#include "run/Instance_Shape.h"
 #include "run/Instance_Main.h"
+#include "run/Instance_Shape.h"
 #include "run/Run_Context.h"
 #include "run/Run_Main.h"
 

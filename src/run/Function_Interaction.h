@@ -9,8 +9,8 @@ struct RLanguage;
 #include <cstdint>
 #include <vector>
 
-#include "code/Variable_Main.h"
 #include "code/Instance_Class.h"
+#include "code/Variable_Main.h"
 #include "run/Run_Context.h"
 
 // The first candidate of `obj` (-3 all, an instance id, or an object and its

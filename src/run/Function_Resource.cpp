@@ -18,10 +18,10 @@
 #include "platform/Platform_Image.h"
 #include "resources/Background_Class.h"
 #include "resources/BM32_Bitmap.h"
+#include "resources/Resource_List.h"
 #include "resources/Sprite_Class.h"
 #include "run/Action_Main.h"
 #include "run/Event_Main.h"
-#include "resources/Resource_List.h"
 #include "run/Run_Context.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "code/Variable_BuiltIn.h"
 #include "code/Instance_Class.h"
+#include "code/Variable_BuiltIn.h"
 #include "run/Instance_Shape.h"
 #include "run/Run_Context.h"
 

@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "code/Code_Function.h"
+#include "code/Instance_Class.h"
 #include "code/Variable_Main.h"
 #include "graphics/Graphics_Draw.h"
 #include "run/Function_Interaction.h"
-#include "code/Instance_Class.h"
 #include "run/Instance_Shape.h"
 #include "run/Motion_Potential.h"
 #include "run/Run_Context.h"

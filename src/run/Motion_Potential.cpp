@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "code/Code_Function.h"
-#include "run/Function_Interaction.h"
 #include "code/Instance_Class.h"
+#include "run/Function_Interaction.h"
 #include "run/Instance_Shape.h"
 #include "run/Run_Context.h"
 

@@ -7,6 +7,7 @@
 
 #include "code/Code_Error.h"
 #include "code/Code_Function.h"
+#include "code/Instance_Class.h"
 #include "code/Variable_BuiltIn.h"
 #include "code/Variable_Main.h"
 #include "graphics/Graphics_Device.h"
@@ -14,7 +15,6 @@
 #include "graphics/Graphics_Window.h"
 #include "platform/Platform_Window.h"
 #include "run/Event_Main.h"
-#include "code/Instance_Class.h"
 #include "run/Run_Context.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "code/Code_State.h"
+#include "code/Instance_Class.h"
 #include "resources/Room_Class.h"
 #include "run/Event_Main.h"
 #include "run/IO_Main.h"
-#include "code/Instance_Class.h"
 #include "run/Motion_Grid.h"
 #include "run/Motion_Potential.h"
 

@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "library/Included_Files.h"
-#include "game/Game_Startup.h"
 #include "data/Support_Stream.h"
-#include "platform/Platform_Dialog.h"
+#include "game/Game_Startup.h"
 #include "game/Game_State.h"
+#include "library/Included_Files.h"
+#include "platform/Platform_Dialog.h"
 
 namespace {
 class CSilentDialogs : public IDialogs {

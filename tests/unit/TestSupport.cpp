@@ -9,8 +9,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "game/Game_Startup.h"
 #include "data/Support_Stream.h"
+#include "game/Game_Startup.h"
 
 CScratchDir::CScratchDir() {
     std::string tmpl = Platform::SystemTempDirectory() + "/kelvra-test-XXXXXX";

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "game/Game_State.h"
 #include "library/Included_Files.h"
 #include "pack/Game_Writer.h"
 #include "platform/Platform_Dialog.h"
 #include "platform/Platform_File.h"
-#include "game/Game_State.h"
 
 class CRecordingDialogs : public IDialogs {
 public:

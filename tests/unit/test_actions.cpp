@@ -7,13 +7,13 @@
 #include <utility>
 #include <vector>
 
-#include "TestSupport.h"
 #include "code/Code_Exec.h"
 #include "code/Code_Function.h"
 #include "code/Code_Main.h"
 #include "code/Variable_Main.h"
 #include "run/Action_Main.h"
 #include "run/Instance_Main.h"
+#include "TestSupport.h"
 
 namespace {
 

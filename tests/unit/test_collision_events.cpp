@@ -2,13 +2,13 @@
 // grid that finds near pairs giving exactly the events of the all-pairs walk.
 #include <random>
 
-#include "TestSupport.h"
+#include "code/Instance_Class.h"
 #include "code/Variable_Main.h"
 #include "run/Action_Main.h"
 #include "run/Event_Main.h"
-#include "code/Instance_Class.h"
 #include "run/Instance_Main.h"
 #include "run/Run_Main.h"
+#include "TestSupport.h"
 
 namespace {
 

@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "TestSupport.h"
 #include "code/Code_Exec.h"
 #include "code/Code_Main.h"
 #include "code/Variable_Main.h"
-#include "run/Instance_Shape.h"
 #include "run/Action_Main.h"
 #include "run/Function_Interaction.h"
 #include "run/Instance_Main.h"
+#include "run/Instance_Shape.h"
 #include "run/Run_Main.h"
+#include "TestSupport.h"
 
 namespace {
 

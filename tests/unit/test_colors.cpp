@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/Game_State.h"
 #include "graphics/Graphics_Device.h"
 #include "platform/Platform_Window.h"
-#include "game/Game_State.h"
 #include "TestSupport.h"
 
 namespace {

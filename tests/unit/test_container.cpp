@@ -2,10 +2,10 @@
 // framing, and every load failure with its message.
 #include <functional>
 
-#include "TestSupport.h"
-#include "game/Game_Startup.h"
-#include "data/Support_Stream.h"
 #include "code/Code_Function.h"
+#include "data/Support_Stream.h"
+#include "game/Game_Startup.h"
+#include "TestSupport.h"
 
 namespace {
 

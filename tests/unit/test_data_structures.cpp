@@ -16,10 +16,10 @@
 #include "code/Code_Error.h"
 #include "code/Code_Function.h"
 #include "data/Support_Stream.h"
+#include "game/Game_State.h"
 #include "library/Function_Data_Structures.h"
 #include "library/Function_Math.h"
 #include "library/Support_Data_Structures.h"
-#include "game/Game_State.h"
 
 static void PrintTo(const RValue& v, std::ostream* os) {
     if (v.IsString()) *os << '"' << v.str.str() << '"';

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "TestSupport.h"
 #include "code/Code_Function.h"
+#include "game/Game_State.h"
 #include "library/Function_Misc.h"
 #include "platform/Platform_Clipboard.h"
-#include "game/Game_State.h"
+#include "TestSupport.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 // pixel, and the screen saves as PNG or BMP.
 #include <gtest/gtest.h>
 
+#include "game/Game_State.h"
 #include "graphics/Graphics_Device.h"
 #include "graphics/Graphics_Texture.h"
 #include "platform/Platform_Device.h"
 #include "platform/Platform_File.h"
 #include "platform/Platform_Window.h"
 #include "resources/BM32_Bitmap.h"
-#include "game/Game_State.h"
 #include "TestSupport.h"
 
 namespace {

@@ -2,11 +2,11 @@
 // log and abort, and the log file.
 #include <unistd.h>
 
-#include "TestSupport.h"
 #include "code/Code_Error.h"
 #include "code/Code_Exec.h"
 #include "code/Code_Function.h"
 #include "code/Code_Main.h"
+#include "TestSupport.h"
 
 namespace {
 

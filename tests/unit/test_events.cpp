@@ -1,11 +1,11 @@
 // Events performed through parents, action lists with questions, blocks, else, exit and
 // repeat, and the event functions.
-#include "TestSupport.h"
 #include "code/Variable_Main.h"
 #include "run/Action_Main.h"
 #include "run/Event_Main.h"
 #include "run/Instance_Main.h"
 #include "run/Run_Main.h"
+#include "TestSupport.h"
 
 namespace {
 

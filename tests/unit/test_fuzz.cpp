@@ -6,9 +6,9 @@
 #include <new>
 #include <random>
 
-#include "TestSupport.h"
-#include "game/Game_Startup.h"
 #include "data/Support_Stream.h"
+#include "game/Game_Startup.h"
+#include "TestSupport.h"
 
 namespace {
 std::atomic<size_t> g_largestAllocation{0};

@@ -1,10 +1,10 @@
 // The game window without a window: the drawing rectangle, region size and scale, full
 // screen and back, the mouse through the region and the views, the desktop mode functions
 // and the display set-up.
-#include "TestSupport.h"
 #include "code/Code_Function.h"
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_Window.h"
+#include "TestSupport.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "TestSupport.h"
 #include "data/Support_Stream.h"
 #include "platform/Platform_Image.h"
 #include "resources/Background_Class.h"
 #include "resources/Sprite_Class.h"
+#include "TestSupport.h"
 
 namespace {
 

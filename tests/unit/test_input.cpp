@@ -5,12 +5,12 @@
 
 #include <cstring>
 
-#include "TestSupport.h"
 #include "code/Code_Exec.h"
 #include "code/Code_Function.h"
 #include "code/Code_Main.h"
 #include "run/IO_Main.h"
 #include "run/Run_Replay.h"
+#include "TestSupport.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // Instances: motion kept consistent, bounding boxes, built-in variables, the room's lists.
 #include <cmath>
 
-#include "TestSupport.h"
 #include "code/Code_Exec.h"
 #include "code/Code_Main.h"
-#include "code/Variable_Main.h"
 #include "code/Instance_Class.h"
-#include "run/Instance_Shape.h"
+#include "code/Variable_Main.h"
 #include "run/Instance_Main.h"
+#include "run/Instance_Shape.h"
+#include "TestSupport.h"
 
 namespace {
 

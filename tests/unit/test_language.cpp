@@ -10,16 +10,16 @@
 #include <utility>
 #include <vector>
 
-#include "TestSupport.h"
 #include "code/Code_Error.h"
 #include "code/Code_Exec.h"
-#include "code/Code_Main.h"
 #include "code/Code_Lexer.h"
+#include "code/Code_Main.h"
 #include "code/Constant_Main.h"
+#include "code/Instance_Class.h"
 #include "code/Variable_Main.h"
 #include "data/Support_Stream.h"
-#include "code/Instance_Class.h"
 #include "game/Game_State.h"
+#include "TestSupport.h"
 
 // Readable values in failure messages.
 static void PrintTo(const RValue& v, std::ostream* os) {

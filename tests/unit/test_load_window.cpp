@@ -4,8 +4,8 @@
 
 #include <array>
 
-#include "game/Game_Startup.h"
 #include "game/Game_LoadWindow.h"
+#include "game/Game_Startup.h"
 #include "platform/Platform_Window.h"
 
 namespace {

@@ -1,11 +1,11 @@
 // The math, conversion and string functions, evaluated through compiled game code.
 #include <cmath>
 
-#include "TestSupport.h"
 #include "code/Code_Exec.h"
 #include "code/Code_Function.h"
 #include "code/Code_Main.h"
 #include "library/Function_Math.h"
+#include "TestSupport.h"
 
 namespace {
 

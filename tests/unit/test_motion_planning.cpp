@@ -2,13 +2,13 @@
 // motion planning, and the motion-planning grid with its search.
 #include <cmath>
 
-#include "TestSupport.h"
 #include "code/Code_Function.h"
 #include "code/Instance_Class.h"
-#include "run/Instance_Shape.h"
 #include "run/Instance_Main.h"
+#include "run/Instance_Shape.h"
 #include "run/Motion_Grid.h"
 #include "run/Motion_Potential.h"
+#include "TestSupport.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <set>
 #include <string>
 
-#include "game/Game_Constants.h"
 #include "code/Event_Name.h"
+#include "game/Game_Constants.h"
 #include "game/Game_State.h"
 
 namespace {

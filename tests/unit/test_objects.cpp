@@ -1,9 +1,9 @@
 // Objects with their events and actions, time lines, rooms, the room order and the game
 // information, as stored.
-#include "TestSupport.h"
 #include "code/Code_Function.h"
 #include "data/Support_Stream.h"
 #include "resources/Resource_List.h"
+#include "TestSupport.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <fstream>
 #include <map>
 
-#include "TestSupport.h"
-#include "pack/Game_Project.h"
 #include "data/Support_Stream.h"
+#include "pack/Game_Project.h"
 #include "platform/Platform_Png.h"
+#include "TestSupport.h"
 
 namespace {
 

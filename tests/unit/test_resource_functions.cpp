@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "TestSupport.h"
 #include "code/Code_Main.h"
-#include "run/Instance_Main.h"
 #include "game/Game_State.h"
+#include "run/Instance_Main.h"
+#include "TestSupport.h"
 
 namespace {
 

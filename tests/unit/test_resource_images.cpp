@@ -4,11 +4,11 @@
 
 #include <set>
 
+#include "code/Instance_Class.h"
 #include "graphics/Graphics_Device.h"
 #include "platform/Platform_Window.h"
 #include "resources/BM32_Bitmap.h"
 #include "run/Function_Resource.h"
-#include "code/Instance_Class.h"
 #include "run/Instance_Shape.h"
 #include "TestSupport.h"
 

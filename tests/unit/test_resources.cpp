@@ -1,9 +1,9 @@
 // Sprite, background and font records, the sprite's bounding box and image index rule.
-#include "TestSupport.h"
 #include "data/Support_Stream.h"
 #include "resources/Background_Class.h"
 #include "resources/Font_Class.h"
 #include "resources/Sprite_Class.h"
+#include "TestSupport.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
 // Room drawing without a device: the depth order of instances and tiles, views following
 // instances, the caption, the region size, and the tile and room-drawing variables.
-#include "TestSupport.h"
 #include "code/Code_Error.h"
 #include "code/Code_Exec.h"
 #include "code/Code_Function.h"
 #include "code/Code_Main.h"
 #include "code/Variable_Main.h"
-#include "run/Room_Draw.h"
 #include "platform/Platform_Window.h"
 #include "run/Action_Main.h"
 #include "run/Instance_Main.h"
+#include "run/Room_Draw.h"
+#include "TestSupport.h"
 
 namespace {
 

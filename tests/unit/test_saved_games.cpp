@@ -1,13 +1,13 @@
 // Saved games: a save loads back to the same state; files that are not saved games, are
 // another game's or are cut short are refused and leave the game as it was.
-#include "TestSupport.h"
+#include "code/Instance_Class.h"
 #include "code/Variable_Main.h"
 #include "platform/Platform_File.h"
-#include "code/Instance_Class.h"
-#include "run/Instance_Shape.h"
 #include "run/Instance_Main.h"
+#include "run/Instance_Shape.h"
 #include "run/Run_Main.h"
 #include "run/Run_Save.h"
+#include "TestSupport.h"
 
 namespace {
 

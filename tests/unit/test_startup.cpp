@@ -5,10 +5,10 @@
 
 #include <cstdlib>
 
-#include "TestSupport.h"
-#include "game/Game_Startup.h"
 #include "code/Code_Main.h"
 #include "data/Support_Stream.h"
+#include "game/Game_Startup.h"
+#include "TestSupport.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 // their pixels.
 #include <gtest/gtest.h>
 
+#include "code/Instance_Class.h"
 #include "graphics/Graphics_Device.h"
 #include "platform/Platform_Window.h"
 #include "resources/BM32_Bitmap.h"
-#include "code/Instance_Class.h"
 #include "TestSupport.h"
 
 namespace {

@@ -2,10 +2,10 @@
 // the font and alignment state.
 #include <gtest/gtest.h>
 
+#include "game/Game_State.h"
 #include "graphics/Graphics_Device.h"
 #include "graphics/Graphics_Text.h"
 #include "resources/BM32_Bitmap.h"
-#include "game/Game_State.h"
 #include "TestSupport.h"
 
 namespace {
