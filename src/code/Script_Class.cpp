@@ -8,13 +8,24 @@ CScript::~CScript() = default;
 CScript::CScript(CScript&&) noexcept = default;
 CScript& CScript::operator=(CScript&&) noexcept = default;
 
-bool CScript::LoadRecord(CStream& s) {
-    if (s.ReadInt() != kVersion) return false;
-    text = s.ReadString();
+namespace {
+
+// The field list of the record (see CStreamReader).
+template <typename V>
+bool ScriptFields(V& v, CScript& s) {
+    if (!v.Expect(CScript::kVersion)) return false;
+    v.String(s.text);
     return true;
 }
 
+}  // namespace
+
+bool CScript::LoadRecord(CStream& s) {
+    CStreamReader reader(s);
+    return ScriptFields(reader, *this);
+}
+
 void CScript::WriteRecord(CStream& s) const {
-    s.WriteInt(kVersion);
-    s.WriteString(text);
+    CStreamWriter writer(s);
+    ScriptFields(writer, const_cast<CScript&>(*this));
 }

@@ -115,6 +115,23 @@ void CStream::WriteCompressedBlock(const CStream& block) {
     WriteBytes(z.data(), static_cast<int64_t>(z.size()));
 }
 
+void CStreamReader::OptionalBlock(std::optional<std::vector<uint8_t>>& v) {
+    v.reset();
+    if (stream.ReadBool()) v = stream.ReadBlock().Bytes();
+}
+
+int32_t CStreamReader::Count(int32_t, int64_t minBytes, int32_t maxCount) {
+    const int32_t n = stream.ReadInt();
+    if (n > maxCount) throw EStreamError("Count larger than the record allows");
+    stream.CheckCount(n, minBytes);
+    return n;
+}
+
+void CStreamWriter::OptionalBlock(const std::optional<std::vector<uint8_t>>& v) {
+    stream.WriteBool(v.has_value());
+    if (v) stream.WriteBlock(CStream(*v));
+}
+
 std::vector<uint8_t> Inflate(const uint8_t* data, int64_t size) {
     // Deflate cannot expand data by more than about 1032 to 1, so this bound never cuts a
     // valid stream and keeps a forged one from claiming memory the file cannot justify.

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -63,6 +64,69 @@ private:
 
     std::vector<uint8_t> buf_;
     int64_t pos_ = 0;
+};
+
+// Field visitors. A record's fields are listed once, in a function template over the
+// visitor (`template <typename V> void XFields(V& v, X& x)`), which reads the record
+// with a CStreamReader and writes it with a CStreamWriter. The list takes the record by
+// non-const reference in both directions; the writer only reads it. Where the directions
+// differ (a nested record with read and write functions of its own), a list tests V::kReads.
+class CStreamReader {
+public:
+    static constexpr bool kReads = true;
+    explicit CStreamReader(CStream& s) : stream(s) {}
+    CStream& stream;
+
+    void Int(int32_t& v) { v = stream.ReadInt(); }
+    void Real(double& v) { v = stream.ReadReal(); }
+    void Bool(bool& v) { v = stream.ReadBool(); }
+    void String(std::string& v) { v = stream.ReadString(); }
+    // A real stored as a whole number (written without its fraction).
+    void Whole(double& v) { v = stream.ReadInt(); }
+    // Bytes stored as a block with its length.
+    void Block(std::vector<uint8_t>& v) { v = stream.ReadBlock().Bytes(); }
+    // A flag, then the block when the flag is set.
+    void OptionalBlock(std::optional<std::vector<uint8_t>>& v);
+    // A stored constant such as a version or a mark: whether the stored one is `value`.
+    bool Expect(int32_t value) { return stream.ReadInt() == value; }
+    // The count before a list's items (the writer stores `count`): the stored one, after
+    // checking it is at most `maxCount` and leaves room for `minBytes` per item.
+    int32_t Count(int32_t count, int64_t minBytes, int32_t maxCount = INT32_MAX);
+    // A list's count; the list is emptied and sized to it, and the caller visits the items.
+    template <typename T>
+    void List(std::vector<T>& list, int64_t minBytes, int32_t maxCount = INT32_MAX) {
+        const int32_t n = Count(0, minBytes, maxCount);
+        list.clear();
+        list.resize(static_cast<size_t>(n));
+    }
+};
+
+// The writing direction of the field visitors, with the same functions as CStreamReader.
+class CStreamWriter {
+public:
+    static constexpr bool kReads = false;
+    explicit CStreamWriter(CStream& s) : stream(s) {}
+    CStream& stream;
+
+    void Int(int32_t v) { stream.WriteInt(v); }
+    void Real(double v) { stream.WriteReal(v); }
+    void Bool(bool v) { stream.WriteBool(v); }
+    void String(const std::string& v) { stream.WriteString(v); }
+    void Whole(double v) { stream.WriteInt(static_cast<int32_t>(v)); }
+    void Block(const std::vector<uint8_t>& v) { stream.WriteBlock(CStream(v)); }
+    void OptionalBlock(const std::optional<std::vector<uint8_t>>& v);
+    bool Expect(int32_t value) {
+        stream.WriteInt(value);
+        return true;
+    }
+    int32_t Count(int32_t count, int64_t, int32_t = INT32_MAX) {
+        stream.WriteInt(count);
+        return count;
+    }
+    template <typename T>
+    void List(const std::vector<T>& list, int64_t, int32_t = INT32_MAX) {
+        stream.WriteInt(static_cast<int32_t>(list.size()));
+    }
 };
 
 // Hex text form: two uppercase digits per byte.

@@ -10,61 +10,45 @@
 
 namespace {
 
-// A count followed by that many entries; a count beyond 8 or the data is damaged.
-int32_t ReadListCount(CStream& s, int64_t entrySize) {
-    const int32_t n = s.ReadInt();
-    if (n < 0 || n > CAction::kMaxArguments) throw EStreamError("bad action argument count");
-    s.CheckCount(n, entrySize);
-    return n;
+// The field list of the record (see CStreamReader); the argument lists hold at most 8.
+template <typename V>
+bool ActionFields(V& v, CAction& a) {
+    if (!v.Expect(CAction::kVersion)) return false;
+    v.Int(a.libraryId);
+    v.Int(a.actionId);
+    v.Int(a.kind);
+    v.Bool(a.mayBeRelative);
+    v.Bool(a.isQuestion);
+    v.Bool(a.hasAppliesTo);
+    v.Int(a.executionType);
+    v.String(a.functionName);
+    v.String(a.code);
+    v.Int(a.argumentCount);
+    v.List(a.argumentKinds, 4, CAction::kMaxArguments);
+    for (int32_t& k : a.argumentKinds) v.Int(k);
+    v.Int(a.appliesTo);
+    v.Bool(a.relative);
+    v.List(a.argumentValues, 4, CAction::kMaxArguments);
+    for (std::string& value : a.argumentValues) v.String(value);
+    v.Bool(a.negate);
+    return true;
 }
 
 }  // namespace
 
 bool CAction::LoadRecord(CStream& s, const RRecordContext& context) {
     *this = CAction();
-    if (s.ReadInt() != kVersion) return true;
-    libraryId = s.ReadInt();
-    actionId = s.ReadInt();
-    kind = s.ReadInt();
-    mayBeRelative = s.ReadBool();
-    isQuestion = s.ReadBool();
-    hasAppliesTo = s.ReadBool();
-    executionType = s.ReadInt();
-    functionName = s.ReadString();
+    CStreamReader reader(s);
+    if (!ActionFields(reader, *this)) return true;
     function = functionName.empty() ? -1 : FindFunction(context.language, functionName);
     if (function < 0 && executionType == 1 && context.dialogs)
         context.dialogs->ShowMessage("Failed to locate action function " + functionName);
-    code = s.ReadString();
-    argumentCount = s.ReadInt();
-    argumentKinds.resize(static_cast<size_t>(ReadListCount(s, 4)));
-    for (int32_t& k : argumentKinds) k = s.ReadInt();
-    appliesTo = s.ReadInt();
-    relative = s.ReadBool();
-    argumentValues.resize(static_cast<size_t>(ReadListCount(s, 4)));
-    for (std::string& v : argumentValues) v = s.ReadString();
-    negate = s.ReadBool();
     return true;
 }
 
 void CAction::WriteRecord(CStream& s) const {
-    s.WriteInt(kVersion);
-    s.WriteInt(libraryId);
-    s.WriteInt(actionId);
-    s.WriteInt(kind);
-    s.WriteBool(mayBeRelative);
-    s.WriteBool(isQuestion);
-    s.WriteBool(hasAppliesTo);
-    s.WriteInt(executionType);
-    s.WriteString(functionName);
-    s.WriteString(code);
-    s.WriteInt(argumentCount);
-    s.WriteInt(static_cast<int32_t>(argumentKinds.size()));
-    for (int32_t k : argumentKinds) s.WriteInt(k);
-    s.WriteInt(appliesTo);
-    s.WriteBool(relative);
-    s.WriteInt(static_cast<int32_t>(argumentValues.size()));
-    for (const std::string& v : argumentValues) s.WriteString(v);
-    s.WriteBool(negate);
+    CStreamWriter writer(s);
+    ActionFields(writer, const_cast<CAction&>(*this));
 }
 
 CAction CAction::CodeAction(const std::string& text) {

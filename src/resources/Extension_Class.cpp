@@ -6,38 +6,48 @@
 
 namespace {
 
-void ReadFunction(CStream& s, CExtensionFunction& f) {
-    if (s.ReadInt() != CExtensionPackage::kVersion) return;
-    f.name = s.ReadString();
-    f.externalName = s.ReadString();
-    f.callingConvention = s.ReadInt();
-    f.id = s.ReadInt();
-    f.argumentCount = s.ReadInt();
-    for (int32_t& t : f.argumentTypes) t = s.ReadInt();
-    f.resultType = s.ReadInt();
-    if (f.resultType != 1) f.resultType = 2;
+// The field lists of the package's record up to its file data (see CStreamReader). A
+// function, constant or file of another version is left empty, and reading goes on.
+template <typename V>
+void FunctionFields(V& v, CExtensionFunction& f) {
+    if (!v.Expect(CExtensionPackage::kVersion)) return;
+    v.String(f.name);
+    v.String(f.externalName);
+    v.Int(f.callingConvention);
+    v.Int(f.id);
+    v.Int(f.argumentCount);
+    for (int32_t& t : f.argumentTypes) v.Int(t);
+    v.Int(f.resultType);
 }
 
-void ReadConstant(CStream& s, CExtensionConstant& c) {
-    if (s.ReadInt() != CExtensionPackage::kVersion) return;
-    c.name = s.ReadString();
-    c.valueText = s.ReadString();
+template <typename V>
+void ConstantFields(V& v, CExtensionConstant& c) {
+    if (!v.Expect(CExtensionPackage::kVersion)) return;
+    v.String(c.name);
+    v.String(c.valueText);
 }
 
-void ReadFile(CStream& s, CExtensionFile& f) {
-    if (s.ReadInt() != CExtensionPackage::kVersion) return;  // left empty
-    f.fileName = s.ReadString();
-    f.kind = s.ReadInt();
-    f.initFunction = s.ReadString();
-    f.finalFunction = s.ReadString();
-    int32_t n = s.ReadInt();
-    s.CheckCount(n, 4);
-    f.functions.resize(static_cast<size_t>(n));
-    for (CExtensionFunction& fn : f.functions) ReadFunction(s, fn);
-    n = s.ReadInt();
-    s.CheckCount(n, 4);
-    f.constants.resize(static_cast<size_t>(n));
-    for (CExtensionConstant& c : f.constants) ReadConstant(s, c);
+template <typename V>
+void FileFields(V& v, CExtensionFile& f) {
+    if (!v.Expect(CExtensionPackage::kVersion)) return;
+    v.String(f.fileName);
+    v.Int(f.kind);
+    v.String(f.initFunction);
+    v.String(f.finalFunction);
+    v.List(f.functions, 4);
+    for (CExtensionFunction& fn : f.functions) FunctionFields(v, fn);
+    v.List(f.constants, 4);
+    for (CExtensionConstant& c : f.constants) ConstantFields(v, c);
+}
+
+template <typename V>
+bool PackageFields(V& v, CExtensionPackage& p) {
+    if (!v.Expect(CExtensionPackage::kVersion)) return false;
+    v.String(p.name);
+    v.String(p.folderName);
+    v.List(p.files, 4);
+    for (CExtensionFile& f : p.files) FileFields(v, f);
+    return true;
 }
 
 }  // namespace
@@ -47,16 +57,12 @@ std::string CExtensionPackage::FolderPath(const std::string& tempDir) const {
 }
 
 bool CExtensionPackage::LoadRecord(CStream& s, const std::string& tempDir) {
-    if (s.ReadInt() != kVersion) return false;
-    name = s.ReadString();
-    folderName = s.ReadString();
-    int32_t n = s.ReadInt();
-    s.CheckCount(n, 4);
-    files.assign(static_cast<size_t>(n), CExtensionFile{});
-    for (CExtensionFile& f : files) ReadFile(s, f);
+    CStreamReader reader(s);
+    if (!PackageFields(reader, *this)) return false;
 
     for (CExtensionFile& f : files) {
         for (CExtensionFunction& fn : f.functions) {
+            if (fn.resultType != 1) fn.resultType = 2;  // anything but a string is a real
             fn.name = TrimBlanks(fn.name);
             fn.externalName = TrimBlanks(fn.externalName);
             if (fn.externalName.empty()) fn.externalName = fn.name;
@@ -89,34 +95,8 @@ bool CExtensionPackage::LoadRecord(CStream& s, const std::string& tempDir) {
 }
 
 void CExtensionPackage::WriteRecord(CStream& s, const std::vector<std::vector<uint8_t>>& contents, int32_t seed) const {
-    s.WriteInt(kVersion);
-    s.WriteString(name);
-    s.WriteString(folderName);
-    s.WriteInt(static_cast<int32_t>(files.size()));
-    for (const CExtensionFile& f : files) {
-        s.WriteInt(kVersion);
-        s.WriteString(f.fileName);
-        s.WriteInt(f.kind);
-        s.WriteString(f.initFunction);
-        s.WriteString(f.finalFunction);
-        s.WriteInt(static_cast<int32_t>(f.functions.size()));
-        for (const CExtensionFunction& fn : f.functions) {
-            s.WriteInt(kVersion);
-            s.WriteString(fn.name);
-            s.WriteString(fn.externalName);
-            s.WriteInt(fn.callingConvention);
-            s.WriteInt(fn.id);
-            s.WriteInt(fn.argumentCount);
-            for (int32_t t : fn.argumentTypes) s.WriteInt(t);
-            s.WriteInt(fn.resultType);
-        }
-        s.WriteInt(static_cast<int32_t>(f.constants.size()));
-        for (const CExtensionConstant& c : f.constants) {
-            s.WriteInt(kVersion);
-            s.WriteString(c.name);
-            s.WriteString(c.valueText);
-        }
-    }
+    CStreamWriter writer(s);
+    PackageFields(writer, const_cast<CExtensionPackage&>(*this));
     CStream data;
     data.WriteInt(seed);
     for (size_t i = 0; i < files.size(); ++i) {

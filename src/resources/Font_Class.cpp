@@ -18,6 +18,30 @@ uint32_t CodePoint(int32_t c) {
     return c >= 0x80 && c < 0xA0 ? k80[c - 0x80] : uint32_t(c);
 }
 
+// The field list of the record (see CStreamReader).
+template <typename V>
+bool FontFields(V& v, CFont& f) {
+    if (!v.Expect(CFont::kVersion)) return false;
+    v.String(f.fontName);
+    v.Int(f.size);
+    v.Bool(f.bold);
+    v.Bool(f.italic);
+    v.Int(f.first);
+    v.Int(f.last);
+    for (RGlyph& g : f.glyphs) {
+        v.Int(g.x);
+        v.Int(g.y);
+        v.Int(g.width);
+        v.Int(g.height);
+        v.Int(g.advance);
+        v.Int(g.offset);
+    }
+    v.Int(f.atlasWidth);
+    v.Int(f.atlasHeight);
+    v.Block(f.atlas);
+    return true;
+}
+
 }  // namespace
 
 bool CFont::CreateFromSystemFont(const std::string& name, int32_t points, bool isBold, bool isItalic,
@@ -119,50 +143,19 @@ int32_t CFont::StringHeight(const std::string&) const {
 }
 
 bool CFont::LoadRecord(CStream& s) {
-    if (s.ReadInt() != kVersion) return false;
-    fontName = s.ReadString();
-    size = s.ReadInt();
-    bold = s.ReadBool();
-    italic = s.ReadBool();
-    first = s.ReadInt();
-    last = s.ReadInt();
-    for (RGlyph& g : glyphs) {
-        g.x = s.ReadInt();
-        g.y = s.ReadInt();
-        g.width = s.ReadInt();
-        g.height = s.ReadInt();
-        g.advance = s.ReadInt();
-        g.offset = s.ReadInt();
+    CStreamReader reader(s);
+    if (!FontFields(reader, *this)) return false;
+    // Only the atlas's width × height bytes of the block are kept; a shorter block fails.
+    const int64_t bytes = atlasWidth > 0 && atlasHeight > 0 ? int64_t(atlasWidth) * atlasHeight : 0;
+    if (static_cast<int64_t>(atlas.size()) < bytes) {
+        atlas.clear();
+        return false;
     }
-    atlasWidth = s.ReadInt();
-    atlasHeight = s.ReadInt();
-    CStream block = s.ReadBlock();
-    atlas.clear();
-    if (atlasWidth > 0 && atlasHeight > 0) {
-        const int64_t bytes = int64_t(atlasWidth) * atlasHeight;
-        if (block.Size() < bytes) return false;
-        atlas.assign(block.Data(), block.Data() + bytes);
-    }
+    atlas.resize(static_cast<size_t>(bytes));
     return true;
 }
 
 void CFont::WriteRecord(CStream& s) const {
-    s.WriteInt(kVersion);
-    s.WriteString(fontName);
-    s.WriteInt(size);
-    s.WriteBool(bold);
-    s.WriteBool(italic);
-    s.WriteInt(first);
-    s.WriteInt(last);
-    for (const RGlyph& g : glyphs) {
-        s.WriteInt(g.x);
-        s.WriteInt(g.y);
-        s.WriteInt(g.width);
-        s.WriteInt(g.height);
-        s.WriteInt(g.advance);
-        s.WriteInt(g.offset);
-    }
-    s.WriteInt(atlasWidth);
-    s.WriteInt(atlasHeight);
-    s.WriteBlock(CStream(atlas));
+    CStreamWriter writer(s);
+    FontFields(writer, const_cast<CFont&>(*this));
 }

@@ -4,36 +4,37 @@
 
 #include "data/Support_Stream.h"
 
+namespace {
+
+// The field list of the block (see CStreamReader).
+template <typename V>
+void InformationFields(V& v, RGameInformation& g) {
+    v.Int(g.backgroundColor);
+    v.Bool(g.showInGameWindow);
+    v.String(g.caption);
+    v.Int(g.left);
+    v.Int(g.top);
+    v.Int(g.width);
+    v.Int(g.height);
+    v.Bool(g.showBorder);
+    v.Bool(g.sizeable);
+    v.Bool(g.stayOnTop);
+    v.Bool(g.pauseGame);
+    v.Block(g.text);
+}
+
+}  // namespace
+
 void RGameInformation::ReadBlock(CStream& b) {
     *this = RGameInformation();
-    backgroundColor = b.ReadInt();
-    showInGameWindow = b.ReadBool();
-    caption = b.ReadString();
-    left = b.ReadInt();
-    top = b.ReadInt();
-    width = b.ReadInt();
-    height = b.ReadInt();
-    showBorder = b.ReadBool();
-    sizeable = b.ReadBool();
-    stayOnTop = b.ReadBool();
-    pauseGame = b.ReadBool();
-    text = b.ReadBlock().Bytes();
+    CStreamReader reader(b);
+    InformationFields(reader, *this);
 }
 
 CStream RGameInformation::WriteBlock() const {
     CStream b;
-    b.WriteInt(backgroundColor);
-    b.WriteBool(showInGameWindow);
-    b.WriteString(caption);
-    b.WriteInt(left);
-    b.WriteInt(top);
-    b.WriteInt(width);
-    b.WriteInt(height);
-    b.WriteBool(showBorder);
-    b.WriteBool(sizeable);
-    b.WriteBool(stayOnTop);
-    b.WriteBool(pauseGame);
-    b.WriteBlock(CStream(text));
+    CStreamWriter writer(b);
+    InformationFields(writer, const_cast<RGameInformation&>(*this));
     return b;
 }
 

@@ -2,81 +2,65 @@
 
 #include "data/Support_Stream.h"
 
+namespace {
+
+// An optional image, stored by the image code.
+template <typename V>
+void ImageField(V& v, std::optional<TBitmap32>& image) {
+    if constexpr (V::kReads) image = ReadStreamImage(v.stream);
+    else WriteStreamImage(v.stream, image ? &*image : nullptr);
+}
+
+// The field list of the record (see CStreamReader).
+template <typename V>
+void SettingsFields(V& v, RGameSettings& s) {
+    v.Bool(s.fullScreen);
+    v.Bool(s.interpolate);
+    v.Bool(s.noBorder);
+    v.Bool(s.showCursor);
+    v.Int(s.scaling);
+    v.Bool(s.resizable);
+    v.Bool(s.stayOnTop);
+    v.Int(s.outsideColor);
+    v.Bool(s.setResolution);
+    v.Int(s.colorDepth);
+    v.Int(s.resolution);
+    v.Int(s.frequency);
+    v.Bool(s.noCaptionButtons);
+    v.Bool(s.verticalSync);
+    v.Bool(s.blockScreenSaver);
+    v.Bool(s.keyF4);
+    v.Bool(s.keyF1);
+    v.Bool(s.keyEsc);
+    v.Bool(s.keyF5F6);
+    v.Bool(s.keyF9);
+    v.Bool(s.closeAsEsc);
+    v.Int(s.priority);
+    v.Bool(s.freezeWhenInactive);
+    v.Bool(s.showProgressBar);
+    if (s.showProgressBar) {
+        ImageField(v, s.barEmpty);
+        ImageField(v, s.barFull);
+    }
+    ImageField(v, s.loadingImage);
+    v.Bool(s.transparentLoadingImage);
+    v.Int(s.loadingAlpha);
+    v.Bool(s.stretchBarImage);
+    v.Bool(s.showErrors);
+    v.Bool(s.logErrors);
+    v.Bool(s.abortOnError);
+    v.Bool(s.uninitialisedAsZero);
+}
+
+}  // namespace
+
 void RGameSettings::Read(CStream& s) {
     *this = RGameSettings();
-    fullScreen = s.ReadBool();
-    interpolate = s.ReadBool();
-    noBorder = s.ReadBool();
-    showCursor = s.ReadBool();
-    scaling = s.ReadInt();
-    resizable = s.ReadBool();
-    stayOnTop = s.ReadBool();
-    outsideColor = s.ReadInt();
-    setResolution = s.ReadBool();
-    colorDepth = s.ReadInt();
-    resolution = s.ReadInt();
-    frequency = s.ReadInt();
-    noCaptionButtons = s.ReadBool();
-    verticalSync = s.ReadBool();
-    blockScreenSaver = s.ReadBool();
-    keyF4 = s.ReadBool();
-    keyF1 = s.ReadBool();
-    keyEsc = s.ReadBool();
-    keyF5F6 = s.ReadBool();
-    keyF9 = s.ReadBool();
-    closeAsEsc = s.ReadBool();
-    priority = s.ReadInt();
-    freezeWhenInactive = s.ReadBool();
-    showProgressBar = s.ReadBool();
-    if (showProgressBar) {
-        barEmpty = ReadStreamImage(s);
-        barFull = ReadStreamImage(s);
-    }
-    loadingImage = ReadStreamImage(s);
-    transparentLoadingImage = s.ReadBool();
-    loadingAlpha = s.ReadInt();
-    stretchBarImage = s.ReadBool();
-    showErrors = s.ReadBool();
-    logErrors = s.ReadBool();
-    abortOnError = s.ReadBool();
-    uninitialisedAsZero = s.ReadBool();
+    CStreamReader reader(s);
+    SettingsFields(reader, *this);
 }
 
 void RGameSettings::Write(CStream& s) const {
-    s.WriteBool(fullScreen);
-    s.WriteBool(interpolate);
-    s.WriteBool(noBorder);
-    s.WriteBool(showCursor);
-    s.WriteInt(scaling);
-    s.WriteBool(resizable);
-    s.WriteBool(stayOnTop);
-    s.WriteInt(outsideColor);
-    s.WriteBool(setResolution);
-    s.WriteInt(colorDepth);
-    s.WriteInt(resolution);
-    s.WriteInt(frequency);
-    s.WriteBool(noCaptionButtons);
-    s.WriteBool(verticalSync);
-    s.WriteBool(blockScreenSaver);
-    s.WriteBool(keyF4);
-    s.WriteBool(keyF1);
-    s.WriteBool(keyEsc);
-    s.WriteBool(keyF5F6);
-    s.WriteBool(keyF9);
-    s.WriteBool(closeAsEsc);
-    s.WriteInt(priority);
-    s.WriteBool(freezeWhenInactive);
-    s.WriteBool(showProgressBar);
-    if (showProgressBar) {
-        WriteStreamImage(s, barEmpty ? &*barEmpty : nullptr);
-        WriteStreamImage(s, barFull ? &*barFull : nullptr);
-    }
-    WriteStreamImage(s, loadingImage ? &*loadingImage : nullptr);
-    s.WriteBool(transparentLoadingImage);
-    s.WriteInt(loadingAlpha);
-    s.WriteBool(stretchBarImage);
-    s.WriteBool(showErrors);
-    s.WriteBool(logErrors);
-    s.WriteBool(abortOnError);
-    s.WriteBool(uninitialisedAsZero);
+    CStreamWriter writer(s);
+    SettingsFields(writer, const_cast<RGameSettings&>(*this));
 }

@@ -2,34 +2,35 @@
 
 #include "data/Support_Stream.h"
 
-bool CDataFile::LoadRecord(CStream& s) {
-    if (s.ReadInt() != kVersion) return false;
-    fileName = s.ReadString();
-    sourcePath = s.ReadString();
-    dataPresent = s.ReadBool();
-    size = s.ReadInt();
-    dataStored = s.ReadBool();
-    data.clear();
-    if (dataPresent && dataStored) data = s.ReadBlock().Bytes();
-    exportKind = s.ReadInt();
-    exportFolder = s.ReadString();
-    overwrite = s.ReadBool();
-    freeAfterExport = s.ReadBool();
-    removeAtEnd = s.ReadBool();
+namespace {
+
+// The field list of the record (see CStreamReader).
+template <typename V>
+bool DataFileFields(V& v, CDataFile& f) {
+    if (!v.Expect(CDataFile::kVersion)) return false;
+    v.String(f.fileName);
+    v.String(f.sourcePath);
+    v.Bool(f.dataPresent);
+    v.Int(f.size);
+    v.Bool(f.dataStored);
+    if (f.dataPresent && f.dataStored) v.Block(f.data);
+    else if constexpr (V::kReads) f.data.clear();
+    v.Int(f.exportKind);
+    v.String(f.exportFolder);
+    v.Bool(f.overwrite);
+    v.Bool(f.freeAfterExport);
+    v.Bool(f.removeAtEnd);
     return true;
 }
 
+}  // namespace
+
+bool CDataFile::LoadRecord(CStream& s) {
+    CStreamReader reader(s);
+    return DataFileFields(reader, *this);
+}
+
 void CDataFile::WriteRecord(CStream& s) const {
-    s.WriteInt(kVersion);
-    s.WriteString(fileName);
-    s.WriteString(sourcePath);
-    s.WriteBool(dataPresent);
-    s.WriteInt(size);
-    s.WriteBool(dataStored);
-    if (dataPresent && dataStored) s.WriteBlock(CStream(data));
-    s.WriteInt(exportKind);
-    s.WriteString(exportFolder);
-    s.WriteBool(overwrite);
-    s.WriteBool(freeAfterExport);
-    s.WriteBool(removeAtEnd);
+    CStreamWriter writer(s);
+    DataFileFields(writer, const_cast<CDataFile&>(*this));
 }

@@ -2,16 +2,29 @@
 
 #include "data/Support_Stream.h"
 
+namespace {
+
+// The field list of the record's properties (see CStreamReader). The events that follow
+// are stored sparsely, each present one with its number, and read and written apart.
+template <typename V>
+bool ObjectFields(V& v, CObject& o) {
+    if (!v.Expect(CObject::kVersion)) return false;
+    v.Int(o.sprite);
+    v.Bool(o.solid);
+    v.Bool(o.visible);
+    v.Int(o.depth);
+    v.Bool(o.persistent);
+    v.Int(o.parent);
+    v.Int(o.mask);
+    return true;
+}
+
+}  // namespace
+
 bool CObject::LoadRecord(CStream& s, const RRecordContext& context) {
     Clear();
-    if (s.ReadInt() != kVersion) return false;
-    sprite = s.ReadInt();
-    solid = s.ReadBool();
-    visible = s.ReadBool();
-    depth = s.ReadInt();
-    persistent = s.ReadBool();
-    parent = s.ReadInt();
-    mask = s.ReadInt();
+    CStreamReader reader(s);
+    if (!ObjectFields(reader, *this)) return false;
     const int32_t last = s.ReadInt();
     if (last >= kEventTypes) throw EStreamError("bad event type count");
     for (int type = 0; type <= last; ++type) {
@@ -27,14 +40,8 @@ bool CObject::LoadRecord(CStream& s, const RRecordContext& context) {
 }
 
 void CObject::WriteRecord(CStream& s) const {
-    s.WriteInt(kVersion);
-    s.WriteInt(sprite);
-    s.WriteBool(solid);
-    s.WriteBool(visible);
-    s.WriteInt(depth);
-    s.WriteBool(persistent);
-    s.WriteInt(parent);
-    s.WriteInt(mask);
+    CStreamWriter writer(s);
+    ObjectFields(writer, const_cast<CObject&>(*this));
     s.WriteInt(kEventTypes - 1);
     for (const auto& list : events) {
         for (size_t n = 0; n < list.size(); ++n) {

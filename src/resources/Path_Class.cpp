@@ -11,36 +11,34 @@ RPathPoint Mid(const RPathPoint& a, const RPathPoint& b) {
     return {(a.x + b.x) / 2, (a.y + b.y) / 2, (a.speed + b.speed) / 2};
 }
 
+// The field list of the record (see CStreamReader).
+template <typename V>
+bool PathFields(V& v, CPath& p) {
+    if (!v.Expect(CPath::kVersion)) return false;
+    v.Int(p.kind);
+    v.Bool(p.closed);
+    v.Int(p.precision);
+    v.List(p.points, 24);
+    for (RPathPoint& q : p.points) {
+        v.Real(q.x);
+        v.Real(q.y);
+        v.Real(q.speed);
+    }
+    return true;
+}
+
 }  // namespace
 
 bool CPath::LoadRecord(CStream& s) {
-    if (s.ReadInt() != kVersion) return false;
-    kind = s.ReadInt();
-    closed = s.ReadBool();
-    precision = s.ReadInt();
-    const int32_t n = s.ReadInt();
-    s.CheckCount(n, 24);
-    points.resize(static_cast<size_t>(n));
-    for (RPathPoint& p : points) {
-        p.x = s.ReadReal();
-        p.y = s.ReadReal();
-        p.speed = s.ReadReal();
-    }
+    CStreamReader reader(s);
+    if (!PathFields(reader, *this)) return false;
     Recompute();
     return true;
 }
 
 void CPath::WriteRecord(CStream& s) const {
-    s.WriteInt(kVersion);
-    s.WriteInt(kind);
-    s.WriteBool(closed);
-    s.WriteInt(precision);
-    s.WriteInt(static_cast<int32_t>(points.size()));
-    for (const RPathPoint& p : points) {
-        s.WriteReal(p.x);
-        s.WriteReal(p.y);
-        s.WriteReal(p.speed);
-    }
+    CStreamWriter writer(s);
+    PathFields(writer, const_cast<CPath&>(*this));
 }
 
 void CPath::Add(const RPathPoint& p) { computed.push_back({p.x, p.y, p.speed, 0}); }

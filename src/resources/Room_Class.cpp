@@ -5,39 +5,75 @@
 
 namespace {
 
-// A count of background layers or views: at most 8.
-int32_t ReadLayerCount(CStream& s) {
-    const int32_t n = s.ReadInt();
-    if (n < 0 || n > CRoom::kLayers) throw EStreamError("bad room layer count");
-    return n;
+// Positions, speeds and depths are whole numbers in the record.
+template <typename V>
+void LayerFields(V& v, CBack& b) {
+    v.Bool(b.visible);
+    v.Bool(b.foreground);
+    v.Int(b.background);
+    v.Whole(b.x);
+    v.Whole(b.y);
+    v.Bool(b.tileH);
+    v.Bool(b.tileV);
+    v.Whole(b.hspeed);
+    v.Whole(b.vspeed);
+    v.Bool(b.stretch);
+}
+
+template <typename V>
+void ViewFields(V& v, CView& w) {
+    v.Bool(w.visible);
+    ViewAreaFields(v, w);
+    ViewFollowFields(v, w);
+}
+
+template <typename V>
+void InstanceFields(V& v, RRoomInstance& i) {
+    v.Whole(i.x);
+    v.Whole(i.y);
+    v.Int(i.object);
+    v.Int(i.id);
+    v.String(i.creationCode);
+}
+
+template <typename V>
+void TileFields(V& v, RTile& t) {
+    v.Whole(t.x);
+    v.Whole(t.y);
+    v.Int(t.background);
+    v.Int(t.left);
+    v.Int(t.top);
+    v.Int(t.width);
+    v.Int(t.height);
+    v.Whole(t.depth);
+    v.Int(t.id);
+}
+
+// All eight layers and views are written; a record may hold fewer.
+template <typename V>
+bool RoomFields(V& v, CRoom& r) {
+    if (!v.Expect(CRoom::kVersion)) return false;
+    RoomSettingsFields(v, r);
+    const int32_t layers = v.Count(CRoom::kLayers, 40, CRoom::kLayers);
+    for (int32_t i = 0; i < layers; ++i) LayerFields(v, r.backgrounds[i]);
+    v.Bool(r.viewsEnabled);
+    const int32_t views = v.Count(CRoom::kLayers, 56, CRoom::kLayers);
+    for (int32_t i = 0; i < views; ++i) ViewFields(v, r.views[i]);
+    v.List(r.instances, 20);
+    for (RRoomInstance& i : r.instances) InstanceFields(v, i);
+    v.List(r.tiles, 36);
+    for (RTile& t : r.tiles) TileFields(v, t);
+    return true;
 }
 
 }  // namespace
 
 bool CRoom::LoadRecord(CStream& s, const RRecordContext& context) {
     Clear();
-    if (s.ReadInt() != kVersion) return false;
-    caption = s.ReadString();
-    width = s.ReadInt();
-    height = s.ReadInt();
-    speed = s.ReadInt();
-    persistent = s.ReadBool();
-    backgroundColor = s.ReadInt();
-    drawBackgroundColor = s.ReadBool();
-    creationCode = s.ReadString();
-    const int32_t nb = ReadLayerCount(s);
-    for (int32_t i = 0; i < nb; ++i) {
-        CBack& b = backgrounds[i];
-        b.visible = s.ReadBool();
-        b.foreground = s.ReadBool();
-        b.background = s.ReadInt();
-        b.x = s.ReadInt();
-        b.y = s.ReadInt();
-        b.tileH = s.ReadBool();
-        b.tileV = s.ReadBool();
-        b.hspeed = s.ReadInt();
-        b.vspeed = s.ReadInt();
-        b.stretch = s.ReadBool();
+    CStreamReader reader(s);
+    if (!RoomFields(reader, *this)) return false;
+    // A stretched layer's scales make its background fill the room.
+    for (CBack& b : backgrounds) {
         if (b.stretch && ResourceExists(context.resources, kBackgrounds, b.background) &&
             b.background < static_cast<int32_t>(context.resources.backgrounds.size())) {
             const CBackground& bg = context.resources.backgrounds[b.background];
@@ -45,87 +81,12 @@ bool CRoom::LoadRecord(CStream& s, const RRecordContext& context) {
             if (bg.Height() >= 1) b.yscale = static_cast<double>(height) / bg.Height();
         }
     }
-    viewsEnabled = s.ReadBool();
-    const int32_t nv = ReadLayerCount(s);
-    for (int32_t i = 0; i < nv; ++i) {
-        CView& v = views[i];
-        v.visible = s.ReadBool();
-        for (int32_t* field : v.StoredInts()) *field = s.ReadInt();
-    }
-    const int32_t ni = s.ReadInt();
-    s.CheckCount(ni, 20);
-    instances.resize(static_cast<size_t>(ni));
-    for (RRoomInstance& in : instances) {
-        in.x = s.ReadInt();
-        in.y = s.ReadInt();
-        in.object = s.ReadInt();
-        in.id = s.ReadInt();
-        in.creationCode = s.ReadString();
-    }
-    const int32_t nt = s.ReadInt();
-    s.CheckCount(nt, 36);
-    tiles.resize(static_cast<size_t>(nt));
-    for (RTile& t : tiles) {
-        t.x = s.ReadInt();
-        t.y = s.ReadInt();
-        t.background = s.ReadInt();
-        t.left = s.ReadInt();
-        t.top = s.ReadInt();
-        t.width = s.ReadInt();
-        t.height = s.ReadInt();
-        t.depth = s.ReadInt();
-        t.id = s.ReadInt();
-    }
     return true;
 }
 
-// Positions, speeds and depths are whole numbers in the record.
 void CRoom::WriteRecord(CStream& s) const {
-    auto whole = [&](double v) { s.WriteInt(static_cast<int32_t>(v)); };
-    s.WriteInt(kVersion);
-    s.WriteString(caption);
-    s.WriteInt(width);
-    s.WriteInt(height);
-    s.WriteInt(speed);
-    s.WriteBool(persistent);
-    s.WriteInt(backgroundColor);
-    s.WriteBool(drawBackgroundColor);
-    s.WriteString(creationCode);
-    s.WriteInt(kLayers);
-    for (const CBack& b : backgrounds) {
-        s.WriteBool(b.visible);
-        s.WriteBool(b.foreground);
-        s.WriteInt(b.background);
-        whole(b.x);
-        whole(b.y);
-        s.WriteBool(b.tileH);
-        s.WriteBool(b.tileV);
-        whole(b.hspeed);
-        whole(b.vspeed);
-        s.WriteBool(b.stretch);
-    }
-    s.WriteBool(viewsEnabled);
-    s.WriteInt(kLayers);
-    for (const CView& v : views) {
-        s.WriteBool(v.visible);
-        for (int32_t* field : const_cast<CView&>(v).StoredInts()) s.WriteInt(*field);
-    }
-    s.WriteInt(static_cast<int32_t>(instances.size()));
-    for (const RRoomInstance& in : instances) {
-        whole(in.x);
-        whole(in.y);
-        s.WriteInt(in.object);
-        s.WriteInt(in.id);
-        s.WriteString(in.creationCode);
-    }
-    s.WriteInt(static_cast<int32_t>(tiles.size()));
-    for (const RTile& t : tiles) {
-        whole(t.x);
-        whole(t.y);
-        for (int32_t x : {t.background, t.left, t.top, t.width, t.height}) s.WriteInt(x);
-        whole(t.depth);
-        s.WriteInt(t.id);
-    }
+    CStreamWriter writer(s);
+    RoomFields(writer, const_cast<CRoom&>(*this));
 }
 
 int32_t CRoom::AddInstance(RResources& resources, double x, double y, int32_t object) {

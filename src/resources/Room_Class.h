@@ -33,11 +33,6 @@ struct CView {
     int32_t hborder = 32, vborder = 32;
     int32_t hspeed = -1, vspeed = -1;
     int32_t follow = -1;  // object followed
-    // The int fields in their stored order.
-    std::array<int32_t*, 13> StoredInts() {
-        return {&viewX, &viewY, &viewWidth, &viewHeight, &portX, &portY, &portWidth, &portHeight,
-                &hborder, &vborder, &hspeed, &vspeed, &follow};
-    }
     bool operator==(const CView&) const = default;
 };
 
@@ -89,6 +84,42 @@ public:
     int32_t AddTile(RResources& resources, RTile tile);
     bool operator==(const CRoom&) const = default;
 };
+
+// Field lists (see CStreamReader) of the parts the game data and saved games store alike.
+template <typename V>
+void RoomSettingsFields(V& v, CRoom& r) {
+    v.String(r.caption);
+    v.Int(r.width);
+    v.Int(r.height);
+    v.Int(r.speed);
+    v.Bool(r.persistent);
+    v.Int(r.backgroundColor);
+    v.Bool(r.drawBackgroundColor);
+    v.String(r.creationCode);
+}
+
+// The view's area in the room and its port on the screen.
+template <typename V>
+void ViewAreaFields(V& v, CView& w) {
+    v.Int(w.viewX);
+    v.Int(w.viewY);
+    v.Int(w.viewWidth);
+    v.Int(w.viewHeight);
+    v.Int(w.portX);
+    v.Int(w.portY);
+    v.Int(w.portWidth);
+    v.Int(w.portHeight);
+}
+
+// How the view follows an object.
+template <typename V>
+void ViewFollowFields(V& v, CView& w) {
+    v.Int(w.hborder);
+    v.Int(w.vborder);
+    v.Int(w.hspeed);
+    v.Int(w.vspeed);
+    v.Int(w.follow);
+}
 
 // The room order: first, last, previous and next room; -1 where there is none.
 int32_t RoomFirst(const std::vector<int32_t>& order);

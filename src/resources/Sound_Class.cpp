@@ -2,29 +2,31 @@
 
 #include "data/Support_Stream.h"
 
-bool CSound::LoadRecord(CStream& s) {
-    if (s.ReadInt() != kVersion) return false;
-    kind = s.ReadInt();
-    fileType = s.ReadString();
-    fileName = s.ReadString();
-    data.reset();
-    if (s.ReadBool()) data = s.ReadBlock().Bytes();
-    effects = s.ReadInt();
-    volume = s.ReadReal();
-    pan = s.ReadReal();
-    preload = s.ReadBool();
+namespace {
+
+// The field list of the record (see CStreamReader).
+template <typename V>
+bool SoundFields(V& v, CSound& s) {
+    if (!v.Expect(CSound::kVersion)) return false;
+    v.Int(s.kind);
+    v.String(s.fileType);
+    v.String(s.fileName);
+    v.OptionalBlock(s.data);
+    v.Int(s.effects);
+    v.Real(s.volume);
+    v.Real(s.pan);
+    v.Bool(s.preload);
     return true;
 }
 
+}  // namespace
+
+bool CSound::LoadRecord(CStream& s) {
+    CStreamReader reader(s);
+    return SoundFields(reader, *this);
+}
+
 void CSound::WriteRecord(CStream& s) const {
-    s.WriteInt(kVersion);
-    s.WriteInt(kind);
-    s.WriteString(fileType);
-    s.WriteString(fileName);
-    s.WriteBool(data.has_value());
-    if (data) s.WriteBlock(CStream(*data));
-    s.WriteInt(effects);
-    s.WriteReal(volume);
-    s.WriteReal(pan);
-    s.WriteBool(preload);
+    CStreamWriter writer(s);
+    SoundFields(writer, const_cast<CSound&>(*this));
 }

@@ -8,19 +8,27 @@ CTrigger::~CTrigger() = default;
 CTrigger::CTrigger(CTrigger&&) noexcept = default;
 CTrigger& CTrigger::operator=(CTrigger&&) noexcept = default;
 
-bool CTrigger::LoadRecord(CStream& s) {
-    if (s.ReadInt() != kVersion) return false;
-    name = s.ReadString();
-    condition = s.ReadString();
-    moment = s.ReadInt();
-    constantName = s.ReadString();
+namespace {
+
+// The field list of the record (see CStreamReader).
+template <typename V>
+bool TriggerFields(V& v, CTrigger& t) {
+    if (!v.Expect(CTrigger::kVersion)) return false;
+    v.String(t.name);
+    v.String(t.condition);
+    v.Int(t.moment);
+    v.String(t.constantName);
     return true;
 }
 
+}  // namespace
+
+bool CTrigger::LoadRecord(CStream& s) {
+    CStreamReader reader(s);
+    return TriggerFields(reader, *this);
+}
+
 void CTrigger::WriteRecord(CStream& s) const {
-    s.WriteInt(kVersion);
-    s.WriteString(name);
-    s.WriteString(condition);
-    s.WriteInt(moment);
-    s.WriteString(constantName);
+    CStreamWriter writer(s);
+    TriggerFields(writer, const_cast<CTrigger&>(*this));
 }

@@ -5,11 +5,11 @@
 
 #include "code/Code_Error.h"
 #include "code/Code_Function.h"
-#include "data/Support_Stream.h"
-#include "run/Room_Draw.h"
-#include "platform/Platform_File.h"
 #include "code/Instance_Class.h"
+#include "data/Support_Stream.h"
+#include "platform/Platform_File.h"
 #include "run/Instance_Main.h"
+#include "run/Room_Draw.h"
 #include "run/Run_Context.h"
 #include "run/Run_Main.h"
 
@@ -18,125 +18,136 @@ namespace {
 constexpr int32_t kSaveVersion = 540;
 constexpr int32_t kGlobalsMark = 700;
 
-void WriteInstance(CStream& s, const CInstance& i) {
-    s.WriteInt(i.id);
-    s.WriteInt(i.spriteIndex);
-    for (double v : {i.imageIndex, i.imageSpeed, i.imageXscale, i.imageYscale, i.imageAngle, i.imageAlpha}) s.WriteReal(v);
-    s.WriteInt(i.imageBlend);
-    s.WriteInt(i.maskIndex);
-    s.WriteReal(i.depth);
-    for (double v : {i.x, i.y, i.xstart, i.ystart, i.xprevious, i.yprevious, i.direction, i.speed, i.friction,
-                     i.gravityDirection, i.gravity, i.hspeed, i.vspeed})
-        s.WriteReal(v);
-    for (int32_t v : {i.bboxLeft, i.bboxRight, i.bboxTop, i.bboxBottom}) s.WriteInt(v);
-    for (bool v : {i.visible, i.solid, i.persistent}) s.WriteBool(v);
-    s.WriteInt(i.objectIndex);
-    for (int32_t a : i.alarm) s.WriteInt(a);
-    s.WriteBool(i.marked);
-    s.WriteBool(i.deactivateMark);
-    s.WriteInt(i.pathIndex);
-    for (double v : {i.pathPosition, i.pathPositionPrevious, i.pathSpeed, i.pathScale, i.pathOrientation}) s.WriteReal(v);
-    s.WriteInt(i.pathEndAction);
-    s.WriteReal(i.pathXstart);
-    s.WriteReal(i.pathYstart);
-    s.WriteInt(i.timelineIndex);
-    s.WriteReal(i.timelinePosition);
-    s.WriteReal(i.timelineSpeed);
-    s.WriteBool(i.timelineRunning);
-    s.WriteBool(i.timelineLoop);
-    s.WriteString(i.creationCode);
-    i.variables.Save(s);
-}
-
-void ReadInstance(CStream& s, CInstance& i) {
-    i.id = s.ReadInt();
-    i.spriteIndex = s.ReadInt();
-    for (double* v : {&i.imageIndex, &i.imageSpeed, &i.imageXscale, &i.imageYscale, &i.imageAngle, &i.imageAlpha})
-        *v = s.ReadReal();
-    i.imageBlend = s.ReadInt();
-    i.maskIndex = s.ReadInt();
-    i.depth = s.ReadReal();
-    for (double* v : {&i.x, &i.y, &i.xstart, &i.ystart, &i.xprevious, &i.yprevious, &i.direction, &i.speed, &i.friction,
-                      &i.gravityDirection, &i.gravity, &i.hspeed, &i.vspeed})
-        *v = s.ReadReal();
-    for (int32_t* v : {&i.bboxLeft, &i.bboxRight, &i.bboxTop, &i.bboxBottom}) *v = s.ReadInt();
-    for (bool* v : {&i.visible, &i.solid, &i.persistent}) *v = s.ReadBool();
-    i.objectIndex = s.ReadInt();
-    for (int32_t& a : i.alarm) a = s.ReadInt();
-    i.marked = s.ReadBool();
-    i.deactivateMark = s.ReadBool();
-    i.pathIndex = s.ReadInt();
-    for (double* v : {&i.pathPosition, &i.pathPositionPrevious, &i.pathSpeed, &i.pathScale, &i.pathOrientation})
-        *v = s.ReadReal();
-    i.pathEndAction = s.ReadInt();
-    i.pathXstart = s.ReadReal();
-    i.pathYstart = s.ReadReal();
-    i.timelineIndex = s.ReadInt();
-    i.timelinePosition = s.ReadReal();
-    i.timelineSpeed = s.ReadReal();
-    i.timelineRunning = s.ReadBool();
-    i.timelineLoop = s.ReadBool();
-    i.creationCode = s.ReadString();
-    i.variables.Load(s);
-}
-
-void WriteInstances(CStream& s, const std::vector<CInstance*>& list) {
-    s.WriteInt(static_cast<int32_t>(list.size()));
-    for (const CInstance* i : list) WriteInstance(s, *i);
-}
-
-void WriteRoom(CStream& s, const CRoom& r, const std::vector<CInstance*>& instances,
-               const std::vector<CInstance*>& deactivated) {
-    s.WriteInt(kSaveVersion);
-    s.WriteString(r.caption);
-    s.WriteInt(r.width);
-    s.WriteInt(r.height);
-    s.WriteInt(r.speed);
-    s.WriteBool(r.persistent);
-    s.WriteInt(r.backgroundColor);
-    s.WriteBool(r.drawBackgroundColor);
-    s.WriteString(r.creationCode);
-    s.WriteInt(static_cast<int32_t>(r.backgrounds.size()));
-    for (const CBack& b : r.backgrounds) {
-        s.WriteBool(b.visible);
-        s.WriteBool(b.foreground);
-        s.WriteInt(b.background);
-        s.WriteReal(b.x);
-        s.WriteReal(b.y);
-        s.WriteBool(b.tileH);
-        s.WriteBool(b.tileV);
-        for (double v : {b.xscale, b.yscale, b.hspeed, b.vspeed}) s.WriteReal(v);
-        s.WriteInt(b.blend);
-        s.WriteReal(b.alpha);
-    }
-    s.WriteBool(r.viewsEnabled);
-    s.WriteInt(static_cast<int32_t>(r.views.size()));
-    for (CView v : r.views) {
-        s.WriteBool(v.visible);
-        const auto ints = v.StoredInts();
-        for (size_t k = 0; k < 8; ++k) s.WriteInt(*ints[k]);
-        s.WriteReal(v.angle);
-        for (size_t k = 8; k < ints.size(); ++k) s.WriteInt(*ints[k]);
-    }
-    WriteInstances(s, instances);
-    WriteInstances(s, deactivated);
-    s.WriteInt(static_cast<int32_t>(r.tiles.size()));
-    for (const RTile& t : r.tiles) {
-        s.WriteReal(t.x);
-        s.WriteReal(t.y);
-        for (int32_t v : {t.background, t.left, t.top, t.width, t.height}) s.WriteInt(v);
-        s.WriteReal(t.depth);
-        s.WriteInt(t.id);
-        s.WriteReal(t.xscale);
-        s.WriteReal(t.yscale);
-        s.WriteInt(t.blend);
-        s.WriteReal(t.alpha);
-        s.WriteBool(t.visible);
-    }
-}
-
 // Raised for a stream that holds something else than the layout promises.
 struct EDamagedSave {};
+
+// The field lists of a saved room (see CStreamReader). Saved games keep positions, speeds
+// and depths as reals, and what the game data leaves out: scales, blends, alphas, angles.
+
+template <typename V>
+void SavedInstanceFields(V& v, CInstance& i) {
+    v.Int(i.id);
+    v.Int(i.spriteIndex);
+    v.Real(i.imageIndex);
+    v.Real(i.imageSpeed);
+    v.Real(i.imageXscale);
+    v.Real(i.imageYscale);
+    v.Real(i.imageAngle);
+    v.Real(i.imageAlpha);
+    v.Int(i.imageBlend);
+    v.Int(i.maskIndex);
+    v.Real(i.depth);
+    v.Real(i.x);
+    v.Real(i.y);
+    v.Real(i.xstart);
+    v.Real(i.ystart);
+    v.Real(i.xprevious);
+    v.Real(i.yprevious);
+    v.Real(i.direction);
+    v.Real(i.speed);
+    v.Real(i.friction);
+    v.Real(i.gravityDirection);
+    v.Real(i.gravity);
+    v.Real(i.hspeed);
+    v.Real(i.vspeed);
+    v.Int(i.bboxLeft);
+    v.Int(i.bboxRight);
+    v.Int(i.bboxTop);
+    v.Int(i.bboxBottom);
+    v.Bool(i.visible);
+    v.Bool(i.solid);
+    v.Bool(i.persistent);
+    v.Int(i.objectIndex);
+    for (int32_t& a : i.alarm) v.Int(a);
+    v.Bool(i.marked);
+    v.Bool(i.deactivateMark);
+    v.Int(i.pathIndex);
+    v.Real(i.pathPosition);
+    v.Real(i.pathPositionPrevious);
+    v.Real(i.pathSpeed);
+    v.Real(i.pathScale);
+    v.Real(i.pathOrientation);
+    v.Int(i.pathEndAction);
+    v.Real(i.pathXstart);
+    v.Real(i.pathYstart);
+    v.Int(i.timelineIndex);
+    v.Real(i.timelinePosition);
+    v.Real(i.timelineSpeed);
+    v.Bool(i.timelineRunning);
+    v.Bool(i.timelineLoop);
+    v.String(i.creationCode);
+    if constexpr (V::kReads) i.variables.Load(v.stream);
+    else i.variables.Save(v.stream);
+}
+
+// Reading makes the instances; whoever holds the list owns them.
+template <typename V>
+void SavedInstancesFields(V& v, std::vector<CInstance*>& list) {
+    v.List(list, 4);
+    for (CInstance*& i : list) {
+        if constexpr (V::kReads) i = new CInstance();
+        SavedInstanceFields(v, *i);
+    }
+}
+
+template <typename V>
+void SavedLayerFields(V& v, CBack& b) {
+    v.Bool(b.visible);
+    v.Bool(b.foreground);
+    v.Int(b.background);
+    v.Real(b.x);
+    v.Real(b.y);
+    v.Bool(b.tileH);
+    v.Bool(b.tileV);
+    v.Real(b.xscale);
+    v.Real(b.yscale);
+    v.Real(b.hspeed);
+    v.Real(b.vspeed);
+    v.Int(b.blend);
+    v.Real(b.alpha);
+}
+
+template <typename V>
+void SavedViewFields(V& v, CView& w) {
+    v.Bool(w.visible);
+    ViewAreaFields(v, w);
+    v.Real(w.angle);
+    ViewFollowFields(v, w);
+}
+
+template <typename V>
+void SavedTileFields(V& v, RTile& t) {
+    v.Real(t.x);
+    v.Real(t.y);
+    v.Int(t.background);
+    v.Int(t.left);
+    v.Int(t.top);
+    v.Int(t.width);
+    v.Int(t.height);
+    v.Real(t.depth);
+    v.Int(t.id);
+    v.Real(t.xscale);
+    v.Real(t.yscale);
+    v.Int(t.blend);
+    v.Real(t.alpha);
+    v.Bool(t.visible);
+}
+
+// A room with its active and its deactivated instances; every layer and view is stored.
+template <typename V>
+void SavedRoomFields(V& v, CRoom& r, std::vector<CInstance*>& instances, std::vector<CInstance*>& deactivated) {
+    if (!v.Expect(kSaveVersion)) throw EDamagedSave();
+    RoomSettingsFields(v, r);
+    if (!v.Expect(CRoom::kLayers)) throw EDamagedSave();
+    for (CBack& b : r.backgrounds) SavedLayerFields(v, b);
+    v.Bool(r.viewsEnabled);
+    if (!v.Expect(CRoom::kLayers)) throw EDamagedSave();
+    for (CView& w : r.views) SavedViewFields(v, w);
+    SavedInstancesFields(v, instances);
+    SavedInstancesFields(v, deactivated);
+    v.List(r.tiles, 4);
+    for (RTile& t : r.tiles) SavedTileFields(v, t);
+}
 
 // Instances are owned by the list until the load is applied.
 struct RInstanceList {
@@ -146,72 +157,17 @@ struct RInstanceList {
     }
 };
 
-void ReadInstances(const RRun& run, CStream& s, RInstanceList& out) {
-    const int32_t n = s.ReadInt();
-    s.CheckCount(n, 4);
-    for (int32_t k = 0; k < n; ++k) {
-        out.list.push_back(new CInstance());
-        ReadInstance(s, *out.list.back());
-        out.list.back()->object = run.resources.ObjectList().Get(out.list.back()->objectIndex);
-    }
-}
-
 struct RLoadedRoom {
     CRoom room;
     RInstanceList instances, deactivated;
 };
 
 std::unique_ptr<RLoadedRoom> ReadRoom(const RRun& run, CStream& s) {
-    if (s.ReadInt() != kSaveVersion) throw EDamagedSave();
     auto out = std::make_unique<RLoadedRoom>();
-    CRoom& r = out->room;
-    r.caption = s.ReadString();
-    r.width = s.ReadInt();
-    r.height = s.ReadInt();
-    r.speed = s.ReadInt();
-    r.persistent = s.ReadBool();
-    r.backgroundColor = s.ReadInt();
-    r.drawBackgroundColor = s.ReadBool();
-    r.creationCode = s.ReadString();
-    if (s.ReadInt() != static_cast<int32_t>(r.backgrounds.size())) throw EDamagedSave();
-    for (CBack& b : r.backgrounds) {
-        b.visible = s.ReadBool();
-        b.foreground = s.ReadBool();
-        b.background = s.ReadInt();
-        b.x = s.ReadReal();
-        b.y = s.ReadReal();
-        b.tileH = s.ReadBool();
-        b.tileV = s.ReadBool();
-        for (double* v : {&b.xscale, &b.yscale, &b.hspeed, &b.vspeed}) *v = s.ReadReal();
-        b.blend = s.ReadInt();
-        b.alpha = s.ReadReal();
-    }
-    r.viewsEnabled = s.ReadBool();
-    if (s.ReadInt() != static_cast<int32_t>(r.views.size())) throw EDamagedSave();
-    for (CView& v : r.views) {
-        v.visible = s.ReadBool();
-        const auto ints = v.StoredInts();
-        for (size_t k = 0; k < 8; ++k) *ints[k] = s.ReadInt();
-        v.angle = s.ReadReal();
-        for (size_t k = 8; k < ints.size(); ++k) *ints[k] = s.ReadInt();
-    }
-    ReadInstances(run, s, out->instances);
-    ReadInstances(run, s, out->deactivated);
-    const int32_t tiles = s.ReadInt();
-    s.CheckCount(tiles, 4);
-    r.tiles.resize(static_cast<size_t>(tiles));
-    for (RTile& t : r.tiles) {
-        t.x = s.ReadReal();
-        t.y = s.ReadReal();
-        for (int32_t* v : {&t.background, &t.left, &t.top, &t.width, &t.height}) *v = s.ReadInt();
-        t.depth = s.ReadReal();
-        t.id = s.ReadInt();
-        t.xscale = s.ReadReal();
-        t.yscale = s.ReadReal();
-        t.blend = s.ReadInt();
-        t.alpha = s.ReadReal();
-        t.visible = s.ReadBool();
-    }
+    CStreamReader reader(s);
+    SavedRoomFields(reader, out->room, out->instances.list, out->deactivated.list);
+    for (const RInstanceList* kept : {&out->instances, &out->deactivated})
+        for (CInstance* i : kept->list) i->object = run.resources.ObjectList().Get(i->objectIndex);
     return out;
 }
 
@@ -219,10 +175,10 @@ bool SecureRefuses(const RRun& run, const std::string& fileName) {
     return run.files.secureMode && fileName.find_first_of("\\/") != std::string::npos;
 }
 
-void FnGameSave(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* args) {
+void F_game_save(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* args) {
     SaveGame(g, std::string(args[0].str.str()));
 }
-void FnGameLoad(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* args) {
+void F_game_load(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* args) {
     RequestLoad(g, std::string(args[0].str.str()));
 }
 
@@ -256,14 +212,15 @@ void SaveGame(RRun& run, const std::string& fileName) {
     s.WriteInt(static_cast<int32_t>(run.language.globalFlags.size()));
     for (bool f : run.language.globalFlags) s.WriteBool(f);
     s.WriteInt(static_cast<int32_t>(run.resources.rooms.size()));
+    CStreamWriter writer(s);
     for (int32_t r = 0; r < static_cast<int32_t>(run.resources.rooms.size()); ++r) {
-        const RRunRoom* kept = r < static_cast<int32_t>(run.world.runRooms.size()) ? run.world.runRooms[r].get() : nullptr;
+        RRunRoom* kept = r < static_cast<int32_t>(run.world.runRooms.size()) ? run.world.runRooms[r].get() : nullptr;
         s.WriteBool(kept != nullptr);
         if (!kept) continue;
         // The current room's instances live in the game's lists while it is played.
         const bool current = r == run.world.room;
-        WriteRoom(s, kept->room, current ? run.world.instances : kept->instances,
-                  current ? run.world.deactivated : kept->deactivated);
+        SavedRoomFields(writer, kept->room, current ? run.world.instances : kept->instances,
+                        current ? run.world.deactivated : kept->deactivated);
     }
     s.WriteInt(run.resources.lastInstanceId);
     s.WriteInt(run.resources.lastTileId);
@@ -360,8 +317,8 @@ void LoadSavedGame(RRun& run, const std::string& fileName) {
 namespace {
 
 const RFunctionDefinition<RRun> kFunctions[] = {
-    {"game_save", Fn<FnGameSave>, 1},
-    {"game_load", Fn<FnGameLoad>, 1},
+    {"game_save", Fn<F_game_save>, 1},
+    {"game_load", Fn<F_game_load>, 1},
 };
 
 }  // namespace
