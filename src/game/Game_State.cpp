@@ -5,6 +5,7 @@
 #include "game/Game_Builtins.h"
 #include "platform/Platform_Dialog.h"
 #include "platform/Platform_System.h"
+#include "run/Run_Main.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ void CGameErrorHost::LogError(const std::string& message) {
 }
 
 void CGameErrorHost::EndAfterFatalError() {
-    world_.roomChangeRequest = -400;
+    world_.roomChangeRequest = kRequestFatalEnd;
     world_.running = false;
 }
 

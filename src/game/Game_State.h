@@ -53,7 +53,7 @@ struct RGame {
     // What the built-in modules work with, beside their own state
     RGraphicsCalls graphicsCalls{language, resources, graphics};
     RLibraryCalls libraryCalls{language, resources, graphics, random, dataStructures, files};
-    RRun run{language, resources, graphics, random, dataStructures, files, world};
+    RRun run{language, resources, graphics, random, files, world};
 };
 
 // Shows a message box (and the text on standard error).

@@ -6,7 +6,6 @@
 #include "graphics/Graphics_Device.h"
 #include "library/Function_File.h"
 #include "library/Function_Math.h"
-#include "library/Support_Data_Structures.h"
 #include "resources/Resource_Tables.h"
 #include "run/Run_World.h"
 
@@ -15,7 +14,6 @@ struct RRun {
     RResources& resources;
     RGraphics& graphics;
     RRandom& random;
-    RDataStructures& dataStructures;
     RFiles& files;
     RWorld& world;
 };

@@ -269,8 +269,9 @@ TEST(Bitmaps, CorruptedBytesNeverCrashTheDecoders) {
                 bad[i] = v;
                 Platform::RGifAnimation anim;
                 TBitmap32 b;
-                if (Platform::DecodeGif(bad.data(), bad.size(), anim))
+                if (Platform::DecodeGif(bad.data(), bad.size(), anim)) {
                     for (const Platform::RGifFrame& f : anim.frames) EXPECT_EQ(f.rgba.size(), size_t(f.width) * f.height * 4);
+                }
                 b.LoadFromMemory(bad.data(), bad.size());
                 b.LoadFromMemory(bad.data(), i);  // cut short
             }
