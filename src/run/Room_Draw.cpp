@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -18,18 +19,6 @@
 #include "run/Run_Context.h"
 
 namespace {
-
-// ---------------------------------------------------------------------------------------
-// Particle systems do not exist yet: no automatically drawn system at all.
-
-constexpr double kNoParticleDepth = -1000000000.0;
-constexpr double kParticleFloor = -100000000.0;  // systems at this depth or below are never drawn here
-
-double ParticleHighestDepth(RRun&) { return kNoParticleDepth; }
-double ParticleHighestDepthBelow(RRun&, double) { return kNoParticleDepth; }
-void DrawParticlesAtDepth(RRun&, double) {}
-
-// ---------------------------------------------------------------------------------------
 
 bool BackgroundExists(const RRun& run, int64_t b) {
     return ResourceExists(run.resources, kBackgrounds, b) && b < static_cast<int64_t>(run.resources.backgrounds.size());
@@ -139,18 +128,20 @@ void DrawInstance(RRun& run, CInstance* inst) {
                     inst->imageYscale, inst->imageAngle, inst->imageBlend, inst->imageAlpha);
 }
 
-// The depth merge of tiles, instances and particle systems. Draw events may add or remove
-// instances and tiles, so both lists are read afresh at every turn.
+// The depth merge of tiles, instances and what the depth drawer draws (particle systems).
+// Draw events may add or remove instances and tiles, so both lists are read afresh at every
+// turn.
 void DepthMerge(RRun& run, double x1, double y1, double x2, double y2) {
     size_t i = 0, j = 0;
-    double p = ParticleHighestDepth(run);
+    IDepthDrawer* drawer = run.world.depthDrawer;
+    double p = drawer ? drawer->HighestDepthBelow(std::numeric_limits<double>::infinity()) : kDepthDrawerFloor;
     for (;;) {
         CRoom* room = CurrentRoom(run.world);
         if (!room) return;
         const auto& tiles = room->tiles;
         const bool hasTile = i < tiles.size();
         const bool hasInst = j < run.world.instances.size();
-        if (!hasTile && !hasInst && !(p > kParticleFloor)) return;
+        if (!hasTile && !hasInst && !(p > kDepthDrawerFloor)) return;
         CInstance* inst = hasInst ? run.world.instances[j] : nullptr;
         if (inst && (inst->marked || !inst->visible)) {
             ++j;
@@ -160,10 +151,10 @@ void DepthMerge(RRun& run, double x1, double y1, double x2, double y2) {
             ++i;
             continue;
         }
-        if (!(inst && p < inst->depth) && !(hasTile && p < tiles[i].depth) && p > kParticleFloor) {
+        if (!(inst && p < inst->depth) && !(hasTile && p < tiles[i].depth) && p > kDepthDrawerFloor) {
             SetCurrentDepth(run.graphics, std::min(p, 11000.0));
-            DrawParticlesAtDepth(run, p);
-            p = ParticleHighestDepthBelow(run, p);
+            drawer->DrawAtDepth(p);
+            p = drawer->HighestDepthBelow(p);
             continue;
         }
         if (!inst || (hasTile && tiles[i].depth > inst->depth)) {

@@ -18,6 +18,20 @@
 
 struct RLanguage;
 
+// What room drawing places by depth beside tiles and instances (particle systems): set by
+// the game, which knows the part that draws. Depths at or below kDepthDrawerFloor are never
+// drawn by room drawing.
+class IDepthDrawer {
+public:
+    virtual ~IDepthDrawer() = default;
+    // The greatest depth below `depth` at which something is to be drawn, or at most
+    // kDepthDrawerFloor when nothing is; room drawing starts from +infinity.
+    virtual double HighestDepthBelow(double depth) = 0;
+    // Draws what stands at this depth.
+    virtual void DrawAtDepth(double depth) = 0;
+};
+constexpr double kDepthDrawerFloor = -100000000.0;
+
 // A room at run time: the copy of its design being played, or kept while the game is
 // elsewhere (a persistent room), with its instances parked while it is not current.
 struct RRunRoom {
@@ -65,6 +79,8 @@ struct RWorld {
 
     RDispatch dispatch;
     RInputState input;
+
+    IDepthDrawer* depthDrawer = nullptr;  // none: tiles and instances only
 
     // Tests follow the draw order through this: called for every visible tile the depth
     // merge reaches, before it is culled and drawn.

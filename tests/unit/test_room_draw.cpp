@@ -121,6 +121,35 @@ TEST(RoomDraw, DepthOrderIsStableAndInstancesComeBeforeTilesAtEqualDepth) {
     EXPECT_EQ(t.game.graphics.viewCurrent, 0);
 }
 
+TEST(RoomDraw, TheDepthDrawerTakesItsPlaceAmongTilesAndInstances) {
+    // Something drawn by depth beside tiles and instances (as particle systems are): before
+    // what stands at its depth, and never at the floor or below.
+    class CDrawer : public IDepthDrawer {
+    public:
+        explicit CDrawer(RRoomGame& t) : t_(t) {}
+        double HighestDepthBelow(double depth) override {
+            for (double d : {150.0, 0.0, -20.0, kDepthDrawerFloor, kDepthDrawerFloor - 1})
+                if (d < depth) return d;
+            return kDepthDrawerFloor - 2;
+        }
+        void DrawAtDepth(double depth) override { t_.Log(t_.Logged() + "P" + std::to_string(int(depth))); }
+
+    private:
+        RRoomGame& t_;
+    };
+    RRoomGame t;
+    t.game.resources.lastTileId = 10000000;
+    t.Add(0, 0, "A");
+    t.Add(0, 100, "C");
+    t.AddTile(100);  // T10000001
+    t.AddTile(-10);  // T10000002
+    CDrawer drawer(t);
+    t.game.world.depthDrawer = &drawer;
+    EXPECT_EQ(t.Frame(), "P150CT10000001P0AT10000002P-20");
+    t.game.world.depthDrawer = nullptr;
+    EXPECT_EQ(t.Frame(), "CT10000001AT10000002");
+}
+
 TEST(RoomDraw, ViewsFollowTheirInstance) {
     struct Case {
         const char* what;
