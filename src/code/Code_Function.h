@@ -50,10 +50,8 @@ private:
 };
 
 // A module's handler with the state it works on: void F(S& state, CInstance* self,
-// CInstance* other, int32_t argc, RValue& result, RValue* args).
-template <class S>
-using TBuiltin = void (*)(S&, CInstance*, CInstance*, int32_t, RValue&, RValue*);
-
+// CInstance* other, int32_t argc, RValue& result, RValue* args). CallBound<F> is what the
+// table keeps: it gives F its state back with its type.
 template <class F>
 struct TBuiltinState;
 template <class S>
