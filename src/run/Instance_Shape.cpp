@@ -227,18 +227,17 @@ bool LineTest(const RRun& run, const CInstance& i, bool precise, double x1, doub
     const RRect q(x1, y1, x2, y2);
     if (i.marked || !q.Overlaps(i)) return false;
     const RPlacedMask m(run, i);
-    const int32_t bboxLeft = i.bboxLeft, bboxTop = i.bboxTop, bboxRight = i.bboxRight, bboxBottom = i.bboxBottom;
     if (!m.mask) return false;
     const double dx = x2 - x1, dy = y2 - y1;
     if (std::fabs(dx) >= std::fabs(dy)) {
-        for (int32_t I = std::max(bboxLeft, Round(q.minX)); I <= std::min(bboxRight, Round(q.maxX)); ++I) {
+        for (int32_t I = std::max(i.bboxLeft, Round(q.minX)); I <= std::min(i.bboxRight, Round(q.maxX)); ++I) {
             const int32_t J = Round(y1 + (I - x1) * dy / dx);
-            if (J >= bboxTop && J <= bboxBottom && m.At(I, J)) return true;
+            if (J >= i.bboxTop && J <= i.bboxBottom && m.At(I, J)) return true;
         }
     } else {
-        for (int32_t J = std::max(bboxTop, Round(q.minY)); J <= std::min(bboxBottom, Round(q.maxY)); ++J) {
+        for (int32_t J = std::max(i.bboxTop, Round(q.minY)); J <= std::min(i.bboxBottom, Round(q.maxY)); ++J) {
             const int32_t I = Round(x1 + (J - y1) * dx / dy);
-            if (I >= bboxLeft && I <= bboxRight && m.At(I, J)) return true;
+            if (I >= i.bboxLeft && I <= i.bboxRight && m.At(I, J)) return true;
         }
     }
     return false;
@@ -246,13 +245,12 @@ bool LineTest(const RRun& run, const CInstance& i, bool precise, double x1, doub
 
 bool InstanceTest(const RRun& run, const CInstance& i, const CInstance& o, bool precise) {
     if (&i == &o || i.marked || o.marked) return false;
-    const int32_t bboxLeft = i.bboxLeft, bboxTop = i.bboxTop, bboxRight = i.bboxRight, bboxBottom = i.bboxBottom;
-    if (!(bboxRight + 1 > o.bboxLeft && o.bboxRight + 1 > bboxLeft && bboxBottom + 1 > o.bboxTop &&
-          o.bboxBottom + 1 > bboxTop))
+    if (!(i.bboxRight + 1 > o.bboxLeft && o.bboxRight + 1 > i.bboxLeft && i.bboxBottom + 1 > o.bboxTop &&
+          o.bboxBottom + 1 > i.bboxTop))
         return false;
     if (!precise) return true;
     const RPlacedMask a(run, i), b(run, o);
     if (!a.mask || !b.mask) return false;
-    return AnyPixel(std::max(bboxLeft, o.bboxLeft), std::max(bboxTop, o.bboxTop), std::min(bboxRight, o.bboxRight),
-                    std::min(bboxBottom, o.bboxBottom), [&](int32_t I, int32_t J) { return a.At(I, J) && b.At(I, J); });
+    return AnyPixel(std::max(i.bboxLeft, o.bboxLeft), std::max(i.bboxTop, o.bboxTop), std::min(i.bboxRight, o.bboxRight),
+                    std::min(i.bboxBottom, o.bboxBottom), [&](int32_t I, int32_t J) { return a.At(I, J) && b.At(I, J); });
 }
