@@ -26,10 +26,14 @@ const char kUsage[] =
     "Runs a Kelvra game file. Arguments after GAMEFILE belong to the game.\n"
     "\n"
     "Options:\n"
-    "  --headless   no visible window and no sound device: drawing goes off screen, and\n"
-    "               message boxes are written to standard error and answered with\n"
-    "               their default button\n"
+    "  --headless   no visible window and no sound device: drawing goes off screen, the\n"
+    "               sound is mixed step by step (the same on every run), and message\n"
+    "               boxes are written to standard error and answered with their default\n"
+    "               button\n"
     "  --fast       run the steps back to back, without waiting for the room speed\n"
+    "  --audio none run as if there were no sound device (also KELVRA_AUDIO=none)\n"
+    "  --audio-out FILE.wav  mix the sound step by step and write it as a 16-bit stereo\n"
+    "               WAV file when the game ends\n"
     "  --max-steps N  end the game normally after N steps\n"
     "  --replay FILE  take the input and the random seed from a replay file instead of\n"
     "               the window (docs/replay-format.md)\n"
@@ -86,6 +90,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> gameArgs;
     bool headless = Platform::GetEnv("KELVRA_HEADLESS").value_or("") == "1";
     bool fast = false;
+    bool noAudio = Platform::GetEnv("KELVRA_AUDIO").value_or("") == "none";
+    std::string audioOut;
     int64_t maxSteps = -1;
     std::string replayPath, recordPath;
     std::vector<std::pair<int64_t, std::string>> screenshots, windowShots;
@@ -106,6 +112,15 @@ int main(int argc, char** argv) {
             if (a.size() < 2 || a[0] != '-') break;
             if (a == "--headless") headless = true;
             else if (a == "--fast") fast = true;
+            else if (a == "--audio") {
+                if (i + 1 >= argc || std::string(argv[i + 1]) != "none") return UsageError("--audio takes 'none'");
+                noAudio = true;
+                ++i;
+            }
+            else if (a == "--audio-out") {
+                if (i + 1 >= argc || !*argv[i + 1]) return UsageError("--audio-out takes a file name");
+                audioOut = Platform::AbsolutePath(argv[++i]);
+            }
             else if (a == "--max-steps") {
                 char* end = nullptr;
                 if (i + 1 >= argc || (maxSteps = std::strtoll(argv[i + 1], &end, 10)) < 0 || *end)
@@ -160,6 +175,10 @@ int main(int argc, char** argv) {
     game.world.windowShots = windowShots;
     game.world.fastSteps = fast;
     game.world.maxSteps = maxSteps;
+    game.sound.mode = noAudio ? EAudioMode::kNone : EAudioMode::kDevice;
+    // Headless, and whenever the mix is written, the steps mix the sound: the same on every run.
+    game.sound.loopback = headless || !audioOut.empty();
+    game.sound.recordingPath = audioOut;
     game.graphics.applicationTitle = Platform::StripExtension(Platform::FileNameOf(gamePath));
     auto dialogs = CreateDialogs(headless, game.graphics.applicationTitle);
     game.graphics.dialogs = dialogs.get();

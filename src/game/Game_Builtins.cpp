@@ -25,6 +25,7 @@
 #include "run/Room_Draw.h"
 #include "run/Run_Main.h"
 #include "run/Run_Save.h"
+#include "sound/Function_Sound.h"
 
 void RegisterBuiltins(RGame& game) {
     RLanguage& language = game.language;
@@ -52,4 +53,5 @@ void RegisterBuiltins(RGame& game) {
     RegisterWindowFunctions(language, game.graphicsCalls);
     RegisterDisplayFunctions(language, game.graphicsCalls);
     RegisterRoomDrawFunctions(language, game.run);
+    RegisterSoundFunctions(language, game.soundCalls);
 }

@@ -286,6 +286,10 @@ bool DefineConstants(RGame& game) {
 bool ExportGameIncludedFiles(RGame& game) {
     return ExportAllIncludedFiles(game.language, game.resources, game.files);
 }
+bool PrepareGameSounds(RGame& game) {
+    game.sound.dialogs = game.graphics.dialogs;
+    return PrepareSounds(game.soundCalls);
+}
 bool CompileGameScripts(RGame& game) { return CompileScripts(game.language, game.resources.scripts); }
 bool PrepareGameTriggers(RGame& game) { return PrepareTriggers(game.language, game.resources); }
 bool PrepareGameTimelines(RGame& game) { return PrepareTimelineActions(game.language, game.resources); }
@@ -299,7 +303,7 @@ const RPrepareStep kPrepareSteps[] = {
     {62, "Compiling scripts", "Failed to compile the scripts.", CompileGameScripts},
     {70, "Compiling time line actions", "Failed to compile the actions in the time lines.", PrepareGameTimelines},
     {72, "Compiling object actions", "Failed to compile the actions in the objects.", PrepareGameObjects},
-    {80, "Preparing sounds", "Failed to prepare the sounds.", Nothing},
+    {80, "Preparing sounds", "Failed to prepare the sounds.", PrepareGameSounds},
 };
 
 }  // namespace
@@ -314,7 +318,10 @@ bool PrepareGame(RGame& game) {
         }
     }
     game.loadWindow.Progress(90, "Preparing graphics");
-    if (!SetDisplayMode(game)) return false;  // reports nothing of its own
+    if (!SetDisplayMode(game)) {  // reports nothing of its own
+        ReleaseSound(game.sound);
+        return false;
+    }
     game.loadWindow.Progress(100, "Ready");
     game.loadWindow.Close();
     return true;
@@ -344,5 +351,6 @@ bool RunGame(RGame& game, const std::string& path) {
 void Cleanup(RGame& game) {
     FreeAllInstances(game.run);
     DeviceRelease(game.graphics);
+    ReleaseSound(game.sound);
     RemoveExportedIncludedFiles(game.resources, game.files);
 }

@@ -15,6 +15,8 @@
 #include "resources/Resource_Tables.h"
 #include "run/Run_Context.h"
 #include "run/Run_World.h"
+#include "sound/Function_Sound.h"
+#include "sound/Sound_Main.h"
 
 // Where the language's reported errors go beyond its own record: the log file of the
 // game, and the end of the run after a fatal one.
@@ -48,12 +50,14 @@ struct RGame {
     RFiles files;
     RRandom random;
     RDataStructures dataStructures;
+    RSound sound;
     CLoadWindow loadWindow;
     CGameErrorHost errorHost{world};
     // What the built-in modules work with, beside their own state
     RGraphicsCalls graphicsCalls{language, resources, graphics};
     RLibraryCalls libraryCalls{language, resources, graphics, random, dataStructures, files};
-    RRun run{language, resources, graphics, random, files, world};
+    RSoundCalls soundCalls{language, resources, sound, files, random};
+    RRun run{language, resources, graphics, random, files, sound, world};
 };
 
 // Shows a message box (and the text on standard error).

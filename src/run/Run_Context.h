@@ -8,6 +8,7 @@
 #include "library/Function_Math.h"
 #include "resources/Resource_Tables.h"
 #include "run/Run_World.h"
+#include "sound/Sound_Main.h"
 
 struct RRun {
     RLanguage& language;
@@ -15,5 +16,6 @@ struct RRun {
     RGraphics& graphics;
     RRandom& random;
     RFiles& files;
+    RSound& sound;
     RWorld& world;
 };

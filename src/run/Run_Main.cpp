@@ -21,6 +21,7 @@
 #include "run/Instance_Shape.h"
 #include "run/Motion_Potential.h"
 #include "run/Room_Draw.h"
+#include "sound/Sound_Main.h"
 #include "run/Run_Context.h"
 #include "run/Run_Save.h"
 
@@ -451,6 +452,8 @@ void MainLoop(RRun& run) {
             if (run.world.maxSteps >= 0 && stepsRun >= run.world.maxSteps) break;
             Step(run);
             ++stepsRun;
+            // The sound of the step: exactly one step long at the room's speed.
+            if (const CRoom* current = CurrentRoom(run.world)) AdvanceSound(run.sound, 1.0 / std::max(current->speed, 1));
             for (const auto& [step, file] : run.world.screenshots)
                 if (step == stepsRun) SaveFrame(run, file);
             for (const auto& [step, file] : run.world.windowShots)

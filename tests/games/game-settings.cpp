@@ -7,6 +7,7 @@
 //   screenshot N   a step whose frame is compared with FOLDER/expected-N.png
 //   window N       a step whose window picture is compared with FOLDER/expected-window-N.png
 //   tolerance N    the largest difference allowed per channel
+//   audio yes      the mix is written and held to the "audio" checks (kelvra-audio-check)
 // A mistake in the file is written to standard error with status 2.
 #include <cstdio>
 #include <fstream>
@@ -86,6 +87,14 @@ int main(int argc, char** argv) {
                     Check(e.is_number_integer() && e.get<int64_t>() >= 1, key, "a list of step numbers, 1 or more");
                     (key == "screenshots" ? screenshots : windowShots).push_back(e.get<int64_t>());
                 }
+            }
+            else if (key == "audio") {
+                Check(v.is_array() && !v.empty(), key, "a list of checks of the mix");
+                for (const json& c : v)
+                    Check(c.is_object() && c.contains("from") && c.contains("to") && c["from"].is_number() &&
+                              c["to"].is_number(),
+                          key, "a list of checks, each with a window \"from\" - \"to\" in seconds");
+                out[key] = "yes";
             }
             else throw RSettingError{"unknown key '" + key + "'"};
         }
