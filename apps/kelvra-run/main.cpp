@@ -34,6 +34,8 @@ const char kUsage[] =
     "  --audio none run as if there were no sound device (also KELVRA_AUDIO=none)\n"
     "  --audio-out FILE.wav  mix the sound step by step and write it as a 16-bit stereo\n"
     "               WAV file when the game ends\n"
+    "  --soundfont FILE  the General MIDI soundfont MIDI music plays with (also\n"
+    "               KELVRA_SOUNDFONT; by default the system's)\n"
     "  --max-steps N  end the game normally after N steps\n"
     "  --replay FILE  take the input and the random seed from a replay file instead of\n"
     "               the window (docs/replay-format.md)\n"
@@ -91,7 +93,7 @@ int main(int argc, char** argv) {
     bool headless = Platform::GetEnv("KELVRA_HEADLESS").value_or("") == "1";
     bool fast = false;
     bool noAudio = Platform::GetEnv("KELVRA_AUDIO").value_or("") == "none";
-    std::string audioOut;
+    std::string audioOut, soundFont;
     int64_t maxSteps = -1;
     std::string replayPath, recordPath;
     std::vector<std::pair<int64_t, std::string>> screenshots, windowShots;
@@ -116,6 +118,11 @@ int main(int argc, char** argv) {
                 if (i + 1 >= argc || std::string(argv[i + 1]) != "none") return UsageError("--audio takes 'none'");
                 noAudio = true;
                 ++i;
+            }
+            else if (a == "--soundfont") {
+                if (i + 1 >= argc || !Platform::FileExists(argv[i + 1]))
+                    return UsageError("--soundfont takes the path of a soundfont file");
+                soundFont = Platform::AbsolutePath(argv[++i]);
             }
             else if (a == "--audio-out") {
                 if (i + 1 >= argc || !*argv[i + 1]) return UsageError("--audio-out takes a file name");
@@ -179,6 +186,7 @@ int main(int argc, char** argv) {
     // Headless, and whenever the mix is written, the steps mix the sound: the same on every run.
     game.sound.loopback = headless || !audioOut.empty();
     game.sound.recordingPath = audioOut;
+    game.sound.soundFont = soundFont;
     game.graphics.applicationTitle = Platform::StripExtension(Platform::FileNameOf(gamePath));
     auto dialogs = CreateDialogs(headless, game.graphics.applicationTitle);
     game.graphics.dialogs = dialogs.get();

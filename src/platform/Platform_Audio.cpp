@@ -580,7 +580,8 @@ void CAudioDevice::RouteEffects(uint32_t source, const std::vector<uint32_t>& sl
         alFilteri(filter, AL_FILTER_TYPE, AL_FILTER_LOWPASS);
         alFilterf(filter, AL_LOWPASS_GAINHF, 1.0f);
     }
-    alFilterf(filter, AL_LOWPASS_GAIN, std::clamp(dryGain, 0.0f, 1.0f));
+    // OpenAL Soft's filters refuse a gain of nothing: -60 dB stands for silence.
+    alFilterf(filter, AL_LOWPASS_GAIN, std::clamp(dryGain, 0.001f, 1.0f));
     alSourcei(source, AL_DIRECT_FILTER, static_cast<ALint>(filter));
 }
 

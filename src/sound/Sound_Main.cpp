@@ -90,11 +90,58 @@ bool Decode(RSound& s, const std::vector<uint8_t>& bytes, RSoundSample& smp, con
     return false;
 }
 
+bool Shareable(int32_t effect) { return effect != kEffectCompressor && effect != kEffectDistortion; }
+
+bool SameParameters(const Platform::REffectParameters& a, const Platform::REffectParameters& b) {
+    return a.values == b.values && a.wet == b.wet;
+}
+
+// A slot with this effect and these parameters: shared when one exists, else new. 0 when
+// the mixer has none.
+uint32_t AcquireSlot(RSound& s, int32_t effect, Platform::EAudioEffect kind, const Platform::REffectParameters& p) {
+    if (Shareable(effect))
+        for (REffectSlot& e : s.effectSlots)
+            if (e.effect == effect && SameParameters(e.parameters, p)) {
+                ++e.users;
+                return e.slot;
+            }
+    const uint32_t slot = s.device->CreateEffectSlot(kind);
+    if (!slot) return 0;
+    s.device->SetEffectParameters(slot, p);
+    s.effectSlots.push_back({effect, p, slot, 1});
+    return slot;
+}
+
+void ReleaseSlot(RSound& s, uint32_t slot) {
+    for (size_t k = 0; k < s.effectSlots.size(); ++k) {
+        if (s.effectSlots[k].slot != slot) continue;
+        if (--s.effectSlots[k].users <= 0) {
+            s.device->DeleteEffectSlot(slot);
+            s.effectSlots.erase(s.effectSlots.begin() + static_cast<std::ptrdiff_t>(k));
+        }
+        return;
+    }
+}
+
+Platform::EAudioEffect MixerEffect(int32_t effect) {
+    switch (effect) {
+        case kEffectChorus: return Platform::EAudioEffect::kChorus;
+        case kEffectEcho: return Platform::EAudioEffect::kEcho;
+        case kEffectFlanger: return Platform::EAudioEffect::kFlanger;
+        case kEffectGargle: return Platform::EAudioEffect::kRingModulator;
+        case kEffectEqualizer: return Platform::EAudioEffect::kEqualizer;
+        case kEffectReverb: return Platform::EAudioEffect::kReverb;
+        case kEffectCompressor: return Platform::EAudioEffect::kCompressor;
+        case kEffectDistortion: return Platform::EAudioEffect::kDistortion;
+        default: return Platform::EAudioEffect::kEaxReverb;
+    }
+}
+
 void FreeDeviceParts(RSound& s, RSoundSample& smp) {
     if (!HasDevice(s)) return;
     for (uint32_t source : smp.copies) s.device->DeleteSource(source);
     if (smp.midiSource) s.device->DeleteSource(smp.midiSource);
-    for (uint32_t slot : smp.effectSlots) s.device->DeleteEffectSlot(slot);
+    for (uint32_t slot : smp.effectSlots) ReleaseSlot(s, slot);
     s.device->DeleteBuffer(smp.buffer);
 }
 
@@ -370,21 +417,17 @@ void SetSampleEffects(RSound& s, int32_t i, int32_t effects) {
     if (!smp || smp->kind == 3) return;
     smp->path.effects = effects;
     if (!HasDevice(s)) return;
-    for (uint32_t slot : smp->effectSlots) s.device->DeleteEffectSlot(slot);
+    for (uint32_t slot : smp->effectSlots) ReleaseSlot(s, slot);
     smp->effectSlots.clear();
     smp->effectKinds.clear();
-    static const std::array<Platform::EAudioEffect, 9> kKinds = {
-        Platform::EAudioEffect::kChorus,    Platform::EAudioEffect::kEcho,      Platform::EAudioEffect::kFlanger,
-        Platform::EAudioEffect::kRingModulator, Platform::EAudioEffect::kEqualizer, Platform::EAudioEffect::kReverb,
-        Platform::EAudioEffect::kCompressor, Platform::EAudioEffect::kDistortion, Platform::EAudioEffect::kEaxReverb};
-    for (size_t k = 0; k < kEffectChainOrder.size(); ++k) {
-        if (!(effects & kEffectChainOrder[k])) continue;
-        const uint32_t slot = s.device->CreateEffectSlot(kKinds[k]);
-        if (!slot) continue;
+    for (int32_t effect : kEffectChainOrder) {
+        if (!(effects & effect)) continue;
         float dry = 1;
-        s.device->SetEffectParameters(slot, EffectParameters(kEffectChainOrder[k], smp->path.effectSettings, dry));
+        const uint32_t slot =
+            AcquireSlot(s, effect, MixerEffect(effect), EffectParameters(effect, smp->path.effectSettings, dry));
+        if (!slot) continue;
         smp->effectSlots.push_back(slot);
-        smp->effectKinds.push_back(kEffectChainOrder[k]);
+        smp->effectKinds.push_back(effect);
     }
     ApplyPathToCopies(s, *smp);
 }
@@ -410,7 +453,8 @@ void SetSampleEffectSettings(RSound& s, int32_t i, int32_t effect, const std::ve
     for (size_t k = 0; k < smp->effectKinds.size(); ++k) {
         if (smp->effectKinds[k] != effect) continue;
         float dry = 1;
-        s.device->SetEffectParameters(smp->effectSlots[k], EffectParameters(effect, e, dry));
+        ReleaseSlot(s, smp->effectSlots[k]);
+        smp->effectSlots[k] = AcquireSlot(s, effect, MixerEffect(effect), EffectParameters(effect, e, dry));
     }
     ApplyPathToCopies(s, *smp);
 }
@@ -479,7 +523,7 @@ Platform::REffectParameters EffectParameters(int32_t effect, const REffectSettin
             p.wet = static_cast<float>(std::pow(10.0, std::min(e.reverb[1], 0.0) / 20));
             v[0] = static_cast<float>(std::pow(10.0, std::min(e.reverb[0], 0.0) / 20));
             v[1] = static_cast<float>(e.reverb[2] / 1000);
-            v[2] = static_cast<float>(e.reverb[3] * 2);
+            v[2] = std::max(static_cast<float>(e.reverb[3] * 2), 0.2f);  // below, OpenAL Soft 1.19 fails
             break;
         case kEffectCompressor:
             dry = 0;

@@ -89,6 +89,17 @@ struct RMciDevice {
     bool paused = false, looping = false;
 };
 
+// An effect slot of the mixer. Effects that act on their input linearly (all but the
+// compressor and the distortion) give the same mix whether sounds feed one slot together or
+// a slot each, so sounds with the same effect and parameters share one: 32 sounds with a
+// reverb cost one reverb.
+struct REffectSlot {
+    int32_t effect = 0;
+    Platform::REffectParameters parameters;
+    uint32_t slot = 0;
+    int32_t users = 0;
+};
+
 enum class EAudioMode { kDevice, kNone };
 
 struct RSound {
@@ -114,6 +125,7 @@ struct RSound {
     std::string searchDirectory;
     RMediaPlayer player;
     std::vector<RMciDevice> mciDevices;
+    std::vector<REffectSlot> effectSlots;
     double framesOwed = 0;        // the fraction of a frame the last step left over
     std::vector<int16_t> recording;
 };
