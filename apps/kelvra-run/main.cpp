@@ -92,6 +92,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> gameArgs;
     bool headless = Platform::GetEnv("KELVRA_HEADLESS").value_or("") == "1";
     bool fast = false;
+    bool secure = false;
     bool noAudio = Platform::GetEnv("KELVRA_AUDIO").value_or("") == "none";
     std::string audioOut, soundFont;
     int64_t maxSteps = -1;
@@ -114,6 +115,7 @@ int main(int argc, char** argv) {
             if (a.size() < 2 || a[0] != '-') break;
             if (a == "--headless") headless = true;
             else if (a == "--fast") fast = true;
+            else if (a == "--secure") secure = true;
             else if (a == "--audio") {
                 if (i + 1 >= argc || std::string(argv[i + 1]) != "none") return UsageError("--audio takes 'none'");
                 noAudio = true;
@@ -176,6 +178,7 @@ int main(int argc, char** argv) {
     RGame game;
     game.files.programPath = gamePath;
     game.files.parameters = gameArgs;
+    game.files.secureMode = game.files.secureMode || secure;
     game.graphics.headless = headless;
     game.graphics.display = true;
     game.world.screenshots = screenshots;

@@ -1,21 +1,73 @@
-// Files, the command line and the environment for game code.
+// Files, INI files, the registry, the command line, the environment and other programs
+// for game code.
 #pragma once
 
 struct RLibraryCalls;
 struct RLanguage;
 
+#include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "library/Included_Files.h"
+#include "platform/Platform_File.h"
+#include "platform/Platform_Registry.h"
+
+constexpr int32_t kMaxOpenFiles = 32;
+
+// One text file of game code: 0 closed, 1 open for reading, 2 open for writing.
+struct RTextFile {
+    int32_t state = 0;
+    std::string name;  // as game code gave it, for messages
+    Platform::CFile file;
+};
+
+struct RBinaryFile {
+    std::string name;
+    Platform::CFile file;
+};
+
+// A running file_find_ search: the names found, sorted, and the next to give.
+struct RFileSearch {
+    bool active = false;
+    std::vector<std::string> names;
+    size_t next = 0;
+};
 
 // What the file functions work with: the program and its parameters, the temporary
-// directory of the run and the secure mode.
+// directory of the run, the secure mode, and every file, search, INI file and registry
+// root game code has open. Open files are flushed and closed when this goes.
 struct RFiles {
     std::string programPath;               // parameter 0 as game code sees it
     std::vector<std::string> parameters;   // the game's own command-line arguments
     bool secureMode = false;
     RTempDirectory tempDir;
+
+    std::array<RBinaryFile, kMaxOpenFiles + 1> binaryFiles;  // 1 to 32
+    std::array<RTextFile, kMaxOpenFiles + 1> textFiles;      // 0 is the default text file
+    RFileSearch search;
+    std::string iniPath;  // the current INI file, "" for none
+    Platform::ERegistryRoot registryRoot = Platform::ERegistryRoot::kCurrentUser;
+    std::unique_ptr<Platform::CRegistryStore> registry;  // opened at first use
+
+    RFiles() = default;
+    RFiles(const RFiles&) = delete;
+    RFiles& operator=(const RFiles&) = delete;
+    ~RFiles();
 };
+
+// The registry store of the user, opened at first use.
+Platform::CRegistryStore& RegistryStore(RFiles& files);
+// The game's own key, under the current user: \Software\Kelvra\<game id>.
+std::string GameRegistryKey(int32_t gameId);
+// Secure mode as the authoring tool's preferences ask for it (both values in its key).
+bool SecureModePreferred(Platform::CRegistryStore& store);
+// Flushes and closes every file game code left open; a failure is reported on standard
+// error with the file's name, since nobody else is left to tell.
+void CloseGameFiles(RFiles& files);
+// Hands what game code wrote to binary files to the system, so that a run cut short
+// loses at most the writes of one step.
+void FlushGameFiles(RFiles& files);
 
 void RegisterFileFunctions(RLanguage& language, RLibraryCalls& calls);

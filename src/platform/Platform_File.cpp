@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -41,7 +42,19 @@ std::string DataHome() {
     return SystemTempDirectory();
 }
 
+bool IsRegularFile(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return false;
+    if (S_ISREG(st.st_mode)) return true;
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return false;
+}
+
 }  // namespace
+
+std::string UserDataDirectory() { return DataHome() + "/kelvra-runner"; }
+
+std::string LastErrorText() { return std::strerror(errno); }
 
 std::string DriveRoot(char letter) {
     char l = static_cast<char>(letter >= 'A' && letter <= 'Z' ? letter - 'A' + 'a' : letter);
@@ -189,6 +202,179 @@ std::vector<RDirEntry> ListDirectory(const std::string& path) {
 }
 
 bool RemoveDirectory(const std::string& path) { return rmdir(path.c_str()) == 0; }
+
+// --- files of game code ------------------------------------------------------------------
+
+CFile::~CFile() { Close(); }
+
+bool CFile::Open(const std::string& path, EOpenMode mode) {
+    Close();
+    int flags = O_CLOEXEC;
+    const char* how = "rb";
+    switch (mode) {
+        case EOpenMode::kRead: flags |= O_RDONLY; break;
+        case EOpenMode::kWrite: flags |= O_WRONLY | O_CREAT | O_TRUNC, how = "wb"; break;
+        case EOpenMode::kAppend: flags |= O_WRONLY | O_CREAT | O_APPEND, how = "ab"; break;
+        case EOpenMode::kUpdate: flags |= O_WRONLY | O_CREAT, how = "wb"; break;
+        case EOpenMode::kReadWrite: flags |= O_RDWR | O_CREAT, how = "r+b"; break;
+    }
+    // A truncating open must not empty a directory's name or a device: check first.
+    if (struct stat st; stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
+    const int fd = open(path.c_str(), flags, 0644);
+    if (fd < 0) return false;
+    if (!IsRegularFile(fd)) {
+        const int e = errno;
+        close(fd);
+        errno = e;
+        return false;
+    }
+    file_ = fdopen(fd, how);  // fdopen never truncates
+    if (!file_) {
+        const int e = errno;
+        close(fd);
+        errno = e;
+        return false;
+    }
+    path_ = path;
+    last_ = ELast::kNone;
+    return true;
+}
+
+bool CFile::Close() {
+    if (!file_) return true;
+    const bool ok = std::fclose(file_) == 0;
+    file_ = nullptr;
+    return ok;
+}
+
+// Between reading and writing the stream must be positioned or flushed.
+bool CFile::Switch(ELast to) {
+    if (last_ != ELast::kNone && last_ != to && std::fseek(file_, 0, SEEK_CUR) != 0) return false;
+    last_ = to;
+    return true;
+}
+
+int CFile::ReadByte() {
+    if (!file_ || !Switch(ELast::kRead)) return -2;
+    std::clearerr(file_);  // the end seen before is no end once the file has grown
+    const int c = std::getc(file_);
+    if (c != EOF) return c;
+    return std::ferror(file_) ? (std::clearerr(file_), -2) : -1;
+}
+
+int CFile::PeekByte() {
+    const int c = ReadByte();
+    if (c >= 0) std::ungetc(c, file_);
+    return c;
+}
+
+bool CFile::Write(const void* data, size_t size) {
+    if (!file_ || !Switch(ELast::kWrite)) return false;
+    if (std::fwrite(data, 1, size, file_) == size) return true;
+    std::clearerr(file_);
+    return false;
+}
+
+bool CFile::Flush() {
+    if (!file_) return false;
+    if (last_ != ELast::kWrite || std::fflush(file_) == 0) return true;
+    std::clearerr(file_);
+    return false;
+}
+
+bool CFile::Seek(int64_t position) {
+    if (!file_ || position < 0) return errno = EINVAL, false;
+    last_ = ELast::kNone;
+    return fseeko(file_, position, SEEK_SET) == 0;
+}
+
+int64_t CFile::Position() { return file_ ? static_cast<int64_t>(ftello(file_)) : -1; }
+
+int64_t CFile::Size() {
+    if (!file_ || !Flush()) return -1;
+    struct stat st;
+    return fstat(fileno(file_), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+}
+
+bool CFile::Truncate() {
+    if (!file_ || !Flush()) return false;
+    last_ = ELast::kNone;
+    return ftruncate(fileno(file_), 0) == 0 && fseeko(file_, 0, SEEK_SET) == 0;
+}
+
+// --- names in the file system ------------------------------------------------------------
+
+std::optional<RFileInfo> FileInfo(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return std::nullopt;
+    RFileInfo info;
+    info.directory = S_ISDIR(st.st_mode);
+    info.readOnly = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    const std::string name = FileNameOf(path);
+    info.hidden = !name.empty() && name[0] == '.' && name != "." && name != "..";
+    return info;
+}
+
+bool CopyFileReplacing(const std::string& src, const std::string& dst) {
+    const int in = open(src.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    struct stat st;
+    if (!IsRegularFile(in) || fstat(in, &st) != 0 || DirectoryExists(dst)) {
+        close(in);
+        return false;
+    }
+    const std::string dir = DirectoryOf(dst);
+    std::string temp = JoinPath(dir.empty() ? "." : dir, "." + FileNameOf(dst) + ".XXXXXX");
+    const int out = mkstemp(temp.data());
+    if (out < 0) {
+        close(in);
+        return false;
+    }
+    bool ok = true;
+    char buf[1 << 16];
+    while (ok) {
+        const ssize_t n = read(in, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < n;) {
+            const ssize_t w = write(out, buf + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) ok = false;
+            else done += w;
+        }
+    }
+    close(in);
+    ok = ok && fchmod(out, st.st_mode & 07777) == 0 && fsync(out) == 0;
+    ok = close(out) == 0 && ok;
+    if (ok && rename(temp.c_str(), dst.c_str()) == 0) return true;
+    const int e = errno;
+    unlink(temp.c_str());
+    errno = e;
+    return false;
+}
+
+bool MoveFile(const std::string& from, const std::string& to) {
+    if (!Exists(from) || Exists(to)) return errno = Exists(to) ? EEXIST : ENOENT, false;
+    if (rename(from.c_str(), to.c_str()) == 0) return true;
+    if (errno != EXDEV || !FileExists(from)) return false;
+    // Across file systems a file is copied, then the original removed.
+    return CopyFileReplacing(from, to) && unlink(from.c_str()) == 0;
+}
+
+std::optional<RDiskSpace> DiskSpace(const std::string& path) {
+    struct statvfs v;
+    if (statvfs(path.c_str(), &v) != 0) return std::nullopt;
+    RDiskSpace d;
+    d.total = static_cast<int64_t>(v.f_blocks) * static_cast<int64_t>(v.f_frsize);
+    d.available = static_cast<int64_t>(v.f_bavail) * static_cast<int64_t>(v.f_frsize);
+    return d;
+}
 
 std::string ConfinedPath(const std::string& name) {
     std::string out, comp;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,5 +51,65 @@ std::string CurrentDirectory();
 std::string SystemTempDirectory();
 std::string SelfExecutablePath();
 std::optional<std::string> GetEnv(const std::string& name);
+// The folder of the runner's own data for this user ($XDG_DATA_HOME/kelvra-runner).
+std::string UserDataDirectory();
+// The text of the last system error (errno) of this thread.
+std::string LastErrorText();
+
+// How game code opens a file. kRead needs an existing file; the others create a missing
+// one. kWrite truncates, kAppend writes at the end, kUpdate and kReadWrite keep the
+// contents and start at position 0.
+enum class EOpenMode { kRead, kWrite, kAppend, kUpdate, kReadWrite };
+
+// A regular file open for game code, buffered. Reading and writing may alternate. Every
+// failure returns false (or -1) with errno set; the destructor flushes and closes.
+class CFile {
+public:
+    CFile() = default;
+    ~CFile();
+    CFile(const CFile&) = delete;
+    CFile& operator=(const CFile&) = delete;
+
+    // Fails for a directory or anything else that is not a regular file.
+    bool Open(const std::string& path, EOpenMode mode);
+    bool IsOpen() const { return file_ != nullptr; }
+    const std::string& Path() const { return path_; }
+    // Flushes and closes; the file is closed afterwards even when this fails.
+    bool Close();
+    // The next byte, -1 at the end, -2 on failure.
+    int ReadByte();
+    int PeekByte();
+    bool Write(const void* data, size_t size);
+    bool Flush();
+    bool Seek(int64_t position);
+    int64_t Position();
+    int64_t Size();
+    bool Truncate();  // to 0 bytes, position 0
+
+private:
+    enum class ELast { kNone, kRead, kWrite };
+    bool Switch(ELast to);
+    std::FILE* file_ = nullptr;
+    std::string path_;
+    ELast last_ = ELast::kNone;
+};
+
+// What the file system tells of one name.
+struct RFileInfo {
+    bool directory = false;
+    bool readOnly = false;  // nobody may write it (no write permission bit)
+    bool hidden = false;    // the name begins with a dot ("." and ".." excepted)
+};
+std::optional<RFileInfo> FileInfo(const std::string& path);
+// Copies src over dst through a temporary file renamed into place, so dst is either the
+// old file or the whole copy.
+bool CopyFileReplacing(const std::string& src, const std::string& dst);
+// Renames or moves a file or directory; refuses when `to` exists, so nothing is lost.
+bool MoveFile(const std::string& from, const std::string& to);
+// Total and free bytes (free for this user) of the file system holding `path`.
+struct RDiskSpace {
+    int64_t total = 0, available = 0;
+};
+std::optional<RDiskSpace> DiskSpace(const std::string& path);
 
 }  // namespace Platform

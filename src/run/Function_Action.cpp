@@ -1,4 +1,3 @@
-#include "platform/Platform_System.h"
 #include "run/Function_Action.h"
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include "code/Code_Function.h"
 #include "code/Code_Operator.h"
 #include "code/Instance_Class.h"
+#include "graphics/Graphics_Device.h"
 #include "graphics/Graphics_Draw.h"
 #include "graphics/Graphics_Text.h"
 #include "graphics/Graphics_Texture.h"
@@ -23,6 +23,7 @@
 #include "run/Instance_Main.h"
 #include "run/Instance_Shape.h"
 #include "run/Motion_Potential.h"
+#include "run/Room_Draw.h"
 #include "run/Run_Context.h"
 #include "run/Run_Main.h"
 #include "run/Run_Save.h"
@@ -287,9 +288,13 @@ void TimelineStop(RRun&, CInstance& i, const RValue*) {
     i.timelinePosition = 0;
 }
 
-void F_action_sleep(RRun&, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
-    const int64_t ms = RoundToInt64(a[0].real);
-    if (ms > 0) Platform::SleepMicroseconds(std::min<int64_t>(ms, INT64_MAX / 1000) * 1000);
+void F_action_sleep(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
+    if (IsTrue(a[1].real)) {
+        DrawRoom(g);
+        EndSceneAndPresent(g.graphics);
+        BeginScene(g.graphics);
+    }
+    SleepShowingWindow(RoundToInt64(a[0].real));
 }
 
 // --- scripts, score, lives and health --------------------------------------------------

@@ -511,6 +511,7 @@ FN(F_room_goto_next) { GotoNextRoom(g); }
 FN(F_room_goto_previous) { GotoPreviousRoom(g); }
 FN(F_room_next) { r.SetReal(RoomNext(g.resources.roomOrder, Int(a[0]))); }
 FN(F_room_previous) { r.SetReal(RoomPrevious(g.resources.roomOrder, Int(a[0]))); }
+FN(F_sleep) { SleepShowingWindow(Int(a[0])); }
 
 #undef FN
 
@@ -569,6 +570,7 @@ const RFunctionDefinition<RRun> kFunctions[] = {
     {"room_restart", Fn<F_room_restart>, 0},
     {"room_goto_next", Fn<F_room_goto_next>, 0},
     {"room_goto_previous", Fn<F_room_goto_previous>, 0},
+    {"sleep", Fn<F_sleep>, 1},
     {"room_next", Fn<F_room_next>, 1},
     {"room_previous", Fn<F_room_previous>, 1},
 };

@@ -1,7 +1,9 @@
 #include "run/Run_Main.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 
 #include "code/Code_Error.h"
 #include "code/Code_Exec.h"
@@ -11,6 +13,7 @@
 #include "code/Variable_Main.h"
 #include "graphics/Graphics_Device.h"
 #include "graphics/Graphics_Window.h"
+#include "library/Function_File.h"
 #include "platform/Platform_System.h"
 #include "platform/Platform_Window.h"
 #include "run/Action_Main.h"
@@ -454,6 +457,7 @@ void MainLoop(RRun& run) {
             ++stepsRun;
             // The sound of the step: exactly one step long at the room's speed.
             if (const CRoom* current = CurrentRoom(run.world)) AdvanceSound(run.sound, 1.0 / std::max(current->speed, 1));
+            FlushGameFiles(run.files);
             for (const auto& [step, file] : run.world.screenshots)
                 if (step == stepsRun) SaveFrame(run, file);
             for (const auto& [step, file] : run.world.windowShots)
@@ -498,6 +502,14 @@ void MainLoop(RRun& run) {
     run.world.running = false;
 }
 
+void SleepShowingWindow(int64_t milliseconds) {
+    const int64_t end = Platform::MonotonicMicroseconds() + std::min<int64_t>(milliseconds, INT64_MAX / 2000) * 1000;
+    for (int64_t now = Platform::MonotonicMicroseconds(); now < end; now = Platform::MonotonicMicroseconds()) {
+        Platform::PumpWindowEvents();
+        Platform::SleepMicroseconds(std::min<int64_t>(end - now, 10000));
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 
 namespace {
@@ -527,6 +539,29 @@ bool SetHealthVariable(RRun& g, CInstance*, int32_t, const RValue& v) {
     return true;
 }
 
+bool GetTransitionSteps(RRun& g, CInstance*, int32_t, RValue& r) {
+    r.SetReal(g.world.transitionSteps);
+    return true;
+}
+bool SetTransitionSteps(RRun& g, CInstance*, int32_t, const RValue& v) {
+    g.world.transitionSteps = std::max(1, RoundToInt(v.real));
+    return true;
+}
+// The first and last rooms of the room order; -1 for a game without rooms.
+template <bool Last>
+bool GetRoomOrderEnd(RRun& g, CInstance*, int32_t, RValue& r) {
+    const auto& order = g.resources.roomOrder;
+    r.SetReal(order.empty() ? -1 : Last ? order.back() : order.front());
+    return true;
+}
+bool GetCursorSprite(RRun& g, CInstance*, int32_t, RValue& r) {
+    r.SetReal(g.world.cursorSprite);
+    return true;
+}
+bool SetCursorSprite(RRun& g, CInstance*, int32_t, const RValue& v) {
+    g.world.cursorSprite = RoundToInt(v.real);
+    return true;
+}
 bool GetTransitionKind(RRun& g, CInstance*, int32_t, RValue& r) {
     r.SetReal(g.world.transitionKind);
     return true;
@@ -594,6 +629,10 @@ const RVariableDefinition<RRun> kVariables[] = {
     {"health", Getter<GetHealth>, Setter<SetHealthVariable>},
     {"room", Getter<GetRoom>, Setter<SetRoom>},
     {"transition_kind", Getter<GetTransitionKind>, Setter<SetTransitionKind>},
+    {"transition_steps", Getter<GetTransitionSteps>, Setter<SetTransitionSteps>},
+    {"room_first", Getter<GetRoomOrderEnd<false>>, {}},
+    {"room_last", Getter<GetRoomOrderEnd<true>>, {}},
+    {"cursor_sprite", Getter<GetCursorSprite>, Setter<SetCursorSprite>},
     {"fps", Getter<GetFps>, {}},
     {"room_width", Getter<GetRoomField<0>>, {}},
     {"room_height", Getter<GetRoomField<1>>, {}},

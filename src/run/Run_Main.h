@@ -25,6 +25,9 @@ void EndRoom(RRun& run, bool gameEnd);
 void Step(RRun& run);
 // Runs the game until it ends.
 void MainLoop(RRun& run);
+// Waits that many milliseconds (also when the steps run back to back) while the window
+// system keeps painting and moving the window; the input stays queued for the game.
+void SleepShowingWindow(int64_t milliseconds);
 
 // lives and health: a fall from above 0 to 0 or below performs "No More Lives" or
 // "No More Health" for every instance.

@@ -46,6 +46,7 @@ struct RWorld {
     int64_t stepCounter = 0;
     int32_t fps = 0;
     int32_t transitionKind = 0;
+    int32_t transitionSteps = 80;  // at least 1
     int32_t cursorSprite = -1;
     bool automaticDraw = true;
     std::string loadFileName;    // the saved game a pending load request (-300) reads

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "code/Code_Exec.h"
+#include "code/Code_Function.h"
 #include "code/Code_Main.h"
 
 #include <unistd.h>
@@ -231,6 +232,21 @@ std::vector<uint8_t> GameDataBytes(const RGameFileContent& g, uint32_t seed) {
     CStream data;
     WriteGameData(data, g, rng);
     return data.Bytes();
+}
+
+RValue CallBuiltin(RLanguage& language, const std::string& name, const std::vector<RValue>& args) {
+    const int32_t id = language.functions.Find(name);
+    EXPECT_GE(id, 0) << name;
+    if (id < 0) return RValue();
+    const RFunctionEntry& e = language.functions.Entry(id);
+    if (e.argumentCount != kAnyArguments) {
+        EXPECT_EQ(e.argumentCount, static_cast<int32_t>(args.size())) << name;
+    }
+    RValue a[kMaxArguments];
+    for (size_t i = 0; i < args.size() && i < kMaxArguments; ++i) a[i] = args[i];
+    RValue r;
+    e.handler(e.state, nullptr, nullptr, static_cast<int32_t>(args.size()), r, a);
+    return r;
 }
 
 RValue RTestGame::Call(CInstance* self, const std::string& expression, bool relative) {

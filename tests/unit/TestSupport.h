@@ -60,6 +60,10 @@ struct RTestGame {
     RValue CallEach(CInstance* self, const std::string& expressions);
 };
 
+// Calls the built-in function `name` of game code directly, without self or other; the
+// function must exist and take that many arguments (or any number).
+RValue CallBuiltin(RLanguage& language, const std::string& name, const std::vector<RValue>& args);
+
 // What reading the game's records needs, as the loader gives it.
 inline RRecordContext RecordContext(RGame& game) { return {game.language, game.resources, game.graphics.dialogs}; }
 

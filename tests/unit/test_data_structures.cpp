@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "TestSupport.h"
 #include "code/Code_Error.h"
 #include "code/Code_Function.h"
 #include "data/Support_Stream.h"
@@ -52,17 +53,7 @@ protected:
     }
 
     RValue Call(const std::string& name, std::initializer_list<RValue> args = {}) {
-        const int32_t id = game.language.functions.Find(name);
-        EXPECT_GE(id, 0) << name;
-        if (id < 0) return {};
-        const RFunctionEntry& e = game.language.functions.Entry(id);
-        EXPECT_EQ(e.argumentCount, static_cast<int32_t>(args.size())) << name;
-        RValue a[kMaxArguments];
-        int32_t n = 0;
-        for (const RValue& v : args) a[n++] = v;
-        RValue result;
-        e.handler(e.state, nullptr, nullptr, n, result, a);
-        return result;
+        return CallBuiltin(game.language, name, args);
     }
     double Num(const std::string& name, std::initializer_list<RValue> args = {}) { return Call(name, args).real; }
     std::string Text(const std::string& name, std::initializer_list<RValue> args = {}) { return Call(name, args).str.str(); }

@@ -29,16 +29,7 @@ protected:
     void SetUp() override { game.graphics.headless = true; }  // the clipboard stays in the process
 
     RValue Call(const std::string& name, const std::vector<RValue>& args = {}) {
-        const int32_t id = game.language.functions.Find(name);
-        EXPECT_GE(id, 0) << name;
-        if (id < 0) return RValue();
-        const RFunctionEntry& e = game.language.functions.Entry(id);
-        EXPECT_EQ(e.argumentCount, static_cast<int32_t>(args.size())) << name;
-        RValue a[kMaxArguments];
-        for (size_t i = 0; i < args.size(); ++i) a[i] = args[i];
-        RValue r;
-        e.handler(e.state, nullptr, nullptr, static_cast<int32_t>(args.size()), r, a);
-        return r;
+        return CallBuiltin(game.language, name, args);
     }
     double Num(const std::string& name, const std::vector<RValue>& args = {}) {
         const RValue r = Call(name, args);

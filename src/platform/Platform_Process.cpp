@@ -1,0 +1,116 @@
+#include "platform/Platform_Process.h"
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/Platform_File.h"
+
+extern char** environ;
+
+namespace Platform {
+
+namespace {
+
+// Children started without waiting are reaped as soon as they are seen to have ended, so
+// none stays behind as a zombie for the rest of the game.
+std::vector<pid_t>& Children() {
+    static std::vector<pid_t> children;
+    return children;
+}
+
+void ReapEnded() {
+    auto& c = Children();
+    c.erase(std::remove_if(c.begin(), c.end(), [](pid_t p) { return waitpid(p, nullptr, WNOHANG) != 0; }), c.end());
+}
+
+bool IsExecutableFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitCommandLine(const std::string& line) {
+    std::vector<std::string> out;
+    size_t i = 0;
+    const size_t n = line.size();
+    while (true) {
+        while (i < n && (line[i] == ' ' || line[i] == '\t')) ++i;
+        if (i >= n) break;
+        std::string arg;
+        bool quoted = false;
+        while (i < n && (quoted || (line[i] != ' ' && line[i] != '\t'))) {
+            if (line[i] == '\\') {
+                size_t slashes = 0;
+                while (i < n && line[i] == '\\') ++slashes, ++i;
+                if (i < n && line[i] == '"') {
+                    arg.append(slashes / 2, '\\');
+                    if (slashes % 2) arg += '"', ++i;
+                } else {
+                    arg.append(slashes, '\\');
+                }
+            } else if (line[i] == '"') {
+                if (quoted && i + 1 < n && line[i + 1] == '"') arg += '"', i += 2;
+                else quoted = !quoted, ++i;
+            } else {
+                arg += line[i++];
+            }
+        }
+        out.push_back(std::move(arg));
+    }
+    return out;
+}
+
+std::string FindProgram(const std::string& name) {
+    if (name.empty()) return "";
+    if (name.find('/') != std::string::npos) return IsExecutableFile(name) ? name : "";
+    const std::string path = GetEnv("PATH").value_or("/usr/local/bin:/usr/bin:/bin");
+    for (size_t i = 0, j; i <= path.size(); i = j + 1) {
+        j = path.find(':', i);
+        if (j == std::string::npos) j = path.size();
+        const std::string dir = j > i ? path.substr(i, j - i) : ".";
+        if (const std::string p = JoinPath(dir, name); IsExecutableFile(p)) return p;
+    }
+    return "";
+}
+
+int64_t StartProgram(const std::vector<std::string>& arguments, std::string& error) {
+    ReapEnded();
+    if (arguments.empty()) return error = "no program named", -1;
+    const std::string program = FindProgram(arguments[0]);
+    if (program.empty()) return error = "no such program: " + arguments[0], -1;
+    std::vector<char*> argv;
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+    if (rc != 0) return error = std::strerror(rc), -1;
+    Children().push_back(pid);
+    return pid;
+}
+
+bool ProgramRunning(int64_t pid) {
+    auto& c = Children();
+    const auto it = std::find(c.begin(), c.end(), static_cast<pid_t>(pid));
+    if (it == c.end()) return false;
+    int status = 0;
+    pid_t r;
+    while ((r = waitpid(*it, &status, WNOHANG)) < 0 && errno == EINTR) {
+    }
+    if (r == 0) return true;
+    c.erase(it);
+    return false;
+}
+
+bool OpenWithDesktop(const std::string& target, std::string& error) {
+    if (FindProgram("xdg-open").empty()) return error = "xdg-open is not installed", false;
+    return StartProgram({"xdg-open", target}, error) >= 0;
+}
+
+}  // namespace Platform

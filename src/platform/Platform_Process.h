@@ -1,0 +1,30 @@
+// Other programs: started directly (no shell), watched until they end, or handed to the
+// desktop's handler for documents and web addresses.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Platform {
+
+// Splits a command line into arguments the way the reference platform's programs did:
+// spaces and tabs separate, double quotes group, 2n backslashes before a quote give n
+// backslashes and open or close the quote, 2n+1 give n and a literal quote, and "" inside
+// quotes gives one quote.
+std::vector<std::string> SplitCommandLine(const std::string& line);
+
+// The path of an executable program named `name`: a name with a "/" as it is, else the
+// first match on PATH. "" when there is none.
+std::string FindProgram(const std::string& name);
+
+// Starts `arguments[0]` with those arguments in the current directory, its output going
+// where the runner's goes. The process id, or -1 with `error` set.
+int64_t StartProgram(const std::vector<std::string>& arguments, std::string& error);
+// True while the process still runs; an ended one is reaped here.
+bool ProgramRunning(int64_t pid);
+// Opens a document, folder or web address with the desktop's handler (xdg-open), without
+// waiting. False with `error` set when there is no handler to start.
+bool OpenWithDesktop(const std::string& target, std::string& error);
+
+}  // namespace Platform
