@@ -3,7 +3,8 @@
 //   option ARG     a runner option, in order, before the game file
 //   arg ARG        a game argument, in order, after the game file
 //   status N       the exit status expected
-//   roundtrip yes|no, record yes|no, stderr TEXT and known_difference TEXT (only when given)
+//   roundtrip yes|no, record yes|no, second_run yes|no, stderr TEXT and known_difference
+//   TEXT (only when given)
 //   screenshot N   a step whose frame is compared with FOLDER/expected-N.png
 //   window N       a step whose window picture is compared with FOLDER/expected-window-N.png
 //   tolerance N    the largest difference allowed per channel
@@ -67,7 +68,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> options = {"--headless", "--fast"}, args;
     std::vector<int64_t> screenshots, windowShots;
     std::map<std::string, std::string> out = {
-        {"status", "0"}, {"roundtrip", "no"}, {"record", "no"}, {"tolerance", "2"}};
+        {"status", "0"}, {"roundtrip", "no"}, {"record", "no"}, {"second_run", "no"}, {"tolerance", "2"}};
     try {
         if (file) settings = json::parse(file);
         if (!settings.is_object()) throw RSettingError{"the settings must be a JSON object"};
@@ -78,7 +79,7 @@ int main(int argc, char** argv) {
             else if (key == "options") extra = Lines(v, key);
             else if (key == "args") args = Lines(v, key);
             else if (key == "status") out[key] = std::to_string(Count(v, key));
-            else if (key == "roundtrip" || key == "record") out[key] = Flag(v, key) ? "yes" : "no";
+            else if (key == "roundtrip" || key == "record" || key == "second_run") out[key] = Flag(v, key) ? "yes" : "no";
             else if (key == "stderr" || key == "known_difference") out[key] = Line(v, key);
             else if (key == "tolerance") out[key] = std::to_string(Count(v, key));
             else if (key == "screenshots" || key == "window_screenshots") {
