@@ -44,9 +44,10 @@ void CloseGameFiles(RFiles& files) {
     }
 }
 
-void FlushGameFiles(RFiles& files) {
+void FlushGameFiles(RLanguage& language, RFiles& files) {
     for (RBinaryFile& b : files.binaryFiles)
-        if (b.file.IsOpen()) b.file.Flush();
+        if (b.file.IsOpen() && !b.file.Flush())
+            RuntimeError(language, "Error writing file " + b.name + ": " + Platform::LastErrorText(), false);
 }
 
 Platform::CRegistryStore& RegistryStore(RFiles& files) {

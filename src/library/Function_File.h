@@ -67,7 +67,7 @@ bool SecureModePreferred(Platform::CRegistryStore& store);
 // error with the file's name, since nobody else is left to tell.
 void CloseGameFiles(RFiles& files);
 // Hands what game code wrote to binary files to the system, so that a run cut short
-// loses at most the writes of one step.
-void FlushGameFiles(RFiles& files);
+// loses at most the writes of one step. A failure is a run-time error naming the file.
+void FlushGameFiles(RLanguage& language, RFiles& files);
 
 void RegisterFileFunctions(RLanguage& language, RLibraryCalls& calls);

@@ -457,7 +457,7 @@ void MainLoop(RRun& run) {
             ++stepsRun;
             // The sound of the step: exactly one step long at the room's speed.
             if (const CRoom* current = CurrentRoom(run.world)) AdvanceSound(run.sound, 1.0 / std::max(current->speed, 1));
-            FlushGameFiles(run.files);
+            FlushGameFiles(run.language, run.files);
             for (const auto& [step, file] : run.world.screenshots)
                 if (step == stepsRun) SaveFrame(run, file);
             for (const auto& [step, file] : run.world.windowShots)

@@ -4,8 +4,11 @@
 // (also damaged), the refusals of secure mode and started programs.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdlib>
 #include <initializer_list>
@@ -300,6 +303,27 @@ TEST_F(Files, FilesLeftOpenAreWrittenWhenTheGameGoes) {
     NewGame();
     EXPECT_EQ(ReadText(dir.File("kept.bin")).size(), 1000u);
     EXPECT_TRUE(Platform::FileExists(dir.File("kept.txt")));
+}
+
+TEST_F(Files, AFailedWriteIsAnErrorNamingTheFile) {
+    // A file size limit stands in for a full disk.
+    struct rlimit old;
+    getrlimit(RLIMIT_FSIZE, &old);
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 64;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const double t = Num("file_text_open_write", {S("big.txt")});
+    Call("file_text_write_string", {t, S(std::string(100, 'x'))});
+    const double b = Num("file_bin_open", {S("big.bin"), 1});
+    for (int i = 0; i < 100; ++i) Call("file_bin_write_byte", {b, 1});
+    FlushGameFiles(game->language, game->files);
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+    const Strings e = TakeErrors();
+    ASSERT_EQ(e.size(), 2u);
+    EXPECT_EQ(e[0].rfind("Error writing file big.txt: ", 0), 0u) << e[0];
+    EXPECT_EQ(e[1].rfind("Error writing file big.bin: ", 0), 0u) << e[1];
 }
 
 // ---- files, directories and searches ----
