@@ -41,6 +41,10 @@ const char kUsage[] =
     "               the window (docs/replay-format.md)\n"
     "  --record FILE  write the input of this run and its random seed to a replay file\n"
     "               when the game ends\n"
+    "  --answers FILE  headless, the windows that ask the player (messages, questions,\n"
+    "               text and number input, menus, the high-score name, colour, file and\n"
+    "               directory dialogs) take their answers from FILE, one a line, in order;\n"
+    "               a window finding no line left takes its default answer\n"
     "  --screenshot N:FILE  save the frame drawn in step N as a PNG file (repeatable)\n"
     "  --window-shot N:FILE  save the window as it shows the frame of step N, scaled into\n"
     "               it with its margins, as a PNG file (repeatable)\n"
@@ -96,7 +100,7 @@ int main(int argc, char** argv) {
     bool noAudio = Platform::GetEnv("KELVRA_AUDIO").value_or("") == "none";
     std::string audioOut, soundFont;
     int64_t maxSteps = -1;
-    std::string replayPath, recordPath;
+    std::string replayPath, recordPath, answersPath;
     std::vector<std::pair<int64_t, std::string>> screenshots, windowShots;
 
     const std::string self = Platform::SelfExecutablePath();
@@ -140,6 +144,10 @@ int main(int argc, char** argv) {
                 if (i + 1 >= argc || !*argv[i + 1]) return UsageError(a + " takes a file name");
                 (a == "--replay" ? replayPath : recordPath) = argv[++i];
             }
+            else if (a == "--answers") {
+                if (i + 1 >= argc || !*argv[i + 1]) return UsageError("--answers takes a file name");
+                answersPath = argv[++i];
+            }
             else if (a == "--screenshot" || a == "--window-shot") {
                 const std::string v = i + 1 < argc ? argv[i + 1] : "";
                 const size_t colon = v.find(':');
@@ -176,6 +184,13 @@ int main(int argc, char** argv) {
     if (!recordPath.empty()) recordPath = Platform::AbsolutePath(recordPath);  // game code may change directory
 
     RGame game;
+    if (!answersPath.empty()) {
+        std::string error;
+        if (!LoadAnswers(game.dialogs, answersPath, error)) {
+            std::fprintf(stderr, "kelvra-run: %s\n", error.c_str());
+            return 2;
+        }
+    }
     game.files.programPath = gamePath;
     game.files.parameters = gameArgs;
     game.files.secureMode = game.files.secureMode || secure;

@@ -1,6 +1,7 @@
 #include "game/Game_Builtins.h"
 
 #include "code/Code_Builtins.h"
+#include "dialogs/Function_Dialogs.h"
 #include "game/Game_Constants.h"
 #include "game/Game_State.h"
 #include "graphics/Graphics_Device.h"
@@ -54,4 +55,5 @@ void RegisterBuiltins(RGame& game) {
     RegisterDisplayFunctions(language, game.graphicsCalls);
     RegisterRoomDrawFunctions(language, game.run);
     RegisterSoundFunctions(language, game.soundCalls);
+    RegisterDialogFunctions(language, game.dialogsCalls);
 }

@@ -2,29 +2,11 @@
 
 #include <cstdio>
 
+#include "dialogs/Info_Window.h"
 #include "game/Game_Builtins.h"
 #include "platform/Platform_Dialog.h"
 #include "platform/Platform_System.h"
 #include "run/Run_Main.h"
-
-namespace {
-
-class CHeadlessErrorWindow : public IErrorWindow {
-public:
-    bool AskAbort(const std::string& message, bool canIgnore) override {
-        std::string text = TerminalText(message);
-        std::fprintf(stderr, "___________________________________________\n%s\n", text.c_str());
-        std::fflush(stderr);
-        return !canIgnore;
-    }
-};
-
-}  // namespace
-
-IErrorWindow& HeadlessErrorWindow() {
-    static CHeadlessErrorWindow window;
-    return window;
-}
 
 void CGameErrorHost::LogError(const std::string& message) {
     if (FILE* f = std::fopen("game_errors.log", logUntouched_ ? "wb" : "ab")) {
@@ -41,7 +23,8 @@ void CGameErrorHost::EndAfterFatalError() {
 }
 
 RGame::RGame() {
-    language.errorWindow = &HeadlessErrorWindow();
+    language.errorWindow = &errorWindow;
+    world.playerWindows = &playerWindows;
     language.host = &errorHost;
     language.stackRemaining = &Platform::StackRemaining;
     language.resourceNames = &resources.resourceNames;
@@ -54,6 +37,8 @@ RGame::RGame() {
 }
 
 RGame::~RGame() = default;
+
+void CGamePlayerWindows::ShowGameInformation() { ::ShowGameInformation(calls_); }
 
 void ShowMessage(RGame& game, const std::string& text) {
     if (game.graphics.dialogs) game.graphics.dialogs->ShowMessage(text);

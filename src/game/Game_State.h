@@ -6,6 +6,8 @@
 
 #include "code/Code_Error.h"
 #include "code/Code_State.h"
+#include "dialogs/Dialog_State.h"
+#include "dialogs/Error_Window.h"
 #include "game/Game_LoadWindow.h"
 #include "graphics/Graphics_Device.h"
 #include "library/Function_File.h"
@@ -31,9 +33,15 @@ private:
     bool logUntouched_ = true;  // the first report of a run starts the log afresh
 };
 
-// The error window of headless runs: the report goes to standard error; Ignore is
-// answered where it may be, Abort otherwise.
-IErrorWindow& HeadlessErrorWindow();
+// The windows the run opens itself, shown by the dialogs part.
+class CGamePlayerWindows : public IPlayerWindows {
+public:
+    explicit CGamePlayerWindows(RDialogsCalls& calls) : calls_(calls) {}
+    void ShowGameInformation() override;
+
+private:
+    RDialogsCalls& calls_;
+};
 
 struct RGame {
     // Registers every built-in module and shows the language the game's resources and
@@ -58,6 +66,10 @@ struct RGame {
     RLibraryCalls libraryCalls{language, resources, graphics, random, dataStructures, files};
     RSoundCalls soundCalls{language, resources, sound, files, random};
     RRun run{language, resources, graphics, random, files, sound, world};
+    RDialogs dialogs;
+    RDialogsCalls dialogsCalls{run, dialogs};
+    CErrorWindow errorWindow{dialogsCalls};
+    CGamePlayerWindows playerWindows{dialogsCalls};
 };
 
 // Shows a message box (and the text on standard error).

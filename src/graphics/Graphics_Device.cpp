@@ -171,14 +171,13 @@ float CurrentZ(const RGraphics& graphics) {
 
 void BeginScene(RGraphics& graphics) {}
 
-void EndSceneAndPresent(RGraphics& graphics) {
-    RGraphics& g = graphics;
-    if (!DeviceExists(graphics)) return;
-    if (g.states.vsync) WaitVerticalBlank(graphics);
+namespace {
+// Presents the back buffer, saving the window's picture when a capture is asked for.
+void PresentShown(RGraphics& g) {
     std::vector<uint32_t> shown;
     int32_t w = 0, h = 0;
     const bool capture = !g.capturePath.empty();
-    if (!Present(graphics, capture ? &shown : nullptr, &w, &h)) DeviceReset(graphics);
+    if (!Present(g, capture ? &shown : nullptr, &w, &h)) DeviceReset(g);
     if (!capture) return;
     TBitmap32 image;
     if (w > 0 && h > 0) image.width = w, image.height = h, image.pixels = std::move(shown);
@@ -186,11 +185,18 @@ void EndSceneAndPresent(RGraphics& graphics) {
         std::fprintf(stderr, "kelvra-run: cannot save the window to '%s'\n", g.capturePath.c_str());
     g.capturePath.clear();
 }
+}  // namespace
+
+void EndSceneAndPresent(RGraphics& graphics) {
+    if (!DeviceExists(graphics)) return;
+    if (graphics.states.vsync) WaitVerticalBlank(graphics);
+    PresentShown(graphics);
+}
 
 void CaptureNextPresent(RGraphics& graphics, const std::string& path) { graphics.capturePath = path; }
 
 void PresentAgain(RGraphics& graphics) {
-    if (DeviceExists(graphics)) Present(graphics, nullptr, nullptr, nullptr);
+    if (DeviceExists(graphics)) PresentShown(graphics);
 }
 
 bool ReadScreen(RGraphics& graphics, int32_t x, int32_t y, int32_t w, int32_t h, TBitmap32& out) {

@@ -168,6 +168,7 @@ struct CDevice::RImpl {
     RDeviceStates states;
     bool statesApplied = false;
     int32_t viewport[4] = {0, 0, 1, 1};
+    std::function<void(int32_t, int32_t)> overlay;
 
     // The queue: vertices of one primitive class and one texture.
     std::vector<RVertex> queue;
@@ -627,6 +628,12 @@ bool CDevice::Present(int32_t sourceWidth, int32_t sourceHeight, int32_t destX, 
     glBlitFramebuffer(0, 0, std::min(sourceWidth, d.backWidth), std::min(sourceHeight, d.backHeight), destX,
                       wh - destY, destX + destWidth, wh - destY - destHeight, GL_COLOR_BUFFER_BIT,
                       linear ? GL_LINEAR : GL_NEAREST);
+    if (d.overlay && ww > 0 && wh > 0) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, ww, wh);
+        d.overlay(ww, wh);
+        glViewport(d.viewport[0], d.viewport[1], d.viewport[2], d.viewport[3]);
+    }
     if (capture && ww > 0 && wh > 0) {
         // The window counts rows from the bottom: read, then turn the rows round.
         capture->assign(static_cast<size_t>(ww) * wh, 0);
@@ -643,6 +650,8 @@ bool CDevice::Present(int32_t sourceWidth, int32_t sourceHeight, int32_t destX, 
     d.BindTarget();
     return glGetError() == GL_NO_ERROR;
 }
+
+void CDevice::SetOverlay(std::function<void(int32_t, int32_t)> overlay) { impl_->overlay = std::move(overlay); }
 
 int64_t CDevice::DrawCalls() const { return impl_->drawCalls; }
 

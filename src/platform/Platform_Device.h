@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -99,6 +100,9 @@ public:
     bool Present(int32_t sourceWidth, int32_t sourceHeight, int32_t destX, int32_t destY, int32_t destWidth,
                  int32_t destHeight, uint32_t margin, bool linear, std::vector<uint32_t>* capture = nullptr,
                  int32_t* captureWidth = nullptr, int32_t* captureHeight = nullptr);
+    // What presenting draws over the picture in the window, before it is shown (modal
+    // windows); given the window's drawable size. None by default.
+    void SetOverlay(std::function<void(int32_t windowWidth, int32_t windowHeight)> overlay);
     // Counts the OpenGL draw calls made (for the benches).
     int64_t DrawCalls() const;
 

@@ -59,6 +59,11 @@ bool FindFont(const std::string& family, bool bold, bool italic, RMatch& out) {
 
 }  // namespace
 
+std::string SystemFontFile(const std::string& family, bool bold, bool italic) {
+    RMatch m;
+    return FindFont(family, bold, italic, m) ? m.file : std::string();
+}
+
 bool CSystemFont::Open(const std::string& family, int points, bool bold, bool italic) {
     impl_.reset();
     const double pixels = points * 96.0 / 72.0;

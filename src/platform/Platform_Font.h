@@ -20,6 +20,9 @@ struct RGlyphImage {
     int Advance() const { return a + b + c; }
 };
 
+// The file of the system font that stands for a family and style; empty when none.
+std::string SystemFontFile(const std::string& family, bool bold, bool italic);
+
 class CSystemFont {
 public:
     CSystemFont();

@@ -1,8 +1,10 @@
 #include "platform/Platform_Process.h"
 
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -106,6 +108,53 @@ bool ProgramRunning(int64_t pid) {
     if (r == 0) return true;
     c.erase(it);
     return false;
+}
+
+bool RunForOutput(const std::vector<std::string>& arguments, std::string& output, int& status,
+                  const std::function<void()>& waiting, std::string& error) {
+    output.clear();
+    status = -1;
+    if (arguments.empty()) return error = "no program named", false;
+    const std::string program = FindProgram(arguments[0]);
+    if (program.empty()) return error = "no such program: " + arguments[0], false;
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) return error = std::strerror(errno), false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    std::vector<char*> argv;
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    if (rc != 0) {
+        close(pipeFds[0]);
+        return error = std::strerror(rc), false;
+    }
+    char buffer[4096];
+    for (;;) {
+        pollfd p{pipeFds[0], POLLIN, 0};
+        const int ready = poll(&p, 1, 20);
+        if (ready > 0) {
+            const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+            if (n > 0) {
+                output.append(buffer, static_cast<size_t>(n));
+                continue;
+            }
+            if (n == 0 || errno != EINTR) break;
+        } else if (ready < 0 && errno != EINTR) {
+            break;
+        }
+        if (waiting) waiting();
+    }
+    close(pipeFds[0]);
+    int wstatus = 0;
+    while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+    }
+    status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    return true;
 }
 
 bool OpenWithDesktop(const std::string& target, std::string& error) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,5 +27,11 @@ bool ProgramRunning(int64_t pid);
 // Opens a document, folder or web address with the desktop's handler (xdg-open), without
 // waiting. False with `error` set when there is no handler to start.
 bool OpenWithDesktop(const std::string& target, std::string& error);
+
+// Runs a program to its end and gives what it wrote to its standard output and its exit
+// status; `waiting` is called about every 20 ms meanwhile (to keep a window responsive).
+// False with `error` set when it cannot start.
+bool RunForOutput(const std::vector<std::string>& arguments, std::string& output, int& status,
+                  const std::function<void()>& waiting, std::string& error);
 
 }  // namespace Platform

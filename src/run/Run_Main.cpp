@@ -160,8 +160,7 @@ void RunnerKeys(RRun& run) {
     const RGameSettings& s = run.resources.settings;
     if (last == kVkF1 && s.keyF1) {
         last = 0;
-        // The game information window arrives with the tool windows; the input is cleared
-        // as after it closes.
+        if (run.world.playerWindows) run.world.playerWindows->ShowGameInformation();
         InputClear(run);
     } else if (last == kVkEscape && s.keyEsc) {
         last = 0;
@@ -446,7 +445,8 @@ void MainLoop(RRun& run) {
     int64_t last = Platform::MonotonicMicroseconds();  // when the last step's period began
     int64_t secondStart = last;
     int32_t frames = 0;
-    int64_t stepsRun = 0;
+    int64_t& stepsRun = run.world.stepsRun;
+    stepsRun = 0;
     Pump(run);
     while (run.world.running) {
         if (run.world.roomChangeRequest == kRequestNone) {

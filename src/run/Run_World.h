@@ -32,6 +32,14 @@ public:
 };
 constexpr double kDepthDrawerFloor = -100000000.0;
 
+// The windows of the player that the run opens itself (F1 shows the game information):
+// set by the game, which knows the part that draws them.
+class IPlayerWindows {
+public:
+    virtual ~IPlayerWindows() = default;
+    virtual void ShowGameInformation() = 0;
+};
+
 // A room at run time: the copy of its design being played, or kept while the game is
 // elsewhere (a persistent room), with its instances parked while it is not current.
 struct RRunRoom {
@@ -44,6 +52,8 @@ struct RWorld {
     bool running = false;
     int32_t room = -1;           // the current room
     int64_t stepCounter = 0;
+    IPlayerWindows* playerWindows = nullptr;
+    int64_t stepsRun = 0;        // steps of this run, whatever the game did (the step running is one more)
     int32_t fps = 0;
     int32_t transitionKind = 0;
     int32_t transitionSteps = 80;  // at least 1

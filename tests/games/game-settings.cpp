@@ -76,6 +76,7 @@ int main(int argc, char** argv) {
         for (const auto& [key, v] : settings.items()) {
             if (key == "max_steps") options.insert(options.end(), {"--max-steps", std::to_string(Count(v, key))});
             else if (key == "replay") options.insert(options.end(), {"--replay", folder + "/" + Line(v, key)});
+            else if (key == "answers") options.insert(options.end(), {"--answers", folder + "/" + Line(v, key)});
             else if (key == "options") extra = Lines(v, key);
             else if (key == "args") args = Lines(v, key);
             else if (key == "status") out[key] = std::to_string(Count(v, key));

@@ -1,0 +1,333 @@
+#include "platform/Platform_Gui.h"
+
+#include <SDL.h>
+#include <imgui.h>
+#include <imgui_stdlib.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+
+#include <algorithm>
+#include <map>
+#include <tuple>
+
+#include "platform/Platform_Device.h"
+#include "platform/Platform_Font.h"
+#include "platform/Platform_Input.h"
+#include "platform/Platform_Window.h"
+
+namespace Platform {
+
+namespace {
+
+struct RGui {
+    ImGuiContext* context = nullptr;
+    SDL_Window* window = nullptr;
+    SDL_GLContext gl = nullptr;
+    bool backends = false;
+    bool inFrame = false;
+    int32_t panelDepth = 0;  // drawing goes into the open panel, else behind every panel
+    using TFontKey = std::tuple<std::string, int32_t, bool, bool>;
+    std::map<TFontKey, int32_t> fontIds;
+    std::vector<ImFont*> fonts;
+};
+
+RGui& Gui() {
+    static RGui gui;
+    return gui;
+}
+
+// Game texts are bytes of the code page; the GUI reads UTF-8.
+std::string ToUtf8(const std::string& bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (unsigned char c : bytes) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            out += static_cast<char>(0xC0 | c >> 6);
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::string FromUtf8(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        uint32_t cp = c;
+        size_t n = 1;
+        if (c >= 0xF0) cp = c & 7, n = 4;
+        else if (c >= 0xE0) cp = c & 15, n = 3;
+        else if (c >= 0xC0) cp = c & 31, n = 2;
+        for (size_t k = 1; k < n && i + k < text.size(); ++k) cp = cp << 6 | (text[i + k] & 0x3F);
+        i += n;
+        out += cp < 256 ? static_cast<char>(cp) : '?';
+    }
+    return out;
+}
+
+// Carriage returns alone break lines in game texts.
+std::string ForGui(const std::string& text) {
+    std::string t = ToUtf8(text);
+    for (size_t i = 0; i < t.size(); ++i)
+        if (t[i] == '\r') {
+            if (i + 1 < t.size() && t[i + 1] == '\n') t.erase(i, 1);
+            else t[i] = '\n';
+        }
+    return t;
+}
+
+ImDrawList* List() {
+    return Gui().panelDepth > 0 ? ImGui::GetWindowDrawList() : ImGui::GetBackgroundDrawList();
+}
+
+ImU32 Col(uint32_t argb) {
+    return IM_COL32(argb >> 16 & 255, argb >> 8 & 255, argb & 255, argb >> 24 & 255);
+}
+
+ImVec4 ColF(uint32_t argb) { return ImGui::ColorConvertU32ToFloat4(Col(argb)); }
+
+void RebuildFonts() {
+    RGui& g = Gui();
+    if (!g.backends) return;
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    ImGui::GetIO().Fonts->Build();
+    ImGui_ImplOpenGL3_CreateFontsTexture();
+}
+
+bool EnsureStarted(CWindow& window) {
+    RGui& g = Gui();
+    auto* sdlWindow = static_cast<SDL_Window*>(window.Handle());
+    SDL_GLContext gl = SDL_GL_GetCurrentContext();
+    if (!sdlWindow || !gl) return false;
+    if (!g.context) {
+        IMGUI_CHECKVERSION();
+        g.context = ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.LogFilename = nullptr;
+        ImGui::StyleColorsDark();
+        ImGuiStyle& style = ImGui::GetStyle();
+        style.WindowRounding = 4;
+        style.FrameRounding = 3;
+        // The first font is the default of every window: a sans-serif of 15 pixels.
+        const std::string file = SystemFontFile("Arial", false, false);
+        if (file.empty() || !io.Fonts->AddFontFromFileTTF(file.c_str(), 15.0f)) io.Fonts->AddFontDefault();
+    }
+    if (g.backends && (g.window != sdlWindow || g.gl != gl)) {
+        ImGui_ImplOpenGL3_Shutdown();
+        ImGui_ImplSDL2_Shutdown();
+        g.backends = false;
+    }
+    if (!g.backends) {
+        if (!ImGui_ImplSDL2_InitForOpenGL(sdlWindow, gl)) return false;
+        if (!ImGui_ImplOpenGL3_Init("#version 330 core")) {
+            ImGui_ImplSDL2_Shutdown();
+            return false;
+        }
+        g.window = sdlWindow, g.gl = gl, g.backends = true;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool GuiAvailable(CWindow& window, CDevice& device) {
+    return window.Exists() && device.Exists() && EnsureStarted(window);
+}
+
+bool GuiBeginFrame(CWindow& window, CDevice& device, RGuiInput& in) {
+    if (!GuiAvailable(window, device)) return false;
+    RGui& g = Gui();
+    in = RGuiInput{};
+    in.textFocused = ImGui::GetIO().WantTextInput;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        ImGui_ImplSDL2_ProcessEvent(&e);
+        if (e.type == SDL_QUIT ||
+            (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE))
+            in.closeRequest = true;
+        else if (e.type == SDL_KEYDOWN)
+            in.keys.push_back(VirtualKeyFromSdl(e.key.keysym.sym));
+        else if (e.type == SDL_TEXTINPUT)
+            in.typed += FromUtf8(e.text.text);
+    }
+    in.alt = (SDL_GetModState() & KMOD_ALT) != 0;
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    g.inFrame = true;
+    const ImGuiIO& io = ImGui::GetIO();
+    in.mouseX = io.MousePos.x, in.mouseY = io.MousePos.y;
+    in.mouseDown = io.MouseDown[0];
+    in.mouseClicked = io.MouseClicked[0];
+    in.mouseReleased = io.MouseReleased[0];
+    in.windowWidth = static_cast<int32_t>(io.DisplaySize.x), in.windowHeight = static_cast<int32_t>(io.DisplaySize.y);
+    return true;
+}
+
+void GuiEndFrame(CDevice& device) {
+    RGui& g = Gui();
+    if (!g.inFrame) return;
+    ImGui::Render();
+    g.inFrame = false;
+    device.SetOverlay([](int32_t, int32_t) {
+        ImDrawData* data = ImGui::GetDrawData();
+        if (data && data->Valid) ImGui_ImplOpenGL3_RenderDrawData(data);
+    });
+}
+
+void GuiStop(CDevice& device) {
+    RGui& g = Gui();
+    if (g.inFrame) ImGui::EndFrame(), g.inFrame = false;
+    g.panelDepth = 0;
+    device.SetOverlay(nullptr);
+}
+
+int32_t GuiFont(const std::string& family, float pixels, bool bold, bool italic) {
+    RGui& g = Gui();
+    if (!g.context || g.inFrame) return -1;
+    const int32_t size = std::clamp(static_cast<int32_t>(pixels + 0.5f), 4, 200);
+    const RGui::TFontKey key{family, size, bold, italic};
+    auto it = g.fontIds.find(key);
+    if (it != g.fontIds.end()) return it->second;
+    const std::string file = SystemFontFile(family, bold, italic);
+    ImFont* font = file.empty() ? nullptr : ImGui::GetIO().Fonts->AddFontFromFileTTF(file.c_str(), static_cast<float>(size));
+    if (!font) return -1;
+    g.fonts.push_back(font);
+    const int32_t id = static_cast<int32_t>(g.fonts.size()) - 1;
+    g.fontIds[key] = id;
+    RebuildFonts();
+    return id;
+}
+
+void GuiPushFont(int32_t font) {
+    RGui& g = Gui();
+    ImGui::PushFont(font >= 0 && font < static_cast<int32_t>(g.fonts.size()) ? g.fonts[font] : nullptr);
+}
+
+void GuiPopFont() { ImGui::PopFont(); }
+
+RGuiSize GuiTextSize(const std::string& text, float wrapWidth) {
+    const std::string t = ForGui(text);
+    const ImVec2 s = ImGui::CalcTextSize(t.c_str(), t.c_str() + t.size(), false, wrapWidth > 0 ? wrapWidth : -1.0f);
+    return {s.x, s.y};
+}
+
+void GuiFillRect(float x, float y, float w, float h, uint32_t color) {
+    List()->AddRectFilled({x, y}, {x + w, y + h}, Col(color));
+}
+
+void GuiFrameRect(float x, float y, float w, float h, uint32_t color, float thickness) {
+    List()->AddRect({x, y}, {x + w, y + h}, Col(color), 0, 0, thickness);
+}
+
+void GuiImage(uint32_t texture, float x, float y, float w, float h, float u0, float v0, float u1, float v1,
+              uint32_t tint) {
+    List()->AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture)), {x, y},
+                                             {x + w, y + h}, {u0, v0}, {u1, v1}, Col(tint));
+}
+
+void GuiText(float x, float y, uint32_t color, const std::string& text, float wrapWidth) {
+    const std::string t = ForGui(text);
+    List()->AddText(ImGui::GetFont(), ImGui::GetFontSize(), {x, y}, Col(color), t.c_str(),
+                                            t.c_str() + t.size(), wrapWidth > 0 ? wrapWidth : 0.0f);
+}
+
+void GuiUnderline(float x, float y, float w, uint32_t color) {
+    List()->AddLine({x, y}, {x + w, y}, Col(color));
+}
+
+bool GuiBeginPanel(const std::string& id, const std::string& caption, float x, float y, float w, float h,
+                   uint32_t background, bool border, float padding) {
+    ImGui::SetNextWindowPos({x, y});
+    ImGui::SetNextWindowSize({w, h});
+    ImGui::SetNextWindowBgAlpha(static_cast<float>(background >> 24 & 255) / 255.0f);
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, ColF(background | 0xFF000000u));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, border ? 1.0f : 0.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {padding, padding});
+    ImGuiWindowFlags flags = ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
+                             ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar;
+    if (caption.empty()) flags |= ImGuiWindowFlags_NoTitleBar;
+    const std::string title = (caption.empty() ? std::string(" ") : ForGui(caption)) + "###" + id;
+    const bool open = ImGui::Begin(title.c_str(), nullptr, flags);
+    ImGui::PopStyleVar(2);
+    ImGui::PopStyleColor();
+    ImGui::SetWindowFocus();
+    ++Gui().panelDepth;
+    return open;
+}
+
+void GuiEndPanel() {
+    --Gui().panelDepth;
+    ImGui::End();
+}
+
+void GuiSetCursor(float x, float y) { ImGui::SetCursorPos({x, y}); }
+
+bool GuiButton(const std::string& label, float w, float h) { return ImGui::Button(ForGui(label).c_str(), {w, h}); }
+
+void GuiSameLine(float spacing) { ImGui::SameLine(0, spacing); }
+
+void GuiLabel(const std::string& text, uint32_t color) {
+    ImGui::PushStyleColor(ImGuiCol_Text, ColF(color));
+    ImGui::TextUnformatted(ForGui(text).c_str());
+    ImGui::PopStyleColor();
+}
+
+bool GuiInputText(const std::string& id, std::string& text, float width, uint32_t textColor, uint32_t background,
+                  bool focus) {
+    std::string utf8 = ToUtf8(text);
+    ImGui::PushStyleColor(ImGuiCol_Text, ColF(textColor));
+    ImGui::PushStyleColor(ImGuiCol_FrameBg, ColF(background));
+    ImGui::SetNextItemWidth(width);
+    if (focus) ImGui::SetKeyboardFocusHere();
+    const bool changed = ImGui::InputText(("##" + id).c_str(), &utf8, ImGuiInputTextFlags_AutoSelectAll);
+    ImGui::PopStyleColor(2);
+    if (changed) text = FromUtf8(utf8);
+    return changed;
+}
+
+void GuiMemo(const std::string& id, const std::string& text, float w, float h, bool toEnd) {
+    ImGui::BeginChild(("##" + id).c_str(), {w, h}, true, ImGuiWindowFlags_AlwaysVerticalScrollbar);
+    ImGui::TextUnformatted(ForGui(text).c_str());
+    if (toEnd) ImGui::SetScrollHereY(1.0f);
+    ImGui::EndChild();
+}
+
+void GuiBeginScroll(const std::string& id, float w, float h, uint32_t background) {
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, ColF(background));
+    ImGui::BeginChild(("##" + id).c_str(), {w, h}, false, 0);
+}
+
+void GuiEndScroll() {
+    ImGui::EndChild();
+    ImGui::PopStyleColor();
+}
+
+void GuiReserve(float w, float h, float& x, float& y) {
+    const ImVec2 p = ImGui::GetCursorScreenPos();
+    x = p.x, y = p.y;
+    ImGui::Dummy({std::max(w, 1.0f), std::max(h, 1.0f)});
+}
+
+bool GuiSelectable(const std::string& label, bool selected) {
+    return ImGui::Selectable(ForGui(label).c_str(), selected);
+}
+
+void GuiSeparator() { ImGui::Separator(); }
+
+bool GuiColorPicker(int32_t& color) {
+    float c[3] = {(color & 255) / 255.0f, (color >> 8 & 255) / 255.0f, (color >> 16 & 255) / 255.0f};
+    const bool changed = ImGui::ColorPicker3("##colour", c, ImGuiColorEditFlags_DisplayRGB);
+    if (changed) {
+        auto b = [](float f) { return static_cast<int32_t>(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f); };
+        color = b(c[0]) | b(c[1]) << 8 | b(c[2]) << 16;
+    }
+    return changed;
+}
+
+bool GuiItemHovered() { return ImGui::IsItemHovered(); }
+
+}  // namespace Platform

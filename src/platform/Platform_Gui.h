@@ -1,0 +1,85 @@
+// Modal windows drawn with an immediate-mode GUI over the game window: the frozen game
+// frame stays below, the window drawn this frame on top, both presented by the game's
+// own drawing device. A thin layer: the windows of the runner describe themselves each
+// frame through these calls. Coordinates are window pixels, colours 0xAARRGGBB.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Platform {
+
+class CWindow;
+class CDevice;
+
+// The input of one frame of a modal window.
+struct RGuiInput {
+    bool closeRequest = false;     // the window's close button
+    std::vector<int32_t> keys;     // virtual keys pressed this frame, in order
+    std::string typed;             // characters typed, one byte each (code page)
+    bool alt = false;              // Alt is held
+    bool mouseDown = false, mouseClicked = false, mouseReleased = false;  // the left button
+    float mouseX = -1, mouseY = -1;
+    bool textFocused = false;      // an input box takes the keys
+    int32_t windowWidth = 0, windowHeight = 0;
+};
+
+struct RGuiSize {
+    float width = 0, height = 0;
+};
+
+// Whether modal windows can be drawn on this device (a window and a device exist).
+bool GuiAvailable(CWindow& window, CDevice& device);
+// Starts a frame: takes the window's pending events. False when the GUI cannot run.
+bool GuiBeginFrame(CWindow& window, CDevice& device, RGuiInput& input);
+// Ends the frame: the device's next present draws it over the picture.
+void GuiEndFrame(CDevice& device);
+// Frees what the GUI made; the device no longer draws an overlay.
+void GuiStop(CDevice& device);
+
+// A font of the system by family, pixel size and style; made before the frame that uses
+// it (fonts cannot be added within a frame). Returns an id for GuiPushFont.
+int32_t GuiFont(const std::string& family, float pixels, bool bold, bool italic);
+void GuiPushFont(int32_t font);
+void GuiPopFont();
+RGuiSize GuiTextSize(const std::string& text, float wrapWidth);  // in the current font
+
+// Drawing on top of everything, in window pixels.
+void GuiFillRect(float x, float y, float w, float h, uint32_t color);
+void GuiFrameRect(float x, float y, float w, float h, uint32_t color, float thickness);
+// A device texture's rectangle (u0, v0)-(u1, v1), tinted.
+void GuiImage(uint32_t texture, float x, float y, float w, float h, float u0, float v0, float u1, float v1,
+              uint32_t tint = 0xFFFFFFFFu);
+// Text in the current font, wrapped at wrapWidth when above 0; carriage returns break lines.
+void GuiText(float x, float y, uint32_t color, const std::string& text, float wrapWidth);
+void GuiUnderline(float x, float y, float w, uint32_t color);
+
+// Widgets in a panel: a window of the GUI at a fixed place.
+// `caption` empty: no title bar. Returns false when the panel is collapsed or hidden.
+bool GuiBeginPanel(const std::string& id, const std::string& caption, float x, float y, float w, float h,
+                   uint32_t background, bool border, float padding = 8);
+void GuiEndPanel();
+void GuiSetCursor(float x, float y);  // within the panel
+bool GuiButton(const std::string& label, float w, float h);
+void GuiSameLine(float spacing = -1);
+void GuiLabel(const std::string& text, uint32_t color);
+// An input box; `focus` gives it the keyboard and selects all of its text.
+bool GuiInputText(const std::string& id, std::string& text, float width, uint32_t textColor, uint32_t background,
+                  bool focus);
+// A read-only multi-line text box with a scroll bar; `toEnd` scrolls to the end.
+void GuiMemo(const std::string& id, const std::string& text, float w, float h, bool toEnd);
+// A scrolling region holding what is drawn until GuiEndScroll.
+void GuiBeginScroll(const std::string& id, float w, float h, uint32_t background);
+void GuiEndScroll();
+// Reserves a rectangle of the current scroll region or panel at the cursor; its top-left
+// in window pixels.
+void GuiReserve(float w, float h, float& x, float& y);
+bool GuiSelectable(const std::string& label, bool selected);
+void GuiSeparator();
+// A colour editor; the colour is 0xRRGGBB with red in the low byte (a game colour).
+bool GuiColorPicker(int32_t& color);
+// The item under the mouse was hovered or clicked last.
+bool GuiItemHovered();
+
+}  // namespace Platform
