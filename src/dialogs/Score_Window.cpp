@@ -66,13 +66,13 @@ struct CScoreWindow {
         }
         Platform::GuiText(x0 + 112, y0 + 376, Argb(look.otherColor), look.escape, 0);
         Platform::GuiPopFont();
-        for (int32_t vk : in.keys) {
-            if (vk == 27 || vk == 13) return false;
-            if (vk == 8 && newRank > 0 && !typed.empty()) typed.pop_back();
-        }
-        if (newRank > 0)
-            for (char ch : in.typed)
+        for (const auto& stroke : in.strokes) {
+            if (stroke.vk == 27 || stroke.vk == 13) return false;
+            if (newRank <= 0) continue;
+            if (stroke.vk == 8 && !typed.empty()) typed.pop_back();
+            for (char ch : stroke.text)
                 if (static_cast<unsigned char>(ch) >= 32) typed += ch;
+        }
         return !in.closeRequest;
     }
 };

@@ -1,6 +1,7 @@
 #include "dialogs/Support_Message.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 
@@ -154,19 +155,19 @@ struct CMessageWindow {
 
     // Keys that close the window: its result, or -1 when they do not.
     int32_t KeyResult(const Platform::RGuiInput& in) const {
-        for (int32_t vk : in.keys) {
+        for (const auto& stroke : in.strokes) {
+            const int32_t vk = stroke.vk;
             if (vk == 27) return 0;
             if (vk == 13 || (vk == 32 && !request.input)) return FirstVisible();
-            if (in.alt && !request.input)
-                for (int k = 0; k < 3; ++k)
-                    if (Visible(k) && ShortcutLetter(request.captions[k]) == vk) return k + 1;
-        }
-        if (!request.input)
-            for (char ch : in.typed) {
-                const char up = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-                for (int k = 0; k < 3; ++k)
-                    if (Visible(k) && ShortcutLetter(request.captions[k]) == up && up != 0) return k + 1;
+            if (request.input) continue;
+            for (int k = 0; k < 3; ++k) {
+                const char letter = ShortcutLetter(request.captions[k]);
+                if (!Visible(k) || letter == 0) continue;
+                if (in.alt && vk == letter) return k + 1;
+                for (char ch : stroke.text)
+                    if (std::toupper(static_cast<unsigned char>(ch)) == static_cast<unsigned char>(letter)) return k + 1;
             }
+        }
         return -1;
     }
 

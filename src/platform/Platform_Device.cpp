@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/Platform_Gui.h"
 #include "platform/Platform_Window.h"
 
 namespace Platform {
@@ -382,6 +383,8 @@ bool CDevice::Create(CWindow& window, int32_t width, int32_t height, bool vsync)
 
 void CDevice::Release() {
     RImpl& d = *impl_;
+    if (d.context) GuiContextEnding(d.context, SDL_GetWindowFromID(d.windowId) == d.window);
+    d.overlay = nullptr;
     // A window already gone took the context's objects with it: only the context is left.
     if (d.context && SDL_GetWindowFromID(d.windowId) != d.window) {
         SDL_GL_DeleteContext(d.context);

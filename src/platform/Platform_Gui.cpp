@@ -115,11 +115,7 @@ bool EnsureStarted(CWindow& window) {
         const std::string file = SystemFontFile("Arial", false, false);
         if (file.empty() || !io.Fonts->AddFontFromFileTTF(file.c_str(), 15.0f)) io.Fonts->AddFontDefault();
     }
-    if (g.backends && (g.window != sdlWindow || g.gl != gl)) {
-        ImGui_ImplOpenGL3_Shutdown();
-        ImGui_ImplSDL2_Shutdown();
-        g.backends = false;
-    }
+    if (g.backends && (g.window != sdlWindow || g.gl != gl)) GuiContextEnding(g.gl, false);
     if (!g.backends) {
         if (!ImGui_ImplSDL2_InitForOpenGL(sdlWindow, gl)) return false;
         if (!ImGui_ImplOpenGL3_Init("#version 330 core")) {
@@ -148,10 +144,13 @@ bool GuiBeginFrame(CWindow& window, CDevice& device, RGuiInput& in) {
         if (e.type == SDL_QUIT ||
             (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE))
             in.closeRequest = true;
-        else if (e.type == SDL_KEYDOWN)
+        else if (e.type == SDL_KEYDOWN) {
             in.keys.push_back(VirtualKeyFromSdl(e.key.keysym.sym));
-        else if (e.type == SDL_TEXTINPUT)
+            in.strokes.push_back({in.keys.back(), {}});
+        } else if (e.type == SDL_TEXTINPUT) {
             in.typed += FromUtf8(e.text.text);
+            in.strokes.push_back({0, FromUtf8(e.text.text)});
+        }
     }
     in.alt = (SDL_GetModState() & KMOD_ALT) != 0;
     ImGui_ImplOpenGL3_NewFrame();
@@ -176,6 +175,26 @@ void GuiEndFrame(CDevice& device) {
         ImDrawData* data = ImGui::GetDrawData();
         if (data && data->Valid) ImGui_ImplOpenGL3_RenderDrawData(data);
     });
+}
+
+void GuiContextEnding(void* glContext, bool usable) {
+    RGui& g = Gui();
+    if (!g.backends || g.gl != glContext) return;
+    if (g.inFrame) ImGui::EndFrame(), g.inFrame = false;
+    if (usable) {
+        SDL_GL_MakeCurrent(g.window, g.gl);
+        ImGui_ImplOpenGL3_Shutdown();
+    } else {
+        // The objects went with their context: with no context current the frees do
+        // nothing, and no object of another context is touched.
+        SDL_Window* window = SDL_GL_GetCurrentWindow();
+        SDL_GLContext current = SDL_GL_GetCurrentContext();
+        SDL_GL_MakeCurrent(window, nullptr);
+        ImGui_ImplOpenGL3_Shutdown();
+        if (current) SDL_GL_MakeCurrent(window, current);
+    }
+    ImGui_ImplSDL2_Shutdown();
+    g.backends = false, g.window = nullptr, g.gl = nullptr;
 }
 
 void GuiStop(CDevice& device) {

@@ -18,6 +18,12 @@ struct RGuiInput {
     bool closeRequest = false;     // the window's close button
     std::vector<int32_t> keys;     // virtual keys pressed this frame, in order
     std::string typed;             // characters typed, one byte each (code page)
+    // Keys and typed text in the order they came: a key (vk) or a text (vk 0).
+    struct RStroke {
+        int32_t vk = 0;
+        std::string text;
+    };
+    std::vector<RStroke> strokes;
     bool alt = false;              // Alt is held
     bool mouseDown = false, mouseClicked = false, mouseReleased = false;  // the left button
     float mouseX = -1, mouseY = -1;
@@ -35,6 +41,9 @@ bool GuiAvailable(CWindow& window, CDevice& device);
 bool GuiBeginFrame(CWindow& window, CDevice& device, RGuiInput& input);
 // Ends the frame: the device's next present draws it over the picture.
 void GuiEndFrame(CDevice& device);
+// The device's OpenGL context is about to go: what the GUI made in it goes first (freed
+// when the context still works, else forgotten).
+void GuiContextEnding(void* glContext, bool usable);
 // Frees what the GUI made; the device no longer draws an overlay.
 void GuiStop(CDevice& device);
 

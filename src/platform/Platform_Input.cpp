@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <cstdio>
+
 #include <algorithm>
 
 namespace Platform {
@@ -305,6 +307,38 @@ bool JoystickPosition(int32_t id, RJoystickPosition& p) {
             if (h.hat == hat) p.pov = h.angle;
     }
     return true;
+}
+
+void PostWindowInput(const RInputEvent& in) {
+    if (!InputWindowExists()) return;
+    SDL_Event e{};
+    switch (in.kind) {
+        case EInputEventKind::kKeyDown:
+        case EInputEventKind::kKeyUp:
+            e.type = in.kind == EInputEventKind::kKeyDown ? SDL_KEYDOWN : SDL_KEYUP;
+            e.key.state = in.kind == EInputEventKind::kKeyDown ? SDL_PRESSED : SDL_RELEASED;
+            e.key.keysym.sym = SdlKeyFromVirtual(in.a);
+            e.key.keysym.scancode = SDL_GetScancodeFromKey(e.key.keysym.sym);
+            break;
+        case EInputEventKind::kText:
+            e.type = SDL_TEXTINPUT;
+            std::snprintf(e.text.text, sizeof e.text.text, "%s", in.text.c_str());
+            break;
+        case EInputEventKind::kMouseMove:
+            e.type = SDL_MOUSEMOTION;
+            e.motion.x = static_cast<int32_t>(in.x), e.motion.y = static_cast<int32_t>(in.y);
+            break;
+        case EInputEventKind::kButtonDown:
+        case EInputEventKind::kButtonUp:
+            e.type = in.kind == EInputEventKind::kButtonDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+            e.button.button = in.a == 2 ? SDL_BUTTON_RIGHT : in.a == 3 ? SDL_BUTTON_MIDDLE : SDL_BUTTON_LEFT;
+            e.button.state = in.kind == EInputEventKind::kButtonDown ? SDL_PRESSED : SDL_RELEASED;
+            e.button.x = static_cast<int32_t>(in.x), e.button.y = static_cast<int32_t>(in.y);
+            break;
+        default:
+            return;
+    }
+    SDL_PushEvent(&e);
 }
 
 }  // namespace Platform

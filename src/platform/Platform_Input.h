@@ -49,6 +49,9 @@ int32_t VirtualKeyFromSdl(int32_t sdlKeycode);
 int32_t SdlKeyFromVirtual(int32_t vk);
 // Whether the key (or mouse button 1, 2 or 4) is physically held now.
 bool KeyPhysicallyDown(int32_t vk);
+// Puts input into the window's queue as if the player gave it (keys, text, the mouse),
+// for whatever reads the window next. Nothing without a video system.
+void PostWindowInput(const RInputEvent& e);
 bool NumLockOn();
 // Sets the Num Lock toggle as far as the window system keeps it.
 void SetNumLock(bool on);

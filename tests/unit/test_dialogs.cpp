@@ -10,7 +10,9 @@
 #include "dialogs/Rich_Text.h"
 #include "dialogs/Score_Table.h"
 #include "dialogs/Support_Message.h"
+#include "platform/Platform_Input.h"
 #include "platform/Platform_Registry.h"
+#include "platform/Platform_Window.h"
 
 TEST(MessageText, PreparesValuesAndLineBreaks) {
     EXPECT_EQ(PrepareMessageText(RValue::Str("a#b")), "a\rb");
@@ -205,4 +207,59 @@ TEST(Dialogs, HeadlessAnswersAndDefaults) {
     CallBuiltin(l, "message_button", {42.0});
     EXPECT_TRUE(l.errorOccurred);
     EXPECT_EQ(l.errorLast.find("Trying to set a non-existing message button") != std::string::npos, true);
+}
+
+// A player at an off-screen window: input posted to the window before a window opens.
+struct RPlayerGame : RTestGame {
+    bool ok = false;
+    std::string oldDisplay;
+    RPlayerGame() {
+        if (const char* d = std::getenv("DISPLAY")) oldDisplay = d;
+        setenv("DISPLAY", ":kelvra-test", 1);  // the windows believe a player sits there
+        if (!Platform::VideoStart(true)) return;
+        game.graphics.display = true;
+        game.graphics.window = std::make_unique<Platform::CWindow>();
+        ok = game.graphics.window->Create("test", 640, 480, false) && DeviceInitialise(game.graphics, 640, 480, false);
+    }
+    ~RPlayerGame() {
+        if (oldDisplay.empty()) unsetenv("DISPLAY");
+        else setenv("DISPLAY", oldDisplay.c_str(), 1);
+    }
+    static void Key(int32_t vk) { Platform::PostWindowInput({EInputEventKind::kKeyDown, vk}); }
+    static void Type(const std::string& text) {
+        RInputEvent e;
+        e.kind = EInputEventKind::kText;
+        e.text = text;
+        Platform::PostWindowInput(e);
+    }
+};
+
+TEST(Dialogs, PlayerClosesWindowsWithKeys) {
+    RPlayerGame t;
+    if (!t.ok) GTEST_SKIP() << "no off-screen OpenGL here";
+    RLanguage& l = t.game.language;
+    auto S = [](const char* s) { return RValue::Str(s); };
+    RPlayerGame::Key(13);  // Enter: the first button shown
+    EXPECT_EQ(CallBuiltin(l, "show_message_ext", {S("m"), S(""), S("&Retry"), S("&Cancel")}).real, 2);
+    RPlayerGame::Type("c");  // a shortcut letter, either case
+    EXPECT_EQ(CallBuiltin(l, "show_message_ext", {S("m"), S(""), S("&Retry"), S("&Cancel")}).real, 3);
+    RPlayerGame::Key(27);  // Escape
+    EXPECT_EQ(CallBuiltin(l, "show_question", {S("q")}).real, 0);
+    RPlayerGame::Key(32);  // Space without an input box: the first button, Yes
+    EXPECT_EQ(CallBuiltin(l, "show_question", {S("q")}).real, 1);
+    RPlayerGame::Key(27);
+    EXPECT_EQ(CallBuiltin(l, "show_menu", {S("a|-|b"), 5.0}).real, 5);
+    // A name typed for a new entry of the table, with a backspace.
+    CallBuiltin(l, "highscore_clear", {});
+    RPlayerGame::Type("Ann");
+    RPlayerGame::Key(8);
+    RPlayerGame::Type("y");
+    RPlayerGame::Key(13);
+    CallBuiltin(l, "highscore_show", {40.0});
+    EXPECT_EQ(CallBuiltin(l, "highscore_name", {1.0}).str.str(), "Any");
+    EXPECT_EQ(CallBuiltin(l, "highscore_value", {1.0}).real, 40);
+    // The error window: Escape aborts.
+    RPlayerGame::Key(27);
+    EXPECT_TRUE(t.game.errorWindow.AskAbort("boom", true));
+    EXPECT_NE(t.game.dialogs.errorReport.find("boom"), std::string::npos);
 }
