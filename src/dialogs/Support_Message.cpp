@@ -179,9 +179,12 @@ struct CMessageWindow {
         const int32_t labelHeight =
             static_cast<int32_t>(std::ceil(Platform::GuiTextSize(label, static_cast<float>(std::max(labelWidth, 1))).height));
         Platform::GuiPopFont();
+        // A text too long for the game window is cut to it: the buttons stay in view.
+        const int32_t room = in.windowHeight - (look.border ? kCaptionHeight : 0);
+        const int32_t fixed = 48 + pictures.buttonHeight + (request.input ? 16 + kInputHeight : 0);
         const RMessageLayout l = LayoutMessage(look, pictures.backgroundWidth, pictures.buttonWidth,
-                                               pictures.buttonHeight, labelHeight, request.input, kInputHeight,
-                                               in.windowWidth, in.windowHeight - (look.border ? kCaptionHeight : 0));
+                                               pictures.buttonHeight, std::min(labelHeight, std::max(0, room - fixed)),
+                                               request.input, kInputHeight, in.windowWidth, room);
         const float x0 = static_cast<float>(l.left), y0 = static_cast<float>(l.top + (look.border ? kCaptionHeight : 0));
         const int32_t alpha = std::clamp(look.alpha, 0, 255);
         const uint32_t tint = static_cast<uint32_t>(alpha) << 24 | 0xFFFFFFu;
@@ -196,8 +199,10 @@ struct CMessageWindow {
         DrawTexture(c.run.graphics, pictures.background, x0, y0, static_cast<float>(l.clientWidth),
                     static_cast<float>(l.clientHeight), tint);
         Platform::GuiPushFont(fonts[0]);
+        Platform::GuiPushClip(x0, y0, static_cast<float>(l.clientWidth), static_cast<float>(std::max(0, l.buttonTop - 4)));
         Platform::GuiText(x0 + l.labelLeft, y0 + l.labelTop, Argb(look.textFont.color, alpha), label,
                           static_cast<float>(std::max(l.labelWidth, 1)));
+        Platform::GuiPopClip();
         Platform::GuiPopFont();
         int32_t closeWith = -1;
         Platform::GuiPushFont(fonts[1]);

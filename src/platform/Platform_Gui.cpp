@@ -67,15 +67,25 @@ std::string FromUtf8(const std::string& text) {
     return out;
 }
 
-// Carriage returns alone break lines in game texts.
+// Game texts break lines with carriage returns (and line feeds); other control
+// characters have no picture: a tab is a space, the rest are left out.
 std::string ForGui(const std::string& text) {
-    std::string t = ToUtf8(text);
-    for (size_t i = 0; i < t.size(); ++i)
-        if (t[i] == '\r') {
-            if (i + 1 < t.size() && t[i + 1] == '\n') t.erase(i, 1);
-            else t[i] = '\n';
+    std::string clean;
+    clean.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\r') {
+            clean += '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else if (c == '\n') {
+            clean += '\n';
+        } else if (c == '\t') {
+            clean += ' ';
+        } else if (c >= 32 && c != 127) {
+            clean += static_cast<char>(c);
         }
-    return t;
+    }
+    return ToUtf8(clean);
 }
 
 ImDrawList* List() {
@@ -253,6 +263,10 @@ void GuiText(float x, float y, uint32_t color, const std::string& text, float wr
     List()->AddText(ImGui::GetFont(), ImGui::GetFontSize(), {x, y}, Col(color), t.c_str(),
                                             t.c_str() + t.size(), wrapWidth > 0 ? wrapWidth : 0.0f);
 }
+
+void GuiPushClip(float x, float y, float w, float h) { List()->PushClipRect({x, y}, {x + w, y + h}, true); }
+
+void GuiPopClip() { List()->PopClipRect(); }
 
 void GuiUnderline(float x, float y, float w, uint32_t color) {
     List()->AddLine({x, y}, {x + w, y}, Col(color));

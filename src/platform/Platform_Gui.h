@@ -63,6 +63,9 @@ void GuiImage(uint32_t texture, float x, float y, float w, float h, float u0, fl
 // Text in the current font, wrapped at wrapWidth when above 0; carriage returns break lines.
 void GuiText(float x, float y, uint32_t color, const std::string& text, float wrapWidth);
 void GuiUnderline(float x, float y, float w, uint32_t color);
+// What is drawn until GuiPopClip is cut to the rectangle (within the one before).
+void GuiPushClip(float x, float y, float w, float h);
+void GuiPopClip();
 
 // Widgets in a panel: a window of the GUI at a fixed place.
 // `caption` empty: no title bar. Returns false when the panel is collapsed or hidden.

@@ -258,6 +258,12 @@ TEST(Dialogs, PlayerClosesWindowsWithKeys) {
     CallBuiltin(l, "highscore_show", {40.0});
     EXPECT_EQ(CallBuiltin(l, "highscore_name", {1.0}).str.str(), "Any");
     EXPECT_EQ(CallBuiltin(l, "highscore_value", {1.0}).real, 40);
+    // Any bytes, very long words and far too many lines are laid out within the window.
+    std::string wild(70000, 'W');
+    for (int i = 0; i < 32; ++i) wild += std::string(1, static_cast<char>(i)) + "#x\\#";
+    wild += std::string("\xff\x80\0end", 6);
+    RPlayerGame::Key(13);
+    CallBuiltin(l, "show_message", {RValue::Str(wild)});
     // The error window: Escape aborts.
     RPlayerGame::Key(27);
     EXPECT_TRUE(t.game.errorWindow.AskAbort("boom", true));
