@@ -15,6 +15,7 @@
 #include "library/Function_File.h"
 #include "library/Function_Math.h"
 #include "library/Function_Misc.h"
+#include "library/Function_Particles.h"
 #include "run/Event_Main.h"
 #include "run/Function_Action.h"
 #include "run/Function_Interaction.h"
@@ -56,4 +57,5 @@ void RegisterBuiltins(RGame& game) {
     RegisterRoomDrawFunctions(language, game.run);
     RegisterSoundFunctions(language, game.soundCalls);
     RegisterDialogFunctions(language, game.dialogsCalls);
+    RegisterParticleFunctions(language, game.particleCalls);
 }

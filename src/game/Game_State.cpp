@@ -25,6 +25,7 @@ void CGameErrorHost::EndAfterFatalError() {
 RGame::RGame() {
     language.errorWindow = &errorWindow;
     world.playerWindows = &playerWindows;
+    world.depthDrawer = &particleDrawer;
     language.host = &errorHost;
     language.stackRemaining = &Platform::StackRemaining;
     language.resourceNames = &resources.resourceNames;

@@ -13,6 +13,7 @@
 #include "library/Function_File.h"
 #include "library/Function_Math.h"
 #include "library/Library_Calls.h"
+#include "library/Particle_Main.h"
 #include "library/Support_Data_Structures.h"
 #include "resources/Resource_Tables.h"
 #include "run/Run_Context.h"
@@ -43,6 +44,17 @@ private:
     RDialogsCalls& calls_;
 };
 
+// Room drawing places the particle systems drawn automatically among instances and tiles.
+class CParticleDepthDrawer : public IDepthDrawer {
+public:
+    explicit CParticleDepthDrawer(RParticleCalls& calls) : calls_(calls) {}
+    double HighestDepthBelow(double depth) override { return HighestParticleDepthBelow(calls_.particles, depth); }
+    void DrawAtDepth(double depth) override { DrawParticleSystemsAtDepth(calls_, depth); }
+
+private:
+    RParticleCalls& calls_;
+};
+
 struct RGame {
     // Registers every built-in module and shows the language the game's resources and
     // instances.
@@ -59,13 +71,16 @@ struct RGame {
     RRandom random;
     RDataStructures dataStructures;
     RSound sound;
+    RParticles particles;
     CLoadWindow loadWindow;
     CGameErrorHost errorHost{world};
     // What the built-in modules work with, beside their own state
     RGraphicsCalls graphicsCalls{language, resources, graphics};
     RLibraryCalls libraryCalls{language, resources, graphics, random, dataStructures, files};
     RSoundCalls soundCalls{language, resources, sound, files, random};
-    RRun run{language, resources, graphics, random, files, sound, world};
+    RParticleCalls particleCalls{language, particles, random, resources, graphics};
+    CParticleDepthDrawer particleDrawer{particleCalls};
+    RRun run{language, resources, graphics, random, files, sound, world, particles};
     RDialogs dialogs;
     RDialogsCalls dialogsCalls{run, dialogs};
     CErrorWindow errorWindow{dialogsCalls};

@@ -6,6 +6,7 @@
 #include "graphics/Graphics_Device.h"
 #include "library/Function_File.h"
 #include "library/Function_Math.h"
+#include "library/Particle_Main.h"
 #include "resources/Resource_Tables.h"
 #include "run/Run_World.h"
 #include "sound/Sound_Main.h"
@@ -18,4 +19,5 @@ struct RRun {
     RFiles& files;
     RSound& sound;
     RWorld& world;
+    RParticles& particles;
 };

@@ -14,6 +14,7 @@
 #include "graphics/Graphics_Device.h"
 #include "graphics/Graphics_Window.h"
 #include "library/Function_File.h"
+#include "library/Particle_Effect.h"
 #include "platform/Platform_System.h"
 #include "platform/Platform_Window.h"
 #include "run/Action_Main.h"
@@ -153,6 +154,16 @@ void StepAnimation(RRun& run) {
     }
 }
 
+// Particle systems with automatic update advance; the effects learn the room and speed.
+void StepParticles(RRun& run) {
+    RParticles& p = run.particles;
+    if (p.systems.empty()) return;
+    if (const CRoom* room = CurrentRoom(run.world)) p.roomWidth = room->width, p.roomHeight = room->height, p.roomSpeed = room->speed;
+    p.fps = run.world.fps;
+    RParticleCalls calls{run.language, p, run.random, run.resources, run.graphics};
+    UpdateAutomaticParticleSystems(calls);
+}
+
 // The runner keys, each on the last key pressed and only when its setting is on; the
 // first that matches is handled and clears the key.
 void RunnerKeys(RRun& run) {
@@ -270,6 +281,7 @@ bool RunLibraryInitCode(RRun& run) {
 void StartRoom(RRun& run, int32_t index, bool gameStart) {
     run.world.roomChangeRequest = kRequestNone;
     InputClear(run);
+    ClearEffects(run.particles);
     if (static_cast<int32_t>(run.world.runRooms.size()) <= index) run.world.runRooms.resize(index + 1);
     run.world.room = index;
     const std::string name = run.resources.resourceNames[kRooms][index];
@@ -418,6 +430,7 @@ void Step(RRun& run) {
         ++run.world.input.stepsRun;
         return;
     }
+    StepParticles(run);
     RemoveMarked(run);
     if (run.world.automaticDraw) DrawRoom(run);
     MoveBackgrounds(run);

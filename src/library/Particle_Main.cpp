@@ -1,0 +1,413 @@
+#include "library/Particle_Main.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "code/Variable_Class.h"
+#include "graphics/Graphics_Device.h"
+#include "graphics/Graphics_Draw.h"
+#include "graphics/Graphics_Texture.h"
+#include "library/Particle_Shapes.h"
+#include "resources/Resource_Tables.h"
+
+namespace {
+
+constexpr double kRadians = M_PI / 180.0;
+
+int32_t Round(double v) { return RoundToInt(v); }
+
+// The number of particles a step, death or emitter number makes: below 0 it is one with a
+// chance of 1 in -n.
+int64_t ChanceNumber(RRandom& r, int64_t n) {
+    if (n >= 0) return n;
+    const int32_t range = static_cast<int32_t>(std::min<int64_t>(-n, INT32_MAX));
+    return RandomBelow(r, range) == 0 ? 1 : 0;
+}
+
+int32_t BirthColor(const RParticleType& t, RRandom& r) {
+    switch (t.colorMode) {
+        case 3: {
+            const int32_t red = Round(RandomInRange(r, kDistrLinear, t.colors[0], t.colors[1]));
+            const int32_t green = Round(RandomInRange(r, kDistrLinear, t.colors[2], t.colors[3]));
+            const int32_t blue = Round(RandomInRange(r, kDistrLinear, t.colors[4], t.colors[5]));
+            return (red & 255) | (green & 255) << 8 | (blue & 255) << 16;
+        }
+        case 4: {
+            const int32_t h = Round(RandomInRange(r, kDistrLinear, t.colors[0], t.colors[1]));
+            const int32_t s = Round(RandomInRange(r, kDistrLinear, t.colors[2], t.colors[3]));
+            const int32_t v = Round(RandomInRange(r, kDistrLinear, t.colors[4], t.colors[5]));
+            return MakeColorHsv(h, s, v);
+        }
+        case 5: {
+            const int64_t c1 = RoundToInt64(t.colors[0]), c2 = RoundToInt64(t.colors[1]);
+            return MergeColor(c1, c2, RandomReal(r));
+        }
+        default: return static_cast<int32_t>(RoundToInt64(t.colors[0]));
+    }
+}
+
+// One particle of a type at a point, its random values drawn in their fixed order.
+RParticle NewParticle(const RParticleType& t, int32_t type, RRandom& r, double x, double y) {
+    RParticle p;
+    p.type = type;
+    p.x = p.xPrevious = x;
+    p.y = p.yPrevious = y;
+    p.speed = RandomInRange(r, kDistrLinear, t.speedMin, t.speedMax);
+    p.direction = RandomInRange(r, kDistrLinear, t.directionMin, t.directionMax);
+    p.orientation = RandomInRange(r, kDistrLinear, t.orientationMin, t.orientationMax);
+    p.life = Round(RandomInRange(r, kDistrLinear, t.lifeMin, t.lifeMax));
+    p.color = BirthColor(t, r);
+    p.alpha = t.alpha1;
+    p.size = RandomInRange(r, kDistrLinear, t.sizeMin, t.sizeMax);
+    p.subimageOffset = t.randomStart ? static_cast<int32_t>(RandomBelow(r, 10000)) : 0;
+    p.phase = static_cast<int32_t>(RandomBelow(r, 100000));
+    return p;
+}
+
+// Room left in a system for `wanted` more particles, within what one call may make.
+int64_t Room(const RParticleSystem& s, int64_t wanted) {
+    const int64_t left = static_cast<int64_t>(kMaxParticlesPerSystem) - static_cast<int64_t>(s.particles.size());
+    return std::max<int64_t>(0, std::min({wanted, kMaxParticlesPerCall, left}));
+}
+
+void Append(RParticleCalls& c, RParticleSystem& s, double x, double y, int32_t type, int64_t number) {
+    if (number < 1 || !ValidSlot(c.particles.types, type)) return;
+    const int64_t n = Room(s, number);
+    s.particles.reserve(s.particles.size() + static_cast<size_t>(n));
+    const RParticleType& t = c.particles.types[type];
+    for (int64_t k = 0; k < n; ++k) s.particles.push_back(NewParticle(t, type, c.random, x, y));
+}
+
+// The speed and direction of a vector (a zero vector has direction 0).
+void FromVector(double vx, double vy, double& speed, double& direction) {
+    speed = std::sqrt(vx * vx + vy * vy);
+    if (vx == 0 && vy == 0) {
+        direction = 0;
+        return;
+    }
+    direction = -std::atan2(vy, vx) / kRadians;
+    if (direction < 0) direction += 360;
+    if (direction >= 360) direction -= 360;
+}
+
+bool InRegion(const RParticleRegion& g, double x, double y) {
+    return x >= g.xmin && x <= g.xmax && y >= g.ymin && y <= g.ymax;
+}
+bool ValidRegion(const RParticleRegion& g) { return g.xmin < g.xmax && g.ymin < g.ymax; }
+
+// Within the shape over the region, for a point of the closed region.
+bool InShape(const RParticleRegion& g, int32_t shape, double x, double y) {
+    const double nx = (x - (g.xmin + g.xmax) / 2) * 2 / (g.xmax - g.xmin);
+    const double ny = (y - (g.ymin + g.ymax) / 2) * 2 / (g.ymax - g.ymin);
+    if (shape == kRegionEllipse) return nx * nx + ny * ny <= 1;
+    if (shape == kRegionDiamond) return std::fabs(nx) + std::fabs(ny) <= 1;
+    return true;
+}
+
+void RemoveDead(std::vector<RParticle>& list) {
+    list.erase(std::remove_if(list.begin(), list.end(), [](const RParticle& p) { return !p.alive; }), list.end());
+}
+
+void LifePass(RParticleCalls& c, RParticleSystem& s) {
+    const size_t n = s.particles.size();
+    const std::vector<RParticleType>& types = c.particles.types;
+    for (size_t i = 0; i < n; ++i) {
+        RParticle& p = s.particles[i];
+        ++p.age;
+        const RParticleType& t = types[p.type];
+        if (p.age >= p.life) {
+            p.alive = false;
+            const int64_t deaths = ChanceNumber(c.random, t.deathNumber);
+            if (deaths >= 1) {
+                const double x = p.x, y = p.y;
+                Append(c, s, x, y, t.deathType, deaths);  // may move the list
+            }
+        } else {
+            const int64_t steps = ChanceNumber(c.random, t.stepNumber);
+            if (steps >= 1) {
+                const double x = p.x, y = p.y;
+                Append(c, s, x, y, t.stepType, steps);
+            }
+        }
+    }
+    RemoveDead(s.particles);
+}
+
+void MotionPass(RParticleCalls& c, RParticleSystem& s) {
+    const std::vector<RParticleType>& types = c.particles.types;
+    const bool attractors = !s.attractors.empty();
+    for (RParticle& p : s.particles) {
+        const RParticleType& t = types[p.type];
+        p.xPrevious = p.x, p.yPrevious = p.y;
+        p.speed += t.speedIncrease;
+        if (p.speed < 0) p.speed = 0;
+        p.direction += t.directionIncrease;
+        p.orientation += t.orientationIncrease;
+        double ox = 0, oy = 0;
+        if (t.gravityAmount != 0 || attractors) {
+            const double d = p.direction * kRadians;
+            double vx = p.speed * std::cos(d), vy = -p.speed * std::sin(d);
+            if (t.gravityAmount != 0) {
+                const double g = t.gravityDirection * kRadians;
+                vx += t.gravityAmount * std::cos(g), vy -= t.gravityAmount * std::sin(g);
+            }
+            for (const RParticleAttractor& a : s.attractors) {
+                if (!a.inUse) continue;
+                const double dx = a.x - p.x, dy = a.y - p.y;
+                const double dist = std::sqrt(dx * dx + dy * dy);
+                if (!(dist <= a.distance) || dist == 0 || a.force == 0 || a.distance == 0) continue;
+                double fx = a.force * dx / dist, fy = a.force * dy / dist;
+                if (a.kind == 1) {
+                    const double k = (a.distance - dist) / a.distance;
+                    fx *= k, fy *= k;
+                } else if (a.kind == 2) {
+                    const double k = (a.distance - dist) / a.distance;
+                    fx *= k * k, fy *= k * k;
+                }
+                if (a.additive) vx += fx, vy += fy;
+                else ox += fx, oy += fy;
+            }
+            FromVector(vx, vy, p.speed, p.direction);
+        }
+        const double w1 = TriangleWave((p.age + 3 * p.phase) % 24, 6);
+        const double w2 = TriangleWave((p.age + 4 * p.phase) % 20, 5);
+        const double speed = p.speed + t.speedWiggle * w2;
+        const double direction = (p.direction + t.directionWiggle * w1) * kRadians;
+        if (speed != 0 || !std::isfinite(direction)) {
+            p.x += speed * std::cos(direction) + ox;
+            p.y += -speed * std::sin(direction) + oy;
+        } else {
+            p.x += ox, p.y += oy;  // a zero step: the same sums without the turn
+        }
+    }
+}
+
+void DeflectorPass(RParticleSystem& s) {
+    for (const RParticleDeflector& d : s.deflectors) {
+        if (!d.inUse || !ValidRegion(d.region)) continue;
+        for (RParticle& p : s.particles) {
+            if (!InRegion(d.region, p.x, p.y)) continue;
+            if (d.kind == 1) {
+                p.direction = 180 - p.direction;
+                if (p.direction < 0) p.direction += 360;
+                p.x = 2 * p.xPrevious - p.x;
+            } else {
+                p.direction = 360 - p.direction;
+                p.y = 2 * p.yPrevious - p.y;
+            }
+            p.speed -= d.friction;
+            if (p.speed < 0) p.speed = 0;
+        }
+    }
+}
+
+void ChangerPass(RParticleCalls& c, RParticleSystem& s) {
+    for (const RParticleChanger& ch : s.changers) {
+        if (!ch.inUse || !ValidRegion(ch.region) || !ValidSlot(c.particles.types, ch.typeTo)) continue;
+        const int32_t shape = ch.shape == kRegionEllipse || ch.shape == kRegionDiamond ? ch.shape : kRegionRectangle;
+        for (RParticle& p : s.particles) {
+            if (p.type != ch.typeFrom || !InRegion(ch.region, p.x, p.y) || !InShape(ch.region, shape, p.x, p.y)) continue;
+            const RParticle f = NewParticle(c.particles.types[ch.typeTo], ch.typeTo, c.random, p.x, p.y);
+            p.type = ch.typeTo;
+            if (ch.kind == 0) {
+                p = f;
+            } else if (ch.kind == 1) {
+                p.color = f.color, p.alpha = f.alpha, p.size = f.size;
+                p.subimageOffset = f.subimageOffset, p.orientation = f.orientation;
+            } else {
+                p.speed = f.speed, p.direction = f.direction;
+            }
+        }
+    }
+}
+
+void DestroyerPass(RParticleSystem& s) {
+    bool any = false;
+    for (const RParticleDestroyer& d : s.destroyers) {
+        if (!d.inUse || !ValidRegion(d.region) || d.shape < 0 || d.shape > 2) continue;
+        for (RParticle& p : s.particles)
+            if (p.alive && InRegion(d.region, p.x, p.y) && InShape(d.region, d.shape, p.x, p.y)) p.alive = false, any = true;
+    }
+    if (any) RemoveDead(s.particles);
+}
+
+void AppearancePass(RParticleCalls& c, RParticleSystem& s) {
+    const std::vector<RParticleType>& types = c.particles.types;
+    for (RParticle& p : s.particles) {
+        const RParticleType& t = types[p.type];
+        p.size += t.sizeIncrease;
+        if (p.size < 0) p.size = 0;
+        if (p.age < 1 || p.life < 1) {
+            p.color = BirthColor(t, c.random);
+        } else if (t.colorMode == 1) {
+            const double k = std::min(1.0, static_cast<double>(p.age) / p.life);
+            p.color = MergeColor(RoundToInt64(t.colors[0]), RoundToInt64(t.colors[1]), k);
+        } else if (t.colorMode == 2) {
+            const double k = std::min(2.0, 2.0 * p.age / p.life);
+            p.color = k >= 1 ? MergeColor(RoundToInt64(t.colors[1]), RoundToInt64(t.colors[2]), k - 1)
+                             : MergeColor(RoundToInt64(t.colors[0]), RoundToInt64(t.colors[1]), k);
+        }
+        const double k = p.life < 1 ? 1.0 : 2.0 * p.age / p.life;
+        p.alpha = k >= 1 ? (2 - k) * t.alpha2 + (k - 1) * t.alpha3 : (1 - k) * t.alpha1 + k * t.alpha2;
+    }
+}
+
+void MakeShapes(RParticleCalls& c) {
+    if (!c.particles.shapes.empty()) return;
+    const std::vector<TBitmap32> pictures = ParticleShapePictures();
+    c.particles.shapes.resize(kParticleShapes);
+    for (int32_t i = 0; i < kParticleShapes; ++i) {
+        CSprite& s = c.particles.shapes[i];
+        s.CreateFromBitmap(pictures[0], false, false, 32, 32);
+        s.images[0].AlphaFrom(pictures[i + 1]);
+        CreateSpriteTextures(c.graphics, s);
+    }
+}
+
+}  // namespace
+
+double TriangleWave(int32_t k, int32_t q) {
+    double t = static_cast<double>(k) / q;
+    if (t > 2) t = 4 - t;
+    return t - 1;
+}
+
+double RandomInRange(RRandom& r, int32_t distribution, double min, double max) {
+    if (max <= min) return min;
+    if (distribution != kDistrGaussian && distribution != kDistrInvGaussian) return min + RandomReal(r) * (max - min);
+    double g;
+    for (;;) {
+        g = (RandomReal(r) - 0.5) * 6;
+        const double r2 = RandomReal(r);
+        if (std::exp(-g * g / 2) > r2) break;
+    }
+    if (distribution == kDistrGaussian) return min + (max - min) * (g + 3) / 6;
+    if (g < 0) g += 6;
+    return min + (max - min) * g / 6;
+}
+
+int32_t CreateParticleType(RParticles& p) { return TakeSlot(p.types); }
+
+int32_t CreateParticleSystem(RParticleCalls& c) {
+    MakeShapes(c);
+    return TakeSlot(c.particles.systems);
+}
+
+void ClearParticleSystem(RParticleSystem& s) {
+    const bool inUse = s.inUse;
+    s = RParticleSystem{};
+    s.inUse = inUse;
+}
+
+void CreateParticles(RParticleCalls& c, int32_t system, double x, double y, int32_t type, int64_t number,
+                     int64_t color) {
+    if (!ValidSlot(c.particles.systems, system)) return;
+    RParticleSystem& s = c.particles.systems[system];
+    const size_t before = s.particles.size();
+    Append(c, s, x, y, type, number);
+    if (color >= 0)
+        for (size_t i = before; i < s.particles.size(); ++i) s.particles[i].color = static_cast<int32_t>(color);
+}
+
+void EmitParticles(RParticleCalls& c, int32_t system, int32_t emitter, int32_t type, int64_t number) {
+    if (!ValidSlot(c.particles.systems, system)) return;
+    RParticleSystem& s = c.particles.systems[system];
+    if (!ValidSlot(s.emitters, emitter)) return;
+    const RParticleEmitter e = s.emitters[emitter];
+    number = ChanceNumber(c.random, number);
+    if (number < 1 || !ValidSlot(c.particles.types, type)) return;
+    const int64_t n = Room(s, number);
+    s.particles.reserve(s.particles.size() + static_cast<size_t>(n));
+    const RParticleType& t = c.particles.types[type];
+    const RParticleRegion& g = e.region;
+    for (int64_t k = 0; k < n; ++k) {
+        double u, v;
+        for (;;) {
+            u = RandomInRange(c.random, e.distribution, 0, 1);
+            v = RandomInRange(c.random, e.distribution, 0, 1);
+            if (e.distribution == kDistrInvGaussian && e.shape != kRegionLine) {
+                if (RandomReal(c.random) >= 0.5) v = RandomInRange(c.random, kDistrLinear, 0, 1);
+                else u = RandomInRange(c.random, kDistrLinear, 0, 1);
+            }
+            if (e.shape == kRegionEllipse && (u - 0.5) * (u - 0.5) + (v - 0.5) * (v - 0.5) > 0.25) continue;
+            if (e.shape == kRegionDiamond && std::fabs(u - 0.5) + std::fabs(v - 0.5) > 0.5) continue;
+            break;
+        }
+        const double x = g.xmin + u * (g.xmax - g.xmin);
+        const double y = g.ymin + (e.shape == kRegionLine ? u : v) * (g.ymax - g.ymin);
+        s.particles.push_back(NewParticle(t, type, c.random, x, y));
+    }
+}
+
+void UpdateParticleSystem(RParticleCalls& c, int32_t system) {
+    if (!ValidSlot(c.particles.systems, system)) return;
+    RParticleSystem& s = c.particles.systems[system];
+    LifePass(c, s);
+    MotionPass(c, s);
+    if (!s.deflectors.empty()) DeflectorPass(s);
+    if (!s.changers.empty()) ChangerPass(c, s);
+    if (!s.destroyers.empty()) DestroyerPass(s);
+    AppearancePass(c, s);
+    for (size_t k = 0; k < s.emitters.size(); ++k) {
+        const RParticleEmitter& e = s.emitters[k];
+        if (e.inUse && e.number != 0) EmitParticles(c, system, static_cast<int32_t>(k), e.type, e.number);
+    }
+}
+
+void UpdateAutomaticParticleSystems(RParticleCalls& c) {
+    for (size_t i = 0; i < c.particles.systems.size(); ++i)
+        if (c.particles.systems[i].inUse && c.particles.systems[i].automaticUpdate)
+            UpdateParticleSystem(c, static_cast<int32_t>(i));
+}
+
+void DrawParticleSystem(RParticleCalls& c, int32_t system) {
+    if (!ValidSlot(c.particles.systems, system)) return;
+    const RParticleSystem& s = c.particles.systems[system];
+    RGraphics& g = c.graphics;
+    const bool interpolation = g.states.interpolation;
+    SetInterpolation(g, true);
+    bool adding = false;  // additive blending switched on for the particle before
+    const size_t n = s.particles.size();
+    for (size_t k = 0; k < n; ++k) {
+        const RParticle& p = s.particles[s.oldToNew ? k : n - 1 - k];
+        if (p.life < 1) continue;
+        const RParticleType& t = c.particles.types[p.type];
+        const CSprite* sprite = nullptr;
+        if (ResourceExists(c.resources, kSprites, t.sprite) && t.sprite < static_cast<int32_t>(c.resources.sprites.size()))
+            sprite = &c.resources.sprites[t.sprite];
+        else if (t.shape >= 0 && t.shape < static_cast<int32_t>(c.particles.shapes.size()))
+            sprite = &c.particles.shapes[t.shape];
+        if (!sprite || sprite->ImageCount() == 0) continue;
+        int64_t subimage = p.subimageOffset;
+        if (t.animate)
+            subimage = t.stretch ? static_cast<int64_t>(std::floor(static_cast<double>(sprite->ImageCount()) * p.age / p.life)) +
+                                       p.subimageOffset
+                                 : static_cast<int64_t>(p.subimageOffset) + p.age;
+        double angle = p.orientation;
+        if (t.orientationRelative) angle += p.direction;
+        angle += t.orientationWiggle * TriangleWave((p.age + 2 * p.phase) % 16, 4);
+        const double scale = p.size + t.sizeWiggle * TriangleWave((p.age + p.phase) % 16, 4);
+        if (t.additive != adding) {
+            SetBlendMode(g, t.additive ? 1 : 0);
+            adding = t.additive;
+        }
+        DrawTextureTransformed(g, sprite->Texture(subimage), p.color, sprite->xOrigin, sprite->yOrigin, p.x + s.x,
+                               p.y + s.y, scale * t.xScale, scale * t.yScale, angle * kRadians, p.alpha);
+    }
+    if (adding) SetBlendMode(g, 0);
+    SetInterpolation(g, interpolation);
+}
+
+double HighestParticleDepthBelow(const RParticles& p, double depth) {
+    double best = kNoParticleDepth;
+    for (const RParticleSystem& s : p.systems)
+        if (s.inUse && s.automaticDraw && s.depth < depth && s.depth > best) best = s.depth;
+    return best;
+}
+
+void DrawParticleSystemsAtDepth(RParticleCalls& c, double depth) {
+    for (size_t i = 0; i < c.particles.systems.size(); ++i) {
+        const RParticleSystem& s = c.particles.systems[i];
+        if (s.inUse && s.automaticDraw && std::fabs(s.depth - depth) < 0.01) DrawParticleSystem(c, static_cast<int32_t>(i));
+    }
+}

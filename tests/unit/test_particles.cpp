@@ -1,0 +1,232 @@
+// Particle systems: the update step in its order, emission, the chance rule, the caps,
+// colours and alphas over life, and the effects.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "TestSupport.h"
+#include "library/Particle_Effect.h"
+#include "library/Particle_Main.h"
+
+namespace {
+
+struct RParticleGame : RTestGame {
+    RLanguage& l = game.language;
+    RParticles& p = game.particles;
+    RValue Call(const char* name, std::vector<RValue> args = {}) { return CallBuiltin(l, name, args); }
+    double Num(const char* name, std::vector<RValue> args = {}) { return Call(name, std::move(args)).real; }
+    RParticleGame() { game.random.seed = 12345; }
+    std::vector<RParticle>& Particles(int32_t system) { return p.systems[system].particles; }
+    // A type that stands still and lives `life` steps.
+    int32_t StillType(int32_t life) {
+        const double t = Num("part_type_create");
+        Call("part_type_life", {t, double(life), double(life)});
+        return static_cast<int32_t>(t);
+    }
+};
+
+}  // namespace
+
+TEST(Particles, RangesAndWaves) {
+    RRandom r{7};
+    EXPECT_EQ(RandomInRange(r, kDistrLinear, 0.4, 0.3), 0.4);
+    EXPECT_EQ(r.seed, 7u);  // nothing drawn when max <= min
+    for (int d = 0; d < 3; ++d)
+        for (int k = 0; k < 200; ++k) {
+            const double v = RandomInRange(r, d, 2, 5);
+            EXPECT_TRUE(v >= 2 && v < 5) << d << " " << v;
+        }
+    const double waves[][3] = {{0, 6, -1}, {6, 6, 0}, {12, 6, 1}, {18, 6, 0}, {3, 6, -0.5}, {10, 5, 1}, {8, 4, 1}};
+    for (const auto& w : waves) EXPECT_DOUBLE_EQ(TriangleWave(int32_t(w[0]), int32_t(w[1])), w[2]);
+}
+
+TEST(Particles, LifeDeathAndStepParticles) {
+    RParticleGame t;
+    const double s = t.Num("part_system_create");
+    const int32_t a = t.StillType(3), b = t.StillType(10), zero = t.StillType(0);
+    t.Call("part_particles_create", {s, 10.0, 20.0, double(a), 2.0});
+    t.Call("part_particles_create", {s, 10.0, 20.0, double(zero), 1.0});
+    EXPECT_EQ(t.Num("part_particles_count", {s}), 3);
+    t.Call("part_system_update", {s});
+    EXPECT_EQ(t.Num("part_particles_count", {s}), 2);  // life 0 dies in the first update
+    t.Call("part_type_death", {double(a), 3.0, double(b)});
+    t.Call("part_type_speed", {double(b), 2.0, 2.0, 0.0, 0.0});
+    t.Call("part_system_update", {s});
+    t.Call("part_system_update", {s});  // age 3: both die, each leaving 3 of b
+    const auto& list = t.Particles(int32_t(s));
+    ASSERT_EQ(list.size(), 6u);
+    for (const RParticle& q : list) {
+        EXPECT_EQ(q.type, b);
+        EXPECT_EQ(q.age, 0);  // not aged in the pass that made them
+        EXPECT_DOUBLE_EQ(q.x, 12);  // but moved in it
+    }
+    // A step type with number 1: one new particle per live particle per step.
+    t.Call("part_type_step", {double(b), 1.0, double(a)});
+    t.Call("part_system_update", {s});
+    EXPECT_EQ(t.Num("part_particles_count", {s}), 12);
+    // Creating with 0 or a negative number makes nothing; a huge number is capped.
+    t.Call("part_particles_clear", {s});
+    t.Call("part_particles_create", {s, 0.0, 0.0, double(b), 0.0});
+    t.Call("part_particles_create", {s, 0.0, 0.0, double(b), -3.0});
+    t.Call("part_particles_create", {s, 0.0, 0.0, 99.0, 5.0});
+    EXPECT_EQ(t.Num("part_particles_count", {s}), 0);
+    t.Call("part_particles_create", {s, 0.0, 0.0, double(b), 1e9});
+    EXPECT_EQ(t.Num("part_particles_count", {s}), double(kMaxParticlesPerCall));
+}
+
+TEST(Particles, MotionGravityDeflectorsAttractors) {
+    RParticleGame t;
+    const double s = t.Num("part_system_create");
+    const int32_t a = t.StillType(100);
+    t.Call("part_type_gravity", {double(a), 1.0, 270.0});
+    t.Call("part_particles_create", {s, 50.0, 50.0, double(a), 1.0});
+    t.Call("part_system_update", {s});
+    RParticle q = t.Particles(int32_t(s))[0];
+    EXPECT_NEAR(q.speed, 1, 1e-12);
+    EXPECT_NEAR(q.direction, 270, 1e-9);
+    EXPECT_NEAR(q.y, 51, 1e-9);
+    EXPECT_NEAR(q.x, 50, 1e-9);
+    // Deflectors: horizontal turns 30 into 150, vertical 30 into 330; the step is mirrored.
+    for (int kind = 0; kind < 2; ++kind) {
+        const double s2 = t.Num("part_system_create");
+        const int32_t m = t.StillType(100);
+        t.Call("part_type_speed", {double(m), 2.0, 2.0, 0.0, 0.0});
+        t.Call("part_type_direction", {double(m), 30.0, 30.0, 0.0, 0.0});
+        const double d = t.Num("part_deflector_create", {s2});
+        t.Call("part_deflector_region", {s2, d, 0.0, 100.0, 0.0, 100.0});
+        t.Call("part_deflector_kind", {s2, d, double(kind)});
+        t.Call("part_deflector_friction", {s2, d, 0.5});
+        t.Call("part_particles_create", {s2, 50.0, 50.0, double(m), 1.0});
+        t.Call("part_system_update", {s2});
+        const RParticle& r = t.Particles(int32_t(s2))[0];
+        EXPECT_NEAR(r.direction, kind == 1 ? 150 : 330, 1e-9);
+        EXPECT_NEAR(r.speed, 1.5, 1e-12);
+        if (kind == 1) EXPECT_NEAR(r.x, 50 - 2 * std::cos(M_PI / 6), 1e-9);
+        else EXPECT_NEAR(r.y, 50 + 2 * std::sin(M_PI / 6), 1e-9);
+    }
+    // A non-additive attractor moves without changing speed or direction.
+    const double s3 = t.Num("part_system_create");
+    const int32_t m = t.StillType(100);
+    const double at = t.Num("part_attractor_create", {s3});
+    t.Call("part_attractor_position", {s3, at, 100.0, 0.0});
+    t.Call("part_attractor_force", {s3, at, 2.0, 200.0, 0.0, 0.0});
+    t.Call("part_particles_create", {s3, 0.0, 0.0, double(m), 1.0});
+    t.Call("part_system_update", {s3});
+    const RParticle& r = t.Particles(int32_t(s3))[0];
+    EXPECT_NEAR(r.x, 2, 1e-12);
+    EXPECT_EQ(r.speed, 0);
+    t.Call("part_attractor_force", {s3, at, 2.0, 200.0, 0.0, 1.0});
+    t.Call("part_system_update", {s3});
+    EXPECT_NEAR(t.Particles(int32_t(s3))[0].speed, 2, 1e-12);  // an additive one bends the course
+}
+
+TEST(Particles, ChangerBeforeDestroyer) {
+    RParticleGame t;
+    const double s = t.Num("part_system_create");
+    const int32_t a = t.StillType(100), b = t.StillType(50);
+    t.Call("part_type_color1", {double(b), 255.0});
+    const double c = t.Num("part_changer_create", {s});
+    t.Call("part_changer_region", {s, c, 0.0, 100.0, 0.0, 100.0, 1.0});
+    t.Call("part_changer_types", {s, c, double(a), double(b)});
+    t.Call("part_particles_create", {s, 50.0, 50.0, double(a), 1.0});  // inside the ellipse
+    t.Call("part_particles_create", {s, 2.0, 2.0, double(a), 1.0});    // in a corner: outside it
+    t.Call("part_system_update", {s});
+    auto& list = t.Particles(int32_t(s));
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].type, b);
+    EXPECT_EQ(list[0].life, 50);  // changed whole: a fresh particle of b
+    EXPECT_EQ(list[0].color, 255);
+    EXPECT_EQ(list[1].type, a);
+    // A destroyer with the line shape removes nothing; with the ellipse the middle only.
+    const double d = t.Num("part_destroyer_create", {s});
+    t.Call("part_destroyer_region", {s, d, 0.0, 100.0, 0.0, 100.0, 3.0});
+    t.Call("part_system_update", {s});
+    EXPECT_EQ(list.size(), 2u);
+    t.Call("part_destroyer_region", {s, d, 0.0, 100.0, 0.0, 100.0, 1.0});
+    t.Call("part_particles_create", {s, 50.0, 50.0, double(a), 1.0});
+    t.Call("part_system_update", {s});  // changed to b, then destroyed in the same update
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].x, 2);
+}
+
+TEST(Particles, EmittersShapesAndChance) {
+    RParticleGame t;
+    const double s = t.Num("part_system_create");
+    const int32_t a = t.StillType(100);
+    const double e = t.Num("part_emitter_create", {s});
+    t.Call("part_emitter_region", {s, e, 0.0, 100.0, 0.0, 50.0, 1.0, 0.0});
+    t.Call("part_emitter_burst", {s, e, double(a), 500.0});
+    for (const RParticle& q : t.Particles(int32_t(s))) {
+        const double nx = (q.x - 50) / 50, ny = (q.y - 25) / 25;
+        EXPECT_LE(nx * nx + ny * ny, 1.0 + 1e-9);
+    }
+    t.Call("part_particles_clear", {s});
+    t.Call("part_emitter_region", {s, e, 0.0, 100.0, 0.0, 50.0, 3.0, 2.0});
+    t.Call("part_emitter_burst", {s, e, double(a), 200.0});
+    for (const RParticle& q : t.Particles(int32_t(s))) EXPECT_NEAR(q.y, q.x / 2, 1e-9);
+    t.Call("part_particles_clear", {s});
+    for (int k = 0; k < 20; ++k) t.Call("part_emitter_burst", {s, e, double(a), -1.0});
+    EXPECT_EQ(t.Num("part_particles_count", {s}), 20);  // a chance of 1 in 1
+    // A stream of -4: about one step in four.
+    t.Call("part_particles_clear", {s});
+    t.Call("part_emitter_stream", {s, e, double(a), -4.0});
+    for (int k = 0; k < 400; ++k) t.Call("part_system_update", {s});
+    const double n = t.Num("part_particles_count", {s});  // life 100: the last 100 steps
+    EXPECT_GT(n, 10);
+    EXPECT_LT(n, 45);
+}
+
+TEST(Particles, ColoursAndAlphasOverLife) {
+    RParticleGame t;
+    const double s = t.Num("part_system_create");
+    const int32_t a = t.StillType(10);
+    t.Call("part_type_color2", {double(a), 255.0, 16711680.0});
+    t.Call("part_type_alpha2", {double(a), 1.0, 0.0});
+    t.Call("part_particles_create", {s, 0.0, 0.0, double(a), 1.0});
+    for (int k = 0; k < 5; ++k) t.Call("part_system_update", {s});
+    const RParticle& q = t.Particles(int32_t(s))[0];
+    EXPECT_EQ(q.color & 255, 128);  // purple at half life
+    EXPECT_EQ(q.color >> 16 & 255, 128);
+    EXPECT_DOUBLE_EQ(q.alpha, 0.5);
+    // Sizes: max below min gives min.
+    t.Call("part_type_size", {double(a), 0.4, 0.3, 0.0, 0.0});
+    t.Call("part_particles_create", {s, 0.0, 0.0, double(a), 3.0});
+    EXPECT_EQ(t.Particles(int32_t(s)).back().size, 0.4);
+    // A destroyed type's slot comes back with every default.
+    t.Call("part_type_blend", {double(a), 1.0});
+    t.Call("part_type_destroy", {double(a)});
+    EXPECT_EQ(t.Num("part_type_exists", {double(a)}), 0);
+    EXPECT_EQ(t.Num("part_type_create"), a);
+    EXPECT_FALSE(t.p.types[a].additive);
+    // Invalid ids do nothing and answer 0.
+    EXPECT_EQ(t.Num("part_particles_count", {77.0}), 0);
+    t.Call("part_emitter_burst", {s, 9.0, double(a), 5.0});
+    t.Call("part_system_update", {-1.0});
+}
+
+TEST(Particles, Effects) {
+    RParticleGame t;
+    t.Call("effect_create_above", {12.0, 0.0, 0.0, 1.0, 0.0});
+    ASSERT_TRUE(ValidSlot(t.p.systems, t.p.aboveSystem));
+    ASSERT_TRUE(ValidSlot(t.p.systems, t.p.belowSystem));
+    EXPECT_EQ(t.p.systems[t.p.aboveSystem].depth, -100000);
+    EXPECT_EQ(t.p.systems[t.p.belowSystem].depth, 100000);
+    EXPECT_EQ(t.p.effectTypes.size(), 35u);
+    EXPECT_TRUE(t.p.systems[t.p.aboveSystem].particles.empty());
+    t.Call("effect_create_below", {0.0, 10.0, 10.0, 0.0, 255.0});
+    EXPECT_EQ(t.p.systems[t.p.belowSystem].particles.size(), 21u);  // 20 and the black one
+    EXPECT_EQ(t.p.systems[t.p.belowSystem].particles.back().color, 0);
+    // Faster than 30 steps a second: lives stretch by the time factor.
+    t.p.roomSpeed = 60, t.p.fps = 60;
+    t.Call("effect_create_above", {3.0, 0.0, 0.0, 0.0, 255.0});
+    const auto& fw = t.p.systems[t.p.aboveSystem].particles;
+    ASSERT_EQ(fw.size(), 75u);
+    for (const RParticle& q : fw) EXPECT_TRUE(q.life >= 30 && q.life <= 50) << q.life;
+    t.Call("effect_clear");
+    EXPECT_TRUE(fw.empty());
+    EXPECT_TRUE(t.p.systems[t.p.belowSystem].particles.empty());
+    // An effect system destroyed by game code is made again.
+    t.Call("part_system_destroy", {double(t.p.aboveSystem)});
+    t.Call("effect_create_above", {1.0, 0.0, 0.0, 1.0, 0.0});
+    EXPECT_EQ(t.p.systems[t.p.aboveSystem].particles.size(), 1u);
+}
