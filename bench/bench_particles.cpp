@@ -2,7 +2,8 @@
 // flare with gravity, a stretched spark whose colour changes over its life) in one system
 // with an attractor and a destroyer. First the update step alone, per particle; then the
 // update with the drawing of the system and the present of the frame, as steps a second,
-// off screen on this machine's renderer. The system is topped up to 50,000 each step.
+// off screen on this machine's renderer. Particles live 60 to 120 steps; the system is
+// topped up to 50,000 each step by a burst over the whole screen, so the scene is steady.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -35,10 +36,12 @@ struct RScene {
         game.language.functions.Call(id, nullptr, nullptr, 0, result, args.data());
         return result.real;
     }
+    int32_t emitter = -1;
+    // New particles over the whole screen for those that died: a steady scene.
     void TopUp() {
         const int64_t missing = kParticles - static_cast<int64_t>(game.particles.systems[system].particles.size());
         for (int k = 0; k < 3 && missing > 0; ++k)
-            Call("part_particles_create", {double(system), 320.0 + 40 * k, 240.0, double(types[k]), double((missing + k) / 3)});
+            Call("part_emitter_burst", {double(system), double(emitter), double(types[k]), double((missing + k) / 3)});
     }
 };
 
@@ -56,7 +59,7 @@ void SetUp(RScene& s) {
     const double sys = s.system;
     for (int k = 0; k < 3; ++k) {
         const double t = s.types[k] = static_cast<int32_t>(s.Call("part_type_create"));
-        s.Call("part_type_life", {t, 100000.0, 100000.0});
+        s.Call("part_type_life", {t, 60.0, 120.0});
         s.Call("part_type_speed", {t, 0.5, 3.0, 0.0, 0.2});
         s.Call("part_type_direction", {t, 0.0, 360.0, 0.5, 5.0});
         s.Call("part_type_size", {t, 0.05, 0.2, 0.0, 0.02});
@@ -74,7 +77,13 @@ void SetUp(RScene& s) {
     const double d = s.Call("part_destroyer_create", {sys});
     s.Call("part_destroyer_region", {sys, d, 300.0, 340.0, 220.0, 260.0, 1.0});
     s.Call("part_system_automatic_update", {sys, 0.0});
+    s.emitter = static_cast<int32_t>(s.Call("part_emitter_create", {sys}));
+    s.Call("part_emitter_region", {sys, double(s.emitter), 0.0, 640.0, 0.0, 480.0, 0.0, 0.0});
     s.TopUp();
+    for (int step = 0; step < 120; ++step) {  // into the steady state
+        UpdateParticleSystem(s.game.particleCalls, s.system);
+        s.TopUp();
+    }
 }
 
 }  // namespace
@@ -93,20 +102,44 @@ int main() {
         UpdateParticleSystem(calls, s.system);
         updateMs += Milliseconds(t0);
     }
+    // The same without the attractor: only the flares (gravity) turn their motion into a
+    // vector and back.
+    s.Call("part_attractor_destroy_all", {double(s.system)});
+    double plainMs = 0;
+    int64_t plainUpdated = 0;
+    for (int step = 0; step < kUpdateSteps; ++step) {
+        s.TopUp();
+        plainUpdated += static_cast<int64_t>(s.game.particles.systems[s.system].particles.size());
+        const auto t0 = std::chrono::steady_clock::now();
+        UpdateParticleSystem(calls, s.system);
+        plainMs += Milliseconds(t0);
+    }
+    const double a = s.Call("part_attractor_create", {double(s.system)});
+    s.Call("part_attractor_position", {double(s.system), a, 320.0, 240.0});
+    s.Call("part_attractor_force", {double(s.system), a, 0.3, 400.0, 1.0, 1.0});
+    for (int step = 0; step < 120; ++step) {
+        s.TopUp();
+        UpdateParticleSystem(calls, s.system);
+    }
     // Update, drawing and present, as a step of a game.
     RGraphics& g = s.game.graphics;
     uint32_t pixel = 0;
+    double queueMs = 0;
     const auto t0 = std::chrono::steady_clock::now();
     for (int step = 0; step < kDrawSteps; ++step) {
         s.TopUp();
         UpdateParticleSystem(calls, s.system);
         ClearTarget(g, 0);
+        const auto q0 = std::chrono::steady_clock::now();
         DrawParticleSystem(calls, s.system);
+        queueMs += Milliseconds(q0);
         EndSceneAndPresent(g);
         BeginScene(g);
         g.device->ReadPixels(0, 0, 1, 1, &pixel);
     }
     const double drawMs = Milliseconds(t0);
+    std::printf("particles: building the quads %.1f ms a step\n", queueMs / kDrawSteps);
+    std::printf("particles: update without the attractor %.1f ns a particle\n", plainMs * 1e6 / static_cast<double>(plainUpdated));
     std::printf("particles: update %.1f ns a particle (%lld particle updates); update, drawing and present of %d "
                 "particles: %.1f steps a second (%.1f ms a step, %lld draw calls)\n",
                 updateMs * 1e6 / static_cast<double>(updated), static_cast<long long>(updated), kParticles,

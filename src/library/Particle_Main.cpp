@@ -108,97 +108,103 @@ void RemoveDead(std::vector<RParticle>& list) {
     list.erase(std::remove_if(list.begin(), list.end(), [](const RParticle& p) { return !p.alive; }), list.end());
 }
 
-void LifePass(RParticleCalls& c, RParticleSystem& s) {
-    const size_t n = s.particles.size();
-    const std::vector<RParticleType>& types = c.particles.types;
-    for (size_t i = 0; i < n; ++i) {
-        RParticle& p = s.particles[i];
-        ++p.age;
-        const RParticleType& t = types[p.type];
-        if (p.age >= p.life) {
-            p.alive = false;
-            const int64_t deaths = ChanceNumber(c.random, t.deathNumber);
-            if (deaths >= 1) {
-                const double x = p.x, y = p.y;
-                Append(c, s, x, y, t.deathType, deaths);  // may move the list
-            }
-        } else {
-            const int64_t steps = ChanceNumber(c.random, t.stepNumber);
-            if (steps >= 1) {
-                const double x = p.x, y = p.y;
-                Append(c, s, x, y, t.stepType, steps);
-            }
-        }
+// The life step of particle i: it ages, and dies at the end of its life leaving its death
+// particles, or else leaves its step particles. New ones are appended (not aged now).
+void AgeParticle(RParticleCalls& c, RParticleSystem& s, size_t i) {
+    RParticle& p = s.particles[i];
+    ++p.age;
+    const RParticleType& t = c.particles.types[p.type];
+    const bool dies = p.age >= p.life;
+    if (dies) p.alive = false;
+    const int64_t n = ChanceNumber(c.random, dies ? t.deathNumber : t.stepNumber);
+    if (n >= 1) {
+        const double x = p.x, y = p.y;  // the append may move the list
+        Append(c, s, x, y, dies ? t.deathType : t.stepType, n);
     }
-    RemoveDead(s.particles);
 }
 
-void MotionPass(RParticleCalls& c, RParticleSystem& s) {
-    const std::vector<RParticleType>& types = c.particles.types;
-    const bool attractors = !s.attractors.empty();
-    for (RParticle& p : s.particles) {
-        const RParticleType& t = types[p.type];
-        p.xPrevious = p.x, p.yPrevious = p.y;
-        p.speed += t.speedIncrease;
+// What the motion of each type needs beyond its fields, worked out once an update.
+struct RTypeMotion {
+    double gravityX = 0, gravityY = 0;
+};
+
+std::vector<RTypeMotion> TypeMotions(const std::vector<RParticleType>& types) {
+    std::vector<RTypeMotion> m(types.size());
+    for (size_t k = 0; k < types.size(); ++k)
+        if (types[k].gravityAmount != 0) {
+            const double g = types[k].gravityDirection * kRadians;
+            m[k].gravityX = types[k].gravityAmount * std::cos(g), m[k].gravityY = types[k].gravityAmount * std::sin(g);
+        }
+    return m;
+}
+
+void MoveParticle(const RParticleType& t, const RTypeMotion& m, const std::vector<RParticleAttractor>& attractors,
+                  RParticle& p) {
+    p.xPrevious = p.x, p.yPrevious = p.y;
+    p.speed += t.speedIncrease;
+    if (p.speed < 0) p.speed = 0;
+    p.direction += t.directionIncrease;
+    p.orientation += t.orientationIncrease;
+    double ox = 0, oy = 0;
+    if (t.gravityAmount != 0 || !attractors.empty()) {
+        double sn, cs;
+        sincos(p.direction * kRadians, &sn, &cs);
+        double vx = p.speed * cs, vy = -p.speed * sn;
+        if (t.gravityAmount != 0) vx += m.gravityX, vy -= m.gravityY;
+        for (const RParticleAttractor& a : attractors) {
+            if (!a.inUse) continue;
+            const double dx = a.x - p.x, dy = a.y - p.y;
+            const double dist = std::sqrt(dx * dx + dy * dy);
+            if (!(dist <= a.distance) || dist == 0 || a.force == 0 || a.distance == 0) continue;
+            double fx = a.force * dx / dist, fy = a.force * dy / dist;
+            if (a.kind == 1) {
+                const double k = (a.distance - dist) / a.distance;
+                fx *= k, fy *= k;
+            } else if (a.kind == 2) {
+                const double k = (a.distance - dist) / a.distance;
+                fx *= k * k, fy *= k * k;
+            }
+            if (a.additive) vx += fx, vy += fy;
+            else ox += fx, oy += fy;
+        }
+        FromVector(vx, vy, p.speed, p.direction);
+    }
+    const double w1 = TriangleWave((p.age + 3 * p.phase) % 24, 6);
+    const double w2 = TriangleWave((p.age + 4 * p.phase) % 20, 5);
+    const double speed = p.speed + t.speedWiggle * w2;
+    const double direction = (p.direction + t.directionWiggle * w1) * kRadians;
+    if (speed != 0 || !std::isfinite(direction)) {
+        double sn, cs;
+        sincos(direction, &sn, &cs);
+        p.x += speed * cs + ox;
+        p.y += -speed * sn + oy;
+    } else {
+        p.x += ox, p.y += oy;  // a zero step: the same sums without the turn
+    }
+}
+
+void DeflectParticle(const std::vector<RParticleDeflector>& deflectors, RParticle& p) {
+    for (const RParticleDeflector& d : deflectors) {
+        if (!d.inUse || !ValidRegion(d.region) || !InRegion(d.region, p.x, p.y)) continue;
+        if (d.kind == 1) {
+            p.direction = 180 - p.direction;
+            if (p.direction < 0) p.direction += 360;
+            p.x = 2 * p.xPrevious - p.x;
+        } else {
+            p.direction = 360 - p.direction;
+            p.y = 2 * p.yPrevious - p.y;
+        }
+        p.speed -= d.friction;
         if (p.speed < 0) p.speed = 0;
-        p.direction += t.directionIncrease;
-        p.orientation += t.orientationIncrease;
-        double ox = 0, oy = 0;
-        if (t.gravityAmount != 0 || attractors) {
-            const double d = p.direction * kRadians;
-            double vx = p.speed * std::cos(d), vy = -p.speed * std::sin(d);
-            if (t.gravityAmount != 0) {
-                const double g = t.gravityDirection * kRadians;
-                vx += t.gravityAmount * std::cos(g), vy -= t.gravityAmount * std::sin(g);
-            }
-            for (const RParticleAttractor& a : s.attractors) {
-                if (!a.inUse) continue;
-                const double dx = a.x - p.x, dy = a.y - p.y;
-                const double dist = std::sqrt(dx * dx + dy * dy);
-                if (!(dist <= a.distance) || dist == 0 || a.force == 0 || a.distance == 0) continue;
-                double fx = a.force * dx / dist, fy = a.force * dy / dist;
-                if (a.kind == 1) {
-                    const double k = (a.distance - dist) / a.distance;
-                    fx *= k, fy *= k;
-                } else if (a.kind == 2) {
-                    const double k = (a.distance - dist) / a.distance;
-                    fx *= k * k, fy *= k * k;
-                }
-                if (a.additive) vx += fx, vy += fy;
-                else ox += fx, oy += fy;
-            }
-            FromVector(vx, vy, p.speed, p.direction);
-        }
-        const double w1 = TriangleWave((p.age + 3 * p.phase) % 24, 6);
-        const double w2 = TriangleWave((p.age + 4 * p.phase) % 20, 5);
-        const double speed = p.speed + t.speedWiggle * w2;
-        const double direction = (p.direction + t.directionWiggle * w1) * kRadians;
-        if (speed != 0 || !std::isfinite(direction)) {
-            p.x += speed * std::cos(direction) + ox;
-            p.y += -speed * std::sin(direction) + oy;
-        } else {
-            p.x += ox, p.y += oy;  // a zero step: the same sums without the turn
-        }
     }
 }
 
-void DeflectorPass(RParticleSystem& s) {
-    for (const RParticleDeflector& d : s.deflectors) {
-        if (!d.inUse || !ValidRegion(d.region)) continue;
-        for (RParticle& p : s.particles) {
-            if (!InRegion(d.region, p.x, p.y)) continue;
-            if (d.kind == 1) {
-                p.direction = 180 - p.direction;
-                if (p.direction < 0) p.direction += 360;
-                p.x = 2 * p.xPrevious - p.x;
-            } else {
-                p.direction = 360 - p.direction;
-                p.y = 2 * p.yPrevious - p.y;
-            }
-            p.speed -= d.friction;
-            if (p.speed < 0) p.speed = 0;
-        }
-    }
+bool Destroyed(const std::vector<RParticleDestroyer>& destroyers, const RParticle& p) {
+    for (const RParticleDestroyer& d : destroyers)
+        if (d.inUse && ValidRegion(d.region) && d.shape >= 0 && d.shape <= 2 && InRegion(d.region, p.x, p.y) &&
+            InShape(d.region, d.shape, p.x, p.y))
+            return true;
+    return false;
 }
 
 void ChangerPass(RParticleCalls& c, RParticleSystem& s) {
@@ -221,35 +227,65 @@ void ChangerPass(RParticleCalls& c, RParticleSystem& s) {
     }
 }
 
-void DestroyerPass(RParticleSystem& s) {
-    bool any = false;
-    for (const RParticleDestroyer& d : s.destroyers) {
-        if (!d.inUse || !ValidRegion(d.region) || d.shape < 0 || d.shape > 2) continue;
-        for (RParticle& p : s.particles)
-            if (p.alive && InRegion(d.region, p.x, p.y) && InShape(d.region, d.shape, p.x, p.y)) p.alive = false, any = true;
+void AppearParticle(const RParticleType& t, RRandom& random, RParticle& p) {
+    p.size += t.sizeIncrease;
+    if (p.size < 0) p.size = 0;
+    if (p.age < 1 || p.life < 1) {
+        p.color = BirthColor(t, random);
+    } else if (t.colorMode == 1) {
+        const double k = std::min(1.0, static_cast<double>(p.age) / p.life);
+        p.color = MergeColor(RoundToInt64(t.colors[0]), RoundToInt64(t.colors[1]), k);
+    } else if (t.colorMode == 2) {
+        const double k = std::min(2.0, 2.0 * p.age / p.life);
+        p.color = k >= 1 ? MergeColor(RoundToInt64(t.colors[1]), RoundToInt64(t.colors[2]), k - 1)
+                         : MergeColor(RoundToInt64(t.colors[0]), RoundToInt64(t.colors[1]), k);
     }
-    if (any) RemoveDead(s.particles);
+    const double k = p.life < 1 ? 1.0 : 2.0 * p.age / p.life;
+    p.alpha = k >= 1 ? (2 - k) * t.alpha2 + (k - 1) * t.alpha3 : (1 - k) * t.alpha1 + k * t.alpha2;
 }
 
-void AppearancePass(RParticleCalls& c, RParticleSystem& s) {
+// The update in its passes: life, motion, deflectors, changers, destroyers, appearance.
+void UpdateInPasses(RParticleCalls& c, RParticleSystem& s) {
+    const size_t n = s.particles.size();
+    for (size_t i = 0; i < n; ++i) AgeParticle(c, s, i);
+    RemoveDead(s.particles);
     const std::vector<RParticleType>& types = c.particles.types;
-    for (RParticle& p : s.particles) {
-        const RParticleType& t = types[p.type];
-        p.size += t.sizeIncrease;
-        if (p.size < 0) p.size = 0;
-        if (p.age < 1 || p.life < 1) {
-            p.color = BirthColor(t, c.random);
-        } else if (t.colorMode == 1) {
-            const double k = std::min(1.0, static_cast<double>(p.age) / p.life);
-            p.color = MergeColor(RoundToInt64(t.colors[0]), RoundToInt64(t.colors[1]), k);
-        } else if (t.colorMode == 2) {
-            const double k = std::min(2.0, 2.0 * p.age / p.life);
-            p.color = k >= 1 ? MergeColor(RoundToInt64(t.colors[1]), RoundToInt64(t.colors[2]), k - 1)
-                             : MergeColor(RoundToInt64(t.colors[0]), RoundToInt64(t.colors[1]), k);
-        }
-        const double k = p.life < 1 ? 1.0 : 2.0 * p.age / p.life;
-        p.alpha = k >= 1 ? (2 - k) * t.alpha2 + (k - 1) * t.alpha3 : (1 - k) * t.alpha1 + k * t.alpha2;
+    const std::vector<RTypeMotion> motions = TypeMotions(types);
+    for (RParticle& p : s.particles) MoveParticle(types[p.type], motions[p.type], s.attractors, p);
+    if (!s.deflectors.empty())
+        for (RParticle& p : s.particles) DeflectParticle(s.deflectors, p);
+    if (!s.changers.empty()) ChangerPass(c, s);
+    if (!s.destroyers.empty()) {
+        for (RParticle& p : s.particles)
+            if (Destroyed(s.destroyers, p)) p.alive = false;
+        RemoveDead(s.particles);
     }
+    for (RParticle& p : s.particles) AppearParticle(types[p.type], c.random, p);
+}
+
+// The same update in one walk over the particles, for a system without changers. It
+// draws the same random numbers in the same order: the life step draws for each particle
+// in list order before anything else draws, appearance draws only for the particles born
+// in this update, which stand after all the others, and nothing between draws.
+void UpdateInOneWalk(RParticleCalls& c, RParticleSystem& s) {
+    const size_t n = s.particles.size();
+    const std::vector<RParticleType>& types = c.particles.types;
+    const std::vector<RTypeMotion> motions = TypeMotions(types);
+    const bool deflect = !s.deflectors.empty(), destroy = !s.destroyers.empty();
+    size_t kept = 0;
+    for (size_t i = 0; i < s.particles.size(); ++i) {
+        if (i < n) AgeParticle(c, s, i);
+        RParticle& p = s.particles[i];
+        if (!p.alive) continue;
+        const RParticleType& t = types[p.type];
+        MoveParticle(t, motions[p.type], s.attractors, p);
+        if (deflect) DeflectParticle(s.deflectors, p);
+        if (destroy && Destroyed(s.destroyers, p)) continue;
+        AppearParticle(t, c.random, p);
+        if (kept != i) s.particles[kept] = p;
+        ++kept;
+    }
+    s.particles.resize(kept);
 }
 
 void MakeShapes(RParticleCalls& c) {
@@ -342,12 +378,8 @@ void EmitParticles(RParticleCalls& c, int32_t system, int32_t emitter, int32_t t
 void UpdateParticleSystem(RParticleCalls& c, int32_t system) {
     if (!ValidSlot(c.particles.systems, system)) return;
     RParticleSystem& s = c.particles.systems[system];
-    LifePass(c, s);
-    MotionPass(c, s);
-    if (!s.deflectors.empty()) DeflectorPass(s);
-    if (!s.changers.empty()) ChangerPass(c, s);
-    if (!s.destroyers.empty()) DestroyerPass(s);
-    AppearancePass(c, s);
+    if (s.changers.empty()) UpdateInOneWalk(c, s);
+    else UpdateInPasses(c, s);
     for (size_t k = 0; k < s.emitters.size(); ++k) {
         const RParticleEmitter& e = s.emitters[k];
         if (e.inUse && e.number != 0) EmitParticles(c, system, static_cast<int32_t>(k), e.type, e.number);
