@@ -230,3 +230,49 @@ TEST(Particles, Effects) {
     t.Call("effect_create_above", {1.0, 0.0, 0.0, 1.0, 0.0});
     EXPECT_EQ(t.p.systems[t.p.aboveSystem].particles.size(), 1u);
 }
+
+// The one-walk update of a system without changers draws and computes exactly what the
+// update in passes does: the same scene with an inert changer (forcing the passes) ends the same.
+TEST(Particles, OneWalkEqualsPasses) {
+    std::vector<RParticle> results[2];
+    for (int run = 0; run < 2; ++run) {
+        RParticleGame t;
+        const double s = t.Num("part_system_create");
+        const double a = t.Num("part_type_create"), b = t.Num("part_type_create"), c = t.Num("part_type_create");
+        t.Call("part_type_life", {a, 5.0, 30.0});
+        t.Call("part_type_speed", {a, 1.0, 4.0, -0.05, 0.3});
+        t.Call("part_type_direction", {a, 0.0, 360.0, 1.0, 10.0});
+        t.Call("part_type_color_hsv", {a, 0.0, 255.0, 100.0, 255.0, 200.0, 255.0});
+        t.Call("part_type_step", {a, -3.0, b});
+        t.Call("part_type_death", {a, 2.0, c});
+        t.Call("part_type_life", {b, 1.0, 8.0});
+        t.Call("part_type_color_rgb", {b, 0.0, 255.0, 0.0, 255.0, 0.0, 255.0});
+        t.Call("part_type_gravity", {b, 0.3, 250.0});
+        t.Call("part_type_life", {c, 2.0, 6.0});
+        t.Call("part_type_color_mix", {c, 255.0, 65280.0});
+        t.Call("part_type_size", {c, 0.5, 1.0, -0.1, 0.0});
+        const double e = t.Num("part_emitter_create", {s});
+        t.Call("part_emitter_region", {s, e, 0.0, 200.0, 0.0, 200.0, 1.0, 2.0});
+        t.Call("part_emitter_stream", {s, e, a, 6.0});
+        const double at = t.Num("part_attractor_create", {s});
+        t.Call("part_attractor_position", {s, at, 100.0, 100.0});
+        t.Call("part_attractor_force", {s, at, 0.5, 80.0, 2.0, 0.0});
+        const double d = t.Num("part_deflector_create", {s});
+        t.Call("part_deflector_region", {s, d, 0.0, 200.0, 150.0, 200.0});
+        const double x = t.Num("part_destroyer_create", {s});
+        t.Call("part_destroyer_region", {s, x, 80.0, 120.0, 80.0, 120.0, 2.0});
+        if (run == 1) t.Num("part_changer_create", {s});  // an empty region: changes nothing
+        for (int k = 0; k < 60; ++k) t.Call("part_system_update", {s});
+        results[run] = t.Particles(int32_t(s));
+        results[run].push_back(RParticle{int32_t(t.game.random.seed)});
+    }
+    ASSERT_EQ(results[0].size(), results[1].size());
+    ASSERT_GT(results[0].size(), 50u);
+    for (size_t i = 0; i < results[0].size(); ++i) {
+        const RParticle &p = results[0][i], &q = results[1][i];
+        ASSERT_TRUE(p.type == q.type && p.age == q.age && p.life == q.life && p.x == q.x && p.y == q.y &&
+                    p.speed == q.speed && p.direction == q.direction && p.color == q.color && p.alpha == q.alpha &&
+                    p.size == q.size && p.phase == q.phase)
+            << "particle " << i;
+    }
+}
