@@ -12,6 +12,7 @@
 #include "game/Game_Startup.h"
 #include "game/Game_State.h"
 #include "library/Function_Math.h"
+#include "library/Extension_Main.h"
 #include "library/Included_Files.h"
 #include "platform/Platform_Dialog.h"
 #include "platform/Platform_File.h"
@@ -48,6 +49,9 @@ const char kUsage[] =
     "  --screenshot N:FILE  save the frame drawn in step N as a PNG file (repeatable)\n"
     "  --window-shot N:FILE  save the window as it shows the frame of step N, scaled into\n"
     "               it with its margins, as a PNG file (repeatable)\n"
+    "  --list-libraries  list the native libraries the game calls, directly or through its\n"
+    "               extension packages, with the functions it uses and the native library\n"
+    "               found for each (or where to put one), then exit\n"
     "  --builtins   list the built-in functions, variables and constants and exit\n"
     "  --help       show this help and exit\n"
     "  --version    show the version and exit\n"
@@ -82,6 +86,29 @@ int PrintBuiltins() {
     return 0;
 }
 
+// The native libraries of a game: one line per library with the functions it gives and
+// the native library found for it. Status 0 when every one was found.
+int ListLibraries(RGame& game, const std::string& gamePath) {
+    if (!LoadGame(game, gamePath)) return 1;
+    const std::vector<RLibraryUse> uses = LibrariesOfGame(
+        game.resources, Platform::DirectoryOf(Platform::AbsolutePath(gamePath)), game.files.tempDir.path);
+    bool all = true;
+    for (const RLibraryUse& u : uses) {
+        std::string functions;
+        for (const std::string& f : u.functions) functions += (functions.empty() ? "" : ", ") + f;
+        std::string found = u.native.empty() ? "no native library" : "native: " + u.native;
+        if (u.native.empty() && !u.foreign.empty()) found += " (only the Windows library " + u.foreign + ")";
+        std::printf("%s (%s): %s; %s\n", u.file.c_str(), u.package.empty() ? "called directly" : ("package " + u.package).c_str(),
+                    functions.c_str(), found.c_str());
+        all = all && !u.native.empty();
+    }
+    if (uses.empty()) std::printf("the game calls no native library\n");
+    else if (!all)
+        std::printf("native libraries are looked for beside the game, in %s and on the system's library path\n",
+                    UserLibraryFolder().c_str());
+    return all ? 0 : 1;
+}
+
 // Removes the temporary directory however the run ends.
 struct RTempDirectoryGuard {
     RTempDirectory& dir;
@@ -97,6 +124,7 @@ int main(int argc, char** argv) {
     bool headless = Platform::GetEnv("KELVRA_HEADLESS").value_or("") == "1";
     bool fast = false;
     bool secure = false;
+    bool listLibraries = false;
     bool noAudio = Platform::GetEnv("KELVRA_AUDIO").value_or("") == "none";
     std::string audioOut, soundFont;
     int64_t maxSteps = -1;
@@ -120,6 +148,7 @@ int main(int argc, char** argv) {
             if (a == "--headless") headless = true;
             else if (a == "--fast") fast = true;
             else if (a == "--secure") secure = true;
+            else if (a == "--list-libraries") listLibraries = true;
             else if (a == "--audio") {
                 if (i + 1 >= argc || std::string(argv[i + 1]) != "none") return UsageError("--audio takes 'none'");
                 noAudio = true;
@@ -226,6 +255,7 @@ int main(int argc, char** argv) {
         game.world.seedGiven = true, game.world.startSeed = chosen.seed;
         InputStartRecording(game.run, &recording);
     }
+    if (listLibraries) return ListLibraries(game, gamePath);
     if (!RunGame(game, gamePath)) return 1;
     Cleanup(game);
     if (!recordPath.empty()) {

@@ -4,9 +4,12 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 struct RLanguage;
+struct RValue;
 class CCode;
+class CInstance;
 
 // The error window's decision. The headless form writes the report to standard error
 // and answers Ignore where it may, Abort otherwise.
@@ -15,6 +18,17 @@ public:
     virtual ~IErrorWindow() = default;
     // True to abort the game.
     virtual bool AskAbort(const std::string& message, bool canIgnore) = 0;
+};
+
+// The functions of extension packages, set by the game: found by name when code is
+// compiled (ids from 0; the language adds its base) and called by the executor.
+class IExtensionFunctions {
+public:
+    virtual ~IExtensionFunctions() = default;
+    virtual int32_t Find(std::string_view name) const = 0;  // -1 when none has the name
+    virtual int32_t ArgumentCount(int32_t id) const = 0;    // -1 for any number
+    // False with the recorded message saying why.
+    virtual bool Call(int32_t id, CInstance* self, CInstance* other, RValue& result, const RValue* args, int32_t n) = 0;
 };
 
 // What the game does with a reported error beyond the language's own record: set by the

@@ -217,8 +217,13 @@ private:
         const int32_t count = n.Count();
         for (int32_t i = 0; i < count; ++i)
             if (int32_t s = EvalArgument(n.children[i], args[i])) return s;
-        if (n.id >= kExtensionFunctionBase) return Error(n.position, "Extension functions are not available.");
         RValue result;
+        if (n.id >= kExtensionFunctionBase) {
+            if (!lang_.extensions || !lang_.extensions->Call(n.id - kExtensionFunctionBase, ctx_.self, ctx_.other, result, args, count))
+                return kStatusError;
+            dst = std::move(result);
+            return kStatusNormal;
+        }
         lang_.functions.Call(n.id, ctx_.self, ctx_.other, count, result, args);
         dst = std::move(result);
         return kStatusNormal;
@@ -1125,12 +1130,17 @@ bool Evaluate(RLanguage& language, CInstance* self, CInstance* other, const CCod
     return false;
 }
 
+bool CallCode(RLanguage& language, const CCode& code, CInstance* self, CInstance* other, RValue& result,
+              const RValue* args, int32_t argc) {
+    RArgumentFrame frame(language, args, argc);
+    result.SetReal(0);
+    return ExecuteInline(language, self, other, code, result);
+}
+
 bool CallScript(RLanguage& language, int32_t index, CInstance* self, CInstance* other, RValue& result, const RValue* args,
                 int32_t argc) {
     if (index < 0 || index >= static_cast<int32_t>((*language.scripts).size()) || !(*language.scripts)[index].code) return false;
-    RArgumentFrame frame(language, args, argc);
-    result.SetReal(0);
-    const bool ok = ExecuteInline(language, self, other, *(*language.scripts)[index].code, result);
+    const bool ok = CallCode(language, *(*language.scripts)[index].code, self, other, result, args, argc);
     if (!ok) {
         result.SetString(RString("ERROR"));  // as Evaluate
         language.recordedMessage = "In script " + (*language.resourceNames)[kScripts][index] + ":\r" + language.recordedMessage;

@@ -20,6 +20,10 @@ bool Execute(RLanguage& language, CInstance* self, CInstance* other, const CCode
 bool ExecuteReported(RLanguage& language, CInstance* self, CInstance* other, const CCode& code, RValue& result);
 // Execute; on failure `result` becomes the string "ERROR" and nothing is shown.
 bool Evaluate(RLanguage& language, CInstance* self, CInstance* other, const CCode& code, RValue& result);
+// Runs a program as a script is called: the arguments in argument0 and on (the rest the
+// real 0, all restored afterwards), the result the real 0 until the program returns one.
+bool CallCode(RLanguage& language, const CCode& code, CInstance* self, CInstance* other, RValue& result,
+              const RValue* args, int32_t argc);
 bool CallScript(RLanguage& language, int32_t index, CInstance* self, CInstance* other, RValue& result, const RValue* args,
                 int32_t argc);
 

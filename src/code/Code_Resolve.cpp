@@ -10,10 +10,14 @@ int32_t FindFunction(const RLanguage& language, std::string_view name) {
     const auto& scripts = (*language.resourceNames)[kScripts];
     for (size_t i = 0; i < scripts.size(); ++i)
         if (!scripts[i].empty() && scripts[i] == name) return kScriptFunctionBase + static_cast<int32_t>(i);
+    if (language.extensions)
+        if (const int32_t id = language.extensions->Find(name); id >= 0) return kExtensionFunctionBase + id;
     return language.functions.Find(name);
 }
 
 int32_t FunctionArgumentCount(const RLanguage& language, int32_t functionId) {
+    if (functionId >= kExtensionFunctionBase)
+        return language.extensions ? language.extensions->ArgumentCount(functionId - kExtensionFunctionBase) : kAnyArguments;
     if (functionId >= kScriptFunctionBase) return kAnyArguments;
     return language.functions.Entry(functionId).argumentCount;
 }

@@ -18,6 +18,7 @@ class CInstance;
 class CScript;
 class IErrorHost;
 class IErrorWindow;
+class IExtensionFunctions;
 
 // The kinds of resources, in their stored order; game code names them as constants.
 enum EResourceKind { kSounds, kSprites, kBackgrounds, kPaths, kScripts, kFonts, kTimeLines, kObjects, kRooms, kResourceKinds };
@@ -72,6 +73,7 @@ struct RLanguage {
     bool aborting = false;
     IErrorWindow* errorWindow = nullptr;  // none: no window is shown
     IErrorHost* host = nullptr;           // none: no log and no end of a run
+    IExtensionFunctions* extensions = nullptr;  // none: no extension packages
 
     // What the language sees of the game it runs in, set by the game: the names of its
     // resources and triggers, its scripts, and its active instances in creation order and

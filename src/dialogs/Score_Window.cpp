@@ -33,6 +33,7 @@ uint32_t Argb(int32_t color) {
 constexpr float kCaptionHeight = 22;
 
 struct CScoreWindow {
+    explicit CScoreWindow(RDialogsCalls& calls) : c(calls) {}
     RDialogsCalls& c;
     RScoreEntry entries[kScoreRanks];
     int32_t newRank = -1;

@@ -12,6 +12,7 @@
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Graphics_Window.h"
 #include "library/Function_Data_Structures.h"
+#include "library/Function_External.h"
 #include "library/Function_File.h"
 #include "library/Function_Math.h"
 #include "library/Function_Misc.h"
@@ -58,4 +59,5 @@ void RegisterBuiltins(RGame& game) {
     RegisterSoundFunctions(language, game.soundCalls);
     RegisterDialogFunctions(language, game.dialogsCalls);
     RegisterParticleFunctions(language, game.particleCalls);
+    RegisterExternalFunctions(language, game.extensionCalls);
 }

@@ -268,8 +268,6 @@ struct RPrepareStep {
     bool (*run)(RGame&);
 };
 
-bool Nothing(RGame&) { return true; }
-
 // The constants of the game data, in order; stops at the first failure, shown.
 bool DefineConstants(RGame& game) {
     const RResources& r = game.resources;
@@ -290,6 +288,11 @@ bool PrepareGameSounds(RGame& game) {
     game.sound.dialogs = game.graphics.dialogs;
     return PrepareSounds(game.soundCalls);
 }
+bool PrepareGameExtensions(RGame& game) {
+    // A game's own native libraries are looked for beside the game file.
+    game.extensions.externals.gameFolder = Platform::DirectoryOf(Platform::AbsolutePath(game.files.programPath));
+    return PrepareExtensionPackages(game.extensionCalls);
+}
 bool CompileGameScripts(RGame& game) { return CompileScripts(game.language, game.resources.scripts); }
 bool PrepareGameTriggers(RGame& game) { return PrepareTriggers(game.language, game.resources); }
 bool PrepareGameTimelines(RGame& game) { return PrepareTimelineActions(game.language, game.resources); }
@@ -297,7 +300,7 @@ bool PrepareGameObjects(RGame& game) { return PrepareObjectActions(game.language
 
 const RPrepareStep kPrepareSteps[] = {
     {50, "Extracting included files", "Failed to extract the included files.", ExportGameIncludedFiles},
-    {55, "Preparing extension pacakges", "Failed to prepare extension packages.", Nothing},
+    {55, "Preparing extension pacakges", "Failed to prepare extension packages.", PrepareGameExtensions},
     {60, "Preparing constants", "Failed to define the constants.", DefineConstants},
     {61, "Preparing triggers", "Failed to prepare triggers.", PrepareGameTriggers},
     {62, "Compiling scripts", "Failed to compile the scripts.", CompileGameScripts},

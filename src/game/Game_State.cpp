@@ -26,6 +26,7 @@ RGame::RGame() {
     language.errorWindow = &errorWindow;
     world.playerWindows = &playerWindows;
     world.depthDrawer = &particleDrawer;
+    language.extensions = &extensionFunctions;
     language.host = &errorHost;
     language.stackRemaining = &Platform::StackRemaining;
     language.resourceNames = &resources.resourceNames;

@@ -12,6 +12,7 @@
 #include "graphics/Graphics_Device.h"
 #include "library/Function_File.h"
 #include "library/Function_Math.h"
+#include "library/Extension_Main.h"
 #include "library/Library_Calls.h"
 #include "library/Particle_Main.h"
 #include "library/Support_Data_Structures.h"
@@ -55,6 +56,20 @@ private:
     RParticleCalls& calls_;
 };
 
+// The functions of extension packages as the language finds and calls them.
+class CGameExtensionFunctions : public IExtensionFunctions {
+public:
+    explicit CGameExtensionFunctions(RExtensionCalls& calls) : calls_(calls) {}
+    int32_t Find(std::string_view name) const override { return FindExtensionFunction(calls_.resources, name); }
+    int32_t ArgumentCount(int32_t id) const override { return ExtensionFunctionArgumentCount(calls_.resources, id); }
+    bool Call(int32_t id, CInstance* self, CInstance* other, RValue& result, const RValue* args, int32_t n) override {
+        return CallExtensionFunction(calls_, id, self, other, result, args, n);
+    }
+
+private:
+    RExtensionCalls& calls_;
+};
+
 struct RGame {
     // Registers every built-in module and shows the language the game's resources and
     // instances.
@@ -72,6 +87,7 @@ struct RGame {
     RDataStructures dataStructures;
     RSound sound;
     RParticles particles;
+    RExtensions extensions;
     CLoadWindow loadWindow;
     CGameErrorHost errorHost{world};
     // What the built-in modules work with, beside their own state
@@ -80,7 +96,9 @@ struct RGame {
     RSoundCalls soundCalls{language, resources, sound, files, random};
     RParticleCalls particleCalls{language, particles, random, resources, graphics};
     CParticleDepthDrawer particleDrawer{particleCalls};
-    RRun run{language, resources, graphics, random, files, sound, world, particles};
+    RExtensionCalls extensionCalls{language, resources, files, extensions};
+    CGameExtensionFunctions extensionFunctions{extensionCalls};
+    RRun run{language, resources, graphics, random, files, sound, world, particles, extensions};
     RDialogs dialogs;
     RDialogsCalls dialogsCalls{run, dialogs};
     CErrorWindow errorWindow{dialogsCalls};

@@ -74,10 +74,11 @@ void KeepFreedMemory() {
 #if defined(__SANITIZE_ADDRESS__)
 // Sanitized builds (the tests) run the system's libraries too; two of their habits are not
 // ours to fix. The font configuration library loses a few blocks while it parses its
-// configuration once per process. The software OpenGL renderer's shader compiler frees
+// configuration once per process, and the message bus library one block when the video
+// system looks for the desktop's services (with a display named). The software OpenGL renderer's shader compiler frees
 // with free() some memory it took with new. And the sanitizer's own tracking of dynamically
 // loaded thread-local storage makes its leak tracer crash at exit behind the renderer's
 // threads, depending on where memory happens to lie; the leak check runs without it.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
 extern "C" const char* __asan_default_options() { return "alloc_dealloc_mismatch=0:intercept_tls_get_addr=0"; }
 #endif

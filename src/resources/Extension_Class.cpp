@@ -109,9 +109,11 @@ void CExtensionPackage::WriteRecord(CStream& s, const std::vector<std::vector<ui
 
 void ParseExtensionScriptFile(CExtensionFile& file, const std::vector<uint8_t>& bytes) {
     for (CExtensionFunction& fn : file.functions) fn.code.clear();
+    // Lines end with a carriage return; a line feed alone (a file written on Linux) ends one too.
     std::vector<std::string> lines(1);
-    for (uint8_t b : bytes) {
-        if (b == 13) lines.emplace_back();
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const uint8_t b = bytes[i];
+        if (b == 13 || (b == 10 && (i == 0 || bytes[i - 1] != 13))) lines.emplace_back();
         else if (b != 10) lines.back() += static_cast<char>(b);
     }
     if (lines.back().empty()) lines.pop_back();  // nothing after the last line end

@@ -140,8 +140,11 @@ private:
             const int32_t argc = std::min(a.argumentCount, 7);
             for (int32_t k = 0; k < argc; ++k) Argument(a, k, s, o, args[k]);
             if (a.function >= kScriptFunctionBase) {
-                if (a.function < kExtensionFunctionBase &&
-                    !CallScript(g_.language, a.function - kScriptFunctionBase, s, o, r, args, argc)) {
+                const bool ok = a.function < kExtensionFunctionBase
+                                    ? CallScript(g_.language, a.function - kScriptFunctionBase, s, o, r, args, argc)
+                                    : g_.language.extensions &&
+                                          g_.language.extensions->Call(a.function - kExtensionFunctionBase, s, o, r, args, argc);
+                if (!ok) {
                     RuntimeError(g_.language, g_.language.recordedMessage, false);
                     ClearRecordedError(g_.language);
                 }

@@ -5,6 +5,7 @@
 #include "code/Code_State.h"
 #include "graphics/Graphics_Device.h"
 #include "library/Function_File.h"
+#include "library/Extension_Main.h"
 #include "library/Function_Math.h"
 #include "library/Particle_Main.h"
 #include "resources/Resource_Tables.h"
@@ -20,4 +21,5 @@ struct RRun {
     RSound& sound;
     RWorld& world;
     RParticles& particles;
+    RExtensions& extensions;
 };

@@ -379,7 +379,8 @@ void GameStart(RRun& run) {
     MouseRoomPosition(run, run.world.input.mousePreviousX, run.world.input.mousePreviousY);
     if (run.world.seedGiven) run.random.seed = run.world.startSeed;
     else Reseed(run.random), run.world.startSeed = run.random.seed;
-    if (!RunLibraryInitCode(run)) {
+    RExtensionCalls extensions{run.language, run.resources, run.files, run.extensions};
+    if (!RunLibraryInitCode(run) || !InitializeExtensionPackages(extensions)) {
         run.world.roomChangeRequest = kRequestFatalEnd;
         return;
     }
@@ -396,6 +397,8 @@ void GameEnd(RRun& run) {
     run.graphics.roomWidth = run.graphics.roomHeight = 0;
     // Every run-time room goes; the carried instances wait for the next game start.
     FreeRunRooms(run);
+    RExtensionCalls extensions{run.language, run.resources, run.files, run.extensions};
+    FinalizeExtensionPackages(extensions);
 }
 
 namespace {

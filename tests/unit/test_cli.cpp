@@ -169,3 +169,23 @@ TEST(RunnerCommandLine, RunsGameCodeAndListsTheBuiltins) {
     EXPECT_NE(builtins.out.find("function execute_string -1\n"), std::string::npos);
     EXPECT_NE(builtins.out.find("variable argument0\n"), std::string::npos);
 }
+
+// The native libraries a game needs, listed before it is run: found in the user's library
+// folder, or not, with where to put one.
+TEST(RunnerCommandLine, ListsTheNativeLibrariesOfAGame) {
+    CScratchDir dir;
+    const std::string game = std::string(KELVRA_GAMES_DIR) + "/external_calls/game";
+    ASSERT_EQ(Shell(dir, kPack + " '" + game + "' -o calls.kvg").status, 0);
+    Platform::CreateDirectories(dir.File("data/kelvra-runner/libraries"));
+    std::vector<uint8_t> library;
+    ASSERT_TRUE(Platform::ReadFile(KELVRA_TEST_LIBRARY, library));
+    dir.Write("data/kelvra-runner/libraries/libtestlib.so", library);
+    const std::string run = "XDG_DATA_HOME='" + dir.File("data") + "' " + kRun + " --headless --list-libraries calls.kvg";
+    RResult r = Shell(dir, run);
+    EXPECT_EQ(r.status, 1) << r.err;  // missing.dll has no native library
+    EXPECT_NE(r.out.find("testlib.dll (called directly): tl_answer, tl_greet"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("testlib.dll (package Test Library): tl_twice"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("libtestlib.so"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("missing.dll (called directly): f; no native library"), std::string::npos) << r.out;
+    EXPECT_TRUE(TempLeftEmpty(dir));
+}

@@ -225,7 +225,12 @@ struct RPlayerGame : RTestGame {
         if (oldDisplay.empty()) unsetenv("DISPLAY");
         else setenv("DISPLAY", oldDisplay.c_str(), 1);
     }
-    static void Key(int32_t vk) { Platform::PostWindowInput({EInputEventKind::kKeyDown, vk}); }
+    static void Key(int32_t vk) {
+        RInputEvent e;
+        e.kind = EInputEventKind::kKeyDown;
+        e.a = vk;
+        Platform::PostWindowInput(e);
+    }
     static void Type(const std::string& text) {
         RInputEvent e;
         e.kind = EInputEventKind::kText;
