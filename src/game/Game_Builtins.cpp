@@ -26,6 +26,7 @@
 #include "run/Motion_Grid.h"
 #include "run/Motion_Potential.h"
 #include "run/Room_Draw.h"
+#include "run/Room_Transition.h"
 #include "run/Run_Main.h"
 #include "run/Run_Save.h"
 #include "sound/Function_Sound.h"
@@ -56,6 +57,7 @@ void RegisterBuiltins(RGame& game) {
     RegisterWindowFunctions(language, game.graphicsCalls);
     RegisterDisplayFunctions(language, game.graphicsCalls);
     RegisterRoomDrawFunctions(language, game.run);
+    RegisterTransitionFunctions(language, game.run);
     RegisterSoundFunctions(language, game.soundCalls);
     RegisterDialogFunctions(language, game.dialogsCalls);
     RegisterParticleFunctions(language, game.particleCalls);

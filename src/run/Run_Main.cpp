@@ -25,6 +25,7 @@
 #include "run/Instance_Shape.h"
 #include "run/Motion_Potential.h"
 #include "run/Room_Draw.h"
+#include "run/Room_Transition.h"
 #include "sound/Sound_Main.h"
 #include "run/Run_Context.h"
 #include "run/Run_Save.h"
@@ -330,15 +331,17 @@ void StartRoom(RRun& run, int32_t index, bool gameStart) {
     }
     PerformEventForAll(run, kEventOther, 4);
     if (!ChangePending(run.world) && run.world.automaticDraw) {
-        // Room transitions are played here once surfaces exist.
         DrawRoom(run);
-        EndSceneAndPresent(run.graphics);
+        RunTransition(run);
         BeginScene(run.graphics);
         run.world.transitionKind = 0;
+    } else {
+        DropTransition(run);
     }
 }
 
 void EndRoom(RRun& run, bool gameEnd) {
+    PrepareTransition(run);
     RemoveMarked(run);
     const int32_t request = run.world.roomChangeRequest;
     run.world.roomChangeRequest = kRequestNone;

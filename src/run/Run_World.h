@@ -15,6 +15,7 @@
 #include "run/IO_Main.h"
 #include "run/Motion_Grid.h"
 #include "run/Motion_Potential.h"
+#include "run/Room_Transition.h"
 
 struct RLanguage;
 
@@ -57,6 +58,7 @@ struct RWorld {
     int32_t fps = 0;
     int32_t transitionKind = 0;
     int32_t transitionSteps = 80;  // at least 1
+    RTransitions transitions;
     int32_t cursorSprite = -1;
     bool automaticDraw = true;
     std::string loadFileName;    // the saved game a pending load request (-300) reads
