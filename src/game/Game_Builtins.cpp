@@ -4,6 +4,7 @@
 #include "dialogs/Function_Dialogs.h"
 #include "game/Game_Constants.h"
 #include "game/Game_State.h"
+#include "graphics/Function_3D.h"
 #include "graphics/Graphics_Device.h"
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_Draw.h"
@@ -56,6 +57,7 @@ void RegisterBuiltins(RGame& game) {
     RegisterTextureFunctions(language, game.graphicsCalls);
     RegisterWindowFunctions(language, game.graphicsCalls);
     RegisterDisplayFunctions(language, game.graphicsCalls);
+    Register3DFunctions(language, game.graphicsCalls);
     RegisterRoomDrawFunctions(language, game.run);
     RegisterTransitionFunctions(language, game.run);
     RegisterSoundFunctions(language, game.soundCalls);

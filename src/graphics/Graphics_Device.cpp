@@ -64,8 +64,8 @@ void ApplyCamera(RGraphics& graphics) {
     RMatrix view, projection;
     MatrixCamera2D(g.camera[0], g.camera[1], g.camera[2], g.camera[3], g.camera[4],
                    g.states.mode3D && g.states.perspective, view, projection);
-    const RMatrix world = MatrixIdentity();
-    g.device->SetTransforms(world.m, view.m, projection.m);
+    g.d3d.view = view, g.d3d.projection = projection;
+    g.device->SetTransforms(g.d3d.world.m, view.m, projection.m);
 }
 
 }  // namespace

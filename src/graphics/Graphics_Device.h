@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "graphics/Graphics_3D.h"
 #include "graphics/Graphics_Draw.h"
 #include "graphics/Graphics_Surface.h"
 #include "graphics/Graphics_Text.h"
@@ -72,6 +73,7 @@ struct RGraphics {
     std::string captionScore = "Score: ", captionLives = "Lives: ", captionHealth = "Health: ";
     int32_t cursorImage = 0;  // the cursor sprite's subimage counter
     std::string capturePath;  // where the next present saves the window's picture
+    R3DState d3d;             // the transformations, primitive, lights and models of 3D drawing
 };
 
 // What the graphics functions of game code work with: the graphics state, the resources
