@@ -97,6 +97,26 @@ void End3DPrimitive(RGraphics& graphics) {
         const R3DVertex& v = d.vertices[i];
         out[i] = {v.x, v.y, v.z, lit ? LitColor(d, v) : v.color, v.u, v.v};
     }
+    const bool triangles = d.primitiveKind >= 4;
+    if (!graphics.states.smoothShading && triangles) {
+        // Flat shading: each triangle in the colour of its first vertex, as a list.
+        std::vector<Platform::RVertex> flat;
+        const int32_t count = d.primitiveKind == 4 ? used / 3 : used - 2;
+        flat.reserve(static_cast<size_t>(count) * 3);
+        for (int32_t i = 0; i < count; ++i) {
+            int32_t k[3];
+            if (d.primitiveKind == 4) k[0] = 3 * i, k[1] = 3 * i + 1, k[2] = 3 * i + 2;
+            else if (d.primitiveKind == 5) k[0] = i, k[1] = i + 1, k[2] = i + 2;
+            else k[0] = 0, k[1] = i + 1, k[2] = i + 2;
+            for (int32_t j : k) {
+                flat.push_back(out[j]);
+                flat.back().color = out[k[0]].color;
+            }
+        }
+        DrawVertices(graphics, Platform::EPrimitive::kTriangles, flat.data(), static_cast<int32_t>(flat.size()),
+                     d.primitiveTexture, false);
+        return;
+    }
     DrawVertices(graphics, kind, out.data(), used, d.primitiveTexture, false);
 }
 

@@ -168,6 +168,10 @@ struct CDevice::RImpl {
 
     RDeviceStates states;
     bool statesApplied = false;
+    // The states asked for last, taken on when something is drawn or cleared: switching
+    // states and back between two draws costs no draw call.
+    RDeviceStates pending;
+    bool pendingSet = false;
     int32_t viewport[4] = {0, 0, 1, 1};
     std::function<void(int32_t, int32_t)> overlay;
 
@@ -213,6 +217,15 @@ struct CDevice::RImpl {
         ++uniformVersion;  // the fog values
         glBindSampler(0, samplers[(s.linearFilter ? 2 : 0) + (s.wrap ? 1 : 0)]);
         statesApplied = true;
+    }
+
+    void TakePendingStates() {
+        if (!pendingSet) return;
+        pendingSet = false;
+        if (statesApplied && pending == states) return;
+        Flush();
+        states = pending;
+        if (context) ApplyStates();
     }
 
     void BindTarget() {
@@ -449,15 +462,14 @@ void CDevice::SetTransforms(const float world[16], const float view[16], const f
 
 void CDevice::SetStates(const RDeviceStates& states) {
     RImpl& d = *impl_;
-    if (d.statesApplied && states == d.states) return;
-    if (d.Bind()) d.Flush();
-    d.states = states;
-    if (d.context) d.ApplyStates();
+    d.pending = states;
+    d.pendingSet = true;
 }
 
 void CDevice::Clear(uint32_t color, bool target, bool depth) {
     RImpl& d = *impl_;
     if (!d.Bind()) return;
+    d.TakePendingStates();
     d.Flush();
     // Only the viewport is cleared; a viewport over the whole target needs no scissor.
     const int32_t targetWidth = d.target ? d.targetWidth : d.backWidth;
@@ -557,6 +569,7 @@ bool CDevice::SetRenderTarget(uint32_t texture) {
 void CDevice::Draw(EPrimitive kind, const RVertex* v, int32_t n, uint32_t texture) {
     RImpl& d = *impl_;
     if (n <= 0 || !d.Bind()) return;
+    d.TakePendingStates();
     GLenum mode = GL_TRIANGLES;
     if (kind == EPrimitive::kPoints) mode = GL_POINTS;
     else if (kind == EPrimitive::kLines || kind == EPrimitive::kLineStrip) mode = GL_LINES;
