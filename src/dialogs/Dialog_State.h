@@ -54,9 +54,22 @@ struct RScoreLook {
     std::string escape = "press <Escape> to close";
 };
 
+// How and where splash screens show and what ends them; game-wide for the whole run.
+struct RSplashSettings {
+    bool inGameWindow = true;
+    double scale = -1;
+    int32_t color = 0;
+    bool fullScreen = false, border = true;
+    std::string caption;
+    bool top = true, interrupt = true, cursor = true;
+    int32_t left = -1, topPosition = -1, width = 640, height = 480;
+    bool adapt = true, stopKey = true, stopMouse = true, closeButton = true;
+};
+
 struct RDialogs {
     RMessageLook message;
     RScoreLook score;
+    RSplashSettings splash;
     std::string errorReport;      // every error shown since the start, lines by line feeds
     bool answersGiven = false;    // --answers: the windows of a headless run take these
     std::deque<std::string> answers;

@@ -2,6 +2,7 @@
 
 #include "code/Code_Builtins.h"
 #include "dialogs/Function_Dialogs.h"
+#include "dialogs/Function_Splash.h"
 #include "game/Game_Constants.h"
 #include "game/Game_State.h"
 #include "graphics/Function_3D.h"
@@ -62,6 +63,7 @@ void RegisterBuiltins(RGame& game) {
     RegisterTransitionFunctions(language, game.run);
     RegisterSoundFunctions(language, game.soundCalls);
     RegisterDialogFunctions(language, game.dialogsCalls);
+    RegisterSplashFunctions(language, game.dialogsCalls);
     RegisterParticleFunctions(language, game.particleCalls);
     RegisterExternalFunctions(language, game.extensionCalls);
 }

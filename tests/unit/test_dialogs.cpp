@@ -9,6 +9,7 @@
 #include "dialogs/Message_Text.h"
 #include "dialogs/Rich_Text.h"
 #include "dialogs/Score_Table.h"
+#include "dialogs/Splash_Window.h"
 #include "dialogs/Support_Message.h"
 #include "platform/Platform_Input.h"
 #include "platform/Platform_Registry.h"
@@ -273,4 +274,40 @@ TEST(Dialogs, PlayerClosesWindowsWithKeys) {
     RPlayerGame::Key(27);
     EXPECT_TRUE(t.game.errorWindow.AskAbort("boom", true));
     EXPECT_NE(t.game.dialogs.errorReport.find("boom"), std::string::npos);
+}
+
+TEST(Splash, SettingsAndPictureSizes) {
+    RTestGame t;
+    RLanguage& l = t.game.language;
+    RSplashSettings& s = t.game.dialogs.splash;
+    auto S = [](const char* x) { return RValue::Str(x); };
+    CallBuiltin(l, "splash_set_stop_key", {0.5});
+    EXPECT_FALSE(s.stopKey);  // 0.5 rounds to 0
+    CallBuiltin(l, "splash_set_stop_key", {0.6});
+    EXPECT_TRUE(s.stopKey);
+    CallBuiltin(l, "splash_set_position", {-1.0, 100.0});
+    EXPECT_EQ(s.left, -1);
+    EXPECT_EQ(s.topPosition, 100);
+    CallBuiltin(l, "show_image", {S("none.png"), 1.0, 0.0});  // missing, but the settings stay
+    EXPECT_TRUE(s.fullScreen);
+    EXPECT_FALSE(s.inGameWindow);
+    CallBuiltin(l, "action_splash_settings", {S("Cap"), 1.0, 1.0, 0.0, 1.0});
+    EXPECT_EQ(s.caption, "Cap");
+    EXPECT_FALSE(s.inGameWindow || s.fullScreen);  // kind 1: a normal window
+    EXPECT_FALSE(s.closeButton);
+    EXPECT_TRUE(s.stopKey);
+    EXPECT_FALSE(s.stopMouse);
+    int32_t w = 0, h = 0;
+    SplashPictureSize(1, 320, 240, 640, 480, w, h);
+    EXPECT_EQ(w, 320);
+    SplashPictureSize(0, 320, 240, 640, 480, w, h);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+    SplashPictureSize(-1, 100, 400, 640, 480, w, h);  // fitted, keeping the aspect
+    EXPECT_EQ(w, 120);
+    EXPECT_EQ(h, 480);
+    t.game.files.secureMode = true;
+    l.errorLast.clear();
+    CallBuiltin(l, "action_splash_web", {S("https://example.org"), 1.0});
+    EXPECT_NE(l.errorLast.find("In secure mode you cannot open webpages."), std::string::npos);
 }
