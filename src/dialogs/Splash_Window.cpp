@@ -11,6 +11,7 @@
 #include "platform/Platform_File.h"
 #include "platform/Platform_Gui.h"
 #include "platform/Platform_Process.h"
+#include "platform/Platform_Video.h"
 #include "platform/Platform_System.h"
 #include "resources/Sprite_Class.h"
 #include "run/Run_Context.h"
@@ -47,6 +48,31 @@ struct CSplash {
     int32_t texture = -1, imageW = 0, imageH = 0;
     RRichText text;
     bool first = true;
+    // A video: its frames, the frame shown, and when it started.
+    Platform::CVideo video;
+    std::vector<uint32_t> pixels;
+    int64_t framesShown = 0, started = 0;
+    bool loop = false;
+
+    // Decodes up to the frame that is due now; false at the end of a video that does not loop.
+    bool AdvanceVideo() {
+        const auto Due = [&] {
+            return started ? static_cast<int64_t>((Platform::MonotonicMicroseconds() - started) / 1e6 * video.FramesPerSecond())
+                           : 0;
+        };
+        bool changed = false;
+        while (framesShown <= Due()) {
+            if (video.NextFrame(pixels)) {
+                ++framesShown, changed = true;
+                continue;
+            }
+            // The end: once more from the start when it loops, else the splash ends.
+            if (!loop || framesShown == 0 || !video.Rewind()) return false;
+            started = started ? Platform::MonotonicMicroseconds() : 0, framesShown = 0;
+        }
+        if (changed) TextureFill(c.run.graphics, texture, pixels.data());
+        return true;
+    }
 
     bool Frame(const Platform::RGuiInput& in) {
         const RSplashSettings& s = c.dialogs.splash;
@@ -61,7 +87,8 @@ struct CSplash {
                                     : std::floor((in.windowHeight - ph) / 2);
         }
         Platform::GuiFillRect(px, py, pw, ph, Argb(s.color));
-        if (kind == ESplashKind::kImage) {
+        if (kind == ESplashKind::kVideo && !AdvanceVideo()) return false;
+        if (kind == ESplashKind::kImage || kind == ESplashKind::kVideo) {
             int32_t w = 0, h = 0;
             SplashPictureSize(s.scale, imageW, imageH, static_cast<int32_t>(pw), static_cast<int32_t>(ph), w, h);
             const float x = px + static_cast<float>((static_cast<int32_t>(pw) - w) / 2);
@@ -111,8 +138,15 @@ bool ShowSplash(RDialogsCalls& c, ESplashKind kind, const std::string& source, i
         Platform::ReadFile(path, bytes);
         splash.text = ReadRichText(std::string(bytes.begin(), bytes.end()));
     } else if (kind == ESplashKind::kVideo) {
-        TellOnTerminal("kelvra-run: the video " + source + " is not shown: videos are not played yet");
-        return true;
+        std::string error;
+        if (!splash.video.Open(path, error)) {
+            TellOnTerminal("kelvra-run: the video " + source + " cannot be played: " + error);
+            return false;
+        }
+        splash.imageW = splash.video.Width(), splash.imageH = splash.video.Height();
+        splash.loop = loop;
+        if (PlayerPresent(c) || WindowShotDue(c))
+            splash.texture = TextureCreate(c.run.graphics, splash.imageW, splash.imageH, false);
     }
     const bool player = PlayerPresent(c);
     if (kind == ESplashKind::kWeb) {
@@ -126,12 +160,12 @@ bool ShowSplash(RDialogsCalls& c, ESplashKind kind, const std::string& source, i
     const TModalFrame frame = [&](const Platform::RGuiInput& in) { return splash.Frame(in); };
     if (player) {
         if (delay > 0) splash.ends = Platform::MonotonicMicroseconds() + static_cast<int64_t>(delay) * 1000;
+        splash.started = Platform::MonotonicMicroseconds();
         RunModal(c, frame);
     } else {
         ShotOfWindow(c, frame);
         if (kind != ESplashKind::kWeb) TellOnTerminal(std::string("(splash ") + KindName(kind) + " " + source + ")");
     }
     TextureFree(c.run.graphics, splash.texture);
-    (void)loop;
     return true;
 }

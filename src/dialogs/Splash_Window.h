@@ -1,6 +1,5 @@
-// Splash screens: an image, a text file or a web page shown over the game, with the
-// game-wide settings that say where, how and what ends them. Videos are looked for but not
-// played yet.
+// Splash screens: a video, an image, a text file or a web page shown over the game, with
+// the game-wide settings that say where, how and what ends them.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +10,7 @@
 // What a splash shows and how long (0 or less: until the player ends it).
 enum class ESplashKind { kImage, kText, kWeb, kVideo };
 
-// Shows a splash; false (nothing shown) when its file is missing.
+// Shows a splash; false (nothing shown) when its file is missing or cannot be read.
 bool ShowSplash(RDialogsCalls& c, ESplashKind kind, const std::string& source, int32_t delay, bool loop);
 // Opens a page in the player's browser; false with the reason when it cannot.
 bool OpenWebPage(const std::string& url, std::string& error);

@@ -505,6 +505,12 @@ uint32_t CDevice::CreateTexture(int32_t width, int32_t height, int32_t& realWidt
     std::vector<uint32_t> zero(static_cast<size_t>(realWidth) * realHeight, 0);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, realWidth, realHeight, 0, GL_BGRA, GL_UNSIGNED_BYTE, zero.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    // The device draws through samplers of its own; these are for the GUI, which draws
+    // pictures scaled and must not wrap round to the padding of a power-of-two texture.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glBindTexture(GL_TEXTURE_2D, d.queueTexture);
     if (glGetError() != GL_NO_ERROR) {
         glDeleteTextures(1, &t);
