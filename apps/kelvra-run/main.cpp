@@ -49,6 +49,8 @@ const char kUsage[] =
     "  --screenshot N:FILE  save the frame drawn in step N as a PNG file (repeatable)\n"
     "  --window-shot N:FILE  save the window as it shows the frame of step N, scaled into\n"
     "               it with its margins, as a PNG file (repeatable)\n"
+    "  --debug      run in debug mode whatever the game says (the debug window's state: its\n"
+    "               messages and watches)\n"
     "  --list-libraries  list the native libraries the game calls, directly or through its\n"
     "               extension packages, with the functions it uses and the native library\n"
     "               found for each (or where to put one), then exit\n"
@@ -125,6 +127,7 @@ int main(int argc, char** argv) {
     bool fast = false;
     bool secure = false;
     bool listLibraries = false;
+    bool debug = false;
     bool noAudio = Platform::GetEnv("KELVRA_AUDIO").value_or("") == "none";
     std::string audioOut, soundFont;
     int64_t maxSteps = -1;
@@ -149,6 +152,7 @@ int main(int argc, char** argv) {
             else if (a == "--fast") fast = true;
             else if (a == "--secure") secure = true;
             else if (a == "--list-libraries") listLibraries = true;
+            else if (a == "--debug") debug = true;
             else if (a == "--audio") {
                 if (i + 1 >= argc || std::string(argv[i + 1]) != "none") return UsageError("--audio takes 'none'");
                 noAudio = true;
@@ -221,6 +225,7 @@ int main(int argc, char** argv) {
         }
     }
     game.files.programPath = gamePath;
+    game.debugRequested = debug;
     game.files.parameters = gameArgs;
     game.files.secureMode = game.files.secureMode || secure;
     game.graphics.headless = headless;

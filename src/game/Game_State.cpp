@@ -42,6 +42,10 @@ RGame::~RGame() = default;
 
 void CGamePlayerWindows::ShowGameInformation() { ::ShowGameInformation(calls_); }
 
+void CGamePlayerWindows::StepEnded() {
+    if (debug_.enabled) UpdateDebug(calls_, debug_);
+}
+
 void ShowMessage(RGame& game, const std::string& text) {
     if (game.graphics.dialogs) game.graphics.dialogs->ShowMessage(text);
 }

@@ -6,6 +6,7 @@
 
 #include "code/Code_Error.h"
 #include "code/Code_State.h"
+#include "dialogs/Debug_Main.h"
 #include "dialogs/Dialog_State.h"
 #include "dialogs/Error_Window.h"
 #include "game/Game_LoadWindow.h"
@@ -38,11 +39,13 @@ private:
 // The windows the run opens itself, shown by the dialogs part.
 class CGamePlayerWindows : public IPlayerWindows {
 public:
-    explicit CGamePlayerWindows(RDialogsCalls& calls) : calls_(calls) {}
+    CGamePlayerWindows(RDialogsCalls& calls, RDebug& debug) : calls_(calls), debug_(debug) {}
     void ShowGameInformation() override;
+    void StepEnded() override;
 
 private:
     RDialogsCalls& calls_;
+    RDebug& debug_;
 };
 
 // Room drawing places the particle systems drawn automatically among instances and tiles.
@@ -102,7 +105,9 @@ struct RGame {
     RDialogs dialogs;
     RDialogsCalls dialogsCalls{run, dialogs};
     CErrorWindow errorWindow{dialogsCalls};
-    CGamePlayerWindows playerWindows{dialogsCalls};
+    RDebug debug;
+    bool debugRequested = false;  // kelvra-run --debug: debug mode whatever the game data says
+    CGamePlayerWindows playerWindows{dialogsCalls, debug};
 };
 
 // Shows a message box (and the text on standard error).

@@ -195,11 +195,12 @@ void F_LocalWrite(RLibraryCalls& g, CInstance* self, CInstance*, int32_t, RValue
 }
 
 // Also written to standard output, where players and tests read a game's messages.
-void F_show_debug_message(RLibraryCalls&, CInstance*, CInstance*, int32_t, RValue&, Args a) {
+void F_show_debug_message(RLibraryCalls& g, CInstance*, CInstance*, int32_t, RValue&, Args a) {
     const std::string text = a[0].IsString() ? a[0].str.str() : RealToString(a[0].real);
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
+    if (g.debugMessages) g.debugMessages->push_back(text);
 }
 
 // ---- Dates and times ----

@@ -3,6 +3,9 @@
 // structures and the files of the run.
 #pragma once
 
+#include <string>
+#include <vector>
+
 struct RDataStructures;
 struct RFiles;
 struct RGraphics;
@@ -17,4 +20,7 @@ struct RLibraryCalls {
     RRandom& random;
     RDataStructures& dataStructures;
     RFiles& files;
+    // Where show_debug_message also keeps its lines (the debug window's messages); none
+    // outside debug mode.
+    std::vector<std::string>* debugMessages = nullptr;
 };

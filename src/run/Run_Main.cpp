@@ -443,6 +443,7 @@ void Step(RRun& run) {
     StepAnimation(run);
     ++run.graphics.cursorImage;
     ++run.world.stepCounter;
+    if (run.world.playerWindows) run.world.playerWindows->StepEnded();
     InputEndStep(run);
 }
 

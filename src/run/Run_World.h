@@ -39,6 +39,8 @@ class IPlayerWindows {
 public:
     virtual ~IPlayerWindows() = default;
     virtual void ShowGameInformation() = 0;
+    // At the end of every step (the debug window follows the game).
+    virtual void StepEnded() = 0;
 };
 
 // A room at run time: the copy of its design being played, or kept while the game is
