@@ -86,7 +86,6 @@ bool LoadAnswers(RDialogs& dialogs, const std::string& path, std::string& error)
         dialogs.answers.push_back(line);
         start = end + 1;
     }
-    dialogs.answersGiven = true;
     return true;
 }
 

@@ -39,7 +39,6 @@ struct RMessageLook {
     int32_t x = -1, y = -1, width = -1, height = -1;
     bool border = false;
     std::string caption;
-    int64_t version = 0;  // counts changes of the pictures, to renew their textures
 };
 
 struct RScoreLook {
@@ -71,8 +70,7 @@ struct RDialogs {
     RScoreLook score;
     RSplashSettings splash;
     std::string errorReport;      // every error shown since the start, lines by line feeds
-    bool answersGiven = false;    // --answers: the windows of a headless run take these
-    std::deque<std::string> answers;
+    std::deque<std::string> answers;  // --answers: the windows of a headless run take these
 };
 
 // What the windows and their functions work with: the run and the windows' own state.

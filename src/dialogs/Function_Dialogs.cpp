@@ -59,12 +59,10 @@ FN(F_get_integer) {
     r.SetReal(whole ? static_cast<double>(v) : def);
 }
 
-// A sprite's or background's image, copied for the window.
 FN(F_message_background) {
     const int32_t back = Int(a[0]);
     if (!ResourceExists(g.run.resources, kBackgrounds, back)) return Error(g, "Trying to set a non-existing message background");
     g.dialogs.message.background = g.run.resources.backgrounds[back].image;
-    ++g.dialogs.message.version;
 }
 FN(F_message_button) {
     const int32_t spr = Int(a[0]);
@@ -75,7 +73,6 @@ FN(F_message_button) {
     if (s.ImageCount() > 0) m.buttons[0] = s.images[0];
     m.buttons[1] = s.ImageCount() > 1 ? s.images[1] : m.buttons[0];
     m.buttons[2] = s.ImageCount() > 2 ? s.images[2] : m.buttons[1];
-    ++m.version;
 }
 void SetFont(RFontLook& f, RValue* a) { SetFontLook(f, Str(a[0]), Int(a[1]), Int(a[2]), Int(a[3])); }
 FN(F_message_text_font) { SetFont(g.dialogs.message.textFont, a); }

@@ -47,7 +47,6 @@ struct CSplash {
     int64_t ends = 0;  // when the delay runs out (microseconds), 0 never
     int32_t texture = -1, imageW = 0, imageH = 0;
     RRichText text;
-    bool first = true;
     // A video: its frames, the frame shown, and when it started.
     Platform::CVideo video;
     std::vector<uint32_t> pixels;
@@ -113,7 +112,6 @@ struct CSplash {
             Platform::GuiText(bx + 8, by + 4, 0xFFFFFFFFu, "x", 0);
             closeClicked = over && in.mouseClicked;
         }
-        first = false;
         if (closeClicked || in.closeRequest) return false;
         for (int32_t vk : in.keys)
             if (vk == 27 && s.stopKey) return false;

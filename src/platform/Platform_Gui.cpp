@@ -248,10 +248,6 @@ void GuiFillRect(float x, float y, float w, float h, uint32_t color) {
     List()->AddRectFilled({x, y}, {x + w, y + h}, Col(color));
 }
 
-void GuiFrameRect(float x, float y, float w, float h, uint32_t color, float thickness) {
-    List()->AddRect({x, y}, {x + w, y + h}, Col(color), 0, 0, thickness);
-}
-
 void GuiImage(uint32_t texture, float x, float y, float w, float h, float u0, float v0, float u1, float v1,
               uint32_t tint) {
     List()->AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture)), {x, y},
@@ -360,7 +356,5 @@ bool GuiColorPicker(int32_t& color) {
     }
     return changed;
 }
-
-bool GuiItemHovered() { return ImGui::IsItemHovered(); }
 
 }  // namespace Platform

@@ -56,7 +56,6 @@ RGuiSize GuiTextSize(const std::string& text, float wrapWidth);  // in the curre
 
 // Drawing on top of everything, in window pixels.
 void GuiFillRect(float x, float y, float w, float h, uint32_t color);
-void GuiFrameRect(float x, float y, float w, float h, uint32_t color, float thickness);
 // A device texture's rectangle (u0, v0)-(u1, v1), tinted.
 void GuiImage(uint32_t texture, float x, float y, float w, float h, float u0, float v0, float u1, float v1,
               uint32_t tint = 0xFFFFFFFFu);
@@ -91,7 +90,5 @@ bool GuiSelectable(const std::string& label, bool selected);
 void GuiSeparator();
 // A colour editor; the colour is 0xRRGGBB with red in the low byte (a game colour).
 bool GuiColorPicker(int32_t& color);
-// The item under the mouse was hovered or clicked last.
-bool GuiItemHovered();
 
 }  // namespace Platform
