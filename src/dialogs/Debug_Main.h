@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "dialogs/Dialog_State.h"
+#include "platform/Platform_Gui.h"
 
 struct RValue;
 
@@ -33,7 +35,15 @@ struct RDebug {
     std::string globalsText, instancesText;
     std::vector<RDebugLocal> locals;
     std::string status[3];
+    // The window beside the game (with a display only), its run state and its input boxes.
+    std::unique_ptr<Platform::CGuiTool> window;
+    bool paused = false, stepOnce = false;
+    std::string newWatch, localAnswer, speedText, executeResult;
 };
+
+// After every step in debug mode with a display: the window is updated and drawn; while
+// the game is paused, it waits here for Run, Step, Restart or Stop.
+void DebugWindowStep(RDialogsCalls& c, RDebug& d);
 
 // A value as the debug window writes it: strings as they are, whole reals as integers,
 // others with 2, 4, 6 or 8 decimals (the first that is exact), else 10, with at most 10

@@ -43,7 +43,7 @@ RGame::~RGame() = default;
 void CGamePlayerWindows::ShowGameInformation() { ::ShowGameInformation(calls_); }
 
 void CGamePlayerWindows::StepEnded() {
-    if (debug_.enabled) UpdateDebug(calls_, debug_);
+    if (debug_.enabled) DebugWindowStep(calls_, debug_);
 }
 
 void ShowMessage(RGame& game, const std::string& text) {

@@ -673,6 +673,29 @@ bool CDevice::Present(int32_t sourceWidth, int32_t sourceHeight, int32_t destX, 
     return glGetError() == GL_NO_ERROR;
 }
 
+bool CDevice::DrawInOtherWindow(CWindow& other, uint32_t background,
+                                const std::function<void(int32_t, int32_t)>& draw) {
+    RImpl& d = *impl_;
+    auto* window = static_cast<SDL_Window*>(other.Handle());
+    if (!window || !d.Bind()) return false;
+    d.Flush();
+    if (SDL_GL_MakeCurrent(window, d.context) != 0) return false;
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window, &w, &h);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, w, h);
+    glClearColor(((background >> 16) & 255) / 255.0f, ((background >> 8) & 255) / 255.0f, (background & 255) / 255.0f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (w > 0 && h > 0) draw(w, h);
+    SDL_GL_SwapWindow(window);
+    SDL_GL_MakeCurrent(d.window, d.context);
+    d.BindTarget();
+    glViewport(d.viewport[0], d.viewport[1], d.viewport[2], d.viewport[3]);
+    d.statesApplied = false;  // the other drawing set states of its own
+    return true;
+}
+
 void CDevice::SetOverlay(std::function<void(int32_t, int32_t)> overlay) { impl_->overlay = std::move(overlay); }
 
 int64_t CDevice::DrawCalls() const { return impl_->drawCalls; }

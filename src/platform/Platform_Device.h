@@ -100,6 +100,10 @@ public:
     bool Present(int32_t sourceWidth, int32_t sourceHeight, int32_t destX, int32_t destY, int32_t destWidth,
                  int32_t destHeight, uint32_t margin, bool linear, std::vector<uint32_t>* capture = nullptr,
                  int32_t* captureWidth = nullptr, int32_t* captureHeight = nullptr);
+    // Draws into another window of the same window system with this device's context (a
+    // tool window beside the game): cleared to `background` (0xRRGGBB), then `draw` with
+    // the window's drawable size, then shown. The game's target is current again after.
+    bool DrawInOtherWindow(CWindow& other, uint32_t background, const std::function<void(int32_t, int32_t)>& draw);
     // What presenting draws over the picture in the window, before it is shown (modal
     // windows); given the window's drawable size. None by default.
     void SetOverlay(std::function<void(int32_t windowWidth, int32_t windowHeight)> overlay);

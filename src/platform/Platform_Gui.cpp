@@ -108,6 +108,7 @@ void RebuildFonts() {
 
 bool EnsureStarted(CWindow& window) {
     RGui& g = Gui();
+    if (g.context) ImGui::SetCurrentContext(g.context);
     auto* sdlWindow = static_cast<SDL_Window*>(window.Handle());
     SDL_GLContext gl = SDL_GL_GetCurrentContext();
     if (!sdlWindow || !gl) return false;
@@ -347,6 +348,8 @@ bool GuiSelectable(const std::string& label, bool selected) {
 
 void GuiSeparator() { ImGui::Separator(); }
 
+bool GuiSection(const std::string& title) { return ImGui::CollapsingHeader(ForGui(title).c_str()); }
+
 bool GuiColorPicker(int32_t& color) {
     float c[3] = {(color & 255) / 255.0f, (color >> 8 & 255) / 255.0f, (color >> 16 & 255) / 255.0f};
     const bool changed = ImGui::ColorPicker3("##colour", c, ImGuiColorEditFlags_DisplayRGB);
@@ -355,6 +358,101 @@ bool GuiColorPicker(int32_t& color) {
         color = b(c[0]) | b(c[1]) << 8 | b(c[2]) << 16;
     }
     return changed;
+}
+
+// --- tool windows ---------------------------------------------------------------------------
+
+struct CGuiTool::RImpl {
+    CWindow window;
+    ImGuiContext* context = nullptr;
+    uint32_t id = 0;
+    std::vector<SDL_Event> events;  // the window's own, gathered as the window system queues them
+    bool backends = false, inFrame = false;
+    ImGuiContext* previous = nullptr;
+
+    static int Watch(void* data, SDL_Event* e) {
+        auto* self = static_cast<RImpl*>(data);
+        if (EventWindowOf(e) == self->id) self->events.push_back(*e);
+        return 0;
+    }
+};
+
+CGuiTool::CGuiTool() = default;
+CGuiTool::~CGuiTool() { Close(); }
+
+bool CGuiTool::Open(CDevice& device, const std::string& title, int32_t width, int32_t height) {
+    if (impl_) return true;
+    if (!device.Exists() || !SDL_GL_GetCurrentContext()) return false;
+    auto impl = std::make_unique<RImpl>();
+    if (!impl->window.Create(title, width, height, false)) return false;
+    impl->window.SetStayOnTop(true);
+    impl->window.SetVisible(true);
+    impl->id = SDL_GetWindowID(static_cast<SDL_Window*>(impl->window.Handle()));
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    impl->context = ImGui::CreateContext();
+    ImGui::SetCurrentContext(impl->context);
+    ImGui::GetIO().IniFilename = nullptr;
+    ImGui::StyleColorsDark();
+    const std::string file = SystemFontFile("Arial", false, false);
+    if (file.empty() || !ImGui::GetIO().Fonts->AddFontFromFileTTF(file.c_str(), 14.0f)) ImGui::GetIO().Fonts->AddFontDefault();
+    impl->backends = ImGui_ImplSDL2_InitForOpenGL(static_cast<SDL_Window*>(impl->window.Handle()), SDL_GL_GetCurrentContext()) &&
+                     ImGui_ImplOpenGL3_Init("#version 330 core");
+    ImGui::SetCurrentContext(previous);
+    SetToolWindow(impl->id, true);
+    SDL_AddEventWatch(&RImpl::Watch, impl.get());
+    impl_ = std::move(impl);
+    if (!impl_->backends) Close();
+    return impl_ != nullptr;
+}
+
+bool CGuiTool::IsOpen() const { return impl_ != nullptr; }
+
+bool CGuiTool::BeginFrame(RGuiInput& in) {
+    if (!impl_) return false;
+    RImpl& t = *impl_;
+    SDL_PumpEvents();  // the watch gathers this window's events as they come
+    t.previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(t.context);
+    in = RGuiInput{};
+    for (const SDL_Event& e : t.events) {
+        ImGui_ImplSDL2_ProcessEvent(&e);
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) in.closeRequest = true;
+        else if (e.type == SDL_KEYDOWN) in.keys.push_back(VirtualKeyFromSdl(e.key.keysym.sym));
+    }
+    t.events.clear();
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    const ImGuiIO& io = ImGui::GetIO();
+    in.windowWidth = static_cast<int32_t>(io.DisplaySize.x), in.windowHeight = static_cast<int32_t>(io.DisplaySize.y);
+    t.inFrame = true;
+    return true;
+}
+
+void CGuiTool::EndFrame(CDevice& device) {
+    if (!impl_ || !impl_->inFrame) return;
+    RImpl& t = *impl_;
+    ImGui::Render();
+    t.inFrame = false;
+    device.DrawInOtherWindow(t.window, 0x202428, [](int32_t, int32_t) { ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData()); });
+    ImGui::SetCurrentContext(t.previous);
+}
+
+void CGuiTool::Close() {
+    if (!impl_) return;
+    RImpl& t = *impl_;
+    SDL_DelEventWatch(&RImpl::Watch, &t);
+    SetToolWindow(t.id, false);
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(t.context);
+    if (t.inFrame) ImGui::EndFrame();
+    if (t.backends) {
+        ImGui_ImplOpenGL3_Shutdown();
+        ImGui_ImplSDL2_Shutdown();
+    }
+    ImGui::DestroyContext(t.context);
+    ImGui::SetCurrentContext(previous == t.context ? nullptr : previous);
+    impl_.reset();
 }
 
 }  // namespace Platform

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -87,8 +88,32 @@ void GuiEndScroll();
 // in window pixels.
 void GuiReserve(float w, float h, float& x, float& y);
 bool GuiSelectable(const std::string& label, bool selected);
+// A section that opens and closes; true while open.
+bool GuiSection(const std::string& title);
 void GuiSeparator();
 // A colour editor; the colour is 0xRRGGBB with red in the low byte (a game colour).
 bool GuiColorPicker(int32_t& color);
+
+// A tool window of its own beside the game (the debug window), drawn with the GUI on the
+// game's drawing context; its input never reaches the game.
+class CGuiTool {
+public:
+    CGuiTool();
+    ~CGuiTool();
+    CGuiTool(const CGuiTool&) = delete;
+    CGuiTool& operator=(const CGuiTool&) = delete;
+
+    bool Open(CDevice& device, const std::string& title, int32_t width, int32_t height);
+    bool IsOpen() const;
+    // Starts a frame with the window's own input since the last one; the calls above draw
+    // into this window until EndFrame.
+    bool BeginFrame(RGuiInput& input);
+    void EndFrame(CDevice& device);
+    void Close();
+
+private:
+    struct RImpl;
+    std::unique_ptr<RImpl> impl_;
+};
 
 }  // namespace Platform

@@ -181,12 +181,46 @@ int32_t SdlKeyFromVirtual(int32_t vk) {
 
 bool InputWindowExists() { return SDL_WasInit(SDL_INIT_VIDEO) != 0; }
 
+namespace {
+
+std::vector<uint32_t>& ToolWindows() {
+    static std::vector<uint32_t> ids;
+    return ids;
+}
+
+// The window an event of the window's input belongs to; 0 for other events.
+uint32_t EventWindow(const SDL_Event& ev) {
+    switch (ev.type) {
+        case SDL_KEYDOWN: case SDL_KEYUP: return ev.key.windowID;
+        case SDL_TEXTINPUT: return ev.text.windowID;
+        case SDL_MOUSEMOTION: return ev.motion.windowID;
+        case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP: return ev.button.windowID;
+        case SDL_MOUSEWHEEL: return ev.wheel.windowID;
+        case SDL_WINDOWEVENT: return ev.window.windowID;
+        default: return 0;
+    }
+}
+
+}  // namespace
+
+uint32_t EventWindowOf(const void* event) { return EventWindow(*static_cast<const SDL_Event*>(event)); }
+
+void SetToolWindow(uint32_t windowId, bool tool) {
+    auto& ids = ToolWindows();
+    ids.erase(std::remove(ids.begin(), ids.end(), windowId), ids.end());
+    if (tool) ids.push_back(windowId);
+}
+
 void PollInput(std::vector<RInputEvent>& out) {
     if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return;
     if (InputWindowExists()) JoystickSubsystem();  // so that joystick events flow
     bool closed = false;
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
+        const uint32_t window = EventWindow(ev);
+        if (window != 0 && !ToolWindows().empty() &&
+            std::find(ToolWindows().begin(), ToolWindows().end(), window) != ToolWindows().end())
+            continue;  // the tool window saw it already (it watches its own events)
         RInputEvent e;
         switch (ev.type) {
             case SDL_KEYDOWN:

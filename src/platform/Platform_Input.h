@@ -41,8 +41,13 @@ namespace Platform {
 
 // Whether a game window can deliver input: the video subsystem runs.
 bool InputWindowExists();
-// Appends the pending window input; nothing when the event subsystem does not run.
+// Appends the pending window input; nothing when the event subsystem does not run. Input
+// of a tool window (the debug window) is left to that window.
 void PollInput(std::vector<RInputEvent>& out);
+// Marks a window (by the window system's id) as a tool window, or no longer.
+void SetToolWindow(uint32_t windowId, bool tool);
+// The window an event of the window system (an SDL_Event) belongs to; 0 for one of none.
+uint32_t EventWindowOf(const void* event);
 // The virtual key of an SDL key code, 0 for keys without one.
 int32_t VirtualKeyFromSdl(int32_t sdlKeycode);
 // The SDL key code of a virtual key (the left key for the generic modifiers), 0 for none.

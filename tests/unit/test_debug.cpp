@@ -4,6 +4,9 @@
 
 #include "TestSupport.h"
 #include "dialogs/Debug_Main.h"
+#include "graphics/Graphics_Device.h"
+#include "platform/Platform_Input.h"
+#include "platform/Platform_Window.h"
 
 TEST(Debug, ValueTextsAndLines) {
     const struct {
@@ -65,4 +68,37 @@ TEST(Debug, MessagesKeptInDebugMode) {
     CallBuiltin(t.game.language, "show_debug_message", {RValue(2.5)});
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "hello\n2.50\n");
     EXPECT_EQ(kept, (std::vector<std::string>{"hello", "2.50"}));
+}
+
+// With a display, the window opens beside the game after a step and draws; its input never
+// reaches the game.
+TEST(Debug, WindowBesideTheGame) {
+    RTestGame t;
+    std::string oldDisplay = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    setenv("DISPLAY", ":kelvra-test", 1);
+    struct RRestore {
+        std::string old;
+        ~RRestore() { old.empty() ? unsetenv("DISPLAY") : setenv("DISPLAY", old.c_str(), 1); }
+    } restore{oldDisplay};
+    if (!Platform::VideoStart(true)) GTEST_SKIP() << "no video here";
+    RGraphics& g = t.game.graphics;
+    g.display = true;
+    g.window = std::make_unique<Platform::CWindow>();
+    if (!g.window->Create("test", 160, 120, false) || !DeviceInitialise(g, 160, 120, false))
+        GTEST_SKIP() << "no off-screen OpenGL here";
+    RDebug& d = t.game.debug;
+    d.enabled = true;
+    d.watches = {{"2 + 2", ""}};
+    DebugWindowStep(t.game.dialogsCalls, d);
+    ASSERT_TRUE(d.window && d.window->IsOpen());
+    EXPECT_EQ(d.watches[0].value, "4");
+    // Paused with the game's end asked for: the step returns at once.
+    d.paused = true;
+    t.game.world.roomChangeRequest = -100;
+    DebugWindowStep(t.game.dialogsCalls, d);
+    std::vector<RInputEvent> input;
+    Platform::PollInput(input);  // the game gets none of the tool window's events
+    for (const RInputEvent& e : input) EXPECT_NE(e.kind, EInputEventKind::kClose);
+    d.window->Close();
+    EXPECT_FALSE(d.window->IsOpen());
 }
