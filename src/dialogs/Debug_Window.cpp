@@ -2,6 +2,8 @@
 
 #include "dialogs/Debug_Main.h"
 #include "dialogs/Dialog_Modal.h"
+#include "dialogs/File_Dialogs.h"
+#include "platform/Platform_File.h"
 #include "graphics/Graphics_Device.h"
 #include "platform/Platform_System.h"
 #include "platform/Platform_Window.h"
@@ -15,6 +17,35 @@ std::string Joined(const std::vector<std::string>& lines) {
     std::string out;
     for (const std::string& l : lines) out += l + "\r\n\r\n";
     return out;
+}
+
+constexpr char kTextFiles[] = "Text Files|*.txt|All Files|*.*";
+
+// Every line of a chosen text file becomes a watch after the others.
+void LoadWatches(RDialogsCalls& c, RDebug& d) {
+    const std::string name = AskFileName(c, false, kTextFiles, "");
+    std::vector<uint8_t> bytes;
+    if (name.empty() || !Platform::ReadFile(name, bytes)) return;
+    std::string line;
+    for (size_t i = 0; i <= bytes.size(); ++i) {
+        if (i == bytes.size() || bytes[i] == '\n') {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (i < bytes.size() || !line.empty()) d.watches.push_back({line, WatchValue(c, line)});
+            line.clear();
+        } else {
+            line += static_cast<char>(bytes[i]);
+        }
+    }
+}
+
+// The watch expressions, one a line, into a chosen file.
+void SaveWatches(RDialogsCalls& c, RDebug& d) {
+    std::string name = AskFileName(c, true, kTextFiles, "");
+    if (name.empty()) return;
+    if (Platform::FileNameOf(name).find('.') == std::string::npos) name += ".txt";
+    std::string text;
+    for (const RDebugWatch& w : d.watches) text += w.expression + "\r\n";
+    Platform::WriteFileAtomic(name, text.data(), text.size());
 }
 
 // One frame of the window; false when the player closed it.
@@ -50,6 +81,10 @@ bool DebugFrame(RDialogsCalls& c, RDebug& d) {
         d.watches.push_back({d.newWatch, WatchValue(c, d.newWatch)});
         d.newWatch.clear();
     }
+    // The file dialogs open over the game once this frame is done.
+    const bool load = Platform::GuiButton("Load...", 70, 20);
+    Platform::GuiSameLine();
+    const bool save = Platform::GuiButton("Save...", 70, 20);
     Platform::GuiSeparator();
     // Tools: code run with a temporary instance, and the room speed.
     Platform::GuiInputText("code", d.executeText, std::max(60.0f, w - 90), kText, kBox, false);
@@ -82,6 +117,8 @@ bool DebugFrame(RDialogsCalls& c, RDebug& d) {
     }
     Platform::GuiEndPanel();
     d.window->EndFrame(*c.run.graphics.device);
+    if (load) LoadWatches(c, d);
+    if (save) SaveWatches(c, d);
     return !in.closeRequest;
 }
 
