@@ -64,6 +64,10 @@ void ShotOfWindow(RDialogsCalls& c, const TModalFrame& frame) {
     w.windowShots.erase(due);
 }
 
+uint32_t GuiColor(int32_t color, int32_t alpha) { return DeviceColor(color, alpha / 255.0); }
+
+float FontPixels(int32_t points) { return std::max(1, points) * 96.0f / 72.0f; }
+
 void TellOnTerminal(const std::string& text) {
     std::fprintf(stderr, "%s\n", TerminalText(text).c_str());
     std::fflush(stderr);

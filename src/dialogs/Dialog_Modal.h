@@ -3,6 +3,7 @@
 // of a headless run.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -20,5 +21,9 @@ bool WindowShotDue(RDialogsCalls& c);
 // Headless: when the window of this step is to be saved (--window-shot), the window is
 // drawn once over the frame and that picture is saved instead.
 void ShotOfWindow(RDialogsCalls& c, const TModalFrame& frame);
+// A game colour (red in the low byte) with an alpha 0 to 255, as the GUI draws it.
+uint32_t GuiColor(int32_t color, int32_t alpha = 255);
+// The pixel size of a font of game code's point size (96 dots an inch).
+float FontPixels(int32_t points);
 // A window's text on standard error, lines by line feeds.
 void TellOnTerminal(const std::string& text);

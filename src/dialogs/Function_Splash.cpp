@@ -40,9 +40,8 @@ FN(F_splash_set_close_button) { S(g).closeButton = Flag(a[0]); }
 
 // Every splash ends by clearing the input, shown or not.
 void Splash(RDialogsCalls& g, ESplashKind kind, const std::string& source, int32_t delay, bool loop) {
-    bool shown = true;
-    if (kind == ESplashKind::kVideo && source.size() >= 127) shown = false;
-    else shown = ShowSplash(g, kind, source, delay, loop);
+    const bool tooLong = kind == ESplashKind::kVideo && source.size() >= 127;
+    const bool shown = !tooLong && ShowSplash(g, kind, source, delay, loop);
     if (!shown)
         Error(g, kind == ESplashKind::kVideo   ? "Video file not found (or name too long)."
                  : kind == ESplashKind::kImage ? "Image file not found."

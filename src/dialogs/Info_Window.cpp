@@ -14,10 +14,6 @@
 
 namespace {
 
-uint32_t Argb(int32_t color) {
-    return 0xFF000000u | (color & 255) << 16 | (color >> 8 & 255) << 8 | (color >> 16 & 255);
-}
-
 // The fonts of a text's runs, made before its frames.
 struct CRunFonts {
     std::map<std::tuple<std::string, int32_t, bool, bool>, int32_t> ids;
@@ -26,7 +22,7 @@ struct CRunFonts {
             for (const RTextRun& r : p.runs) {
                 auto key = std::make_tuple(r.font, r.points, r.bold, r.italic);
                 if (!ids.count(key))
-                    ids[key] = Platform::GuiFont(r.font, std::max(1, r.points) * 96.0f / 72.0f, r.bold, r.italic);
+                    ids[key] = Platform::GuiFont(r.font, FontPixels(r.points), r.bold, r.italic);
             }
     }
     int32_t Of(const RTextRun& r) const {
@@ -87,9 +83,9 @@ void DrawRichText(const RRichText& text, const CRunFonts& fonts, float width) {
             for (size_t k = start; k < end; ++k) {
                 const RPiece& piece = pieces[k];
                 Platform::GuiPushFont(fonts.Of(*piece.run));
-                Platform::GuiText(x, y0 + height - piece.height, Argb(piece.run->color), piece.text, 0);
+                Platform::GuiText(x, y0 + height - piece.height, GuiColor(piece.run->color), piece.text, 0);
                 if (piece.run->underline)
-                    Platform::GuiUnderline(x, y0 + height - 1, piece.width, Argb(piece.run->color));
+                    Platform::GuiUnderline(x, y0 + height - 1, piece.width, GuiColor(piece.run->color));
                 Platform::GuiPopFont();
                 x += piece.width;
             }
@@ -115,8 +111,8 @@ void ShowGameInformation(RDialogsCalls& c) {
         const RWindowPlace place = GameInformationPlace(info, in.windowWidth, in.windowHeight);
         Platform::GuiBeginPanel("game-information", info.showBorder ? info.caption : "", static_cast<float>(place.left),
                                 static_cast<float>(place.top), static_cast<float>(place.width),
-                                static_cast<float>(place.height), Argb(info.backgroundColor), info.showBorder);
-        Platform::GuiBeginScroll("text", 0, 0, Argb(info.backgroundColor));
+                                static_cast<float>(place.height), GuiColor(info.backgroundColor), info.showBorder);
+        Platform::GuiBeginScroll("text", 0, 0, GuiColor(info.backgroundColor));
         DrawRichText(text, fonts, std::max(20.0f, place.width - 40.0f));
         Platform::GuiEndScroll();
         Platform::GuiEndPanel();

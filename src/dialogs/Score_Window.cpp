@@ -26,10 +26,6 @@ void ReportScoreStore(RDialogsCalls& c, CScoreTable& table) {
 
 namespace {
 
-uint32_t Argb(int32_t color) {
-    return 0xFF000000u | (color & 255) << 16 | (color >> 8 & 255) << 8 | (color >> 16 & 255);
-}
-
 constexpr float kCaptionHeight = 22;
 
 struct CScoreWindow {
@@ -50,13 +46,13 @@ struct CScoreWindow {
             Platform::GuiFillRect(x0 - 1, y0 - top - 1, w + 2, h + top + 2, 0xFF2A3246u);
             Platform::GuiText(x0 + 6, y0 - top + 3, 0xFFFFFFFFu, look.caption, 0);
         }
-        Platform::GuiFillRect(x0, y0, w, h, Argb(look.windowColor));
+        Platform::GuiFillRect(x0, y0, w, h, GuiColor(look.windowColor));
         if (const RTexture* t = TextureAt(c.run.graphics, background); t && t->texture)
             Platform::GuiImage(t->texture, x0, y0, w, h, 0, 0, static_cast<float>(TextureWidthFraction(c.run.graphics, background)),
                                static_cast<float>(TextureHeightFraction(c.run.graphics, background)));
         Platform::GuiPushFont(font);
         for (int32_t n = 1; n <= kScoreRanks; ++n) {
-            const uint32_t col = Argb(n == newRank ? look.newColor : look.otherColor);
+            const uint32_t col = GuiColor(n == newRank ? look.newColor : look.otherColor);
             const float y = y0 + 48 + 32.0f * (n - 1);
             const std::string rank = std::to_string(n) + ".";
             const std::string name = n == newRank ? typed + "|" : entries[n - 1].name;
@@ -65,7 +61,7 @@ struct CScoreWindow {
             Platform::GuiText(x0 + 48, y, col, name, 209);
             Platform::GuiText(x0 + 264 + 73 - Platform::GuiTextSize(value, 0).width, y, col, value, 0);
         }
-        Platform::GuiText(x0 + 112, y0 + 376, Argb(look.otherColor), look.escape, 0);
+        Platform::GuiText(x0 + 112, y0 + 376, GuiColor(look.otherColor), look.escape, 0);
         Platform::GuiPopFont();
         for (const auto& stroke : in.strokes) {
             if (stroke.vk == 27 || stroke.vk == 13) return false;
@@ -98,7 +94,7 @@ std::string ShowScoreWindow(RDialogsCalls& c, CScoreTable& table, int32_t newRan
     if (player || WindowShotDue(c)) {
         RGraphics& g = c.run.graphics;
         const RScoreLook& look = c.dialogs.score;
-        window.font = Platform::GuiFont(look.font.name, std::max(1, look.font.size) * 96.0f / 72.0f, look.font.Bold(),
+        window.font = Platform::GuiFont(look.font.name, FontPixels(look.font.size), look.font.Bold(),
                                         look.font.Italic());
         if (ResourceExists(c.run.resources, kBackgrounds, look.background))
             window.background = TextureFromImage(g, c.run.resources.backgrounds[look.background].image);

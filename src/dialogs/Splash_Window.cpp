@@ -26,10 +26,6 @@ bool OpenWebPage(const std::string& url, std::string& error) { return Platform::
 
 namespace {
 
-uint32_t Argb(int32_t color) {
-    return 0xFF000000u | (color & 255) << 16 | (color >> 8 & 255) << 8 | (color >> 16 & 255);
-}
-
 const char* KindName(ESplashKind k) {
     switch (k) {
         case ESplashKind::kImage: return "image";
@@ -85,7 +81,7 @@ struct CSplash {
             py = s.topPosition >= 0 ? std::min<float>(static_cast<float>(s.topPosition), in.windowHeight - ph)
                                     : std::floor((in.windowHeight - ph) / 2);
         }
-        Platform::GuiFillRect(px, py, pw, ph, Argb(s.color));
+        Platform::GuiFillRect(px, py, pw, ph, GuiColor(s.color));
         if (kind == ESplashKind::kVideo && !AdvanceVideo()) return false;
         if (kind == ESplashKind::kImage || kind == ESplashKind::kVideo) {
             int32_t w = 0, h = 0;

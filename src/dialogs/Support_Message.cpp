@@ -18,13 +18,7 @@ uint32_t Rgb(int r, int g, int b) { return 0xFF000000u | r << 16 | g << 8 | b; }
 int Mix(int a, int b, double t) { return static_cast<int>(std::lround(a + (b - a) * t)); }
 
 // A game colour (red in the low byte) as 0xAARRGGBB with an alpha.
-uint32_t Argb(int32_t color, int32_t alpha = 255) {
-    return static_cast<uint32_t>(alpha) << 24 | (color & 255) << 16 | (color >> 8 & 255) << 8 | (color >> 16 & 255);
-}
-
-float Pixels(int32_t points) { return std::max(1, points) * 96.0f / 72.0f; }
-
-int32_t FontOf(const RFontLook& f) { return Platform::GuiFont(f.name, Pixels(f.size), f.Bold(), f.Italic()); }
+int32_t FontOf(const RFontLook& f) { return Platform::GuiFont(f.name, FontPixels(f.size), f.Bold(), f.Italic()); }
 
 }  // namespace
 
@@ -200,7 +194,7 @@ struct CMessageWindow {
                     static_cast<float>(l.clientHeight), tint);
         Platform::GuiPushFont(fonts[0]);
         Platform::GuiPushClip(x0, y0, static_cast<float>(l.clientWidth), static_cast<float>(std::max(0, l.buttonTop - 4)));
-        Platform::GuiText(x0 + l.labelLeft, y0 + l.labelTop, Argb(look.textFont.color, alpha), label,
+        Platform::GuiText(x0 + l.labelLeft, y0 + l.labelTop, GuiColor(look.textFont.color, alpha), label,
                           static_cast<float>(std::max(l.labelWidth, 1)));
         Platform::GuiPopClip();
         Platform::GuiPopFont();
@@ -218,7 +212,7 @@ struct CMessageWindow {
             const std::string caption = CaptionWithoutShortcut(request.captions[k]);
             const Platform::RGuiSize s = Platform::GuiTextSize(caption, 0);
             Platform::GuiText(bx + std::floor((l.buttonWidth - s.width) / 2), by + std::floor((l.buttonHeight - s.height) / 2),
-                              Argb(over ? look.mouseColor : look.buttonFont.color, alpha), caption, 0);
+                              GuiColor(over ? look.mouseColor : look.buttonFont.color, alpha), caption, 0);
             if (in.mouseReleased && pressed == k && over) closeWith = k + 1;
         }
         Platform::GuiPopFont();
@@ -228,7 +222,7 @@ struct CMessageWindow {
             Platform::GuiBeginPanel("message-input", "", x0 + l.inputLeft, y0 + l.inputTop, static_cast<float>(l.inputWidth),
                                     static_cast<float>(l.inputHeight) + 4, 0, false, 0);
             Platform::GuiInputText("input", request.inputText, static_cast<float>(l.inputWidth),
-                                   Argb(look.inputFont.color, alpha), Argb(look.inputColor, alpha), first);
+                                   GuiColor(look.inputFont.color, alpha), GuiColor(look.inputColor, alpha), first);
             Platform::GuiEndPanel();
             Platform::GuiPopFont();
         }
