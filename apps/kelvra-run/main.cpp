@@ -5,18 +5,21 @@
 #include <vector>
 
 #include <algorithm>
+#include <optional>
 
 #include "code/Code_Function.h"
 #include "code/Variable_BuiltIn.h"
 #include "game/Game_Constants.h"
 #include "game/Game_Startup.h"
 #include "game/Game_State.h"
+#include "game/Game_Watchdog.h"
 #include "library/Function_Math.h"
 #include "library/Extension_Main.h"
 #include "library/Included_Files.h"
 #include "platform/Platform_Dialog.h"
 #include "platform/Platform_File.h"
 #include "platform/Platform_System.h"
+#include "code/Code_State.h"
 #include "run/IO_Main.h"
 #include "run/Run_Replay.h"
 
@@ -38,6 +41,9 @@ const char kUsage[] =
     "  --soundfont FILE  the General MIDI soundfont MIDI music plays with (also\n"
     "               KELVRA_SOUNDFONT; by default the system's)\n"
     "  --max-steps N  end the game normally after N steps\n"
+    "  --max-seconds N  end the game through its normal end after N seconds, even inside\n"
+    "               code that loops for ever\n"
+    "  --max-errors N  end the game as a fatal error does at its Nth run-time error\n"
     "  --replay FILE  take the input and the random seed from a replay file instead of\n"
     "               the window (docs/replay-format.md)\n"
     "  --record FILE  write the input of this run and its random seed to a replay file\n"
@@ -57,11 +63,57 @@ const char kUsage[] =
     "  --builtins   list the built-in functions, variables and constants and exit\n"
     "  --help       show this help and exit\n"
     "  --version    show the version and exit\n"
-    "  --           end of options: the next argument is GAMEFILE\n";
+    "  --           end of options: the next argument is GAMEFILE\n"
+    "Options that take a value also take it as --option=value.\n"
+    "\n"
+    "Ctrl+C, SIGTERM and SIGHUP end the game through its normal end (its Game End events run\n"
+    "and its temporary files go); a second one ends it at once.\n"
+    "\n"
+    "Exit status: 0 the game ended; 1 the game could not be loaded or started, or a file of\n"
+    "the run could not be written; 2 a mistake on the command line; 3 the game ended on a\n"
+    "fatal error (or at --max-errors); 128 + N ended by signal N.\n";
 
+// A usage mistake: one line, and where the whole story is.
 int UsageError(const std::string& message) {
-    std::fprintf(stderr, "kelvra-run: %s\n%s", message.c_str(), kUsage);
+    std::fprintf(stderr, "kelvra-run: %s (see --help)\n", message.c_str());
     return 2;
+}
+
+// The options, for the nearest name to a mistyped one.
+const char* const kOptionNames[] = {"--headless",  "--fast",       "--secure",         "--debug",     "--audio",
+                                    "--audio-out", "--soundfont",  "--max-steps",      "--max-seconds", "--max-errors",
+                                    "--replay",    "--record",     "--answers",        "--screenshot", "--window-shot",
+                                    "--builtins",  "--help",       "--list-libraries", "--version"};
+
+size_t EditDistance(const std::string& a, const std::string& b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = up;
+        }
+    }
+    return row[b.size()];
+}
+
+int UnknownOption(const std::string& option) {
+    const std::string name = option.substr(0, option.find('='));
+    const char* nearest = nullptr;
+    size_t best = 4;  // further than three edits is no suggestion
+    for (const char* o : kOptionNames)
+        if (const size_t d = EditDistance(name, o); d < best) best = d, nearest = o;
+    return UsageError("unknown option '" + name + "'" + (nearest ? std::string("; did you mean '") + nearest + "'?" : ""));
+}
+
+// A whole number option of 0 or more.
+bool ParseCount(const std::string& text, int64_t& out) {
+    char* end = nullptr;
+    out = std::strtoll(text.c_str(), &end, 10);
+    return !text.empty() && *end == 0 && out >= 0;
 }
 
 // One line per built-in function, variable and constant, sorted by name.
@@ -130,7 +182,9 @@ int main(int argc, char** argv) {
     bool debug = false;
     bool noAudio = Platform::GetEnv("KELVRA_AUDIO").value_or("") == "none";
     std::string audioOut, soundFont;
-    int64_t maxSteps = -1;
+    int64_t maxSteps = -1, maxErrors = 0;
+    double maxSeconds = 0;
+    std::vector<std::string> outputs;  // files the run writes, checked before it starts
     std::string replayPath, recordPath, answersPath;
     std::vector<std::pair<int64_t, std::string>> screenshots, windowShots;
 
@@ -148,61 +202,89 @@ int main(int argc, char** argv) {
                 break;
             }
             if (a.size() < 2 || a[0] != '-') break;
-            if (a == "--headless") headless = true;
-            else if (a == "--fast") fast = true;
-            else if (a == "--secure") secure = true;
-            else if (a == "--list-libraries") listLibraries = true;
-            else if (a == "--debug") debug = true;
+            // --name=value and --name value alike
+            std::optional<std::string> inlineValue;
+            if (const size_t eq = a.find('='); a.compare(0, 2, "--") == 0 && eq != std::string::npos)
+                inlineValue = a.substr(eq + 1), a.erase(eq);
+            auto value = [&](std::string& out) {
+                if (inlineValue) return out = *inlineValue, true;
+                if (i + 1 >= argc) return false;
+                out = argv[++i];
+                return true;
+            };
+            auto flag = [&] { return !inlineValue; };
+            std::string v;
+            if (a == "--headless" && flag()) headless = true;
+            else if (a == "--fast" && flag()) fast = true;
+            else if (a == "--secure" && flag()) secure = true;
+            else if (a == "--list-libraries" && flag()) listLibraries = true;
+            else if (a == "--debug" && flag()) debug = true;
             else if (a == "--audio") {
-                if (i + 1 >= argc || std::string(argv[i + 1]) != "none") return UsageError("--audio takes 'none'");
+                if (!value(v) || v != "none") return UsageError("--audio takes 'none'");
                 noAudio = true;
-                ++i;
             }
             else if (a == "--soundfont") {
-                if (i + 1 >= argc || !Platform::FileExists(argv[i + 1]))
-                    return UsageError("--soundfont takes the path of a soundfont file");
-                soundFont = Platform::AbsolutePath(argv[++i]);
+                if (!value(v) || !Platform::FileExists(v)) return UsageError("--soundfont takes the path of a soundfont file");
+                soundFont = Platform::AbsolutePath(v);
             }
             else if (a == "--audio-out") {
-                if (i + 1 >= argc || !*argv[i + 1]) return UsageError("--audio-out takes a file name");
-                audioOut = Platform::AbsolutePath(argv[++i]);
+                if (!value(v) || v.empty()) return UsageError("--audio-out takes a file name");
+                audioOut = Platform::AbsolutePath(v);
+                outputs.push_back(audioOut);
             }
             else if (a == "--max-steps") {
+                if (!value(v) || !ParseCount(v, maxSteps)) return UsageError("--max-steps takes a number of steps");
+            }
+            else if (a == "--max-seconds") {
                 char* end = nullptr;
-                if (i + 1 >= argc || (maxSteps = std::strtoll(argv[i + 1], &end, 10)) < 0 || *end)
-                    return UsageError("--max-steps takes a number of steps");
-                ++i;
+                if (!value(v) || (maxSeconds = std::strtod(v.c_str(), &end)) <= 0 || *end || v.empty())
+                    return UsageError("--max-seconds takes a number of seconds above 0");
+            }
+            else if (a == "--max-errors") {
+                if (!value(v) || !ParseCount(v, maxErrors) || maxErrors == 0)
+                    return UsageError("--max-errors takes a number of errors of 1 or more");
             }
             else if (a == "--replay" || a == "--record") {
-                if (i + 1 >= argc || !*argv[i + 1]) return UsageError(a + " takes a file name");
-                (a == "--replay" ? replayPath : recordPath) = argv[++i];
+                if (!value(v) || v.empty()) return UsageError(a + " takes a file name");
+                (a == "--replay" ? replayPath : recordPath) = v;
             }
             else if (a == "--answers") {
-                if (i + 1 >= argc || !*argv[i + 1]) return UsageError("--answers takes a file name");
-                answersPath = argv[++i];
+                if (!value(v) || v.empty()) return UsageError("--answers takes a file name");
+                answersPath = v;
             }
             else if (a == "--screenshot" || a == "--window-shot") {
-                const std::string v = i + 1 < argc ? argv[i + 1] : "";
+                if (!value(v)) v.clear();
                 const size_t colon = v.find(':');
-                char* end = nullptr;
-                const long long step = colon == std::string::npos ? -1 : std::strtoll(v.c_str(), &end, 10);
-                if (step < 1 || end != v.c_str() + colon || colon + 1 >= v.size())
+                int64_t step = 0;
+                if (colon == std::string::npos || !ParseCount(v.substr(0, colon), step) || step < 1 || colon + 1 >= v.size())
                     return UsageError(a + " takes STEP:FILE with a step of 1 or more");
                 (a == "--screenshot" ? screenshots : windowShots)
                     .emplace_back(step, Platform::AbsolutePath(v.substr(colon + 1)));
-                ++i;
+                outputs.push_back(Platform::AbsolutePath(v.substr(colon + 1)));
             }
-            else if (a == "--help" || a == "-h") return std::fputs(kUsage, stdout), 0;
-            else if (a == "--builtins") return PrintBuiltins();
-            else if (a == "--version") return std::printf("kelvra-run %s\n", KELVRA_VERSION), 0;
-            else return UsageError("unknown option '" + a + "'");
+            else if ((a == "--help" || a == "-h") && flag()) return std::fputs(kUsage, stdout), 0;
+            else if (a == "--builtins" && flag()) return PrintBuiltins();
+            else if (a == "--version" && flag()) return std::printf("kelvra-run %s\n", KELVRA_VERSION), 0;
+            else if (inlineValue && std::find_if(std::begin(kOptionNames), std::end(kOptionNames),
+                                                 [&](const char* o) { return a == o; }) != std::end(kOptionNames))
+                return UsageError(a + " takes no value");
+            else return UnknownOption(a);
         }
         if (!replayPath.empty() && !recordPath.empty())
             return UsageError("--replay and --record cannot be used together");
         if (i >= argc) return UsageError("no game file given");
         gamePath = argv[i++];
         for (; i < argc; ++i) gameArgs.emplace_back(argv[i]);
-        if (!Platform::PathExists(gamePath)) return UsageError("no such file: '" + gamePath + "'");
+        if (!Platform::PathExists(gamePath)) return UsageError("cannot open '" + gamePath + "': No such file or directory");
+        for (const auto& shots : {screenshots, windowShots})
+            for (const auto& [step, file] : shots)
+                if (maxSteps >= 0 && step > maxSteps)
+                    return UsageError("the picture of step " + std::to_string(step) + " ('" + file +
+                                      "') comes after the last step, " + std::to_string(maxSteps));
+        if (!recordPath.empty()) outputs.push_back(Platform::AbsolutePath(recordPath));
+        for (const std::string& file : outputs)
+            if (const std::string problem = Platform::WriteProblem(file); !problem.empty())
+                return UsageError("cannot write '" + file + "': " + problem);
     }
 
     // A bad replay is refused before anything of the game is loaded.
@@ -245,9 +327,14 @@ int main(int argc, char** argv) {
     game.loadWindow.echo = headless || !DisplayPresent();
     game.loadWindow.onScreen = !game.loadWindow.echo;
 
+    // A stop from outside sets the running code's interrupt word; the game then ends through
+    // its normal end, and a second stop removes the temporary directory and ends at once.
+    Platform::WatchStopSignals(&game.language.interrupt, kInterruptStop);
+    game.language.maxErrors = maxErrors;
     CreateTemporaryDirectory(game.files.tempDir, game.random, Platform::DirectoryOf(Platform::AbsolutePath(gamePath)),
                              *dialogs);
     RTempDirectoryGuard guard{game.files.tempDir};
+    Platform::SetEmergencyDirectory(game.files.tempDir.path);
     if (!replayPath.empty()) {
         if (replay.hasSeed) game.world.seedGiven = true, game.world.startSeed = replay.seed;
         InputStartReplay(game.run, &replay);
@@ -261,14 +348,25 @@ int main(int argc, char** argv) {
         InputStartRecording(game.run, &recording);
     }
     if (listLibraries) return ListLibraries(game, gamePath);
-    if (!RunGame(game, gamePath)) return 1;
+    bool ran;
+    {
+        CRunWatchdog watchdog(game.language, maxSeconds, !headless && DisplayPresent());
+        ran = RunGame(game, gamePath);
+    }
+    if (!ran) {
+        if (!Platform::StopRequested()) return 1;
+        std::fprintf(stderr, "kelvra-run: stopped while loading '%s'\n", gamePath.c_str());
+        return 128 + Platform::StopSignal();
+    }
     Cleanup(game);
     if (!recordPath.empty()) {
         recording.seed = game.world.startSeed, recording.hasSeed = true;
         if (!SaveReplay(recordPath, recording)) {
-            std::fprintf(stderr, "kelvra-run: cannot write the recording '%s'\n", recordPath.c_str());
+            std::fprintf(stderr, "kelvra-run: cannot write the recording '%s': %s\n", recordPath.c_str(),
+                         Platform::LastErrorText().c_str());
             return 1;
         }
     }
-    return 0;
+    if (game.world.endedOnStop && Platform::StopSignal() != 0) return 128 + Platform::StopSignal();
+    return game.world.endedFatally ? 3 : 0;
 }

@@ -29,15 +29,20 @@ std::string FormatCodeError(const CCode& code, int32_t position, const std::stri
     if (code.kind != kCodeProgram) {
         return "Error in expression:" + t + CR + " position " + std::to_string(column) + ": " + message;
     }
+    // The source line: back to the last line break, up to the next. A line feed alone
+    // (without a carriage return before it) breaks lines too.
+    auto breaksAt = [&](int32_t i) { return t[i - 1] == 13 || (t[i - 1] == 10 && (i == 1 || t[i - 2] != 13)); };
     std::string source;
     if (n > 0) {
         int32_t i = p;
-        while (i >= 2 && t[i - 2] != 13) --i;
-        while (i <= n && t[i - 1] != 13) source += t[i++ - 1];
+        while (i >= 2 && !breaksAt(i - 1)) --i;
+        while (i <= n && !breaksAt(i)) source += t[i++ - 1];
     }
-    return "Error in code at line " + std::to_string(line) + ":" + CR + "   " + source + CR +
-           std::string(static_cast<size_t>(column) + 1, ' ') + "^" + CR + "at position " + std::to_string(column) +
-           ": " + message;
+    // The caret stands under the character; the line feed of a carriage return and line
+    // feed, which the source line then starts with, counts as a column.
+    const size_t indent = static_cast<size_t>(column) + (!source.empty() && source[0] == 10 ? 1 : 2);
+    return "Error in code at line " + std::to_string(line) + ":" + CR + "   " + source + CR + std::string(indent, ' ') +
+           "^" + CR + "at position " + std::to_string(column) + ": " + message;
 }
 
 void RecordCodeError(RLanguage& language, const CCode& code, int32_t position, const std::string& message) {
@@ -48,30 +53,51 @@ void RecordCodeError(RLanguage& language, const CCode& code, int32_t position, c
 
 void ClearRecordedError(RLanguage& language) { language.errorRecorded = false; }
 
+namespace {
+
+std::string NameOf(const RLanguage& language, EResourceKind kind, int32_t index) {
+    const auto& names = (*language.resourceNames)[kind];
+    return index >= 0 && index < static_cast<int32_t>(names.size()) && !names[index].empty() ? names[index] : "<undefined>";
+}
+
+// The event or time-line moment whose actions run, in two lines.
+std::string EventLines(const RLanguage& language, const std::string& lineBreak) {
+    if (language.eventType == 100000)
+        return "at time step " + std::to_string(language.eventNumber) + lineBreak + "of time line " +
+               NameOf(language, kTimeLines, language.eventObject);
+    return "of " + EventDescription(language, language.eventType, language.eventNumber) + lineBreak + "for object " +
+           NameOf(language, kObjects, language.eventObject);
+}
+
+}  // namespace
+
 std::string RuntimeErrorHeader(const RLanguage& language, bool fatal) {
     const std::string crlf = "\r\n";
-    std::string h = std::string(fatal ? "FATAL " : "") + "ERROR in" + crlf + "action number " +
-                    std::to_string(language.eventAction + 1) + crlf;
-    if (language.eventType == 100000) {
-        const auto& names = (*language.resourceNames)[kTimeLines];
-        const int32_t t = language.eventObject;
-        const std::string name = t >= 0 && t < static_cast<int32_t>(names.size()) && !names[t].empty() ? names[t] : "<undefined>";
-        return h + "at time step " + std::to_string(language.eventNumber) + crlf + "of time line " + name + ":" + crlf + crlf;
-    }
-    const auto& names = (*language.resourceNames)[kObjects];
-    const int32_t o = language.eventObject;
-    const std::string name = o >= 0 && o < static_cast<int32_t>(names.size()) && !names[o].empty() ? names[o] : "<undefined>";
-    return h + "of " + EventDescription(language, language.eventType, language.eventNumber) + crlf + "for object " + name + ":" +
-           crlf + crlf;
+    return std::string(fatal ? "FATAL " : "") + "ERROR in" + crlf + "action number " + std::to_string(language.eventAction + 1) +
+           crlf + EventLines(language, crlf) + ":" + crlf + crlf;
+}
+
+std::string ActionPlace(const RLanguage& language) {
+    return "action number " + std::to_string(language.eventAction + 1) + " " + EventLines(language, " ");
 }
 
 void RuntimeError(RLanguage& language, const std::string& message, bool fatal) {
     ShowError(language, RuntimeErrorHeader(language, fatal) + message, fatal);
 }
 
+bool ServiceInterrupt(RLanguage& language) {
+    if (language.interrupt.fetch_and(~kInterruptPoll) & kInterruptPoll)
+        if (language.host && language.host->CloseRequested()) language.interrupt.fetch_or(kInterruptStop);
+    if (!(language.interrupt.load() & kInterruptStop)) return false;
+    if (!language.stopping && language.host) language.host->EndOnStop();
+    language.stopping = true;
+    return true;
+}
+
 void ShowError(RLanguage& language, const std::string& message, bool fatal) {
-    if (language.aborting) return;
+    if (language.aborting || language.stopping) return;
     if (language.abortOnError) fatal = true;
+    if (++language.errorsReported >= language.maxErrors && language.maxErrors > 0) fatal = true;
     if (language.showErrors && language.errorWindow) {
         if (fatal) language.errorWindow->AskAbort(message, false);
         else fatal = language.errorWindow->AskAbort(message, true);

@@ -40,7 +40,14 @@ public:
     virtual void LogError(const std::string& message) = 0;
     // Ends the run after a fatal error.
     virtual void EndAfterFatalError() = 0;
+    // Looks whether the player closed the window while code runs long: true to stop.
+    virtual bool CloseRequested() { return false; }
+    // Ends the run after a stop request, through the game's normal end.
+    virtual void EndOnStop() {}
 };
+
+// Called when the interrupt word is set: true when the running code is to stop and unwind.
+bool ServiceInterrupt(RLanguage& language);
 
 // Records the message with the place in `code` it refers to; only the first error after
 // a clear is kept.
@@ -54,4 +61,6 @@ void RuntimeError(RLanguage& language, const std::string& message, bool fatal);
 // Reports the message as it is.
 void ShowError(RLanguage& language, const std::string& message, bool fatal);
 std::string RuntimeErrorHeader(const RLanguage& language, bool fatal);
+// The running action and its event on one line: "action number 2 of Step Event for object obj".
+std::string ActionPlace(const RLanguage& language);
 

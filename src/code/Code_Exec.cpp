@@ -320,6 +320,12 @@ private:
         }
     }
 
+    // Where a loop jumps back: true on a stop request, to leave with the error status (no
+    // message is recorded for it). One load and a branch while nothing is requested.
+    [[gnu::always_inline]] bool Interrupted() {
+        return lang_.interrupt.load(std::memory_order_relaxed) != 0 && ServiceInterrupt(lang_);
+    }
+
     // A loop body's status: true to leave the loop with `out`.
     static bool LeavesLoop(int32_t s, int32_t& out) {
         if (s == kStatusNormal || s == kStatusContinue) return false;
@@ -337,6 +343,7 @@ private:
     [[gnu::noinline]] int32_t RunWhile(const RToken& n, RValue& result) {
         int32_t out;
         while (true) {
+            if (Interrupted()) return kStatusError;
             bool t = false;
             if (int32_t s = Condition(n.children[0], t, "Boolean expression expected")) return s;
             if (!t) return kStatusNormal;
@@ -347,6 +354,7 @@ private:
     [[gnu::noinline]] int32_t RunDo(const RToken& n, RValue& result) {
         int32_t out;
         while (true) {
+            if (Interrupted()) return kStatusError;
             if (LeavesLoop(Run(n.children[0], result), out)) return out;
             bool t = false;
             if (int32_t c = Condition(n.children[1], t, "Boolean expression expected")) return c;
@@ -362,6 +370,7 @@ private:
         const RToken& body = n.children[3];
         int32_t out;
         while (true) {
+            if (Interrupted()) return kStatusError;
             bool t = false;
             if (int32_t s = Condition(cond, t, "Expression expected")) return s;
             if (!t) return kStatusNormal;
@@ -395,6 +404,7 @@ private:
         // nothing runs before the test, so the stored value is where it was.
         const RValue* v = ctx_.locals.Find(var.id, 0, var.hint);
         while (true) {
+            if (Interrupted()) return kStatusError;
             const double b = R == kOperandConst ? constBound : Operand<R>(bound);
             bool t;
             if (v && v->kind == kValueReal && !NotReal(b)) t = CompareReals(CMP, v->real, b);
@@ -418,8 +428,10 @@ private:
         if (!v.IsReal()) return Error(n.children[0].position, "Repeat count must be a number");
         const int64_t count = RoundToInt64(v.real);
         int32_t out;
-        for (int64_t i = 0; i < count; ++i)
+        for (int64_t i = 0; i < count; ++i) {
+            if (Interrupted()) return kStatusError;
             if (LeavesLoop(Run(n.children[1], result), out)) return out;
+        }
         return kStatusNormal;
     }
 
@@ -1134,6 +1146,7 @@ bool CallCode(RLanguage& language, const CCode& code, CInstance* self, CInstance
               const RValue* args, int32_t argc) {
     RArgumentFrame frame(language, args, argc);
     result.SetReal(0);
+    if (language.interrupt.load(std::memory_order_relaxed) != 0 && ServiceInterrupt(language)) return false;
     return ExecuteInline(language, self, other, code, result);
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,6 +25,8 @@ class IExtensionFunctions;
 enum EResourceKind { kSounds, kSprites, kBackgrounds, kPaths, kScripts, kFonts, kTimeLines, kObjects, kRooms, kResourceKinds };
 // The names of the resources of every kind; empty names for empty slots.
 using RResourceNames = std::array<std::vector<std::string>, kResourceKinds>;
+
+enum EInterrupt : int32_t { kInterruptPoll = 1, kInterruptStop = 2 };
 
 struct RLanguage {
     RLanguage();
@@ -71,6 +74,15 @@ struct RLanguage {
     std::string errorLast;
     bool errorOccurred = false;
     bool aborting = false;
+    int64_t errorsReported = 0;  // run-time errors reported so far (shown, logged or ignored)
+    int64_t maxErrors = 0;       // this many run-time errors end the run as a fatal one does; 0: no limit
+
+    // Set from outside the running code (a signal handler, a watchdog thread) and looked at
+    // where a loop jumps back or code is called: poll the window for its close button, or
+    // stop. A stop unwinds the running code and runs no more events until the run ends.
+    std::atomic<int32_t> interrupt{0};
+    bool stopping = false;
+
     IErrorWindow* errorWindow = nullptr;  // none: no window is shown
     IErrorHost* host = nullptr;           // none: no log and no end of a run
     IExtensionFunctions* extensions = nullptr;  // none: no extension packages

@@ -18,11 +18,27 @@ void AppendErrorReport(std::string& report, const std::string& message) {
     }
 }
 
+void CErrorWindow::ReportRepeats() {
+    for (const auto& [message, count] : written_) {
+        if (count < 2) continue;
+        std::string line;  // the report on one line
+        for (char ch : TerminalText(message)) {
+            if (ch == '\n' || ch == '\t' || ch == ' ') {
+                if (!line.empty() && line.back() != ' ') line += ' ';
+            } else line += ch;
+        }
+        std::fprintf(stderr, "kelvra-run: this error came %lld times in all: %s\n", static_cast<long long>(count), line.c_str());
+    }
+    written_.clear();
+}
+
 bool CErrorWindow::AskAbort(const std::string& message, bool canIgnore) {
     AppendErrorReport(c_.dialogs.errorReport, message);
     if (!PlayerPresent(c_)) {
-        std::fprintf(stderr, "%s\n%s\n", std::string(43, '_').c_str(), TerminalText(message).c_str());
-        std::fflush(stderr);
+        if (++written_[message] == 1) {
+            std::fprintf(stderr, "%s\n%s\n", std::string(43, '_').c_str(), TerminalText(message).c_str());
+            std::fflush(stderr);
+        }
         return !canIgnore;
     }
     bool abort = true, toEnd = true;

@@ -2,7 +2,9 @@
 // (where the game may go on), Copy to the clipboard and Clear.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "code/Code_Error.h"
 #include "dialogs/Dialog_State.h"
@@ -16,8 +18,12 @@ public:
     explicit CErrorWindow(RDialogsCalls& calls) : c_(calls) {}
     // Shown to a player when one sits at the window; otherwise as headless: the report
     // on standard error, Ignore where it may be, Abort otherwise.
+    // Headless, an error that comes again at the same place is written once; the count of
+    // its repeats follows when the game ends.
     bool AskAbort(const std::string& message, bool canIgnore) override;
+    void ReportRepeats();
 
 private:
     RDialogsCalls& c_;
+    std::unordered_map<std::string, int64_t> written_;  // headless: each message written, with its count
 };

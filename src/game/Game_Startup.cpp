@@ -355,6 +355,7 @@ bool RunGame(RGame& game, const std::string& path) {
 }
 
 void Cleanup(RGame& game) {
+    game.errorWindow.ReportRepeats();
     FreeAllInstances(game.run);
     DeviceRelease(game.graphics);
     ReleaseSound(game.sound);

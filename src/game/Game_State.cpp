@@ -5,6 +5,7 @@
 #include "dialogs/Info_Window.h"
 #include "game/Game_Builtins.h"
 #include "platform/Platform_Dialog.h"
+#include "platform/Platform_Input.h"
 #include "platform/Platform_System.h"
 #include "run/Run_Main.h"
 
@@ -21,6 +22,14 @@ void CGameErrorHost::EndAfterFatalError() {
     world_.roomChangeRequest = kRequestFatalEnd;
     world_.running = false;
 }
+
+// Only a step that has run a second is taken as stuck: a quick one leaves the close to the
+// game's own handling at the end of the step.
+bool CGameErrorHost::CloseRequested() {
+    return Platform::MonotonicMicroseconds() - world_.stepBeganAt >= 1000000 && Platform::CloseRequestPending();
+}
+
+void CGameErrorHost::EndOnStop() { world_.roomChangeRequest = kRequestEnd; }
 
 RGame::RGame() {
     language.errorWindow = &errorWindow;

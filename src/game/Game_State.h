@@ -30,6 +30,8 @@ public:
     explicit CGameErrorHost(RWorld& world) : world_(world) {}
     void LogError(const std::string& message) override;
     void EndAfterFatalError() override;
+    bool CloseRequested() override;
+    void EndOnStop() override;
 
 private:
     RWorld& world_;

@@ -23,7 +23,7 @@ bool MakeUnder(RTempDirectory& t, RRandom& rnd, const std::string& base) {
         if (Platform::PathExists(cand)) continue;
         t.path = cand;
         // Created private and never reused: a name that appeared meanwhile is skipped.
-        if (Platform::MakePrivateDirectory(cand)) return true;
+        if (Platform::MakePrivateDirectory(cand)) return Platform::HoldDirectory(cand), true;
         if (!Platform::PathExists(cand)) return false;
     }
     return false;
@@ -53,6 +53,16 @@ std::string FirstLine(const std::string& file) {
 
 }  // namespace
 
+void RemoveStaleTemporaryDirectories(const std::string& base) {
+    for (const Platform::RDirEntry& e : Platform::ListDirectory(base)) {
+        if (!e.directory || e.name.compare(0, 7, "kv_ttt_") != 0 || e.name.size() == 7 ||
+            e.name.find_first_not_of("0123456789", 7) != std::string::npos)
+            continue;
+        const std::string full = Platform::JoinPath(base, e.name);
+        if (Platform::DirectoryAbandoned(full)) RemoveTree(full, full);
+    }
+}
+
 void CreateTemporaryDirectory(RTempDirectory& t, RRandom& rnd, const std::string& gameDir, IDialogs& dialogs) {
     const std::string systemTemp = Platform::SystemTempDirectory();
     std::string base = systemTemp;
@@ -67,6 +77,9 @@ void CreateTemporaryDirectory(RTempDirectory& t, RRandom& rnd, const std::string
             }
         }
     }
+    // Runs that were killed left their directories behind: no process holds them any more.
+    RemoveStaleTemporaryDirectories(base);
+    if (base != systemTemp) RemoveStaleTemporaryDirectories(systemTemp);
     Reseed(rnd);
     if (MakeUnder(t, rnd, base)) return;
     if (MakeUnder(t, rnd, systemTemp)) return;

@@ -20,8 +20,11 @@ struct RTempDirectory {
 
 // Makes the run's directory under "tempdir.txt" (first line, looked for in `gameDir`),
 // else $temp, $tmp, $TMPDIR, else the system's temporary folder; then the system's folder,
-// then the current directory. Reports through `dialogs` when none can be made.
+// then the current directory. Reports through `dialogs` when none can be made. The
+// directory is held by this process while it runs; directories of this kind that no
+// running process holds (left by killed runs) are removed first.
 void CreateTemporaryDirectory(RTempDirectory& t, RRandom& rnd, const std::string& gameDir, IDialogs& dialogs);
+void RemoveStaleTemporaryDirectories(const std::string& base);
 // Removes the directory and what the run left in it; nothing outside it is touched.
 void RemoveTemporaryDirectory(RTempDirectory& t);
 // A name in the temporary directory that no file has yet: "a" + number + ext.

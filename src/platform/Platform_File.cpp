@@ -3,12 +3,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 
@@ -55,6 +57,35 @@ bool IsRegularFile(int fd) {
 std::string UserDataDirectory() { return DataHome() + "/kelvra-runner"; }
 
 std::string LastErrorText() { return std::strerror(errno); }
+
+std::string WriteProblem(const std::string& path) {
+    struct stat st{};
+    if (stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+        return access(path.c_str(), W_OK) == 0 ? "" : LastErrorText();
+    }
+    if (errno != ENOENT) return LastErrorText();
+    const std::string dir = DirectoryOf(path).empty() ? "." : DirectoryOf(path);
+    if (stat(dir.c_str(), &st) != 0) return LastErrorText();
+    if (!S_ISDIR(st.st_mode)) return std::strerror(ENOTDIR);
+    return access(dir.c_str(), W_OK | X_OK) == 0 ? "" : LastErrorText();
+}
+
+void HoldDirectory(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0 && flock(fd, LOCK_SH) != 0) close(fd);  // kept open: the lock lasts as long as the process
+}
+
+bool DirectoryAbandoned(const std::string& path) {
+    struct stat st{};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) return false;
+    if (time(nullptr) - st.st_mtime < 60) return false;
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool held = flock(fd, LOCK_EX | LOCK_NB) != 0;
+    close(fd);
+    return !held;
+}
 
 std::string DriveRoot(char letter) {
     char l = static_cast<char>(letter >= 'A' && letter <= 'Z' ? letter - 'A' + 'a' : letter);

@@ -55,6 +55,13 @@ std::optional<std::string> GetEnv(const std::string& name);
 std::string UserDataDirectory();
 // The text of the last system error (errno) of this thread.
 std::string LastErrorText();
+// Why a file could not be written at this path ("" when it could): the system's reason.
+std::string WriteProblem(const std::string& path);
+// Marks a directory as in use by this process for as long as it runs: a lock the system
+// drops when the process ends, however it ends. DirectoryAbandoned: no running process
+// holds it and it has not changed for a minute (so one being made now is never taken).
+void HoldDirectory(const std::string& path);
+bool DirectoryAbandoned(const std::string& path);
 
 // How game code opens a file. kRead needs an existing file; the others create a missing
 // one. kWrite truncates, kAppend writes at the end, kUpdate and kReadWrite keep the

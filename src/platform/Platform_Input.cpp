@@ -280,6 +280,19 @@ void PollInput(std::vector<RInputEvent>& out) {
     }
 }
 
+bool CloseRequestPending() {
+    if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return false;
+    SDL_PumpEvents();
+    SDL_Event events[64];
+    if (SDL_PeepEvents(events, 1, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) return true;
+    const int n = SDL_PeepEvents(events, 64, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+    for (int i = 0; i < n; ++i)
+        if (events[i].window.event == SDL_WINDOWEVENT_CLOSE &&
+            std::find(ToolWindows().begin(), ToolWindows().end(), events[i].window.windowID) == ToolWindows().end())
+            return true;
+    return false;
+}
+
 bool KeyPhysicallyDown(int32_t vk) {
     if (!InputWindowExists()) return false;
     const uint32_t mouse = SDL_GetMouseState(nullptr, nullptr);

@@ -44,6 +44,9 @@ bool InputWindowExists();
 // Appends the pending window input; nothing when the event subsystem does not run. Input
 // of a tool window (the debug window) is left to that window.
 void PollInput(std::vector<RInputEvent>& out);
+// Reads the window system's events and tells whether the player asked to close the game's
+// window, leaving every event queued for PollInput.
+bool CloseRequestPending();
 // Marks a window (by the window system's id) as a tool window, or no longer.
 void SetToolWindow(uint32_t windowId, bool tool);
 // The window an event of the window system (an SDL_Event) belongs to; 0 for one of none.

@@ -1,6 +1,7 @@
 #include "platform/Platform_Process.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -82,6 +83,21 @@ std::string FindProgram(const std::string& name) {
     return "";
 }
 
+// Spawns with the signals the runner ignores (SIGPIPE) back at their default, as a program
+// started from a shell would have them.
+static int Spawn(pid_t& pid, const std::string& program, const posix_spawn_file_actions_t* actions, std::vector<char*>& argv) {
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+    const int rc = posix_spawn(&pid, program.c_str(), actions, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    return rc;
+}
+
 int64_t StartProgram(const std::vector<std::string>& arguments, std::string& error) {
     ReapEnded();
     if (arguments.empty()) return error = "no program named", -1;
@@ -91,7 +107,7 @@ int64_t StartProgram(const std::vector<std::string>& arguments, std::string& err
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+    const int rc = Spawn(pid, program, nullptr, argv);
     if (rc != 0) return error = std::strerror(rc), -1;
     Children().push_back(pid);
     return pid;
@@ -126,7 +142,7 @@ bool RunForOutput(const std::vector<std::string>& arguments, std::string& output
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    const int rc = Spawn(pid, program, &actions, argv);
     posix_spawn_file_actions_destroy(&actions);
     close(pipeFds[1]);
     if (rc != 0) {

@@ -1,13 +1,99 @@
 #include "platform/Platform_System.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <malloc.h>
 #include <pthread.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+
+namespace {
+
+std::atomic<std::atomic<int32_t>*> gStopWord{nullptr};
+std::atomic<int32_t> gStopBits{0};
+std::atomic<int> gStopCount{0};
+std::atomic<int> gStopSignal{0};
+char gEmergencyDirectory[4096];
+std::atomic<bool> gEmergencySet{false};
+
+// Removes a directory tree with system calls only, so that a signal handler may do it.
+// Links are removed, never followed.
+void RemoveTreeAt(int parent, const char* name, int depth) {
+    if (depth > 32) return;
+    const int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        alignas(8) char buffer[4096];
+        bool removed = true;
+        while (removed) {  // entries removed while reading may hide others: read again
+            removed = false;
+            lseek(fd, 0, SEEK_SET);
+            ssize_t n;
+            while ((n = getdents64(fd, buffer, sizeof buffer)) > 0) {
+                for (ssize_t off = 0; off < n;) {
+                    const auto* d = reinterpret_cast<const dirent64*>(buffer + off);
+                    off += d->d_reclen;
+                    if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
+                    if (unlinkat(fd, d->d_name, 0) == 0) removed = true;
+                    else if (errno == EISDIR) RemoveTreeAt(fd, d->d_name, depth + 1), removed = true;
+                }
+            }
+        }
+        close(fd);
+    }
+    unlinkat(parent, name, AT_REMOVEDIR);
+}
+
+void RequestStopFrom(int signal) {
+    if (gStopCount.fetch_add(1) == 0) {
+        gStopSignal.store(signal);
+        if (std::atomic<int32_t>* word = gStopWord.load()) word->fetch_or(gStopBits.load());
+    } else if (signal != 0) {
+        if (gEmergencySet.load()) RemoveTreeAt(AT_FDCWD, gEmergencyDirectory, 0);
+        _exit(128 + signal);
+    }
+}
+
+void OnStopSignal(int signal) {
+    const int saved = errno;
+    RequestStopFrom(signal);
+    errno = saved;
+}
+
+}  // namespace
 
 namespace Platform {
+
+void WatchStopSignals(std::atomic<int32_t>* word, int32_t bits) {
+    gStopBits.store(bits);
+    gStopWord.store(word);
+    struct sigaction sa{};
+    sa.sa_handler = OnStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &sa, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+}
+
+void RequestStop() { RequestStopFrom(0); }
+
+void EndProcessNow(int status) {
+    if (gEmergencySet.load()) RemoveTreeAt(AT_FDCWD, gEmergencyDirectory, 0);
+    _exit(status);
+}
+bool StopRequested() { return gStopCount.load() > 0; }
+int StopSignal() { return gStopSignal.load(); }
+
+void SetEmergencyDirectory(const std::string& path) {
+    gEmergencySet.store(false);
+    if (path.empty() || path.size() >= sizeof gEmergencyDirectory) return;
+    std::memcpy(gEmergencyDirectory, path.c_str(), path.size() + 1);
+    gEmergencySet.store(true);
+}
 
 uint64_t PerformanceCounter() {
     timespec ts;

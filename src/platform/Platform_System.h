@@ -2,8 +2,10 @@
 // times steps, frames, waits and current_time; the local time gives dates.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace Platform {
 
@@ -30,5 +32,20 @@ size_t StackRemaining();
 // game that builds and drops large arrays every step would otherwise pay for fresh pages
 // each time. Called once at start-up.
 void KeepFreedMemory();
+
+// Stop requests from outside the game: SIGINT, SIGTERM and SIGHUP. The first one sets
+// `bits` in `word` (the running code's interrupt word) and marks the stop as requested; a
+// second one removes the emergency directory and ends the process at once with 128 + the
+// signal's number. SIGPIPE is ignored (a closed pipe is an error of the write, not an end).
+void WatchStopSignals(std::atomic<int32_t>* word, int32_t bits);
+// The same request from inside the process (a time limit, the debug window): safe from any thread.
+void RequestStop();
+// Whether a stop was requested, and by which signal (0 for RequestStop).
+bool StopRequested();
+int StopSignal();
+// Removes the emergency directory and ends the process at once with this status.
+[[noreturn]] void EndProcessNow(int status);
+// The directory a second signal removes before the process ends (empty: none).
+void SetEmergencyDirectory(const std::string& path);
 
 }  // namespace Platform

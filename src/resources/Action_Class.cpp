@@ -85,7 +85,7 @@ bool PrepareAction(RLanguage& language, CAction& a) {
     if (a.executionType == 2) {
         auto code = std::make_shared<CCode>(a.code, false);
         if (!code->Compile(language)) {
-            ShowError(language, "COMPILATION ERROR in code action\r" + language.recordedMessage, true);
+            ShowError(language, "COMPILATION ERROR in code action\r" + ActionPlace(language) + ":\r" + language.recordedMessage, true);
             ClearRecordedError(language);
             return false;
         }
@@ -104,7 +104,10 @@ bool PrepareAction(RLanguage& language, CAction& a) {
         }
         auto code = std::make_shared<CCode>(text, true);
         if (!code->Compile(language)) {
-            ShowError(language, "COMPILATION ERROR in argument " + std::to_string(k) + "\r" + language.recordedMessage, true);
+            ShowError(language,
+                      "COMPILATION ERROR in argument " + std::to_string(k) + "\r" + ActionPlace(language) + ":\r" +
+                          language.recordedMessage,
+                      true);
             ClearRecordedError(language);
             return false;
         }
@@ -134,10 +137,10 @@ bool PrepareTimelineActions(RLanguage& language, RResources& resources) {
     for (size_t t = 0; t < resources.timeLines.size(); ++t) {
         if (!ResourceExists(resources, kTimeLines, t)) continue;
         for (RMoment& m : resources.timeLines[t].moments)
-            for (CAction& a : m.event.actions) {
+            for (size_t a = 0; a < m.event.actions.size(); ++a) {
                 language.eventType = kTimelineEventType, language.eventObject = static_cast<int32_t>(t);
-                language.eventNumber = m.position;
-                if (!PrepareAction(language, a)) return false;
+                language.eventNumber = m.position, language.eventAction = static_cast<int32_t>(a);
+                if (!PrepareAction(language, m.event.actions[a])) return false;
             }
     }
     return true;

@@ -57,7 +57,7 @@ const CEvent* FindEvent(const RRun& run, int32_t object, int type, int32_t numbe
 }
 
 void PerformEventOfObject(RRun& run, CInstance* self, CInstance* other, int32_t object, int type, int32_t number) {
-    if (ChangePending(run.world)) return;
+    if (ChangePending(run.world) || run.language.stopping) return;
     int32_t defining = -1;
     const CEvent* e = FindEvent(run, object, type, number, &defining);
     if (!e) return;

@@ -469,6 +469,8 @@ void MainLoop(RRun& run) {
     stepsRun = 0;
     Pump(run);
     while (run.world.running) {
+        if (run.language.interrupt.load() != 0 && ServiceInterrupt(run.language)) break;
+        run.world.stepBeganAt = Platform::MonotonicMicroseconds();
         if (run.world.roomChangeRequest == kRequestNone) {
             // Every step counts here, also one cut short by a room change and those before
             // a restart, so the limit always ends the run.
@@ -503,7 +505,7 @@ void MainLoop(RRun& run) {
             }
         }
         const int32_t request = run.world.roomChangeRequest;
-        if (request == kRequestEnd || request == kRequestFatalEnd || run.language.aborting) break;
+        if (request == kRequestEnd || request == kRequestFatalEnd || run.language.aborting || run.language.stopping) break;
         if (request == kRequestLoad) {
             run.world.roomChangeRequest = kRequestNone;
             InputClear(run);
@@ -517,6 +519,11 @@ void MainLoop(RRun& run) {
         }
         Pump(run);
     }
+    run.world.endedFatally = run.world.roomChangeRequest == kRequestFatalEnd || run.language.aborting;
+    run.world.endedOnStop = run.language.stopping;
+    // A stop request has been met: the Game End events run in full (a second one ends the process).
+    run.language.interrupt.fetch_and(~kInterruptStop);
+    run.language.stopping = false;
     run.world.roomChangeRequest = kRequestNone;
     GameEnd(run);
     run.world.running = false;

@@ -57,6 +57,9 @@ struct RWorld {
     int64_t stepCounter = 0;
     IPlayerWindows* playerWindows = nullptr;
     int64_t stepsRun = 0;        // steps of this run, whatever the game did (the step running is one more)
+    int64_t stepBeganAt = 0;     // the monotonic clock's microseconds when the running step began
+    bool endedFatally = false;   // the run ended on a fatal error
+    bool endedOnStop = false;    // the run ended on a stop request from outside the game
     int32_t fps = 0;
     int32_t transitionKind = 0;
     int32_t transitionSteps = 80;  // at least 1

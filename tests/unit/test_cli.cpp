@@ -51,7 +51,84 @@ RGameFileContent MarkerGame() {
     return g;
 }
 
+// A game whose instance loops for ever in its Create event (with no argument or one) and
+// says so in its Game End event, where it loops for ever too with one argument; with two it
+// reads a variable that does not exist every step.
+RGameFileContent LoopingGame() {
+    RGameFileContent g;
+    CObject o;
+    o.Event(kEventCreate, 0).actions.push_back(
+        CAction::CodeAction("if (parameter_count() < 2) { show_debug_message(\"looping\"); while (true) {} }"));
+    o.Event(kEventOther, 3).actions.push_back(
+        CAction::CodeAction("show_debug_message(\"game end\"); if (parameter_count() == 1) do {} until false;"));
+    o.Event(kEventStep, 0).actions.push_back(CAction::CodeAction("x = undefined_thing;"));
+    g.resources[kObjects] = {PackRecord("obj", o)};
+    CRoom room;
+    room.creationCode = "instance_create(0, 0, obj);";
+    g.resources[kRooms] = {PackRecord("rm", room)};
+    return g;
+}
+
 }  // namespace
+
+// Ctrl+C, SIGTERM, SIGHUP and the time limit end a run through the game's own end, even
+// from inside a loop that never ends; a second signal ends it at once; nothing is left in
+// the temporary folder either way, and directories of killed runs are cleared.
+TEST(RunnerCommandLine, StopsLoopingGamesCleanly) {
+    CScratchDir dir;
+    dir.Write("loop.kvg", BuildGameFile(LoopingGame(), 11));
+    // Waits (up to 30 s) until the game has written the line: signals come at known moments.
+    auto waitFor = [](const std::string& line) {
+        return "for i in $(seq 300); do grep -q \"" + line + "\" out.txt && break; sleep 0.1; done; ";
+    };
+    struct Case {
+        std::string how;
+        int status;
+        std::string out;
+    } cases[] = {
+        {kRun + " --headless --max-seconds 0.5 loop.kvg", 0, "looping\ngame end\n"},
+        {kRun + " --headless loop.kvg & p=$!; " + waitFor("looping") + "kill -TERM $p; wait $p", 143, "looping\ngame end\n"},
+        {kRun + " --headless loop.kvg & p=$!; " + waitFor("looping") + "kill -INT $p; wait $p", 130, "looping\ngame end\n"},
+        {kRun + " --headless loop.kvg & p=$!; " + waitFor("looping") + "kill -HUP $p; wait $p", 129, "looping\ngame end\n"},
+        // The Game End event loops too: the second signal ends the process.
+        {kRun + " --headless loop.kvg hang & p=$!; " + waitFor("looping") + "kill -TERM $p; " + waitFor("game end") +
+             "kill -TERM $p; wait $p",
+         143, "looping\ngame end\n"},
+        // ... and the time limit ends it a few seconds later.
+        {kRun + " --headless --max-seconds 0.5 loop.kvg hang", 3, "looping\ngame end\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        RResult r = Shell(dir, "sh -c '" + c.how + "'");
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_TRUE(TempLeftEmpty(dir));
+    }
+
+    // An error that comes every step is written once, with its count at the end; the
+    // third error ends the run as a fatal error, with status 3.
+    RResult once = Shell(dir, kRun + " --headless --max-steps 5 loop.kvg a b");
+    EXPECT_EQ(once.status, 0);
+    EXPECT_EQ(once.out, "game end\n");
+    size_t reports = 0;
+    for (size_t at = 0; (at = once.err.find("undefined_thing", at)) != std::string::npos; ++at) ++reports;
+    EXPECT_EQ(reports, 4u) << once.err;  // twice in the report, twice in the count's line
+    EXPECT_NE(once.err.find("this error came 5 times in all"), std::string::npos) << once.err;
+    EXPECT_EQ(Shell(dir, kRun + " --headless --max-errors=3 loop.kvg a b").status, 3);
+    EXPECT_EQ(Shell(dir, kRun + " --headless --max-errors=4 --max-steps 1 loop.kvg a b").status, 0);
+
+    // A directory a killed run left (nobody holds it, untouched for a while) goes at the
+    // next start; a fresh one, or one that is not of this kind, stays.
+    Platform::CreateDirectories(dir.File("tmp/kv_ttt_4242/sub"));
+    dir.Write("tmp/kv_ttt_4242/sub/f.txt", std::vector<uint8_t>{'x'});
+    Platform::CreateDirectories(dir.File("tmp/kv_ttt_77"));
+    Platform::CreateDirectories(dir.File("tmp/kv_ttt_old_notes"));
+    ASSERT_EQ(Shell(dir, "touch -d '2 minutes ago' tmp/kv_ttt_4242 tmp/kv_ttt_old_notes").status, 0);
+    EXPECT_EQ(Shell(dir, kRun + " --headless --max-seconds 0.2 loop.kvg").status, 0);
+    EXPECT_FALSE(Platform::PathExists(dir.File("tmp/kv_ttt_4242")));
+    EXPECT_TRUE(Platform::DirectoryExists(dir.File("tmp/kv_ttt_77")));
+    EXPECT_TRUE(Platform::DirectoryExists(dir.File("tmp/kv_ttt_old_notes")));
+}
 
 TEST(RunnerCommandLine, OptionsAndExitStatuses) {
     CScratchDir dir;
@@ -68,9 +145,15 @@ TEST(RunnerCommandLine, OptionsAndExitStatuses) {
         int status;
         std::string firstErrorLine;
     } cases[] = {
-        {"--bogus game.kvg", 2, "kelvra-run: unknown option '--bogus'"},
-        {"", 2, "kelvra-run: no game file given"},
-        {"--headless missing.kvg", 2, "kelvra-run: no such file: 'missing.kvg'"},
+        {"--bogus game.kvg", 2, "kelvra-run: unknown option '--bogus' (see --help)"},
+        {"--headles game.kvg", 2, "kelvra-run: unknown option '--headles'; did you mean '--headless'? (see --help)"},
+        {"--fast=yes game.kvg", 2, "kelvra-run: --fast takes no value (see --help)"},
+        {"", 2, "kelvra-run: no game file given (see --help)"},
+        {"--headless missing.kvg", 2, "kelvra-run: cannot open 'missing.kvg': No such file or directory (see --help)"},
+        {"--max-steps=3 --screenshot 4:a.png game.kvg", 2,
+         "kelvra-run: the picture of step 4 ('" + dir.File("a.png") + "') comes after the last step, 3 (see --help)"},
+        {"--record nowhere/r.replay game.kvg", 2,
+         "kelvra-run: cannot write '" + dir.File("nowhere/r.replay") + "': No such file or directory (see --help)"},
         {"--headless broken.kvg", 1, "Failed to load the game data. File seems corrupted."},
         {"--headless out.txt", 1, "Error: Not a valid game file."},
         {"--headless tmp", 1, "Error: Cannot read the game file."},
@@ -80,14 +163,12 @@ TEST(RunnerCommandLine, OptionsAndExitStatuses) {
         RResult r = Shell(dir, kRun + " " + c.args);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.firstErrorLine);
-        if (c.status == 2) {
-            EXPECT_NE(r.err.find("usage: kelvra-run"), std::string::npos);
-        }
+        if (c.status == 2) EXPECT_EQ(r.err.find("usage: kelvra-run"), std::string::npos);  // one line, not the help
         EXPECT_TRUE(TempLeftEmpty(dir));
     }
 
     // Options after the game file are the game's own.
-    RResult ok = Shell(dir, kRun + " --headless game.kvg --bogus -x");
+    RResult ok = Shell(dir, kRun + " --headless --max-steps=100 game.kvg --bogus -x");
     EXPECT_EQ(ok.status, 0) << ok.err;
     EXPECT_EQ(ReadText(dir.File("ran.txt")), "ok");
     EXPECT_NE(ok.err.find("[100%] Ready"), std::string::npos);  // debug mode shows the loading texts

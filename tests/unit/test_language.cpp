@@ -941,10 +941,14 @@ TEST_F(LanguageErrors, ProgramFormat) {
     ROutcome o = Run("a = 1;\r\nb = ;");
     EXPECT_EQ(o.full, "Error in code at line 2:\r   \nb = ;\r" + std::string(7, ' ') +
                           "^\rat position 6: Unexpected symbol in expression.");
+    // The caret stands under the character it names, whatever breaks the lines.
     o = Run("# = 1");
-    EXPECT_EQ(o.full, "Error in code at line 1:\r   # = 1\r  ^\rat position 1: Unexpected symbol.");
+    EXPECT_EQ(o.full, "Error in code at line 1:\r   # = 1\r   ^\rat position 1: Unexpected symbol.");
     o = Run("a = 1\rb = 2\rc = 1/q\rd = 4");
-    EXPECT_EQ(o.full, "Error in code at line 3:\r   c = 1/q\r" + std::string(8, ' ') +
+    EXPECT_EQ(o.full, "Error in code at line 3:\r   c = 1/q\r" + std::string(9, ' ') +
+                          "^\rat position 7: Unknown variable q");
+    o = Run("a = 1\nb = 2\nc = 1/q\nd = 4");
+    EXPECT_EQ(o.full, "Error in code at line 3:\r   c = 1/q\r" + std::string(9, ' ') +
                           "^\rat position 7: Unknown variable q");
 }
 
