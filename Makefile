@@ -4,7 +4,7 @@ RELEASE := build/release
 TESTBUILD := build/test
 HEADLESS_ENV := SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null
 
-.PHONY: all run test deps release testbuild bench fuzz clean
+.PHONY: all run test deps release testbuild bench fuzz install clean
 
 all: release
 
@@ -47,6 +47,14 @@ fuzz: deps
 	build/fuzz/kelvra-pack examples/demo -o build/fuzz/demo.kvg
 	tail -c +1896453 build/fuzz/demo.kvg > build/fuzz/corpus/demo  # the data after the magic number
 	build/fuzz/tests/fuzz/fuzz-loader -max_total_time=$(FUZZ_SECONDS) build/fuzz/corpus
+
+# Installs under PREFIX (default /usr/local); DESTDIR stages it for a package. The file
+# type and the desktop entry take effect once the system's databases are brought up to date.
+PREFIX ?= /usr/local
+install: release
+	cmake --install $(RELEASE) --prefix $(PREFIX)
+	-update-mime-database $(DESTDIR)$(PREFIX)/share/mime 2>/dev/null
+	-update-desktop-database $(DESTDIR)$(PREFIX)/share/applications 2>/dev/null
 
 clean:
 	rm -rf build

@@ -16,7 +16,9 @@
 #include "library/Function_Math.h"
 #include "library/Extension_Main.h"
 #include "library/Included_Files.h"
+#include "platform/Platform_Device.h"
 #include "platform/Platform_Dialog.h"
+#include "platform/Platform_Window.h"
 #include "platform/Platform_File.h"
 #include "platform/Platform_System.h"
 #include "code/Code_State.h"
@@ -60,7 +62,10 @@ const char kUsage[] =
     "  --list-libraries  list the native libraries the game calls, directly or through its\n"
     "               extension packages, with the functions it uses and the native library\n"
     "               found for each (or where to put one), then exit\n"
+    "  --log FILE   also write what goes to standard error into FILE\n"
     "  --builtins   list the built-in functions, variables and constants and exit\n"
+    "  --gl-info    show the OpenGL renderer, version and extensions the runner draws with\n"
+    "               and exit\n"
     "  --help       show this help and exit\n"
     "  --version    show the version and exit\n"
     "  --           end of options: the next argument is GAMEFILE\n"
@@ -83,27 +88,26 @@ int UsageError(const std::string& message) {
 const char* const kOptionNames[] = {"--headless",  "--fast",       "--secure",         "--debug",     "--audio",
                                     "--audio-out", "--soundfont",  "--max-steps",      "--max-seconds", "--max-errors",
                                     "--replay",    "--record",     "--answers",        "--screenshot", "--window-shot",
-                                    "--builtins",  "--help",       "--list-libraries", "--version"};
+                                    "--builtins",  "--help",       "--list-libraries", "--version",     "--gl-info",
+                                    "--log"};
 
+// Edits from one name to the other: a letter inserted, removed, changed, or two swapped.
 size_t EditDistance(const std::string& a, const std::string& b) {
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
+    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+    for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (size_t i = 1; i <= a.size(); ++i)
         for (size_t j = 1; j <= b.size(); ++j) {
-            const size_t up = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = up;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
         }
-    }
-    return row[b.size()];
+    return d[a.size()][b.size()];
 }
 
 int UnknownOption(const std::string& option) {
     const std::string name = option.substr(0, option.find('='));
     const char* nearest = nullptr;
-    size_t best = 4;  // further than three edits is no suggestion
+    size_t best = std::max<size_t>(1, name.size() / 3);  // a suggestion within a third of the name's letters
     for (const char* o : kOptionNames)
         if (const size_t d = EditDistance(name, o); d < best) best = d, nearest = o;
     return UsageError("unknown option '" + name + "'" + (nearest ? std::string("; did you mean '") + nearest + "'?" : ""));
@@ -140,6 +144,18 @@ int PrintBuiltins() {
     return 0;
 }
 
+// What the drawing device runs on, from a hidden window of its own.
+int PrintDeviceInfo() {
+    Platform::CWindow window;
+    Platform::CDevice device;
+    if (!Platform::VideoStart(false) || !window.Create("kelvra-run", 64, 64, false) || !device.Create(window, 64, 64, false)) {
+        std::fprintf(stderr, "kelvra-run: no OpenGL 3.3 drawing device here\n");
+        return 1;
+    }
+    std::fputs(device.Description().c_str(), stdout);
+    return 0;
+}
+
 // The native libraries of a game: one line per library with the functions it gives and
 // the native library found for it. Status 0 when every one was found.
 int ListLibraries(RGame& game, const std::string& gamePath) {
@@ -163,6 +179,11 @@ int ListLibraries(RGame& game, const std::string& gamePath) {
     return all ? 0 : 1;
 }
 
+// Ends the copy of standard error into the log file however the run ends.
+struct RStandardErrorCopy {
+    ~RStandardErrorCopy() { Platform::StopCopyingStandardError(); }
+};
+
 // Removes the temporary directory however the run ends.
 struct RTempDirectoryGuard {
     RTempDirectory& dir;
@@ -185,6 +206,7 @@ int main(int argc, char** argv) {
     int64_t maxSteps = -1, maxErrors = 0;
     double maxSeconds = 0;
     std::vector<std::string> outputs;  // files the run writes, checked before it starts
+    std::string logPath;
     std::string replayPath, recordPath, answersPath;
     std::vector<std::pair<int64_t, std::string>> screenshots, windowShots;
 
@@ -264,6 +286,12 @@ int main(int argc, char** argv) {
             }
             else if ((a == "--help" || a == "-h") && flag()) return std::fputs(kUsage, stdout), 0;
             else if (a == "--builtins" && flag()) return PrintBuiltins();
+            else if (a == "--gl-info" && flag()) return PrintDeviceInfo();
+            else if (a == "--log") {
+                if (!value(v) || v.empty()) return UsageError("--log takes a file name");
+                logPath = Platform::AbsolutePath(v);
+                outputs.push_back(logPath);
+            }
             else if (a == "--version" && flag()) return std::printf("kelvra-run %s\n", KELVRA_VERSION), 0;
             else if (inlineValue && std::find_if(std::begin(kOptionNames), std::end(kOptionNames),
                                                  [&](const char* o) { return a == o; }) != std::end(kOptionNames))
@@ -285,6 +313,15 @@ int main(int argc, char** argv) {
         for (const std::string& file : outputs)
             if (const std::string problem = Platform::WriteProblem(file); !problem.empty())
                 return UsageError("cannot write '" + file + "': " + problem);
+    }
+
+    RStandardErrorCopy logCopy;
+    if (!logPath.empty()) {
+        std::string error;
+        if (!Platform::CopyStandardErrorTo(logPath, error)) {
+            std::fprintf(stderr, "kelvra-run: cannot write '%s': %s\n", logPath.c_str(), error.c_str());
+            return 1;
+        }
     }
 
     // A bad replay is refused before anything of the game is loaded.

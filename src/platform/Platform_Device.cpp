@@ -336,6 +336,23 @@ struct CDevice::RImpl {
 };
 
 CDevice::CDevice() : impl_(std::make_unique<RImpl>()) {}
+
+std::string CDevice::Description() const {
+    if (!impl_->context) return "";
+    auto text = [](GLenum name) {
+        const GLubyte* s = glGetString(name);
+        return s ? std::string(reinterpret_cast<const char*>(s)) : std::string("?");
+    };
+    std::string out = "vendor: " + text(GL_VENDOR) + "\nrenderer: " + text(GL_RENDERER) + "\nversion: " + text(GL_VERSION) +
+                      "\nshading language: " + text(GL_SHADING_LANGUAGE_VERSION) + "\n";
+    GLint count = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    out += "extensions: " + std::to_string(count) + "\n";
+    for (GLint i = 0; i < count; ++i)
+        if (const GLubyte* e = glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)))
+            out += "  " + std::string(reinterpret_cast<const char*>(e)) + "\n";
+    return out;
+}
 CDevice::~CDevice() { Release(); }
 
 bool CDevice::Create(CWindow& window, int32_t width, int32_t height, bool vsync) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Platform {
@@ -57,6 +58,8 @@ public:
     bool Create(CWindow& window, int32_t width, int32_t height, bool vsync);
     void Release();
     bool Exists() const;
+    // What OpenGL drives: vendor, renderer, versions and extensions, one a line.
+    std::string Description() const;
     // The back buffer's size; its content is lost.
     void SetBackBufferSize(int32_t width, int32_t height);
     int32_t BackBufferWidth() const;

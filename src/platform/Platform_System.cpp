@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <malloc.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -10,7 +11,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -77,6 +80,80 @@ void WatchStopSignals(std::atomic<int32_t>* word, int32_t bits) {
     sa.sa_flags = SA_RESTART;
     for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &sa, nullptr);
     signal(SIGPIPE, SIG_IGN);
+}
+
+namespace {
+
+struct RErrorCopy {
+    int originalFd = -1, fileFd = -1, readFd = -1;
+    std::atomic<bool> stopping{false};
+    std::thread thread;
+};
+RErrorCopy& ErrorCopy() {
+    static RErrorCopy c;
+    return c;
+}
+
+void WriteAll(int fd, const char* data, ssize_t size) {
+    while (size > 0) {
+        const ssize_t n = write(fd, data, static_cast<size_t>(size));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        data += n, size -= n;
+    }
+}
+
+}  // namespace
+
+bool CopyStandardErrorTo(const std::string& path, std::string& error) {
+    RErrorCopy& c = ErrorCopy();
+    if (c.thread.joinable()) return error = "standard error is copied already", false;
+    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (file < 0) return error = std::strerror(errno), false;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        error = std::strerror(errno);
+        close(file);
+        return false;
+    }
+    std::fflush(stderr);
+    c.originalFd = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    c.fileFd = file;
+    c.readFd = fds[0];
+    dup2(fds[1], STDERR_FILENO);
+    close(fds[1]);
+    c.stopping = false;
+    // Programs the game starts share the pipe and may outlive the run: once stopping, the
+    // copy ends when nothing more is waiting rather than at the pipe's end.
+    c.thread = std::thread([&c] {
+        char buffer[4096];
+        while (true) {
+            pollfd p{c.readFd, POLLIN, 0};
+            const int ready = poll(&p, 1, 100);
+            if (ready < 0 && errno != EINTR) break;
+            if (ready <= 0) {
+                if (c.stopping) break;
+                continue;
+            }
+            const ssize_t n = read(c.readFd, buffer, sizeof buffer);
+            if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) break;
+            if (n < 0) continue;
+            WriteAll(c.originalFd, buffer, n);
+            WriteAll(c.fileFd, buffer, n);
+        }
+    });
+    return true;
+}
+
+void StopCopyingStandardError() {
+    RErrorCopy& c = ErrorCopy();
+    if (!c.thread.joinable()) return;
+    std::fflush(stderr);
+    dup2(c.originalFd, STDERR_FILENO);
+    c.stopping = true;
+    c.thread.join();
+    close(c.readFd), close(c.fileFd), close(c.originalFd);
+    c.readFd = c.fileFd = c.originalFd = -1;
 }
 
 void RequestStop() { RequestStopFrom(0); }

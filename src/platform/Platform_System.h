@@ -43,6 +43,12 @@ void RequestStop();
 // Whether a stop was requested, and by which signal (0 for RequestStop).
 bool StopRequested();
 int StopSignal();
+// Copies everything written to standard error from now on into the file as well (created
+// or truncated), until StopCopyingStandardError. False with the system's reason when the
+// file cannot be written.
+bool CopyStandardErrorTo(const std::string& path, std::string& error);
+void StopCopyingStandardError();
+
 // Removes the emergency directory and ends the process at once with this status.
 [[noreturn]] void EndProcessNow(int status);
 // The directory a second signal removes before the process ends (empty: none).

@@ -33,7 +33,7 @@
 namespace {
 
 // Virtual-key codes of the runner keys.
-constexpr int32_t kVkEscape = 27, kVkF1 = 112, kVkF4 = 115, kVkF5 = 116, kVkF6 = 117, kVkF9 = 120;
+constexpr int32_t kVkEnter = 13, kVkAlt = 18, kVkEscape = 27, kVkF1 = 112, kVkF4 = 115, kVkF5 = 116, kVkF6 = 117, kVkF9 = 120;
 
 // Lets the window handle its messages; a close request that owes it performs the Close
 // Button event for every instance.
@@ -177,7 +177,8 @@ void RunnerKeys(RRun& run) {
     } else if (last == kVkEscape && s.keyEsc) {
         last = 0;
         run.world.roomChangeRequest = kRequestEnd;
-    } else if (last == kVkF4 && s.keyF4) {
+    } else if ((last == kVkF4 || (last == kVkEnter && run.world.input.rawDown[kVkAlt])) && s.keyF4) {
+        // Alt+Enter as players know it from other games, under the same setting as F4
         last = 0;
         SetWindowFullScreen(run.graphics, !run.graphics.win.fullScreen);
     } else if (last == kVkF5 && s.keyF5F6) {

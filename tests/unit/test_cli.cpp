@@ -107,8 +107,9 @@ TEST(RunnerCommandLine, StopsLoopingGamesCleanly) {
 
     // An error that comes every step is written once, with its count at the end; the
     // third error ends the run as a fatal error, with status 3.
-    RResult once = Shell(dir, kRun + " --headless --max-steps 5 loop.kvg a b");
+    RResult once = Shell(dir, kRun + " --headless --max-steps 5 --log=run.log loop.kvg a b");
     EXPECT_EQ(once.status, 0);
+    EXPECT_EQ(ReadText(dir.File("run.log")), once.err);  // --log keeps a copy of standard error
     EXPECT_EQ(once.out, "game end\n");
     size_t reports = 0;
     for (size_t at = 0; (at = once.err.find("undefined_thing", at)) != std::string::npos; ++at) ++reports;
@@ -147,6 +148,7 @@ TEST(RunnerCommandLine, OptionsAndExitStatuses) {
     } cases[] = {
         {"--bogus game.kvg", 2, "kelvra-run: unknown option '--bogus' (see --help)"},
         {"--headles game.kvg", 2, "kelvra-run: unknown option '--headles'; did you mean '--headless'? (see --help)"},
+        {"--fsat game.kvg", 2, "kelvra-run: unknown option '--fsat'; did you mean '--fast'? (see --help)"},
         {"--fast=yes game.kvg", 2, "kelvra-run: --fast takes no value (see --help)"},
         {"", 2, "kelvra-run: no game file given (see --help)"},
         {"--headless missing.kvg", 2, "kelvra-run: cannot open 'missing.kvg': No such file or directory (see --help)"},
