@@ -16,6 +16,10 @@ struct RReplay {
 };
 
 // Reads the text of a replay; `name` leads the error ("replay.txt:12: unknown event 'kye'").
+// The limits of a replay file: its size and the length of one line.
+constexpr int64_t kMaxReplayBytes = 64 << 20;
+constexpr size_t kMaxReplayLine = 4096;
+
 bool ParseReplay(const std::string& text, const std::string& name, RReplay& replay, std::string& error);
 std::string FormatReplay(const RReplay& replay);
 bool LoadReplay(const std::string& path, RReplay& replay, std::string& error);

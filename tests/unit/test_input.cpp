@@ -414,7 +414,7 @@ TEST(PlatformInput, EventsFromTheQueue) {
     const std::vector<RInputEvent> expected = {
         Ev(K::kKeyDown, 160), Ev(K::kKeyDown, 16), Ev(K::kKeyDown, 161), Ev(K::kKeyDown, 16),
         Ev(K::kKeyUp, 160),   Ev(K::kKeyUp, 161),  Ev(K::kKeyUp, 16),    Ev(K::kKeyDown, 8),
-        text("\b"),           Ev(K::kKeyDown, 67), text("\x03"),         text("\xe9?"),
+        text("\b"),           Ev(K::kKeyDown, 67), text("\x03"),         text("\xe9\x80"),  // the code page of the fonts
         Ev(K::kButtonDown, 2), Ev(K::kWheelDown), Ev(K::kClose)};
     EXPECT_EQ(events, expected);
 }
