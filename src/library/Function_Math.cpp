@@ -302,7 +302,8 @@ void Keep(RValue& r, const RValue& v) {
 FN(F_string_letters) { (void)game, (void)argc; Keep<true, false>(r, a[0]); }
 FN(F_string_digits) { (void)game, (void)argc; Keep<false, true>(r, a[0]); }
 FN(F_string_lettersdigits) { (void)game, (void)argc; Keep<true, true>(r, a[0]); }
-// False, with the result left alone, when the result would pass the longest string.
+// False, with the result left alone, when the result would pass the longest string: the
+// occurrences are counted first, so nothing that long is ever built.
 template <bool All>
 bool Replace(RValue& r, const RValue& str, const RValue& sub, const RValue& with) {
     const std::string_view s = str.str.view(), f = sub.str.view(), w = with.str.view();
@@ -310,16 +311,17 @@ bool Replace(RValue& r, const RValue& str, const RValue& sub, const RValue& with
         r = str;
         return true;
     }
+    uint64_t count = 0;
+    for (size_t at = s.find(f); at != std::string_view::npos && (All || count == 0); at = s.find(f, at + f.size())) ++count;
+    if (s.size() - count * f.size() + count * w.size() > kMaxStringLength) return false;
     std::string out;
+    out.reserve(s.size() - count * f.size() + count * w.size());
     size_t from = 0;
-    while (true) {
+    for (uint64_t k = 0; k < count; ++k) {
         const size_t at = s.find(f, from);
-        if (at == std::string_view::npos) break;
-        if (out.size() + (at - from) + w.size() + (s.size() - at - f.size()) > kMaxStringLength) return false;
         out.append(s.substr(from, at - from));
         out.append(w);
         from = at + f.size();
-        if (!All) break;
     }
     out.append(s.substr(from));
     r.SetString(RString(out));

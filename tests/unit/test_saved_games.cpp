@@ -1,5 +1,10 @@
 // Saved games: a save loads back to the same state, every field of it; files that are not
 // saved games, are another game's or are cut short are refused and leave the game as it was.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/time.h>
+#include <unistd.h>
+
 #include "code/Instance_Class.h"
 #include "code/Variable_Main.h"
 #include "platform/Platform_File.h"
@@ -206,4 +211,25 @@ TEST(SavedGames, BadFilesAreRefusedAndChangeNothing) {
     SaveGame(t.game.run, t.dir.File("x.sav"));
     EXPECT_NE(t.game.language.errorLast.find("In secure mode you cannot save game to file"), std::string::npos);
     EXPECT_FALSE(Platform::FileExists(t.dir.File("x.sav")));
+}
+
+// Saving removes what saves of the same file left behind when their process was killed,
+// and nothing that may still be written.
+TEST(SavedGames, SavingRemovesStaleTemporaryFilesOfTheSameFile) {
+    RSaveGame t;
+    const timeval old[2] = {{1000, 0}, {1000, 0}};
+    for (const char* name : {".s.sav.Ab12Cd", ".s.sav.zzzzzz", ".s.sav.locked", ".other.sav.Ab12Cd", ".s.sav.fresh1"}) {
+        t.dir.Write(name, "partial");
+        if (std::string(name) != ".s.sav.fresh1") utimes(t.dir.File(name).c_str(), old);
+    }
+    const int held = open(t.dir.File(".s.sav.locked").c_str(), O_RDONLY);  // a save still being written
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    SaveGame(t.game.run, t.dir.File("s.sav"));
+    EXPECT_TRUE(Platform::FileExists(t.dir.File("s.sav")));
+    EXPECT_FALSE(Platform::PathExists(t.dir.File(".s.sav.Ab12Cd")));
+    EXPECT_FALSE(Platform::PathExists(t.dir.File(".s.sav.zzzzzz")));
+    EXPECT_TRUE(Platform::PathExists(t.dir.File(".s.sav.locked")));
+    EXPECT_TRUE(Platform::PathExists(t.dir.File(".s.sav.fresh1")));  // its writer may not hold its lock yet
+    EXPECT_TRUE(Platform::PathExists(t.dir.File(".other.sav.Ab12Cd")));
+    close(held);
 }
