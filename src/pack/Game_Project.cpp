@@ -24,6 +24,8 @@ const char* const kMaskShapes[] = {"precise", "rectangle", "ellipse", "diamond"}
 // The largest resource and trigger indices a project may use (slot counts go one further).
 constexpr int32_t kMaxIndex = 1000000;
 constexpr int32_t kMaxTriggerIndex = 100000;
+// The largest font a project has drawn from a system font, in points.
+constexpr int32_t kMaxFontSize = 1000;
 const char* const kMaskBoxes[] = {"automatic", "full", "manual"};
 
 // ---------------------------------------------------------------------------------------
@@ -1121,6 +1123,7 @@ CFont CProjectReader::Font(RJsonIn& in) {
     const Json* size = in.Find("atlas_size");
     const std::string atlas = FileField(in, "atlas");
     if (!glyphs) {
+        if (f.size < 1 || f.size > kMaxFontSize) in.Fail("size", "expected 1 to " + std::to_string(kMaxFontSize));
         if (!f.CreateFromSystemFont(f.fontName, f.size, f.bold, f.italic, f.first, f.last))
             in.Fail("font", "no system font '" + f.fontName + "' to draw the glyphs from");
         return f;

@@ -202,6 +202,9 @@ TEST(Project, MistakesNameTheFileAndTheField) {
         {"objects/obj.json", R"({"index": 0, "depth": "deep"})", "objects/obj.json: depth: expected a whole number"},
         {"rooms/rm2.json", R"({"index": 0})", "rooms/rm2.json: index: duplicate index 0 (also in rooms/rm.json)"},
         {"scripts/scr.json", R"({"index": 0})", "scripts/scr.json: code: missing file 'scripts/scr.code'"},
+        {"fonts/fnt.json", R"({"index": 0, "size": 2000000000})", "fonts/fnt.json: size: expected 1 to 1000"},
+        {"objects/obj.json", R"({"index": 1000001})", "objects/obj.json: index: out of range (0 to 1000000)"},
+        {"game.json", R"({"room_order": [0], "code_page": 437})", "game.json: code_page: expected a Windows code page"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file + " " + c.text);
