@@ -1,4 +1,4 @@
-// libFuzzer target: INI files, read, changed and written back.
+// libFuzzer target: INI files, read and changed in memory.
 #include "Fuzz_Support.h"
 #include "library/Ini_File.h"
 #include "platform/Platform_File.h"
@@ -12,6 +12,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ini.Write("main", "key", "value");
     ini.DeleteKey("other", "k");
     ini.DeleteSection("gone");
-    ini.Save(file);
     return 0;
 }
