@@ -39,11 +39,11 @@ bench: deps
 	@for b in build/bench/bench/kelvra-bench*; do [ -x "$$b" ] && "$$b"; done; true
 
 # Coverage-guided fuzzing (clang's libFuzzer) of every reader of outside input: game data,
-# saved games, data-structure texts, replay files, project folders and INI files. The whole
+# saved games, data-structure texts, replay files, project folders, INI files and 3D models. The whole
 # engine is instrumented; each target starts from seeds made from the end-to-end games and
 # runs FUZZ_SECONDS. Only a finding (kept in build/fuzz/findings/) fails the run.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := loader saved_game structure_text replay project ini
+FUZZ_TARGETS := loader saved_game structure_text replay project ini model
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVRA_TESTS=OFF -DKELVRA_FUZZ=ON
 	cmake --build build/fuzz -j$(JOBS) --target $(addprefix fuzz-,$(FUZZ_TARGETS)) fuzz-corpus
@@ -52,7 +52,7 @@ fuzz: deps
 	for t in $(FUZZ_TARGETS); do \
 	  mkdir -p build/fuzz/corpus/$$t && \
 	  echo "fuzz: $$t for $(FUZZ_SECONDS) s" && \
-	  $(HEADLESS_ENV) LSAN_OPTIONS=suppressions=$(CURDIR)/tests/fuzz/lsan.supp \
+	  $(HEADLESS_ENV) LSAN_OPTIONS=suppressions=$(CURDIR)/tests/fuzz/lsan.supp UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	    build/fuzz/tests/fuzz/fuzz-$$t -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2560 -timeout=30 \
 	    -artifact_prefix=build/fuzz/findings/$$t- -print_final_stats=1 build/fuzz/corpus/$$t \
 	    > build/fuzz/$$t.log 2>&1 || { tail -50 build/fuzz/$$t.log; exit 1; }; \

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Fuzz_Support.h"
+#include "graphics/Graphics_3D.h"
 #include "pack/Game_Project.h"
 #include "pack/Game_Writer.h"
 #include "platform/Platform_File.h"
@@ -64,6 +65,15 @@ int main(int argc, char** argv) {
     Seed(out, "replay", "every_kind", "seed 7\n0 key_down left\n1 text \"a\\\"b\"\n2 mouse_move 1.5 2\n3 button_down left\n"
                                       "3 button_up right\n4 wheel_up\n5 joystick_axis 1 0 -32768\n6 close\n");
     Seed(out, "ini", "plain", "\xEF\xBB\xBF; comment\r\n[main]\r\nkey = \"value\"\r\nother=1\r\n[second]\nx=y");
+
+    C3DModel model;
+    for (int kind = 0; kind < 4; ++kind) {
+        RModelRecord r;
+        r.kind = kind;
+        for (size_t v = 0; v < r.values.size(); ++v) r.values[v] = kind * 10 + v * 0.5;
+        model.records.push_back(r);
+    }
+    Seed(out, "model", "four_records", ModelText(model));
 
     RGame& game = SaveFuzzGame();
     const std::string save = Platform::JoinPath(FuzzScratch(), "seed.sav");
