@@ -156,9 +156,16 @@ namespace {
 // (and that is not brand new, in case its writer has not taken the lock yet) is stale.
 void RemoveStaleTemporaries(const std::string& dir, const std::string& prefix) {
     const time_t now = time(nullptr);
-    for (const RDirEntry& e : ListDirectory(dir)) {
-        if (e.directory || e.name.size() != prefix.size() + 6 || e.name.compare(0, prefix.size(), prefix) != 0) continue;
-        const std::string full = JoinPath(dir, e.name);
+    std::vector<std::string> names;  // only the names are read: a large folder costs no stat per file
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            const std::string name = e->d_name;
+            if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0) names.push_back(name);
+        }
+        closedir(d);
+    }
+    for (const std::string& name : names) {
+        const std::string full = JoinPath(dir, name);
         const int fd = open(full.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (fd < 0) continue;
         struct stat st {};
