@@ -39,9 +39,10 @@ bench: deps
 	@for b in build/bench/bench/kelvra-bench*; do [ -x "$$b" ] && "$$b"; done; true
 
 # Coverage-guided fuzzing (clang's libFuzzer) of every reader of outside input: game data,
-# saved games, data-structure texts, replay files, project folders, INI files and 3D models. The whole
-# engine is instrumented; each target starts from seeds made from the end-to-end games and
-# runs FUZZ_SECONDS. Only a finding (kept in build/fuzz/findings/) fails the run.
+# saved games, data-structure texts, replay files, project folders, INI files and 3D
+# models. The whole engine is instrumented; each target starts from seeds made from the
+# end-to-end games and runs FUZZ_SECONDS, after the inputs of earlier findings (tests/fuzz/regressions/TARGET/).
+# Only a finding (kept in build/fuzz/findings/) fails the run.
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := loader saved_game structure_text replay project ini model
 fuzz: deps
@@ -55,6 +56,7 @@ fuzz: deps
 	  $(HEADLESS_ENV) LSAN_OPTIONS=suppressions=$(CURDIR)/tests/fuzz/lsan.supp UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	    build/fuzz/tests/fuzz/fuzz-$$t -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2560 -timeout=30 \
 	    -artifact_prefix=build/fuzz/findings/$$t- -print_final_stats=1 build/fuzz/corpus/$$t \
+	    $$(ls -d tests/fuzz/regressions/$$t 2>/dev/null) \
 	    > build/fuzz/$$t.log 2>&1 || { tail -50 build/fuzz/$$t.log; exit 1; }; \
 	  grep -E "^(#[0-9]+.*DONE|stat::number_of_executed_units|stat::peak_rss_mb)" build/fuzz/$$t.log; \
 	done

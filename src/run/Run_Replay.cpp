@@ -164,6 +164,10 @@ bool ParseArguments(const std::vector<RToken>& t, RInputEvent& e, std::string& e
         }
         case K::kText:
             if (!t[2].quoted) return bad("text, expected a quoted string:", t[2].text);
+            if (t[2].text.size() > kMaxReplayText) {
+                error = "text longer than " + std::to_string(kMaxReplayText) + " characters";
+                return false;
+            }
             e.text = t[2].text;
             return true;
         case K::kMouseMove:

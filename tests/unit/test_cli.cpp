@@ -202,7 +202,7 @@ TEST(RunnerCommandLine, RefusesInputsThatNeverEnd) {
     CScratchDir dir;
     dir.Write("game.kvg", BuildGameFile(MarkerGame(), 9));
     ASSERT_EQ(mkfifo(dir.File("fifo.kvg").c_str(), 0600), 0);
-    dir.Write("long.replay", std::string(5000, ' ') + "\n");
+    dir.Write("long.replay", std::string(70000, ' ') + "\n");
     dir.Write("marked.replay", "\xEF\xBB\xBFseed 5\n");
     struct Case {
         std::string args;
@@ -211,7 +211,7 @@ TEST(RunnerCommandLine, RefusesInputsThatNeverEnd) {
     } cases[] = {
         {"--headless fifo.kvg", 1, "Error: Cannot read the game file."},
         {"--headless --replay /dev/zero game.kvg", 2, "kelvra-run: /dev/zero: cannot open the file (a regular file is needed)"},
-        {"--headless --replay long.replay game.kvg", 2, "kelvra-run: long.replay:1: line longer than 4096 characters"},
+        {"--headless --replay long.replay game.kvg", 2, "kelvra-run: long.replay:1: line longer than 65536 characters"},
         {"--headless --replay marked.replay game.kvg", 0, ""},
     };
     for (const Case& c : cases) {

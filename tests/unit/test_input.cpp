@@ -294,6 +294,15 @@ TEST(Replay, RoundTrip) {
     EXPECT_TRUE(back.hasSeed);
     EXPECT_EQ(back.events, r.events);
     EXPECT_FALSE(LoadReplay(dir.File("missing.txt"), back, error));
+    // The longest text, each byte escaped when written, still reads back (found by fuzzing:
+    // a written line was longer than a line may be); a longer one is refused when read.
+    RReplay longest;
+    longest.events = {{0, Ev(K::kText)}};
+    longest.events[0].second.text = std::string(kMaxReplayText, '\xff');
+    ASSERT_TRUE(ParseReplay(FormatReplay(longest), "x", back, error)) << error;
+    EXPECT_EQ(back.events, longest.events);
+    EXPECT_FALSE(ParseReplay("0 text \"" + std::string(kMaxReplayText + 1, 'a') + "\"\n", "x", back, error));
+    EXPECT_EQ(error, "x:1: text longer than 4096 characters");
     // Every named key reads back as itself.
     for (int32_t vk = 0; vk < 256; ++vk) {
         if (ReplayKeyName(vk).empty()) continue;
