@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "library/Included_Files.h"
 #include "platform/Platform_File.h"
 #include "run/Instance_Main.h"
 #include "run/Run_Main.h"
@@ -21,14 +20,22 @@ const std::string& FuzzScratch() {
     return path;
 }
 
+void MakeFuzzTemporaryDirectory(RTempDirectory& t) {
+    static CSilentDialogs dialogs;
+    const std::string base = FuzzScratch();
+    const std::string line = base + "\n";
+    Platform::WriteFile(Platform::JoinPath(base, "tempdir.txt"), line.data(), line.size());
+    RRandom random;
+    CreateTemporaryDirectory(t, random, base, dialogs);  // "tempdir.txt" names the base
+}
+
 RGame& SaveFuzzGame() {
     static RGame* game = [] {
         static CSilentDialogs dialogs;
         auto* g = new RGame();  // lives as long as the process
         g->graphics.dialogs = &dialogs;
         g->language.showErrors = false;
-        RRandom random;
-        CreateTemporaryDirectory(g->files.tempDir, random, "", dialogs);
+        MakeFuzzTemporaryDirectory(g->files.tempDir);
         RResources& r = g->resources;
         r.gameId = 77;
         r.objects.resize(1);

@@ -9,6 +9,7 @@
 
 #include "code/Code_Function.h"
 #include "game/Game_State.h"
+#include "library/Included_Files.h"
 #include "platform/Platform_Dialog.h"
 
 class CSilentDialogs : public IDialogs {
@@ -19,6 +20,8 @@ public:
 
 // A folder of this process, removed when it exits.
 const std::string& FuzzScratch();
+// A run's temporary directory made inside that folder, so it goes with it.
+void MakeFuzzTemporaryDirectory(RTempDirectory& t);
 // A game with one object, two rooms (the second persistent, both visited) and an instance
 // in each, running in the first room; it lives for the whole process.
 RGame& SaveFuzzGame();

@@ -6,14 +6,12 @@
 #include "Fuzz_Support.h"
 #include "data/Support_Stream.h"
 #include "game/Game_Startup.h"
-#include "library/Included_Files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static CSilentDialogs dialogs;
     static RTempDirectory temp = [] {
         RTempDirectory t;
-        RRandom r;
-        CreateTemporaryDirectory(t, r, FuzzScratch(), dialogs);
+        MakeFuzzTemporaryDirectory(t);
         return t;
     }();
     RGame game;
