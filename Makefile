@@ -38,15 +38,28 @@ bench: deps
 	cmake --build build/bench -j$(JOBS)
 	@for b in build/bench/bench/kelvra-bench*; do [ -x "$$b" ] && "$$b"; done; true
 
-# Coverage-guided fuzzing of the game data loader (clang's libFuzzer).
+# Coverage-guided fuzzing (clang's libFuzzer) of every reader of outside input: game data,
+# saved games, data-structure texts, replay files, project folders, INI files and 3D
+# models. The whole engine is instrumented; each target starts from seeds made from the
+# end-to-end games and runs FUZZ_SECONDS, after the inputs of earlier findings (tests/fuzz/regressions/TARGET/).
+# Only a finding (kept in build/fuzz/findings/) fails the run.
 FUZZ_SECONDS ?= 60
+FUZZ_TARGETS := loader saved_game structure_text replay project ini model
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVRA_TESTS=OFF -DKELVRA_FUZZ=ON
-	cmake --build build/fuzz -j$(JOBS) --target fuzz-loader kelvra-pack
-	mkdir -p build/fuzz/corpus
-	build/fuzz/kelvra-pack examples/demo -o build/fuzz/demo.kvg
-	tail -c +1896453 build/fuzz/demo.kvg > build/fuzz/corpus/demo  # the data after the magic number
-	build/fuzz/tests/fuzz/fuzz-loader -max_total_time=$(FUZZ_SECONDS) build/fuzz/corpus
+	cmake --build build/fuzz -j$(JOBS) --target $(addprefix fuzz-,$(FUZZ_TARGETS)) fuzz-corpus
+	rm -rf build/fuzz/corpus && mkdir -p build/fuzz/findings
+	ASAN_OPTIONS=detect_leaks=0 build/fuzz/tests/fuzz/fuzz-corpus build/fuzz/corpus tests/games/* examples/*
+	for t in $(FUZZ_TARGETS); do \
+	  mkdir -p build/fuzz/corpus/$$t && \
+	  echo "fuzz: $$t for $(FUZZ_SECONDS) s" && \
+	  $(HEADLESS_ENV) LSAN_OPTIONS=suppressions=$(CURDIR)/tests/fuzz/lsan.supp UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	    build/fuzz/tests/fuzz/fuzz-$$t -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2560 -timeout=30 \
+	    -artifact_prefix=build/fuzz/findings/$$t- -print_final_stats=1 build/fuzz/corpus/$$t \
+	    $$(ls -d tests/fuzz/regressions/$$t 2>/dev/null) \
+	    > build/fuzz/$$t.log 2>&1 || { tail -50 build/fuzz/$$t.log; exit 1; }; \
+	  grep -E "^(#[0-9]+.*DONE|stat::number_of_executed_units|stat::peak_rss_mb)" build/fuzz/$$t.log; \
+	done
 
 # Installs under PREFIX (default /usr/local); DESTDIR stages it for a package. The file
 # type and the desktop entry take effect once the system's databases are brought up to date.

@@ -249,6 +249,25 @@ int main(int argc, char** argv) {
         Row("list: sort 1,000,000 reals", sorting, luaSorting);
     }
 
+    if (only.empty() || only == "create") {
+        // Each new list takes the lowest empty slot; with every slot in use that is the end.
+        constexpr int kLists = 400000;
+        RCall create(game, "ds_list_create"), destroy(game, "ds_list_destroy");
+        bool made = false;
+        const double creating = BestMs(
+            [&] {
+                for (int i = 0; made && i < kLists; ++i) destroy.args[0] = double(i), destroy(1);
+                made = true;
+            },
+            [&] {
+                for (int i = 0; i < kLists; ++i)
+                    if (create(0).real != i) std::fprintf(stderr, "create: list %d in another slot\n", i), failed = true, i = kLists;
+            });
+        const double luaCreating = BestMs([&] { Run(L, "LISTS = nil collectgarbage()", &failed); },
+                                          [&] { Run(L, "local t = {} for i = 1, 400000 do t[i] = {} end LISTS = t", &failed); });
+        Row("create 400,000 lists", creating, luaCreating);
+    }
+
     lua_close(L);
     return failed ? 1 : 0;
 }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -14,6 +15,7 @@
 #include "library/Included_Files.h"
 #include "pack/Game_Project.h"
 #include "pack/Game_Writer.h"
+#include "platform/Platform_CodePage.h"
 #include "platform/Platform_Dialog.h"
 #include "platform/Platform_File.h"
 
@@ -22,7 +24,7 @@ namespace {
 const char kUsage[] =
     "usage: kelvra-pack PROJECT -o FILE [--executable] [--runner RUNNER]\n"
     "       kelvra-pack GAMEFILE -o FILE [--executable] [--runner RUNNER]\n"
-    "       kelvra-pack --unpack GAMEFILE DIR\n"
+    "       kelvra-pack --unpack GAMEFILE DIR [--code-page N]\n"
     "       kelvra-pack --info GAMEFILE\n"
     "\n"
     "  PROJECT -o FILE      pack a project folder into a game file, started with kelvra-run\n"
@@ -30,6 +32,8 @@ const char kUsage[] =
     "  --executable         write a program that runs the game by itself: a copy of the\n"
     "                       runner (kelvra-run beside kelvra-pack, or RUNNER) with the game\n"
     "  --unpack GAMEFILE DIR  write any game as a project folder (DIR must be new or empty)\n"
+    "  --code-page N        the code page of the game's texts, 1250 to 1258 (1252); project\n"
+    "                       files are UTF-8\n"
     "  --info GAMEFILE      show the game id, the settings and the resources of a game\n"
     "  --help, --version\n";
 
@@ -101,6 +105,8 @@ int CommandPack(const std::string& input, const std::string& output, bool exe, c
             data = out.Bytes();
         } catch (const EProjectError& e) {
             return Fail(std::string(e.what()));
+        } catch (const std::exception& e) {
+            return Fail("cannot pack '" + input + "': " + e.what());
         }
     } else {
         std::string error;
@@ -128,7 +134,7 @@ int WithLoadedGame(const std::string& path, F use) {
     if (ok) {
         try {
             status = use(game);
-        } catch (const EProjectError& e) {
+        } catch (const std::exception& e) {
             status = Fail(e.what());
         }
     }
@@ -189,9 +195,16 @@ int main(int argc, char** argv) {
         return WithLoadedGame(args[1], PrintInfo);
     }
     if (first == "--unpack") {
-        if (args.size() != 3) return UsageError("--unpack takes a game file and a folder");
+        int32_t codePage = Platform::kDefaultCodePage;
+        if (args.size() == 5 && args[3] == "--code-page") {
+            char* end = nullptr;
+            codePage = static_cast<int32_t>(std::strtol(args[4].c_str(), &end, 10));
+            if (*end || !Platform::CodePageKnown(codePage)) return UsageError("--code-page takes 1250 to 1258");
+        } else if (args.size() != 3) {
+            return UsageError("--unpack takes a game file and a folder");
+        }
         return WithLoadedGame(args[1], [&](const RGame& game) {
-            WriteProject(game.resources, game.files.tempDir.path, args[2]);
+            WriteProject(game.resources, game.files.tempDir.path, args[2], codePage);
             return 0;
         });
     }
@@ -210,5 +223,11 @@ int main(int argc, char** argv) {
     if (input.empty()) return UsageError("no project folder or game file given");
     if (output.empty()) return UsageError("no output file given (-o FILE)");
     if (!Platform::PathExists(input)) return Fail("no such project folder or game file: '" + input + "'");
+    // The output must not replace what is read, nor land among the project's own files.
+    const std::string out = Platform::ResolvedPath(output), in = Platform::ResolvedPath(input);
+    if (Platform::DirectoryExists(input) && (out == in || out.starts_with(in + "/")))
+        return Fail("the output '" + output + "' lies inside the project folder '" + input + "'");
+    if (out == in || (!runner.empty() && out == Platform::ResolvedPath(runner)))
+        return Fail("the output '" + output + "' is one of the inputs");
     return CommandPack(input, output, exe, runner);
 }

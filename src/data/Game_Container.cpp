@@ -1,5 +1,6 @@
 #include "data/Game_Container.h"
 
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -14,6 +15,8 @@ int64_t FindGameData(CStream& file) {
 }
 
 bool FileHasGameData(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return false;  // a FIFO would block
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     in.seekg(0, std::ios::end);

@@ -162,6 +162,8 @@ bool ReadRooms(RGame& game, CStream& body) {
     if (!ReadRecords(game, kRooms, body, game.resources.rooms)) return false;
     game.resources.lastInstanceId = body.ReadInt();
     game.resources.lastTileId = body.ReadInt();
+    for (int32_t counter : {game.resources.lastInstanceId, game.resources.lastTileId})
+        if (counter < 0 || counter > RResources::kMaxIdCounter) return false;
     return true;
 }
 
@@ -359,5 +361,5 @@ void Cleanup(RGame& game) {
     FreeAllInstances(game.run);
     DeviceRelease(game.graphics);
     ReleaseSound(game.sound);
-    RemoveExportedIncludedFiles(game.resources, game.files);
+    RemoveExportedIncludedFiles(game.resources);
 }

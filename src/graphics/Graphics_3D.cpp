@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <sstream>
 
@@ -280,7 +281,8 @@ bool ReadModelText(const std::string& text, C3DModel& m) {
     for (int64_t i = 0; i < static_cast<int64_t>(count); ++i) {
         RModelRecord r;
         double kind = 0;
-        if (!(in >> kind)) return false;
+        // A kind no whole 32-bit number can hold makes the text not a model.
+        if (!(in >> kind) || !(kind >= INT32_MIN && kind <= INT32_MAX)) return false;
         r.kind = static_cast<int32_t>(kind);
         for (double& v : r.values)
             if (!(in >> v)) return false;

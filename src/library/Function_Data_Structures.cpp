@@ -35,6 +35,16 @@ template <> std::vector<std::unique_ptr<CDS_Map>>& Table(RDataStructures& d) { r
 template <> std::vector<std::unique_ptr<CDS_Priority>>& Table(RDataStructures& d) { return d.priorities; }
 template <> std::vector<std::unique_ptr<CDS_Grid>>& Table(RDataStructures& d) { return d.grids; }
 
+template <class T> constexpr size_t kTableIndex = 0;
+template <> constexpr size_t kTableIndex<CDS_Queue> = 1;
+template <> constexpr size_t kTableIndex<CDS_List> = 2;
+template <> constexpr size_t kTableIndex<CDS_Map> = 3;
+template <> constexpr size_t kTableIndex<CDS_Priority> = 4;
+template <> constexpr size_t kTableIndex<CDS_Grid> = 5;
+
+template <class T>
+std::set<size_t>& FreeSlots(RDataStructures& d) { return d.freeSlots[kTableIndex<T>]; }
+
 // The slot an id names, or -1 after reporting that it does not exist.
 template <class T>
 int64_t Slot(RLanguage& language, RDataStructures& dataStructures, const RValue& id) {
@@ -57,11 +67,12 @@ T* Get(RLanguage& language, RDataStructures& dataStructures, const RValue& id) {
 template <class T>
 double Place(RDataStructures& dataStructures, std::unique_ptr<T> c) {
     auto& table = Table<T>(dataStructures);
-    for (size_t i = 0; i < table.size(); ++i) {
-        if (!table[i]) {
-            table[i] = std::move(c);
-            return static_cast<double>(i);
-        }
+    std::set<size_t>& free = FreeSlots<T>(dataStructures);
+    if (!free.empty()) {
+        const size_t i = *free.begin();
+        free.erase(free.begin());
+        table[i] = std::move(c);
+        return static_cast<double>(i);
     }
     table.push_back(std::move(c));
     return static_cast<double>(table.size() - 1);
@@ -93,7 +104,9 @@ void F_Create(DS_ARGS) {
 template <class T>
 void F_Destroy(DS_ARGS) {
     const int64_t i = Slot<T>(game.language, game.dataStructures, a[0]);
-    if (i >= 0) Table<T>(game.dataStructures)[static_cast<size_t>(i)].reset();
+    if (i < 0) return;
+    Table<T>(game.dataStructures)[static_cast<size_t>(i)].reset();
+    FreeSlots<T>(game.dataStructures).insert(static_cast<size_t>(i));
 }
 
 template <class T>

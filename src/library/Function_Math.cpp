@@ -262,8 +262,9 @@ FN(F_string_delete) {
     r.SetString(RString(out));
 }
 FN(F_string_insert) {
-    (void)game, (void)argc;
+    (void)argc;
     const std::string_view sub = a[0].str.view(), s = a[1].str.view();
+    if (sub.size() + s.size() > kMaxStringLength) return RuntimeError(game.language, "String too long.", false);
     const int64_t index = std::clamp<int64_t>(RoundToInt64(a[2].real), 1, static_cast<int64_t>(s.size()) + 1);
     std::string out(s);
     out.insert(static_cast<size_t>(index - 1), sub);
@@ -301,28 +302,36 @@ void Keep(RValue& r, const RValue& v) {
 FN(F_string_letters) { (void)game, (void)argc; Keep<true, false>(r, a[0]); }
 FN(F_string_digits) { (void)game, (void)argc; Keep<false, true>(r, a[0]); }
 FN(F_string_lettersdigits) { (void)game, (void)argc; Keep<true, true>(r, a[0]); }
+// False, with the result left alone, when the result would pass the longest string: the
+// occurrences are counted first, so nothing that long is ever built.
 template <bool All>
-void Replace(RValue& r, const RValue& str, const RValue& sub, const RValue& with) {
+bool Replace(RValue& r, const RValue& str, const RValue& sub, const RValue& with) {
     const std::string_view s = str.str.view(), f = sub.str.view(), w = with.str.view();
     if (f.empty()) {
         r = str;
-        return;
+        return true;
     }
+    uint64_t count = 0;
+    for (size_t at = s.find(f); at != std::string_view::npos && (All || count == 0); at = s.find(f, at + f.size())) ++count;
+    if (s.size() - count * f.size() + count * w.size() > kMaxStringLength) return false;
     std::string out;
+    out.reserve(s.size() - count * f.size() + count * w.size());
     size_t from = 0;
-    while (true) {
+    for (uint64_t k = 0; k < count; ++k) {
         const size_t at = s.find(f, from);
-        if (at == std::string_view::npos) break;
         out.append(s.substr(from, at - from));
         out.append(w);
         from = at + f.size();
-        if (!All) break;
     }
     out.append(s.substr(from));
     r.SetString(RString(out));
+    return true;
 }
-FN(F_string_replace) { (void)game, (void)argc; Replace<false>(r, a[0], a[1], a[2]); }
-FN(F_string_replace_all) { (void)game, (void)argc; Replace<true>(r, a[0], a[1], a[2]); }
+template <bool All>
+FN(F_Replace) {
+    (void)argc;
+    if (!Replace<All>(r, a[0], a[1], a[2])) RuntimeError(game.language, "String too long.", false);
+}
 FN(F_string_count) {
     (void)game, (void)argc;
     const std::string_view f = a[0].str.view(), s = a[1].str.view();
@@ -418,8 +427,8 @@ const RFunctionDefinition<RLibraryCalls> kFunctions[] = {
     {"string_letters", Fn<F_string_letters>, 1},
     {"string_digits", Fn<F_string_digits>, 1},
     {"string_lettersdigits", Fn<F_string_lettersdigits>, 1},
-    {"string_replace", Fn<F_string_replace>, 3},
-    {"string_replace_all", Fn<F_string_replace_all>, 3},
+    {"string_replace", Fn<F_Replace<false>>, 3},
+    {"string_replace_all", Fn<F_Replace<true>>, 3},
     {"string_count", Fn<F_string_count>, 2},
     {"point_distance", Fn<F_point_distance>, 4},
     {"point_direction", Fn<F_point_direction>, 4},

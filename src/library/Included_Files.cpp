@@ -5,6 +5,7 @@
 #include "code/Code_Error.h"
 #include "code/Code_State.h"
 #include "data/Support_Stream.h"
+#include "library/File_Names.h"
 #include "library/Function_File.h"
 #include "library/Function_Math.h"
 #include "platform/Platform_Dialog.h"
@@ -28,20 +29,6 @@ bool MakeUnder(RTempDirectory& t, RRandom& rnd, const std::string& base) {
     }
     return false;
 }
-
-void RemoveTree(const std::string& dir, const std::string& root) {
-    if (!Platform::DirectoryExists(dir)) return;
-    const bool inside = dir.compare(0, root.size(), root) == 0;
-    for (const Platform::RDirEntry& e : Platform::ListDirectory(dir)) {
-        if (e.name == "." || e.name == "..") continue;
-        std::string full = Platform::JoinPath(dir, e.name);
-        if (e.directory) RemoveTree(full, root);
-        else if (inside) Platform::DeleteFile(full);  // links are removed, never followed
-    }
-    Platform::RemoveDirectory(dir);
-}
-
-bool HasSeparator(const std::string& name) { return name.find_first_of("\\/") != std::string::npos; }
 
 std::string FirstLine(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
@@ -89,7 +76,7 @@ void CreateTemporaryDirectory(RTempDirectory& t, RRandom& rnd, const std::string
 
 void RemoveTemporaryDirectory(RTempDirectory& t) {
     if (t.path.empty()) return;
-    RemoveTree(t.path, t.path);
+    Platform::RemoveTree(t.path);
     t.path.clear();
 }
 
@@ -119,32 +106,43 @@ int FindIncludedFile(const std::vector<CDataFile>& files, const std::string& nam
     return -1;
 }
 
-void WriteIncludedFile(const CDataFile& f, const std::string& path) {
-    if (!f.dataPresent) return;
-    if (Platform::PathExists(path) && !f.overwrite) return;
-    Platform::WriteFile(path, f.data.data(), f.data.size());  // failures are silent
+bool WriteIncludedFile(const CDataFile& f, const std::string& path) {
+    if (!f.dataPresent) return false;
+    if (Platform::PathExists(path) && !f.overwrite) return false;
+    return Platform::WriteFile(path, f.data.data(), f.data.size());  // failures are silent
 }
+
+namespace {
+
+// The name stays inside its folder whatever it holds: drive letters, "..", either separator.
+std::string InFolder(const std::string& folder, const std::string& name) {
+    return Platform::MapPath(Platform::JoinPath(folder, Platform::ConfinedPath(name)));
+}
+
+}  // namespace
 
 void ExportIncludedFile(RLanguage& language, RFiles& files, CDataFile& f) {
     if (!f.dataPresent || f.exportKind == 0) return;
-    if (files.secureMode && HasSeparator(f.fileName)) {
+    if (files.secureMode && HasFolderPart(f.fileName)) {
         RuntimeError(language, "In secure mode you cannot export a data file to " + f.fileName, false);
         return;
     }
     std::string target;
     switch (f.exportKind) {
-        case 1: target = Platform::MapPath(files.tempDir.path + "/" + f.fileName); break;
-        case 3:
+        case 1: target = InFolder(files.tempDir.path, f.fileName); break;
+        case 3: {
             if (files.secureMode) {
                 RuntimeError(language, "In secure mode you cannot export a data file to an indicated directory.", false);
                 return;
             }
-            Platform::CreateDirectories(Platform::MapPath(f.exportFolder));
-            target = Platform::MapPath(f.exportFolder + "\\" + f.fileName);
+            const std::string folder = Platform::MapPath(f.exportFolder);
+            Platform::CreateDirectories(folder);
+            target = InFolder(folder, f.fileName);
             break;
-        default: target = Platform::MapPath(f.fileName); break;
+        }
+        default: target = Platform::AbsolutePath(InFolder("", f.fileName)); break;
     }
-    WriteIncludedFile(f, target);
+    if (WriteIncludedFile(f, target)) f.exportedTo = target;
     if (f.freeAfterExport) f.ReleaseData();
 }
 
@@ -153,18 +151,10 @@ bool ExportAllIncludedFiles(RLanguage& language, RResources& resources, RFiles& 
     return true;
 }
 
-void RemoveExportedIncludedFiles(RResources& resources, RFiles& files) {
-    for (const CDataFile& f : resources.includedFiles) {
-        if (!f.removeAtEnd) continue;
-        if (files.secureMode && HasSeparator(f.fileName)) continue;
-        switch (f.exportKind) {
-            case 1: Platform::DeleteFile(Platform::MapPath(files.tempDir.path + "/" + f.fileName)); break;
-            case 2: Platform::DeleteFile(Platform::MapPath(f.fileName)); break;
-            case 3:
-                if (!files.secureMode) Platform::DeleteFile(Platform::MapPath(f.exportFolder + "\\" + f.fileName));
-                break;
-            default: break;
-        }
+void RemoveExportedIncludedFiles(RResources& resources) {
+    for (CDataFile& f : resources.includedFiles) {
+        if (f.removeAtEnd && !f.exportedTo.empty()) Platform::DeleteFile(f.exportedTo);
+        f.exportedTo.clear();
     }
 }
 

@@ -35,10 +35,13 @@ bool LoadIncludedFiles(std::vector<CDataFile>& files, CStream& body);
 int FindIncludedFile(const std::vector<CDataFile>& files, const std::string& name);
 // Writes a file to its export place, as at start.
 void ExportIncludedFile(RLanguage& language, RFiles& files, CDataFile& f);
-// Writes a file's bytes to a host path when it has them and overwriting is allowed.
-void WriteIncludedFile(const CDataFile& f, const std::string& path);
+// Writes a file's bytes to a host path when it has them and overwriting is allowed; true
+// when the file was written.
+bool WriteIncludedFile(const CDataFile& f, const std::string& path);
 bool ExportAllIncludedFiles(RLanguage& language, RResources& resources, RFiles& files);
-void RemoveExportedIncludedFiles(RResources& resources, RFiles& files);
+// Deletes the files marked for removal that this run exported; a file it did not write
+// (one the user had, kept because overwriting was off) stays.
+void RemoveExportedIncludedFiles(RResources& resources);
 
 // The game-code side: each reports its own run-time error.
 void ExportIncludeFileByName(RLanguage& language, RResources& resources, RFiles& files, const std::string& fname);

@@ -1156,4 +1156,5 @@ void RDataStructures::Clear() {
     maps.clear();
     priorities.clear();
     grids.clear();
+    for (std::set<size_t>& f : freeSlots) f.clear();
 }

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -354,6 +356,9 @@ struct RDataStructures {
     std::vector<std::unique_ptr<CDS_Map>> maps;
     std::vector<std::unique_ptr<CDS_Priority>> priorities;
     std::vector<std::unique_ptr<CDS_Grid>> grids;
+    // The empty slots of each table above (in that order) below its end, so that a new
+    // container finds the lowest one without a scan.
+    std::array<std::set<size_t>, 6> freeSlots;
 
     // Frees every container; the precision stays.
     void Clear();

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/Platform_CodePage.h"
 #include "platform/Platform_File.h"
 #include "platform/Platform_Png.h"
 #include "resources/Resource_Tables.h"
@@ -20,6 +21,11 @@ const char* const kKindFolders[kResourceKinds] = {"sounds", "sprites", "backgrou
 const char* const kEventTypeNames[kEventTypes] = {"create", "destroy", "alarm", "step", "collision", "keyboard",
                                                   "mouse", "other", "draw", "keypress", "keyrelease", "trigger"};
 const char* const kMaskShapes[] = {"precise", "rectangle", "ellipse", "diamond"};
+// The largest resource and trigger indices a project may use (slot counts go one further).
+constexpr int32_t kMaxIndex = 1000000;
+constexpr int32_t kMaxTriggerIndex = 100000;
+// The largest font a project has drawn from a system font, in points.
+constexpr int32_t kMaxFontSize = 1000;
 const char* const kMaskBoxes[] = {"automatic", "full", "manual"};
 
 // ---------------------------------------------------------------------------------------
@@ -42,6 +48,54 @@ std::string SafeFilePart(const std::string& name) {
 std::string Lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
+}
+
+// ---------------------------------------------------------------------------------------
+// Texts: project files are UTF-8, the game's texts bytes of its code page.
+
+const char kUtf8Mark[] = "\xEF\xBB\xBF";
+
+std::string CodePageName(int32_t codePage) { return "Windows-" + std::to_string(codePage); }
+
+// Every text of a JSON value, keys included, from the code page to UTF-8.
+Json TextsToUtf8(const Json& j, int32_t codePage) {
+    if (j.is_string()) return Platform::CodePageToUtf8(j.get<std::string>(), codePage);
+    if (j.is_array()) {
+        Json out = Json::array();
+        for (const Json& x : j) out.push_back(TextsToUtf8(x, codePage));
+        return out;
+    }
+    if (j.is_object()) {
+        Json out = Json::object();
+        for (auto it = j.begin(); it != j.end(); ++it) out[Platform::CodePageToUtf8(it.key(), codePage)] = TextsToUtf8(it.value(), codePage);
+        return out;
+    }
+    return j;
+}
+
+std::string TextToCodePage(const std::string& text, int32_t codePage, const std::string& file, const std::string& field) {
+    std::string out;
+    if (!Platform::Utf8ToCodePage(text, out, codePage))
+        throw EProjectError(file, field, "'" + text + "' has characters that " + CodePageName(codePage) + " does not have");
+    return out;
+}
+
+// The inverse, naming the field of a text the code page cannot hold.
+Json TextsToCodePage(const Json& j, int32_t codePage, const std::string& file, const std::string& field = "") {
+    const auto at = [&](const std::string& key) { return field.empty() ? key : field + "." + key; };
+    if (j.is_string()) return TextToCodePage(j.get<std::string>(), codePage, file, field);
+    if (j.is_array()) {
+        Json out = Json::array();
+        for (size_t i = 0; i < j.size(); ++i) out.push_back(TextsToCodePage(j[i], codePage, file, field + "[" + std::to_string(i) + "]"));
+        return out;
+    }
+    if (j.is_object()) {
+        Json out = Json::object();
+        for (auto it = j.begin(); it != j.end(); ++it)
+            out[TextToCodePage(it.key(), codePage, file, at(it.key()))] = TextsToCodePage(it.value(), codePage, file, at(it.key()));
+        return out;
+    }
+    return j;
 }
 
 // The resources of one kind as the project sees them: names by index and back.
@@ -413,8 +467,8 @@ bool ParseEventKey(const std::string& key, const RNames& names, int& type, int32
 
 class CProjectWriter {
 public:
-    CProjectWriter(const RResources& resources, const std::string& tempDir, const std::string& dir)
-        : resources_(resources), tempDir_(tempDir), dir_(dir) {}
+    CProjectWriter(const RResources& resources, const std::string& tempDir, const std::string& dir, int32_t codePage)
+        : resources_(resources), tempDir_(tempDir), dir_(dir), codePage_(codePage) {}
 
     void Write();
 
@@ -422,6 +476,7 @@ private:
     const RResources& resources_;
     const std::string& tempDir_;  // where the package files of the loaded game are
     std::string dir_;
+    int32_t codePage_;
     RNames names_;
     std::array<std::vector<std::string>, kResourceKinds> stems_;  // file stem per slot
 
@@ -430,8 +485,10 @@ private:
         Platform::CreateDirectories(Platform::DirectoryOf(path));
         if (!Platform::WriteFile(path, data, size)) throw EProjectError(path, "", "cannot write the file");
     }
-    void Text(const std::string& rel, const std::string& text) { Bytes(rel, text.data(), text.size()); }
-    void JsonFile(const std::string& rel, const Json& j) { Text(rel, j.dump(2) + "\n"); }
+    void Utf8(const std::string& rel, const std::string& utf8) { Bytes(rel, utf8.data(), utf8.size()); }
+    // A game text (code) as a UTF-8 file.
+    void Text(const std::string& rel, const std::string& text) { Utf8(rel, Platform::CodePageToUtf8(text, codePage_)); }
+    void JsonFile(const std::string& rel, const Json& j) { Utf8(rel, TextsToUtf8(j, codePage_).dump(2) + "\n"); }
     void Png(const std::string& rel, int w, int h, const std::vector<uint32_t>& pixels) {
         std::vector<uint8_t> png;
         if (!Platform::EncodePngExact(w, h, pixels, png)) throw EProjectError(rel, "", "cannot encode the image");
@@ -736,6 +793,7 @@ void CProjectWriter::Write() {
 
     Json g;
     g["format"] = 1;
+    if (codePage_ != Platform::kDefaultCodePage) g["code_page"] = codePage_;
     g["game_id"] = resources_.gameId;
     g["application_id"] = StreamToHex(CStream(std::vector<uint8_t>(resources_.applicationId.begin(), resources_.applicationId.end())));
     if (resources_.debugMode) g["debug_mode"] = true;
@@ -828,7 +886,7 @@ void CProjectWriter::Write() {
 
 class CProjectReader {
 public:
-    explicit CProjectReader(const std::string& dir) : dir_(dir) {}
+    explicit CProjectReader(const std::string& dir) : dir_(dir), realDir_(Platform::ResolvedPath(dir)) {}
     RGameFileContent Read();
 
 private:
@@ -838,6 +896,8 @@ private:
         Json json;
     };
     std::string dir_;
+    std::string realDir_;  // with links resolved: no file of the project may lead outside it
+    int32_t codePage_ = Platform::kDefaultCodePage;
     RNames names_;
     std::array<std::vector<REntry>, kResourceKinds> entries_;
     int32_t* lastInstanceId_ = nullptr;  // instances and tiles placed without ids get the next ones
@@ -849,21 +909,35 @@ private:
             ("/" + rel + "/").find("/../") != std::string::npos)
             in.Fail(field, "'" + rel + "' is not a path inside the project");
         std::vector<uint8_t> bytes;
-        if (!Platform::FileExists(Platform::JoinPath(dir_, rel)) || !Platform::ReadFile(Platform::JoinPath(dir_, rel), bytes))
-            in.Fail(field, "missing file '" + rel + "'");
+        if (!Platform::FileExists(Platform::JoinPath(dir_, rel))) in.Fail(field, "missing file '" + rel + "'");
+        if (!Inside(rel)) in.Fail(field, "'" + rel + "' is a link that leads outside the project");
+        if (!Platform::ReadFile(Platform::JoinPath(dir_, rel), bytes)) in.Fail(field, "cannot read '" + rel + "'");
         return bytes;
     }
+    bool Inside(const std::string& rel) const {
+        const std::string real = Platform::ResolvedPath(Platform::JoinPath(dir_, rel));
+        return real.size() > realDir_.size() && real.compare(0, realDir_.size(), realDir_) == 0 &&
+               (real[realDir_.size()] == '/' || realDir_ == "/");
+    }
+    // A code file: UTF-8, a byte-order mark allowed, in the game's code page.
     std::string FileText(const RJsonIn& in, const std::string& field, const std::string& rel) const {
         std::vector<uint8_t> b = FileBytes(in, field, rel);
-        return std::string(b.begin(), b.end());
+        std::string text(b.begin(), b.end());
+        if (text.starts_with(kUtf8Mark)) text.erase(0, 3);
+        std::string out;
+        if (!Platform::Utf8ToCodePage(text, out, codePage_))
+            in.Fail(field, "'" + rel + "' is not UTF-8 text or has characters that " + CodePageName(codePage_) + " does not have");
+        return out;
     }
     std::string FileField(RJsonIn& in, const char* field) const {
         std::string rel;
         in(field, rel);
         return rel;
     }
+    // A JSON file as UTF-8; TextsToCodePage makes its texts the game's.
     Json ParseJson(const std::string& rel) const {
         std::vector<uint8_t> bytes;
+        if (!Inside(rel)) throw EProjectError(rel, "", "a link that leads outside the project");
         if (!Platform::ReadFile(Platform::JoinPath(dir_, rel), bytes)) throw EProjectError(rel, "", "cannot read the file");
         try {
             return Json::parse(bytes.begin(), bytes.end());
@@ -917,15 +991,15 @@ void CProjectReader::Scan() {
             if (d.name.size() < 6 || d.name.substr(d.name.size() - 5) != ".json") continue;
             REntry e;
             e.file = folder + "/" + d.name;
-            e.json = ParseJson(e.file);
+            e.json = TextsToCodePage(ParseJson(e.file), codePage_, e.file);
             RJsonIn in{e.json, e.file, "", &names_, {}};
             if (!e.json.is_object()) in.Finish();
-            e.name = d.name.substr(0, d.name.size() - 5);
+            e.name = TextToCodePage(d.name.substr(0, d.name.size() - 5), codePage_, e.file, "name");
             in("name", e.name);
             const Json* index = in.Find("index");
             if (!index) in.Fail("index", "missing");
             in("index", e.index);
-            if (e.index < 0 || e.index > 1000000) in.Fail("index", "out of range");
+            if (e.index < 0 || e.index > kMaxIndex) in.Fail("index", "out of range (0 to " + std::to_string(kMaxIndex) + ")");
             if (!taken.emplace(e.index, e.file).second)
                 in.Fail("index", "duplicate index " + std::to_string(e.index) + " (also in " + taken[e.index] + ")");
             if (names_.kinds[k].byName.count(e.name))
@@ -1049,6 +1123,7 @@ CFont CProjectReader::Font(RJsonIn& in) {
     const Json* size = in.Find("atlas_size");
     const std::string atlas = FileField(in, "atlas");
     if (!glyphs) {
+        if (f.size < 1 || f.size > kMaxFontSize) in.Fail("size", "expected 1 to " + std::to_string(kMaxFontSize));
         if (!f.CreateFromSystemFont(f.fontName, f.size, f.bold, f.italic, f.first, f.last))
             in.Fail("font", "no system font '" + f.fontName + "' to draw the glyphs from");
         return f;
@@ -1120,7 +1195,9 @@ CRoom CProjectReader::Room(RJsonIn& in) {
             RJsonIn l = in.Sub((*x)[i], "instances[" + std::to_string(i) + "]");
             RRoomInstance inst;
             InstanceFields(l, inst);
-            if (!l.j.contains("id")) inst.id = ++*lastInstanceId_;
+            if (!l.j.contains("id")) NextId(*lastInstanceId_, inst.id);
+            if (inst.id < 0 || inst.id > RResources::kMaxIdCounter)
+                l.Fail("id", "expected up to " + std::to_string(RResources::kMaxIdCounter));
             // Ids handed out while the game runs start after every placed instance.
             *lastInstanceId_ = std::max(*lastInstanceId_, inst.id);
             const std::string code = FileField(l, "creation_code");
@@ -1135,7 +1212,9 @@ CRoom CProjectReader::Room(RJsonIn& in) {
             RJsonIn l = in.Sub((*x)[i], "tiles[" + std::to_string(i) + "]");
             RTile t;
             TileFields(l, t);
-            if (!l.j.contains("id")) t.id = ++*lastTileId_;
+            if (!l.j.contains("id")) NextId(*lastTileId_, t.id);
+            if (t.id < 0 || t.id > RResources::kMaxIdCounter)
+                l.Fail("id", "expected up to " + std::to_string(RResources::kMaxIdCounter));
             *lastTileId_ = std::max(*lastTileId_, t.id);
             l.Finish();
             r.tiles.push_back(t);
@@ -1261,9 +1340,12 @@ RPackedPackage CProjectReader::Package(RJsonIn& parent, const Json& value, const
 
 RGameFileContent CProjectReader::Read() {
     if (!Platform::DirectoryExists(dir_)) throw EProjectError(dir_, "", "no such project folder");
-    const Json game = ParseJson("game.json");
+    Json game = ParseJson("game.json");
     RJsonIn in{game, "game.json", "", &names_, {}};
     if (!game.is_object()) in.Finish();
+    in("code_page", codePage_);
+    if (!Platform::CodePageKnown(codePage_)) in.Fail("code_page", "expected a Windows code page from 1250 to 1258");
+    game = TextsToCodePage(game, codePage_, "game.json");
     Scan();
 
     RGameFileContent g;
@@ -1309,7 +1391,7 @@ RGameFileContent CProjectReader::Read() {
             int32_t index = -1;
             RPackedTrigger t;
             x("index", index);
-            if (index < 0 || index > 100000) x.Fail("index", "missing or out of range");
+            if (index < 0 || index > kMaxTriggerIndex) x.Fail("index", "missing or out of range (0 to " + std::to_string(kMaxTriggerIndex) + ")");
             x("name", t.name);
             x("condition", t.condition);
             x("moment", t.moment);
@@ -1370,13 +1452,19 @@ RGameFileContent CProjectReader::Read() {
     if (g.roomOrder.empty()) in.Fail("room_order", "a game needs at least one room");
     in("last_instance_id", g.lastInstanceId);
     in("last_tile_id", g.lastTileId);
+    for (auto [field, counter] : {std::pair{"last_instance_id", g.lastInstanceId}, std::pair{"last_tile_id", g.lastTileId}})
+        if (counter < 0 || counter > RResources::kMaxIdCounter)
+            in.Fail(field, "expected 0 to " + std::to_string(RResources::kMaxIdCounter));
     std::array<int32_t, kResourceKinds> slots{};
     if (const Json* s = in.Find("slots")) {
         RJsonIn x = in.Sub(*s, "slots");
-        for (int k = 0; k < kResourceKinds; ++k) x(kKindFolders[k], slots[k]);
+        for (int k = 0; k < kResourceKinds; ++k) {
+            x(kKindFolders[k], slots[k]);
+            if (slots[k] < 0 || slots[k] > kMaxIndex + 1) x.Fail(kKindFolders[k], "expected 0 to " + std::to_string(kMaxIndex + 1));
+        }
         int32_t triggers = 0;
         x("triggers", triggers);
-        if (triggers < 0 || triggers > 100000) x.Fail("triggers", "out of range");
+        if (triggers < 0 || triggers > kMaxTriggerIndex + 1) x.Fail("triggers", "expected 0 to " + std::to_string(kMaxTriggerIndex + 1));
         if (triggers > static_cast<int32_t>(g.triggers.size())) g.triggers.resize(triggers);
         x.Finish();
     }
@@ -1397,6 +1485,21 @@ RGameFileContent CProjectReader::Read() {
 
 RGameFileContent ReadProject(const std::string& dir) { return CProjectReader(dir).Read(); }
 
-void WriteProject(const RResources& resources, const std::string& tempDir, const std::string& dir) {
-    CProjectWriter(resources, tempDir, dir).Write();
+void WriteProject(const RResources& resources, const std::string& tempDir, const std::string& dir, int32_t codePage) {
+    if (!Platform::CodePageKnown(codePage)) throw EProjectError(dir, "", "no code page " + std::to_string(codePage));
+    const bool existed = Platform::PathExists(dir);
+    bool empty = true;
+    for (const Platform::RDirEntry& e : Platform::ListDirectory(dir)) empty = empty && (e.name == "." || e.name == "..");
+    try {
+        CProjectWriter(resources, tempDir, dir, codePage).Write();
+    } catch (...) {
+        // Nothing half written stays when the folder was new or empty.
+        if (!existed) {
+            Platform::RemoveTree(dir);
+        } else if (empty) {
+            for (const Platform::RDirEntry& e : Platform::ListDirectory(dir))
+                if (e.name != "." && e.name != "..") Platform::RemoveTree(Platform::JoinPath(dir, e.name));
+        }
+        throw;
+    }
 }

@@ -21,6 +21,7 @@ public:
 RGameFileContent ReadProject(const std::string& dir);
 
 // Writes a loaded game as a project folder into `dir`, which must not exist or be empty.
-// Throws EProjectError when it cannot.
+// Throws EProjectError when it cannot. The game's texts are taken to be of `codePage`
+// (Windows-1250 to 1258) and written as UTF-8.
 // The package files of the game are found in `tempDir`, where loading put them.
-void WriteProject(const RResources& resources, const std::string& tempDir, const std::string& dir);
+void WriteProject(const RResources& resources, const std::string& tempDir, const std::string& dir, int32_t codePage = 1252);

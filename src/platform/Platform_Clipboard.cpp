@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include "platform/Platform_CodePage.h"
 #include "platform/Platform_Dialog.h"
 
 namespace Platform {
@@ -40,7 +41,8 @@ bool ClipboardHasText(bool useSystem) {
 std::string ClipboardGetText(bool useSystem) {
     if (useSystem && SystemReady()) {
         char* text = SDL_GetClipboardText();
-        std::string s = text ? text : "";
+        std::string s;
+        Utf8ToCodePage(text ? text : "", s);  // the system's clipboard holds UTF-8
         SDL_free(text);
         return s;
     }
@@ -49,7 +51,7 @@ std::string ClipboardGetText(bool useSystem) {
 
 void ClipboardSetText(const std::string& text, bool useSystem) {
     if (useSystem && SystemReady()) {
-        if (SDL_SetClipboardText(text.c_str()) == 0) return;
+        if (SDL_SetClipboardText(CodePageToUtf8(text).c_str()) == 0) return;
         State().system = false;  // the window system refused: keep the text here from now on
     }
     State().local = text;

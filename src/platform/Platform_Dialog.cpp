@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "platform/Platform_CodePage.h"
 #include "platform/Platform_File.h"
 
 std::string TerminalText(const std::string& text) {
@@ -43,12 +44,12 @@ public:
     explicit CSDLDialogs(std::string title) : title_(std::move(title)) {}
     void ShowMessage(const std::string& text) override {
         ToStderr(text);
-        std::string t = TerminalText(text);
+        const std::string t = Platform::CodePageToUtf8(TerminalText(text));  // the window system reads UTF-8
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title_.c_str(), t.c_str(), nullptr);
     }
     bool AskYesNo(const std::string& text, bool defaultYes) override {
         ToStderr(text);
-        std::string t = TerminalText(text);
+        const std::string t = Platform::CodePageToUtf8(TerminalText(text));
         const SDL_MessageBoxButtonData buttons[] = {
             {defaultYes ? Uint32(SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT) : 0u, 1, "Yes"},
             {defaultYes ? 0u : Uint32(SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT), 0, "No"},

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <ctime>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace Platform {
 
@@ -129,12 +131,14 @@ std::string MapPath(const std::string& path) {
     return out;
 }
 
-bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+bool ReadFile(const std::string& path, std::vector<uint8_t>& out, int64_t limit) {
+    // Not blocking: opening a FIFO would wait for a writer before it could be refused.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > limit) {
         close(fd);
+        errno = S_ISREG(st.st_mode) ? EFBIG : EINVAL;
         return false;
     }
     out.clear();
@@ -148,6 +152,11 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
             return false;
         }
         if (n == 0) break;
+        if (static_cast<int64_t>(out.size()) + n > limit) {  // it grew while being read
+            close(fd);
+            errno = EFBIG;
+            return false;
+        }
         out.insert(out.end(), buf, buf + n);
     }
     close(fd);
@@ -171,11 +180,42 @@ bool WriteFile(const std::string& path, const void* data, size_t size) {
     return close(fd) == 0;
 }
 
+namespace {
+
+// Temporary files of earlier writes of the same target that a killed process left behind.
+// A writer holds a lock on its temporary file until it is renamed, so a file nobody locks
+// (and that is not brand new, in case its writer has not taken the lock yet) is stale.
+void RemoveStaleTemporaries(const std::string& dir, const std::string& prefix) {
+    const time_t now = time(nullptr);
+    std::vector<std::string> names;  // only the names are read: a large folder costs no stat per file
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            const std::string name = e->d_name;
+            if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0) names.push_back(name);
+        }
+        closedir(d);
+    }
+    for (const std::string& name : names) {
+        const std::string full = JoinPath(dir, name);
+        const int fd = open(full.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) continue;
+        struct stat st {};
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && now - st.st_mtime >= 2 && flock(fd, LOCK_EX | LOCK_NB) == 0)
+            unlink(full.c_str());
+        close(fd);
+    }
+}
+
+}  // namespace
+
 bool WriteFileAtomic(const std::string& path, const void* data, size_t size) {
-    const std::string dir = DirectoryOf(path);
-    std::string temp = JoinPath(dir.empty() ? "." : dir, "." + FileNameOf(path) + ".XXXXXX");
+    const std::string dir = DirectoryOf(path).empty() ? "." : DirectoryOf(path);
+    const std::string prefix = "." + FileNameOf(path) + ".";
+    RemoveStaleTemporaries(dir, prefix);
+    std::string temp = JoinPath(dir, prefix + "XXXXXX");
     const int fd = mkstemp(temp.data());
     if (fd < 0) return false;
+    flock(fd, LOCK_EX);  // released when the file is closed, or when this process dies
     const uint8_t* p = static_cast<const uint8_t*>(data);
     bool ok = true;
     while (ok && size > 0) {
@@ -233,6 +273,18 @@ std::vector<RDirEntry> ListDirectory(const std::string& path) {
 }
 
 bool RemoveDirectory(const std::string& path) { return rmdir(path.c_str()) == 0; }
+
+void RemoveTree(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return;
+    if (!S_ISDIR(st.st_mode)) {
+        unlink(path.c_str());  // a link is removed, never followed
+        return;
+    }
+    for (const RDirEntry& e : ListDirectory(path))
+        if (e.name != "." && e.name != "..") RemoveTree(JoinPath(path, e.name));
+    rmdir(path.c_str());
+}
 
 // --- files of game code ------------------------------------------------------------------
 
@@ -408,19 +460,19 @@ std::optional<RDiskSpace> DiskSpace(const std::string& path) {
 }
 
 std::string ConfinedPath(const std::string& name) {
+    // A drive letter has no meaning inside the folder; it goes before the components are
+    // looked at, so that "C:.." cannot become "..".
+    const bool drive = name.size() >= 2 && name[1] == ':';
     std::string out, comp;
     auto flush = [&] {
         if (!comp.empty() && comp != "." && comp != "..") out += (out.empty() ? "" : "/") + comp;
         comp.clear();
     };
-    for (char c : name) {
-        if (c == '/' || c == '\\') flush();
-        else comp += c;
+    for (size_t i = drive ? 2 : 0; i < name.size(); ++i) {
+        if (name[i] == '/' || name[i] == '\\') flush();
+        else comp += name[i];
     }
     flush();
-    // A drive letter has no meaning inside the folder.
-    if (out.size() >= 2 && out[1] == ':') out.erase(0, 2);
-    while (!out.empty() && out[0] == '/') out.erase(0, 1);
     return out;
 }
 
@@ -455,6 +507,21 @@ std::string CurrentDirectory() {
 std::string AbsolutePath(const std::string& path) {
     if (!path.empty() && path[0] == '/') return path;
     return JoinPath(CurrentDirectory(), path);
+}
+
+std::string ResolvedPath(const std::string& path) {
+    const std::string abs = AbsolutePath(path);
+    if (char* r = realpath(abs.c_str(), nullptr)) {
+        std::string out = r;
+        std::free(r);
+        return out;
+    }
+    const std::string dir = DirectoryOf(abs), name = FileNameOf(abs);
+    if (dir.empty() || dir == abs) return abs;
+    const std::string parent = ResolvedPath(dir);
+    if (name == "..") return DirectoryOf(parent).empty() ? "/" : DirectoryOf(parent);
+    if (name == "." || name.empty()) return parent;
+    return JoinPath(parent, name);
 }
 
 std::string SystemTempDirectory() {

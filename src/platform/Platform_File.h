@@ -18,7 +18,9 @@ std::string MapPath(const std::string& path);
 // The folder that stands for the root of a drive letter (created on first use).
 std::string DriveRoot(char letter);
 
-bool ReadFile(const std::string& path, std::vector<uint8_t>& out);
+// A regular file's bytes (anything else, a FIFO or a device, is refused without waiting);
+// false with errno EFBIG when it holds more than `limit` bytes.
+bool ReadFile(const std::string& path, std::vector<uint8_t>& out, int64_t limit = INT64_MAX);
 bool WriteFile(const std::string& path, const void* data, size_t size);
 // Writes a temporary file beside `path` and renames it over `path` once complete, so a
 // crash or a full disk never leaves a half-written file in place of the old one.
@@ -38,6 +40,8 @@ struct RDirEntry {
 };
 std::vector<RDirEntry> ListDirectory(const std::string& path);
 bool RemoveDirectory(const std::string& path);  // only when empty
+// Removes a file, or a directory with everything in it; links are removed, never followed.
+void RemoveTree(const std::string& path);
 
 // A relative path taken from game data, reduced so that it stays inside the folder it is
 // joined to: separators of either kind, no "..", "." or empty components, no root.
@@ -47,6 +51,9 @@ std::string DirectoryOf(const std::string& path);   // "" for a bare name
 std::string FileNameOf(const std::string& path);
 std::string StripExtension(const std::string& name);
 std::string AbsolutePath(const std::string& path);
+// The absolute path with links, "." and ".." resolved; a part that does not exist yet is
+// kept as it is.
+std::string ResolvedPath(const std::string& path);
 std::string CurrentDirectory();
 std::string SystemTempDirectory();
 std::string SelfExecutablePath();

@@ -10,6 +10,7 @@
 #include <map>
 #include <tuple>
 
+#include "platform/Platform_CodePage.h"
 #include "platform/Platform_Device.h"
 #include "platform/Platform_Font.h"
 #include "platform/Platform_Input.h"
@@ -37,33 +38,11 @@ RGui& Gui() {
 }
 
 // Game texts are bytes of the code page; the GUI reads UTF-8.
-std::string ToUtf8(const std::string& bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    for (unsigned char c : bytes) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else {
-            out += static_cast<char>(0xC0 | c >> 6);
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
+std::string ToUtf8(const std::string& bytes) { return CodePageToUtf8(bytes); }
 
 std::string FromUtf8(const std::string& text) {
     std::string out;
-    for (size_t i = 0; i < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        uint32_t cp = c;
-        size_t n = 1;
-        if (c >= 0xF0) cp = c & 7, n = 4;
-        else if (c >= 0xE0) cp = c & 15, n = 3;
-        else if (c >= 0xC0) cp = c & 31, n = 2;
-        for (size_t k = 1; k < n && i + k < text.size(); ++k) cp = cp << 6 | (text[i + k] & 0x3F);
-        i += n;
-        out += cp < 256 ? static_cast<char>(cp) : '?';
-    }
+    Utf8ToCodePage(text, out);
     return out;
 }
 

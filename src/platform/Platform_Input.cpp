@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "platform/Platform_CodePage.h"
+
 namespace Platform {
 
 namespace {
@@ -77,18 +79,10 @@ void TranslateKey(const SDL_KeyboardEvent& k, std::vector<RInputEvent>& out) {
     if (c) PushText(out, std::string(1, c));
 }
 
-// UTF-8 to the 8-bit code page: code points above 255 become '?'.
+// Typed text in the code page: characters it does not have become "?".
 std::string ToCodePage(const char* utf8) {
     std::string out;
-    const auto* p = reinterpret_cast<const unsigned char*>(utf8);
-    while (*p) {
-        uint32_t cp = *p;
-        int extra = cp >= 0xF0 ? 3 : cp >= 0xE0 ? 2 : cp >= 0xC0 ? 1 : 0;
-        if (extra) cp &= 0x3Fu >> extra;
-        ++p;
-        for (; extra > 0 && (*p & 0xC0) == 0x80; --extra, ++p) cp = (cp << 6) | (*p & 0x3F);
-        out += cp < 256 && extra == 0 ? static_cast<char>(cp) : '?';
-    }
+    Utf8ToCodePage(utf8, out);
     return out;
 }
 

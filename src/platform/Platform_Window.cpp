@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/Platform_CodePage.h"
+
 namespace Platform {
 
 bool VideoStart(bool headless) {
@@ -72,7 +74,7 @@ bool CWindow::Create(const std::string& title, int32_t width, int32_t height, bo
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
     if (borderless) flags |= SDL_WINDOW_BORDERLESS;
-    impl_->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    impl_->window = SDL_CreateWindow(CodePageToUtf8(title).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     return impl_->window != nullptr;
 }
 
@@ -95,7 +97,7 @@ bool CWindow::Visible() const {
 }
 
 void CWindow::SetTitle(const std::string& title) {
-    if (impl_->window) SDL_SetWindowTitle(impl_->window, title.c_str());
+    if (impl_->window) SDL_SetWindowTitle(impl_->window, CodePageToUtf8(title).c_str());  // the system reads UTF-8
 }
 
 void CWindow::SetBorder(bool border) {

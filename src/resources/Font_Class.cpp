@@ -3,20 +3,12 @@
 #include <algorithm>
 
 #include "data/Support_Stream.h"
+#include "platform/Platform_CodePage.h"
 #include "platform/Platform_Font.h"
 #include "platform/Platform_Image.h"
 #include "resources/Sprite_Class.h"
 
 namespace {
-
-// The Unicode character of a Windows-1252 code; the five unassigned codes stand for themselves.
-uint32_t CodePoint(int32_t c) {
-    static const uint16_t k80[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
-                                     0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
-    return c >= 0x80 && c < 0xA0 ? k80[c - 0x80] : uint32_t(c);
-}
 
 // The field list of the record (see CStreamReader).
 template <typename V>
@@ -52,7 +44,7 @@ bool CFont::CreateFromSystemFont(const std::string& name, int32_t points, bool i
     const int32_t h = face.LineHeight(), ascent = face.Ascent();
     std::array<Platform::RGlyphImage, 256> images;
     std::array<bool, 256> rendered{};
-    for (int32_t c = lo; c <= hi; ++c) rendered[c] = face.Glyph(CodePoint(c), images[c]);
+    for (int32_t c = lo; c <= hi; ++c) rendered[c] = face.Glyph(Platform::CodePoint(static_cast<uint8_t>(c)), images[c]);
 
     // Cells left to right with one pixel between them, rows h + 1 apart; the atlas width
     // doubles from 128 until the atlas is no higher than wide and every cell fits across.

@@ -20,6 +20,8 @@ public:
     bool overwrite = false;
     bool freeAfterExport = true;
     bool removeAtEnd = true;
+    // The host path this run exported the file to; only such a file is removed at the end.
+    std::string exportedTo;
 
     static constexpr int32_t kVersion = 800;
 

@@ -66,7 +66,9 @@ template <EResourceKind K, typename F> bool ReplaceResource(RResources& resource
 template <EResourceKind K> void DeleteResource(RResources& resources, int64_t index) {
     if (!ResourceExists(resources, K, index)) return;
     ResourceList<K>(resources)[index] = {};
-    resources.resourceNames[K][index].clear();
+    // The slot stays (indices never move), so what it still costs is kept to the least: its
+    // name gives back its memory, which clearing alone would keep.
+    std::string().swap(resources.resourceNames[K][index]);
     resources.resourceExists[K][index] = false;
 }
 

@@ -33,9 +33,12 @@ struct RResources {
     RGameSettings settings;
     int32_t gameId = 0;
     std::array<uint8_t, 16> applicationId{};
-    // The ids the next instance and tile of a room or of game code take, less one.
+    // The ids the next instance and tile of a room or of game code take, less one. A game
+    // or saved game holds at most kMaxIdCounter, which leaves room for more than a billion
+    // new ids before 32 bits run out.
     int32_t lastInstanceId = 0;
     int32_t lastTileId = 0;
+    static constexpr int32_t kMaxIdCounter = 1000000000;
     std::vector<CExtensionPackage> extensionPackages;
     std::vector<CTrigger> triggers;  // empty slots hold a trigger with no name
     std::vector<std::string> triggerNames;
@@ -74,4 +77,13 @@ struct RRecordContext {
 inline bool ResourceExists(const RResources& r, EResourceKind kind, int64_t index) {
     const auto& e = r.resourceExists[kind];
     return index >= 0 && index < static_cast<int64_t>(e.size()) && e[index];
+}
+
+// The next id of a counter; false when the 32-bit ids are used up (the id is then the last
+// one again and the counter stays).
+inline bool NextId(int32_t& counter, int32_t& id) {
+    const bool left = counter < INT32_MAX;
+    if (left) ++counter;
+    id = counter;
+    return left;
 }

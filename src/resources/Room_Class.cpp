@@ -90,13 +90,14 @@ void CRoom::WriteRecord(CStream& s) const {
 }
 
 int32_t CRoom::AddInstance(RResources& resources, double x, double y, int32_t object) {
-    const int32_t id = ++resources.lastInstanceId;
+    int32_t id = 0;
+    NextId(resources.lastInstanceId, id);
     instances.push_back({x, y, object, id, {}});
     return id;
 }
 
 int32_t CRoom::AddTile(RResources& resources, RTile tile) {
-    tile.id = ++resources.lastTileId;
+    NextId(resources.lastTileId, tile.id);
     tiles.push_back(tile);
     return tile.id;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "code/Code_Error.h"
 #include "code/Instance_Class.h"
 #include "code/Variable_BuiltIn.h"
 #include "run/Instance_Shape.h"
@@ -39,7 +40,9 @@ CInstance* AddInstanceWithId(RRun& run, int32_t object, double x, double y, int3
 }
 
 CInstance* AddInstance(RRun& run, int32_t object, double x, double y) {
-    return AddInstanceWithId(run, object, x, y, ++run.resources.lastInstanceId);
+    int32_t id = 0;
+    if (!NextId(run.resources.lastInstanceId, id)) RuntimeError(run.language, "No instance ids are left.", true);
+    return AddInstanceWithId(run, object, x, y, id);
 }
 
 void RemoveMarked(RRun& run) {

@@ -1,10 +1,13 @@
 #include "run/Run_Replay.h"
 
 #include <charconv>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+
+#include "platform/Platform_File.h"
 
 namespace {
 
@@ -161,6 +164,10 @@ bool ParseArguments(const std::vector<RToken>& t, RInputEvent& e, std::string& e
         }
         case K::kText:
             if (!t[2].quoted) return bad("text, expected a quoted string:", t[2].text);
+            if (t[2].text.size() > kMaxReplayText) {
+                error = "text longer than " + std::to_string(kMaxReplayText) + " characters";
+                return false;
+            }
             e.text = t[2].text;
             return true;
         case K::kMouseMove:
@@ -229,6 +236,9 @@ bool ParseReplay(const std::string& text, const std::string& name, RReplay& resu
     };
     while (std::getline(in, line)) {
         ++lineNumber;
+        if (lineNumber == 1 && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);  // a UTF-8 byte-order mark
+        if (line.size() > kMaxReplayLine)
+            return fail("line longer than " + std::to_string(kMaxReplayLine) + " characters");
         if (!line.empty() && line.back() == '\r') line.pop_back();
         std::vector<RToken> t;
         std::string message;
@@ -300,14 +310,13 @@ std::string FormatReplay(const RReplay& replay) {
 }
 
 bool LoadReplay(const std::string& path, RReplay& replay, std::string& error) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) {
-        error = path + ": cannot open the file";
+    std::vector<uint8_t> bytes;
+    if (!Platform::ReadFile(path, bytes, kMaxReplayBytes)) {
+        error = path + (errno == EFBIG ? ": larger than " + std::to_string(kMaxReplayBytes) + " bytes"
+                                       : ": cannot open the file (a regular file is needed)");
         return false;
     }
-    std::ostringstream text;
-    text << f.rdbuf();
-    return ParseReplay(text.str(), path, replay, error);
+    return ParseReplay(std::string(bytes.begin(), bytes.end()), path, replay, error);
 }
 
 bool SaveReplay(const std::string& path, const RReplay& replay) {

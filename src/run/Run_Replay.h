@@ -16,6 +16,12 @@ struct RReplay {
 };
 
 // Reads the text of a replay; `name` leads the error ("replay.txt:12: unknown event 'kye'").
+// The limits of a replay file: its size, the length of one line and of the text of one
+// event. A line written for the longest text (each byte escaped in four) still fits.
+constexpr int64_t kMaxReplayBytes = 64 << 20;
+constexpr size_t kMaxReplayText = 4096;
+constexpr size_t kMaxReplayLine = 65536;
+
 bool ParseReplay(const std::string& text, const std::string& name, RReplay& replay, std::string& error);
 std::string FormatReplay(const RReplay& replay);
 bool LoadReplay(const std::string& path, RReplay& replay, std::string& error);

@@ -3,26 +3,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "Fuzz_Support.h"
 #include "data/Support_Stream.h"
 #include "game/Game_Startup.h"
-#include "game/Game_State.h"
-#include "library/Included_Files.h"
-#include "platform/Platform_Dialog.h"
-
-namespace {
-class CSilentDialogs : public IDialogs {
-public:
-    void ShowMessage(const std::string&) override {}
-    bool AskYesNo(const std::string&, bool d) override { return d; }
-};
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static CSilentDialogs dialogs;
     static RTempDirectory temp = [] {
         RTempDirectory t;
-        RRandom r;
-        CreateTemporaryDirectory(t, r, "", dialogs);
+        MakeFuzzTemporaryDirectory(t);
         return t;
     }();
     RGame game;

@@ -37,7 +37,8 @@ TEST(Models, TextFormRoundTripsAndRefusesDamage) {
     EXPECT_TRUE(ReadModelText("100 1\n 3   1e2 2 3 4 5 6 7 8 9 10", back));  // any whitespace, any notation
     EXPECT_EQ(back.records[0].values[0], 100);
     for (const char* bad : {"", "101\r\n0\r\n", "100\r\n2\r\n1 0 0 0 0 0 0 0 0 0 0\r\n", "100\r\nx\r\n",
-                            "100\r\n1\r\n2 1 2 3 4 5 6 7 8 nine 10\r\n", "100\r\n-1\r\n"}) {
+                            "100\r\n1\r\n2 1 2 3 4 5 6 7 8 nine 10\r\n", "100\r\n-1\r\n",
+                            "100\r\n1\r\n5011110000 1 2 3 4 5 6 7 8 9 10\r\n"}) {  // a kind beyond 32 bits
         C3DModel damaged = m;
         EXPECT_FALSE(ReadModelText(bad, damaged)) << bad;
         EXPECT_TRUE(damaged.records.empty()) << bad;

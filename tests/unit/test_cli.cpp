@@ -1,6 +1,8 @@
 // The programs as a user runs them: options, exit statuses, game programs made by the
 // packer, and the temporary directory left behind (none).
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -226,6 +228,82 @@ TEST(PackerCommandLine, ProjectFoldersPackUnpackAndReportMistakes) {
     EXPECT_EQ(bad.err.rfind("kelvra-pack: objects/obj_a.json: bad JSON", 0), 0u) << bad.err;
     EXPECT_FALSE(Platform::PathExists(dir.File("broken.kvg")));
     EXPECT_FALSE(Platform::PathExists(dir.File("broken.kvg.part")));
+}
+
+// Numbers out of their limits, an output that would replace one of the inputs or land
+// in the project, and links out of the project are refused with file and field named.
+TEST(PackerCommandLine, RefusesBadNumbersOutputsAmongTheInputsAndLinksOutside) {
+    CScratchDir dir;
+    RGameFileContent g = MarkerGame();
+    CRoom room;
+    room.caption = "Caf\xE9";  // a legacy game's text: a byte of its code page
+    g.resources[kRooms][0] = PackRecord("rm_a", room);
+    const std::vector<uint8_t> game = BuildGameFile(g, 8);
+    dir.Write("game.kvg", game);
+    RResult unpack = Shell(dir, kPack + " --unpack game.kvg project");
+    ASSERT_EQ(unpack.status, 0) << unpack.err;
+    EXPECT_NE(ReadText(dir.File("project/rooms/rm_a.json")).find("Caf\xC3\xA9"), std::string::npos);
+    const std::string gameJson = ReadText(dir.File("project/game.json"));
+    dir.Write("outside.code", "return 1;");
+    struct Case {
+        std::string setUp, command, error;
+    } cases[] = {
+        {"\"slots\": {\"sprites\": 2000000000}", "project -o a.kvg",
+         "kelvra-pack: game.json: slots.sprites: expected 0 to 1000001"},
+        {"\"slots\": {\"sounds\": -5}", "project -o a.kvg", "kelvra-pack: game.json: slots.sounds: expected 0 to 1000001"},
+        {"\"last_instance_id\": 2147483000", "project -o a.kvg",
+         "kelvra-pack: game.json: last_instance_id: expected 0 to 1000000000"},
+        {"", "project -o project/game.json", "kelvra-pack: the output 'project/game.json' lies inside the project folder 'project'"},
+        {"", "project -o project/../project/x.kvg", "kelvra-pack: the output 'project/../project/x.kvg' lies inside the project folder 'project'"},
+        {"", "game.kvg -o ./game.kvg", "kelvra-pack: the output './game.kvg' is one of the inputs"},
+        {"link", "project -o a.kvg",
+         "kelvra-pack: scripts/scr_a.json: code: 'scripts/scr_a.code' is a link that leads outside the project"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command + " " + c.setUp);
+        // A field given again at the end wins over the unpacker's.
+        const bool field = !c.setUp.empty() && c.setUp != "link";
+        dir.Write("project/game.json", field ? gameJson.substr(0, gameJson.rfind('}')) + ", " + c.setUp + "}" : gameJson);
+        if (c.setUp == "link") {
+            Platform::DeleteFile(dir.File("project/scripts/scr_a.code"));
+            ASSERT_EQ(symlink("../../outside.code", dir.File("project/scripts/scr_a.code").c_str()), 0);
+        }
+        RResult r = Shell(dir, kPack + " " + c.command);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.error + "\n");
+        EXPECT_FALSE(Platform::PathExists(dir.File("a.kvg")));
+    }
+    EXPECT_EQ(ReadText(dir.File("project/game.json")), gameJson);
+    std::vector<uint8_t> still;
+    ASSERT_TRUE(Platform::ReadFile(dir.File("game.kvg"), still));
+    EXPECT_TRUE(still == game);
+}
+
+// Inputs that never end: a FIFO as the game file, a replay from a device or with endless
+// lines. Each is refused at once.
+TEST(RunnerCommandLine, RefusesInputsThatNeverEnd) {
+    CScratchDir dir;
+    dir.Write("game.kvg", BuildGameFile(MarkerGame(), 9));
+    ASSERT_EQ(mkfifo(dir.File("fifo.kvg").c_str(), 0600), 0);
+    dir.Write("long.replay", std::string(70000, ' ') + "\n");
+    dir.Write("marked.replay", "\xEF\xBB\xBFseed 5\n");
+    struct Case {
+        std::string args;
+        int status;
+        std::string firstErrorLine;
+    } cases[] = {
+        {"--headless fifo.kvg", 1, "Error: Cannot read the game file."},
+        {"--headless --replay /dev/zero game.kvg", 2, "kelvra-run: /dev/zero: cannot open the file (a regular file is needed)"},
+        {"--headless --replay long.replay game.kvg", 2, "kelvra-run: long.replay:1: line longer than 65536 characters"},
+        {"--headless --replay marked.replay game.kvg", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        RResult r = Shell(dir, "timeout 20 " + kRun + " " + c.args);
+        EXPECT_EQ(r.status, c.status);
+        if (!c.firstErrorLine.empty()) EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.firstErrorLine);
+        EXPECT_TRUE(TempLeftEmpty(dir));
+    }
 }
 
 TEST(RunnerCommandLine, RunsGameCodeAndListsTheBuiltins) {

@@ -154,6 +154,9 @@ TEST(Container, EachFailureShowsItsMessages) {
         {"package section 701", [](RGameFileContent& g) { g.sectionVersions[kSecPackages] = 701; },
          {"Error in loading extension packages.", resource}},
         {"room order empty", [](RGameFileContent& g) { g.roomOrder.clear(); }, {resource}},
+        // Ids near 2^31 would run out of 32 bits after a few new instances.
+        {"instance id counter", [](RGameFileContent& g) { g.lastInstanceId = 2147483000; }, {resource}},
+        {"tile id counter", [](RGameFileContent& g) { g.lastTileId = -5; }, {resource}},
     };
     for (int sec = kSecTriggers; sec < kSectionCount; ++sec)
         cases.push_back({"section version", [sec](RGameFileContent& g) { g.sectionVersions[sec] += 1; }, {resource}});

@@ -294,6 +294,15 @@ TEST(Replay, RoundTrip) {
     EXPECT_TRUE(back.hasSeed);
     EXPECT_EQ(back.events, r.events);
     EXPECT_FALSE(LoadReplay(dir.File("missing.txt"), back, error));
+    // The longest text, each byte escaped when written, still reads back (found by fuzzing:
+    // a written line was longer than a line may be); a longer one is refused when read.
+    RReplay longest;
+    longest.events = {{0, Ev(K::kText)}};
+    longest.events[0].second.text = std::string(kMaxReplayText, '\xff');
+    ASSERT_TRUE(ParseReplay(FormatReplay(longest), "x", back, error)) << error;
+    EXPECT_EQ(back.events, longest.events);
+    EXPECT_FALSE(ParseReplay("0 text \"" + std::string(kMaxReplayText + 1, 'a') + "\"\n", "x", back, error));
+    EXPECT_EQ(error, "x:1: text longer than 4096 characters");
     // Every named key reads back as itself.
     for (int32_t vk = 0; vk < 256; ++vk) {
         if (ReplayKeyName(vk).empty()) continue;
@@ -414,7 +423,7 @@ TEST(PlatformInput, EventsFromTheQueue) {
     const std::vector<RInputEvent> expected = {
         Ev(K::kKeyDown, 160), Ev(K::kKeyDown, 16), Ev(K::kKeyDown, 161), Ev(K::kKeyDown, 16),
         Ev(K::kKeyUp, 160),   Ev(K::kKeyUp, 161),  Ev(K::kKeyUp, 16),    Ev(K::kKeyDown, 8),
-        text("\b"),           Ev(K::kKeyDown, 67), text("\x03"),         text("\xe9?"),
+        text("\b"),           Ev(K::kKeyDown, 67), text("\x03"),         text("\xe9\x80"),  // the code page of the fonts
         Ev(K::kButtonDown, 2), Ev(K::kWheelDown), Ev(K::kClose)};
     EXPECT_EQ(events, expected);
 }

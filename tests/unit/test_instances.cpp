@@ -88,6 +88,20 @@ TEST(Instances, CreationBoundingBoxAndVariables) {
     EXPECT_EQ(*b->variables.Find(VariableId(t.game.language, "n"), flat), RValue(4.0));
 }
 
+// The last 32-bit id is handed out once; after it the game ends with a fatal error rather
+// than going on with negative ids.
+TEST(Instances, IdsThatRunOutEndTheGame) {
+    RInstanceGame t;
+    t.game.language.showErrors = false;
+    t.game.resources.lastInstanceId = INT32_MAX - 1;
+    EXPECT_EQ(AddInstance(t.game.run, 0, 0, 0)->id, INT32_MAX);
+    EXPECT_FALSE(t.game.language.errorOccurred);
+    EXPECT_EQ(AddInstance(t.game.run, 0, 0, 0)->id, INT32_MAX);
+    EXPECT_TRUE(t.game.language.errorLast.ends_with("No instance ids are left.")) << t.game.language.errorLast;
+    EXPECT_EQ(t.game.world.roomChangeRequest, -400);
+    EXPECT_EQ(t.game.resources.lastInstanceId, INT32_MAX);
+}
+
 TEST(Instances, ListsFollowRemovalAndActivation) {
     RInstanceGame t;
     CInstance* a = AddInstance(t.game.run, 0, 0, 0);

@@ -87,6 +87,8 @@ TEST_F(Math, NumbersAndErrors) {
         {"string_length(\"abc\")", 3, nullptr}, {"string_pos(\"\", \"abc\")", 0, nullptr},
         {"string_pos(\"c\", \"abcabc\")", 3, nullptr}, {"string_count(\"aa\", \"aaaa\")", 2, nullptr},
         {"string_count(\"aa\", \"aaa\")", 1, nullptr}, {"string_count(\"\", \"abc\")", 0, nullptr},
+        // Three billion characters are refused before any is made.
+        {"string_replace_all(string_repeat(\"a\", 1000000), \"a\", string_repeat(\"b\", 3000))", 0, "String too long."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expr);

@@ -5,6 +5,7 @@
 
 #include "data/Support_Stream.h"
 #include "pack/Game_Project.h"
+#include "platform/Platform_CodePage.h"
 #include "platform/Platform_Png.h"
 #include "TestSupport.h"
 
@@ -101,6 +102,63 @@ TEST(Project, UnpackedGamePacksToTheSameResources) {
     EXPECT_TRUE(Platform::FileExists(u.dir.File("project/sprites/spr_odd_name~1/mask_0.png")));
 }
 
+// Game texts are bytes of the game's code page and project files UTF-8: every byte value
+// in a caption, a string constant and code survives the way out and back, in each code page.
+TEST(Project, EveryByteOfTheCodePageSurvivesUnpackAndPack) {
+    std::string every;
+    for (int b = 0; b < 256; ++b) every += static_cast<char>(b);
+    RGameFileContent content = FullGameContent();
+    CRoom room = SampleRoom();
+    room.caption = "Caf\xE9 " + every;
+    content.resources[kRooms][0] = PackRecord("rm_a", room);
+    content.constants.push_back({"ALL", "\"" + every + "\""});
+    content.resources[kScripts][0] = PackScript("scr_a", "return \"" + every + "\"; // " + every);
+    for (int32_t codePage : {1252, 1251, 1250, 1257}) {
+        SCOPED_TRACE(codePage);
+        RUnpacked u;
+        ASSERT_TRUE(LoadAsRunner(u.original, u.dir, BuildGameFile(content, 3)));
+        WriteProject(u.original.game.resources, u.original.game.files.tempDir.path, u.dir.File("project"), codePage);
+        const RGameFileContent packed = ReadProject(u.dir.File("project"));
+        CScratchDir second;
+        ASSERT_TRUE(LoadAsRunner(u.repacked, second, BuildGameFile(packed, 4)));
+        const auto a = Fingerprint(u.original.game), b = Fingerprint(u.repacked.game);
+        for (const auto& [label, bytes] : a) EXPECT_TRUE(bytes == b.at(label)) << label;
+        const std::string code = ReadText(u.dir.File("project/scripts/scr_a.code"));
+        std::string back;
+        EXPECT_TRUE(Platform::Utf8ToCodePage(code, back, codePage));  // the file is UTF-8
+        if (codePage == 1252) {
+            EXPECT_NE(ReadText(u.dir.File("project/rooms/rm_a.json")).find("Caf\xC3\xA9 "), std::string::npos);
+            EXPECT_NE(code.find("\xE2\x82\xAC"), std::string::npos);  // 0x80, the euro sign
+        }
+    }
+}
+
+// A project's texts must be UTF-8 that its code page can hold; the mistake names the field.
+TEST(Project, TextsTheCodePageCannotHoldAreNamed) {
+    RUnpacked u;
+    ASSERT_TRUE(LoadAsRunner(u.original, u.dir, BuildGameFile(FullGameContent(), 3)));
+    WriteProject(u.original.game.resources, u.original.game.files.tempDir.path, u.dir.File("p"));
+    const std::string room = ReadText(u.dir.File("p/rooms/rm_a.json"));
+    ASSERT_NE(room.find("Level 1"), std::string::npos);
+    std::string foreign = room;
+    foreign.replace(room.find("Level 1"), 7, "\u4E2D");
+    WriteText(u.dir.File("p/rooms/rm_a.json"), foreign);
+    try {
+        ReadProject(u.dir.File("p"));
+        ADD_FAILURE() << "no error";
+    } catch (const EProjectError& e) {
+        EXPECT_EQ(std::string(e.what()), "rooms/rm_a.json: caption: '\xE4\xB8\xAD' has characters that Windows-1252 does not have");
+    }
+    WriteText(u.dir.File("p/rooms/rm_a.json"), room);
+    WriteText(u.dir.File("p/scripts/scr_a.code"), "return \"\xE9\";");  // Latin-1, not UTF-8
+    try {
+        ReadProject(u.dir.File("p"));
+        ADD_FAILURE() << "no error";
+    } catch (const EProjectError& e) {
+        EXPECT_EQ(std::string(e.what()), "scripts/scr_a.json: code: 'scripts/scr_a.code' is not UTF-8 text or has characters that Windows-1252 does not have");
+    }
+}
+
 TEST(Project, MaskParametersBuildTheMasksTheRunnerWould) {
     CScratchDir dir;
     const std::string p = dir.File("p");
@@ -144,6 +202,9 @@ TEST(Project, MistakesNameTheFileAndTheField) {
         {"objects/obj.json", R"({"index": 0, "depth": "deep"})", "objects/obj.json: depth: expected a whole number"},
         {"rooms/rm2.json", R"({"index": 0})", "rooms/rm2.json: index: duplicate index 0 (also in rooms/rm.json)"},
         {"scripts/scr.json", R"({"index": 0})", "scripts/scr.json: code: missing file 'scripts/scr.code'"},
+        {"fonts/fnt.json", R"({"index": 0, "size": 2000000000})", "fonts/fnt.json: size: expected 1 to 1000"},
+        {"objects/obj.json", R"({"index": 1000001})", "objects/obj.json: index: out of range (0 to 1000000)"},
+        {"game.json", R"({"room_order": [0], "code_page": 437})", "game.json: code_page: expected a Windows code page"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file + " " + c.text);

@@ -184,7 +184,7 @@ TEST(IncludedFiles, ExportAtStartAndRemovalAtEnd) {
         return f;
     };
     dir.Write("existing.txt", "old");
-    CDataFile existing = file("existing.txt", 2, "new");         // not overwritten, still removed
+    CDataFile existing = file("existing.txt", 2, "new");         // the user's file: neither overwritten nor removed
     CDataFile kept = file("kept.txt", 2, "kept");
     kept.removeAtEnd = false;
     CDataFile temp = file("Temp.dat", 1, "t");
@@ -202,8 +202,8 @@ TEST(IncludedFiles, ExportAtStartAndRemovalAtEnd) {
     EXPECT_FALSE(t.game.resources.includedFiles[0].dataPresent);  // freed after export
     EXPECT_TRUE(t.game.resources.includedFiles[4].dataPresent);
 
-    RemoveExportedIncludedFiles(t.game.resources, t.game.files);
-    EXPECT_FALSE(Platform::PathExists("existing.txt"));
+    RemoveExportedIncludedFiles(t.game.resources);
+    EXPECT_EQ(ReadText("existing.txt"), "old");
     EXPECT_TRUE(Platform::PathExists("kept.txt"));
     EXPECT_FALSE(Platform::PathExists(t.game.files.tempDir.path + "/Temp.dat"));
     EXPECT_FALSE(Platform::PathExists(dir.File("out/deep/in_folder.txt")));
@@ -283,7 +283,7 @@ TEST(IncludedFiles, SecureModeRefusesPathsAndFolders) {
 
     // At the end a file with a path is not deleted in secure mode.
     dir.Write("sub/data.txt", "there");
-    RemoveExportedIncludedFiles(t.game.resources, t.game.files);
+    RemoveExportedIncludedFiles(t.game.resources);
     EXPECT_TRUE(Platform::PathExists(dir.File("sub/data.txt")));
 }
 
@@ -299,6 +299,55 @@ TEST(PlatformPaths, GamePathsMapToHostPaths) {
     EXPECT_EQ(Platform::ConfinedPath("..\\..\\etc/./passwd"), "etc/passwd");
     EXPECT_EQ(Platform::ConfinedPath("/abs/x"), "abs/x");
     EXPECT_EQ(Platform::ConfinedPath("C:\\x"), "x");
+    EXPECT_EQ(Platform::ConfinedPath("C:..\\x"), "x");
+    EXPECT_EQ(Platform::ConfinedPath("C:.."), "");
+}
+
+// Names from game data that try to leave their folder: every export lands inside it, and
+// the removal at the end touches nothing outside.
+TEST(IncludedFiles, NamesStayInsideTheirFolder) {
+    CScratchDir dir;
+    ASSERT_TRUE(Platform::CreateDirectories(dir.File("work")));
+    RWorkingDir cwd(dir.File("work"));
+    RTestGame t;
+    const std::string temp = t.game.files.tempDir.path;
+    struct RCase {
+        const char* name;
+        int kind;
+        std::string inside;  // where the file must land
+    };
+    const std::vector<RCase> cases = {
+        {"../up1.txt", 1, temp + "/up1.txt"},
+        {"..\\up2.txt", 1, temp + "/up2.txt"},
+        {"C:..\\up3.txt", 1, temp + "/up3.txt"},
+        {"/tmp/../up4.txt", 1, temp + "/tmp/up4.txt"},
+        {"..\\..\\up5.txt", 2, dir.File("work/up5.txt")},
+        {"C:\\up6.txt", 2, dir.File("work/up6.txt")},
+        {"../up7.txt", 3, dir.File("work/out/up7.txt")},
+    };
+    ASSERT_TRUE(Platform::CreateDirectories(temp + "/tmp"));
+    for (const RCase& c : cases) {
+        CDataFile f;
+        f.fileName = c.name;
+        f.exportKind = c.kind;
+        f.exportFolder = dir.File("work/out");
+        f.data = {'x'};
+        f.dataPresent = f.dataStored = true;
+        t.game.resources.includedFiles.push_back(f);
+    }
+    ASSERT_TRUE(ExportAllIncludedFiles(t.game.language, t.game.resources, t.game.files));
+    for (const RCase& c : cases) EXPECT_EQ(ReadText(c.inside), "x") << c.name;
+    for (const char* outside : {"up1.txt", "up2.txt", "up3.txt", "up4.txt", "up5.txt", "up6.txt", "up7.txt"}) {
+        EXPECT_FALSE(Platform::PathExists(dir.File(outside))) << outside;
+        EXPECT_FALSE(Platform::PathExists(Platform::DirectoryOf(temp) + "/" + outside)) << outside;
+    }
+    // A file of the user's beside the temporary directory survives the removal.
+    const std::string users = Platform::DirectoryOf(temp) + "/up1.txt";
+    ASSERT_TRUE(Platform::WriteFile(users, "u", 1));
+    RemoveExportedIncludedFiles(t.game.resources);
+    for (const RCase& c : cases) EXPECT_FALSE(Platform::PathExists(c.inside)) << c.name;
+    EXPECT_EQ(ReadText(users), "u");
+    Platform::DeleteFile(users);
 }
 
 TEST(Prepare, TriggerConditionsCompileOrStopThePreparation) {
