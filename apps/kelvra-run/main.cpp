@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <random>
 
 #include "code/Code_Function.h"
 #include "code/Variable_BuiltIn.h"
@@ -16,6 +17,8 @@
 #include "library/Function_Math.h"
 #include "library/Extension_Main.h"
 #include "library/Included_Files.h"
+#include "pack/Game_Project.h"
+#include "pack/Game_Writer.h"
 #include "platform/Platform_Device.h"
 #include "platform/Platform_Dialog.h"
 #include "platform/Platform_Window.h"
@@ -29,7 +32,8 @@ namespace {
 
 const char kUsage[] =
     "usage: kelvra-run [OPTIONS] GAMEFILE [GAME ARGUMENTS...]\n"
-    "Runs a Kelvra game file. Arguments after GAMEFILE belong to the game.\n"
+    "Runs a Kelvra game file, or a project folder as it is (packed in memory). Arguments\n"
+    "after GAMEFILE belong to the game.\n"
     "\n"
     "Options:\n"
     "  --headless   no visible window and no sound device: drawing goes off screen, the\n"
@@ -336,6 +340,22 @@ int main(int argc, char** argv) {
     if (!recordPath.empty()) recordPath = Platform::AbsolutePath(recordPath);  // game code may change directory
 
     RGame game;
+    // A project folder runs as it is: packed in memory, its folder the game's folder.
+    if (Platform::DirectoryExists(gamePath)) {
+        const std::string folder = Platform::AbsolutePath(gamePath);
+        if (!Platform::FileExists(Platform::JoinPath(folder, "game.json"))) {
+            std::fprintf(stderr, "kelvra-run: '%s' is a folder without a game.json\n", gamePath.c_str());
+            return 1;
+        }
+        try {
+            std::random_device seed;
+            game.gameData = BuildGameFile(ReadProject(folder), seed());
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "kelvra-run: %s: %s\n", gamePath.c_str(), e.what());
+            return 1;
+        }
+        gamePath = Platform::JoinPath(folder, Platform::FileNameOf(folder) + ".kvg");
+    }
     if (!answersPath.empty()) {
         std::string error;
         if (!LoadAnswers(game.dialogs, answersPath, error)) {

@@ -21,7 +21,10 @@
 
 bool LoadGameData(RGame& game, const std::string& path) {
     std::vector<uint8_t> bytes;
-    if (!Platform::ReadFile(path, bytes)) {
+    if (!game.gameData.empty()) {
+        bytes = std::move(game.gameData);
+        game.gameData.clear();
+    } else if (!Platform::ReadFile(path, bytes)) {
         ShowMessage(game, "Error: Cannot read the game file.");
         return false;
     }

@@ -109,6 +109,7 @@ struct RGame {
     CErrorWindow errorWindow{dialogsCalls};
     RDebug debug;
     bool debugRequested = false;  // kelvra-run --debug: debug mode whatever the game data says
+    std::vector<uint8_t> gameData;  // a game packed in memory from a project folder; empty: read from the path
     CGamePlayerWindows playerWindows{dialogsCalls, debug};
 };
 

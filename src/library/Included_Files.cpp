@@ -46,7 +46,7 @@ void RemoveStaleTemporaryDirectories(const std::string& base) {
             e.name.find_first_not_of("0123456789", 7) != std::string::npos)
             continue;
         const std::string full = Platform::JoinPath(base, e.name);
-        if (Platform::DirectoryAbandoned(full)) RemoveTree(full, full);
+        if (Platform::DirectoryAbandoned(full)) Platform::RemoveTree(full);
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -71,6 +73,34 @@ Json TextsToUtf8(const Json& j, int32_t codePage) {
         return out;
     }
     return j;
+}
+
+// Code in game data breaks its lines with a carriage return and a line feed, as the
+// editors of these games wrote it; code files in a project with line feeds alone. Texts
+// with other line ends (a carriage return or a line feed alone) are kept as they are both
+// ways, so that every text comes back the same.
+std::string LineFeedsOnly(const std::string& text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool loneReturn = text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n');
+        const bool loneFeed = text[i] == '\n' && (i == 0 || text[i - 1] != '\r');
+        if (loneReturn || loneFeed) return text;
+    }
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text)
+        if (c != '\r') out += c;
+    return out;
+}
+
+std::string CarriageReturnsAndLineFeeds(const std::string& text) {
+    if (text.find('\r') != std::string::npos) return text;
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
 }
 
 std::string TextToCodePage(const std::string& text, int32_t codePage, const std::string& file, const std::string& field) {
@@ -161,6 +191,17 @@ struct RJsonIn {
             v = x->get<double>();
         }
     }
+    // A number the game data stores as a whole one: a fraction would be lost, so it is refused.
+    void Whole(const char* name, double& v) {
+        if (const Json* x = Find(name)) {
+            if (!x->is_number()) Fail(name, "expected a number");
+            const double d = x->get<double>();
+            if (d != std::trunc(d) || d < INT32_MIN || d > INT32_MAX)
+                Fail(name, "expected a whole number (the game stores " + x->dump() + " as " +
+                               std::to_string(static_cast<int64_t>(std::clamp<double>(d, INT32_MIN, INT32_MAX))) + ")");
+            v = d;
+        }
+    }
     void operator()(const char* name, std::string& v) {
         if (const Json* x = Find(name)) {
             if (!x->is_string()) Fail(name, "expected a text");
@@ -202,6 +243,7 @@ struct RJsonOut {
     const RNames* names = nullptr;
     template <typename T>
     void operator()(const char* name, const T& v) { j[name] = v; }
+    void Whole(const char* name, double v) { j[name] = static_cast<int64_t>(v); }
     void Ref(const char* name, int32_t v, EResourceKind kind) { j[name] = names->kinds[kind].Ref(v); }
 };
 
@@ -362,12 +404,12 @@ void LayerFields(V& v, CBack& b) {
     v("visible", b.visible);
     v("foreground", b.foreground);
     v.Ref("background", b.background, kBackgrounds);
-    v("x", b.x);
-    v("y", b.y);
+    v.Whole("x", b.x);
+    v.Whole("y", b.y);
     v("tile_h", b.tileH);
     v("tile_v", b.tileV);
-    v("hspeed", b.hspeed);
-    v("vspeed", b.vspeed);
+    v.Whole("hspeed", b.hspeed);
+    v.Whole("vspeed", b.vspeed);
     v("stretch", b.stretch);
 }
 
@@ -391,22 +433,22 @@ void ViewFields(V& v, CView& w) {
 
 template <typename V>
 void InstanceFields(V& v, RRoomInstance& i) {
-    v("x", i.x);
-    v("y", i.y);
+    v.Whole("x", i.x);
+    v.Whole("y", i.y);
     v.Ref("object", i.object, kObjects);
     v("id", i.id);
 }
 
 template <typename V>
 void TileFields(V& v, RTile& t) {
-    v("x", t.x);
-    v("y", t.y);
+    v.Whole("x", t.x);
+    v.Whole("y", t.y);
     v.Ref("background", t.background, kBackgrounds);
     v("left", t.left);
     v("top", t.top);
     v("width", t.width);
     v("height", t.height);
-    v("depth", t.depth);
+    v.Whole("depth", t.depth);
     v("id", t.id);
 }
 
@@ -487,7 +529,10 @@ private:
     }
     void Utf8(const std::string& rel, const std::string& utf8) { Bytes(rel, utf8.data(), utf8.size()); }
     // A game text (code) as a UTF-8 file.
-    void Text(const std::string& rel, const std::string& text) { Utf8(rel, Platform::CodePageToUtf8(text, codePage_)); }
+    // A code file: the game's carriage returns and line feeds become line feeds.
+    void Text(const std::string& rel, const std::string& text) {
+        Utf8(rel, Platform::CodePageToUtf8(LineFeedsOnly(text), codePage_));
+    }
     void JsonFile(const std::string& rel, const Json& j) { Utf8(rel, TextsToUtf8(j, codePage_).dump(2) + "\n"); }
     void Png(const std::string& rel, int w, int h, const std::vector<uint32_t>& pixels) {
         std::vector<uint8_t> png;
@@ -927,7 +972,7 @@ private:
         std::string out;
         if (!Platform::Utf8ToCodePage(text, out, codePage_))
             in.Fail(field, "'" + rel + "' is not UTF-8 text or has characters that " + CodePageName(codePage_) + " does not have");
-        return out;
+        return CarriageReturnsAndLineFeeds(out);
     }
     std::string FileField(RJsonIn& in, const char* field) const {
         std::string rel;

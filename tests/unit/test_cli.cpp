@@ -331,6 +331,22 @@ TEST(RunnerCommandLine, RunsGameCodeAndListsTheBuiltins) {
     EXPECT_NE(builtins.out.find("variable argument0\n"), std::string::npos);
 }
 
+// A project folder runs as it is, packed in memory, with nothing written beside it; a
+// mistake in it is named with its file and field.
+TEST(RunnerCommandLine, RunsProjectFoldersDirectly) {
+    CScratchDir dir;
+    const std::string game = std::string(KELVRA_GAMES_DIR) + "/alarms";
+    RResult r = Shell(dir, kRun + " --headless --fast --max-steps 7 '" + game + "/game'");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, ReadText(game + "/expected.txt"));
+    ASSERT_EQ(Shell(dir, "cp -r '" + game + "/game' project && echo '{' > project/game.json").status, 0);
+    RResult bad = Shell(dir, kRun + " --headless project");
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.err.rfind("kelvra-run: project: game.json: bad JSON", 0), 0u) << bad.err;
+    Platform::CreateDirectories(dir.File("empty"));
+    EXPECT_EQ(Shell(dir, kRun + " --headless empty").err, "kelvra-run: 'empty' is a folder without a game.json\n");
+}
+
 // The native libraries a game needs, listed before it is run: found in the user's library
 // folder, or not, with where to put one.
 TEST(RunnerCommandLine, ListsTheNativeLibrariesOfAGame) {

@@ -236,3 +236,61 @@ TEST(Project, FontsWithoutGlyphsAreDrawnFromTheSystemFont) {
     EXPECT_GT(f.atlasWidth, 0);
     EXPECT_EQ(f.glyphs['a'].advance, 0);  // outside first to last
 }
+
+namespace {
+
+// Every file under `dir` with its bytes, by its path inside `dir`.
+void CollectFiles(const std::string& dir, const std::string& rel, std::map<std::string, std::vector<uint8_t>>& out) {
+    for (const auto& e : Platform::ListDirectory(Platform::JoinPath(dir, rel))) {
+        if (e.name == "." || e.name == "..") continue;
+        const std::string r = rel.empty() ? e.name : rel + "/" + e.name;
+        if (e.directory) CollectFiles(dir, r, out);
+        else Platform::ReadFile(Platform::JoinPath(dir, r), out[r]);
+    }
+}
+
+// Packs the project folder and unpacks the game into `out` as the programs do.
+void PackAndUnpack(const std::string& project, CScratchDir& scratch, const std::string& out) {
+    RTestGame game;
+    ASSERT_TRUE(LoadAsRunner(game, scratch, BuildGameFile(ReadProject(project), 3)));
+    WriteProject(game.game.resources, game.game.files.tempDir.path, out);
+}
+
+}  // namespace
+
+// A folder the unpacker wrote packs and unpacks to the same files, byte for byte: the demo
+// and every end-to-end game.
+TEST(Project, UnpackedFoldersComeBackByteForByte) {
+    std::vector<std::string> projects = {std::string(KELVRA_GAMES_DIR) + "/../../examples/demo"};
+    for (const auto& e : Platform::ListDirectory(KELVRA_GAMES_DIR))
+        if (e.directory && Platform::DirectoryExists(std::string(KELVRA_GAMES_DIR) + "/" + e.name + "/game"))
+            projects.push_back(std::string(KELVRA_GAMES_DIR) + "/" + e.name + "/game");
+    ASSERT_GT(projects.size(), 40u);
+    for (const std::string& project : projects) {
+        SCOPED_TRACE(project);
+        CScratchDir dir, first, second;
+        PackAndUnpack(project, first, dir.File("a"));
+        PackAndUnpack(dir.File("a"), second, dir.File("b"));
+        std::map<std::string, std::vector<uint8_t>> a, b;
+        CollectFiles(dir.File("a"), "", a);
+        CollectFiles(dir.File("b"), "", b);
+        ASSERT_FALSE(a.empty());
+        EXPECT_EQ(a.size(), b.size());
+        for (const auto& [name, bytes] : a) EXPECT_TRUE(b.count(name) && b.at(name) == bytes) << name;
+    }
+}
+
+// Code files with line feeds are stored as the editors of these games stored code, with a
+// carriage return before each line feed; unpacked, they have line feeds again.
+TEST(Project, CodeIsStoredWithCarriageReturns) {
+    RUnpacked u;
+    RGameFileContent content = FullGameContent();
+    content.resources[kScripts][0] = PackScript("scr_a", "a = 1;\r\nb = 2;\r\n");
+    RoundTrip(u, content);
+    EXPECT_EQ(ReadText(u.dir.File("project/scripts/scr_a.code")), "a = 1;\nb = 2;\n");
+    WriteText(u.dir.File("project/scripts/scr_a.code"), "x = 1;\ny = 2;");
+    const RGameFileContent packed = ReadProject(u.dir.File("project"));
+    CScratchDir second;
+    ASSERT_TRUE(LoadAsRunner(u.repacked, second, BuildGameFile(packed, 4)));
+    EXPECT_EQ(u.repacked.game.resources.scripts[0].text, "x = 1;\r\ny = 2;");
+}
