@@ -205,6 +205,11 @@ TEST(Project, MistakesNameTheFileAndTheField) {
         {"fonts/fnt.json", R"({"index": 0, "size": 2000000000})", "fonts/fnt.json: size: expected 1 to 1000"},
         {"objects/obj.json", R"({"index": 1000001})", "objects/obj.json: index: out of range (0 to 1000000)"},
         {"game.json", R"({"room_order": [0], "code_page": 437})", "game.json: code_page: expected a Windows code page"},
+        // stored as whole numbers: a fraction would be lost
+        {"rooms/rm.json", R"({"index": 0, "backgrounds": [{"layer": 0, "hspeed": 0.5}]})",
+         "rooms/rm.json: backgrounds[0].hspeed: expected a whole number (the game stores 0.5 as 0)"},
+        {"rooms/rm.json", R"({"index": 0, "instances": [{"x": 1e12, "object": null}]})",
+         "rooms/rm.json: instances[0].x: expected a whole number"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file + " " + c.text);
