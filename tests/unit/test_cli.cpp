@@ -160,14 +160,16 @@ TEST(RunnerCommandLine, OptionsAndExitStatuses) {
          "kelvra-run: cannot write '" + dir.File("nowhere/r.replay") + "': No such file or directory (see --help)"},
         {"--headless broken.kvg", 1, "Failed to load the game data. File seems corrupted."},
         {"--headless out.txt", 1, "Error: Not a valid game file."},
-        {"--headless tmp", 1, "Error: Cannot read the game file."},
+        {"--headless tmp", 1, "kelvra-run: 'tmp' is a folder without a game.json"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
         RResult r = Shell(dir, kRun + " " + c.args);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.firstErrorLine);
-        if (c.status == 2) EXPECT_EQ(r.err.find("usage: kelvra-run"), std::string::npos);  // one line, not the help
+        if (c.status == 2) {
+            EXPECT_EQ(r.err.find("usage: kelvra-run"), std::string::npos);  // one line, not the help
+        }
         EXPECT_TRUE(TempLeftEmpty(dir));
     }
 
@@ -301,7 +303,9 @@ TEST(RunnerCommandLine, RefusesInputsThatNeverEnd) {
         SCOPED_TRACE(c.args);
         RResult r = Shell(dir, "timeout 20 " + kRun + " " + c.args);
         EXPECT_EQ(r.status, c.status);
-        if (!c.firstErrorLine.empty()) EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.firstErrorLine);
+        if (!c.firstErrorLine.empty()) {
+            EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.firstErrorLine);
+        }
         EXPECT_TRUE(TempLeftEmpty(dir));
     }
 }
