@@ -39,12 +39,12 @@ bench: deps
 	@for b in build/bench/bench/kelvra-bench*; do [ -x "$$b" ] && "$$b"; done; true
 
 # Coverage-guided fuzzing (clang's libFuzzer) of every reader of outside input: game data,
-# saved games, data-structure texts, replay files, project folders, INI files and 3D
-# models. The whole engine is instrumented; each target starts from seeds made from the
+# saved games, data-structure texts, replay files, project folders, INI files, 3D
+# models and multiplayer records. The whole engine is instrumented; each target starts from seeds made from the
 # end-to-end games and runs FUZZ_SECONDS, after the inputs of earlier findings (tests/fuzz/regressions/TARGET/).
 # Only a finding (kept in build/fuzz/findings/) fails the run.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := loader saved_game structure_text replay project ini model
+FUZZ_TARGETS := loader saved_game structure_text replay project ini model multiplayer
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVRA_TESTS=OFF -DKELVRA_FUZZ=ON
 	cmake --build build/fuzz -j$(JOBS) --target $(addprefix fuzz-,$(FUZZ_TARGETS)) fuzz-corpus

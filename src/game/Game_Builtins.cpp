@@ -18,6 +18,7 @@
 #include "library/Function_File.h"
 #include "library/Function_Math.h"
 #include "library/Function_Misc.h"
+#include "library/Function_Multiplayer.h"
 #include "library/Function_Particles.h"
 #include "run/Event_Main.h"
 #include "run/Function_Action.h"
@@ -66,4 +67,5 @@ void RegisterBuiltins(RGame& game) {
     RegisterSplashFunctions(language, game.dialogsCalls);
     RegisterParticleFunctions(language, game.particleCalls);
     RegisterExternalFunctions(language, game.extensionCalls);
+    RegisterMultiplayerFunctions(language, game.multiplayerCalls);
 }

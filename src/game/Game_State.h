@@ -15,6 +15,8 @@
 #include "library/Function_Math.h"
 #include "library/Extension_Main.h"
 #include "library/Library_Calls.h"
+#include "library/Function_Multiplayer.h"
+#include "library/Multiplayer_Main.h"
 #include "library/Particle_Main.h"
 #include "library/Support_Data_Structures.h"
 #include "resources/Resource_Tables.h"
@@ -103,7 +105,9 @@ struct RGame {
     CParticleDepthDrawer particleDrawer{particleCalls};
     RExtensionCalls extensionCalls{language, resources, files, extensions};
     CGameExtensionFunctions extensionFunctions{extensionCalls};
-    RRun run{language, resources, graphics, random, files, sound, world, particles, extensions};
+    Multiplayer::RMultiplayer multiplayer;
+    RMultiplayerCalls multiplayerCalls{language, resources, multiplayer};
+    RRun run{language, resources, graphics, random, files, sound, world, particles, extensions, multiplayer};
     RDialogs dialogs;
     RDialogsCalls dialogsCalls{run, dialogs};
     CErrorWindow errorWindow{dialogsCalls};

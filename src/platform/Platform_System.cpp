@@ -234,9 +234,18 @@ void KeepFreedMemory() {
 
 }  // namespace Platform
 
+// GCC says a build is sanitized with __SANITIZE_ADDRESS__, clang (before 16) only through
+// __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
-// Sanitized builds (the tests) run the system's libraries too; two of their habits are not
-// ours to fix. The font configuration library loses a few blocks while it parses its
+#define KELVRA_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KELVRA_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(KELVRA_ADDRESS_SANITIZER)
+// Sanitized builds (the tests; the engine of the fuzz targets) run the system's libraries
+// too; two of their habits are not ours to fix. The font configuration library loses a few blocks while it parses its
 // configuration once per process, and the message bus library one block when the video
 // system looks for the desktop's services (with a display named). The software OpenGL renderer's shader compiler frees
 // with free() some memory it took with new. And the sanitizer's own tracking of dynamically

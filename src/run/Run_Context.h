@@ -7,6 +7,7 @@
 #include "library/Function_File.h"
 #include "library/Extension_Main.h"
 #include "library/Function_Math.h"
+#include "library/Multiplayer_Main.h"
 #include "library/Particle_Main.h"
 #include "resources/Resource_Tables.h"
 #include "run/Run_World.h"
@@ -22,4 +23,5 @@ struct RRun {
     RWorld& world;
     RParticles& particles;
     RExtensions& extensions;
+    Multiplayer::RMultiplayer& multiplayer;  // answered every step, so other players are never kept waiting
 };

@@ -38,6 +38,7 @@ constexpr int32_t kVkEnter = 13, kVkAlt = 18, kVkEscape = 27, kVkF1 = 112, kVkF4
 // Lets the window handle its messages; a close request that owes it performs the Close
 // Button event for every instance.
 void Pump(RRun& run) {
+    Multiplayer::ServiceMultiplayer(run.multiplayer);
     PumpInput(run);
     if (InputTakeCloseButton(run)) PerformEventForAll(run, kEventOther, 30);
     if (run.graphics.win.repaint) {
@@ -491,7 +492,7 @@ void MainLoop(RRun& run) {
                 const int64_t period = 1000000 / room->speed;
                 const int64_t now = Platform::MonotonicMicroseconds();
                 const int64_t wait = std::max<int64_t>(0, period - (now - last));
-                Platform::SleepMicroseconds(wait);
+                Multiplayer::WaitServicing(run.multiplayer, wait);
                 last = now + wait;
             }
             if (Platform::MonotonicMicroseconds() - secondStart >= 1000000) {
