@@ -1,9 +1,12 @@
-// The language against Lua 5.4: the same programs, timed in the same run, printed as
-// ratios (ours / Lua). Each program runs three times; the fastest run counts.
+// The language against Lua 5.4: the same programs, timed in the same run in alternating
+// rounds (ours first in odd rounds, Lua first in even ones), in processor time. The table
+// gives the median of each side and the median and range of the round-by-round ratios.
 #include <lua.hpp>
 
-#include <chrono>
+#include <algorithm>
+#include <ctime>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,47 +27,54 @@ struct RProgram {
     const char* lua;
 };
 
-// Array indices stop at 32000, so the one-dimensional case fills and sums 32,000 elements
-// 32 times: a million element writes and reads as well.
+// Each program is sized so that Lua spends at least half a second on it, so start-up and
+// timer noise do not decide the ratio. The Lua side is what a careful Lua programmer
+// writes: locals declared `local`, strings built with table.concat. Array indices stop at
+// 32000, so the one-dimensional case fills and sums 32,000 elements 1,024 times.
 const RProgram kPrograms[] = {
-    {"numeric loop, 10M iterations",
-     "var i, s; s = 0; for (i = 0; i < 10000000; i += 1) { s = (s + i * 3) mod 1000; } return s;",
-     "local s = 0 for i = 0, 9999999 do s = (s + i * 3) % 1000 end return s"},
-    {"recursive fib(27) through a script", "return fib(27);",
-     "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end return fib(27)"},
-    {"1-D array, 32 x 32,000 elements filled and summed",
-     "var a, k, i, s; s = 0; for (k = 0; k < 32; k += 1) { for (i = 0; i < 32000; i += 1) a[i] = i; "
+    {"numeric loop, 70M iterations",
+     "var i, s; s = 0; for (i = 0; i < 70000000; i += 1) { s = (s + i * 3) mod 1000; } return s;",
+     "local s = 0 for i = 0, 69999999 do s = (s + i * 3) % 1000 end return s"},
+    {"recursive fib(35) through a script", "return fib(35);",
+     "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end return fib(35)"},
+    {"1-D array, 1,024 x 32,000 elements filled and summed",
+     "var a, k, i, s; s = 0; for (k = 0; k < 1024; k += 1) { for (i = 0; i < 32000; i += 1) a[i] = i; "
      "for (i = 0; i < 32000; i += 1) s += a[i]; } return s;",
-     "local s = 0 for k = 1, 32 do local a = {} for i = 0, 31999 do a[i] = i end "
+     "local s = 0 local a = {} for k = 1, 1024 do for i = 0, 31999 do a[i] = i end "
      "for i = 0, 31999 do s = s + a[i] end end return s"},
-    {"2-D array, 1000 x 1000 filled and summed",
-     "var a, i, j, s; s = 0; for (i = 0; i < 1000; i += 1) for (j = 0; j < 1000; j += 1) a[i, j] = i + j; "
-     "for (i = 0; i < 1000; i += 1) for (j = 0; j < 1000; j += 1) s += a[i, j]; return s;",
-     "local a = {} for i = 0, 999 do local r = {} a[i] = r for j = 0, 999 do r[j] = i + j end end "
-     "local s = 0 for i = 0, 999 do local r = a[i] for j = 0, 999 do s = s + r[j] end end return s"},
-    {"string of 100,000 characters built and scanned",
-     "var s, i, n; s = \"\"; for (i = 0; i < 100000; i += 1) s += \"x\"; n = 0; "
-     "for (i = 1; i <= 100000; i += 1) if (string_char_at(s, i) == \"x\") n += 1; return n;",
-     "local s = \"\" for i = 1, 100000 do s = s .. \"x\" end local n = 0 "
-     "for i = 1, 100000 do if string.sub(s, i, i) == \"x\" then n = n + 1 end end return n"},
-    {"1,000,000 calls of abs", "var i, s; s = 0; for (i = 0; i < 1000000; i += 1) s += abs(-i); return s;",
-     "local abs = math.abs local s = 0 for i = 0, 999999 do s = s + abs(-i) end return s"},
-    {"1,000,000 calls of a script", "var i, s; s = 0; for (i = 0; i < 1000000; i += 1) s = inc(s); return s;",
-     "local function inc(x) return x + 1 end local s = 0 for i = 1, 1000000 do s = inc(s) end return s"},
-    {"with over 1,000 instances, 1,000 times", "repeat (1000) with (all) v += 1; return 0;",
+    {"2-D array, 1000 x 1000 filled and summed 24 times",
+     "var a, k, i, j, s; s = 0; for (k = 0; k < 24; k += 1) { for (i = 0; i < 1000; i += 1) for (j = 0; j < 1000; j += 1) "
+     "a[i, j] = i + j; for (i = 0; i < 1000; i += 1) for (j = 0; j < 1000; j += 1) s += a[i, j]; } return s;",
+     "local a = {} for i = 0, 999 do a[i] = {} end local s = 0 for k = 1, 24 do "
+     "for i = 0, 999 do local r = a[i] for j = 0, 999 do r[j] = i + j end end "
+     "for i = 0, 999 do local r = a[i] for j = 0, 999 do s = s + r[j] end end end return s"},
+    {"string of 1,000,000 characters built and scanned, 4 times",
+     "var k, s, i, n; n = 0; for (k = 0; k < 4; k += 1) { s = \"\"; for (i = 0; i < 1000000; i += 1) s += chr(65 + i mod 26); "
+     "for (i = 1; i <= 1000000; i += 1) if (string_char_at(s, i) == \"A\") n += 1; } return n;",
+     "local char, byte = string.char, string.byte local n = 0 for k = 1, 4 do local t = {} "
+     "for i = 0, 999999 do t[#t + 1] = char(65 + i % 26) end local s = table.concat(t) "
+     "for i = 1, 1000000 do if byte(s, i) == 65 then n = n + 1 end end end return n"},
+    {"25,000,000 calls of abs", "var i, s; s = 0; for (i = 0; i < 25000000; i += 1) s += abs(-i); return s;",
+     "local abs = math.abs local s = 0 for i = 0, 24999999 do s = s + abs(-i) end return s"},
+    {"25,000,000 calls of a script", "var i, s; s = 0; for (i = 0; i < 25000000; i += 1) s = inc(s); return s;",
+     "local function inc(x) return x + 1 end local s = 0 for i = 1, 25000000 do s = inc(s) end return s"},
+    {"with over 1,000 instances, 12,000 times", "repeat (12000) with (all) v += 1; return 0;",
      "local objs = {} for i = 1, 1000 do objs[i] = {v = 0} end "
-     "for k = 1, 1000 do for _, o in ipairs(objs) do o.v = o.v + 1 end end return 0"},
+     "for k = 1, 12000 do for _, o in ipairs(objs) do o.v = o.v + 1 end end return 0"},
 };
 
-double BestMs(const std::function<void()>& run) {
-    double best = 1e300;
-    for (int i = 0; i < 3; ++i) {
-        auto t0 = std::chrono::steady_clock::now();
-        run();
-        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        if (ms < best) best = ms;
-    }
-    return best;
+// Processor time of one run, in milliseconds: what the program costs, whatever else the
+// machine is doing.
+double CpuMs(const std::function<void()>& run) {
+    const std::clock_t t0 = std::clock();
+    run();
+    return 1000.0 * static_cast<double>(std::clock() - t0) / CLOCKS_PER_SEC;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 void AddScript(RGame& game, const char* name, const char* text) {
@@ -76,8 +86,9 @@ void AddScript(RGame& game, const char* name, const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // An optional argument picks programs whose name contains it.
+    // kelvra-bench-language [FILTER [ROUNDS]]: programs whose name contains FILTER.
     const std::string only = argc > 1 ? argv[1] : "";
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     Platform::KeepFreedMemory();  // as kelvra-run does
     RGame game;
     StartGlobals(game.language);
@@ -100,7 +111,8 @@ int main(int argc, char** argv) {
     }
     CInstance self(100000, 0);
 
-    std::printf("| program | Kelvra (ms) | Lua 5.4 (ms) | ratio |\n|---|---:|---:|---:|\n");
+    std::printf("%d rounds, processor time\n\n", rounds);
+    std::printf("| program | Kelvra (ms) | Lua 5.4 (ms) | ratio, median | ratio, range |\n|---|---:|---:|---:|---:|\n");
     bool failed = false;
     for (const RProgram& p : kPrograms) {
         if (!only.empty() && std::string(p.name).find(only) == std::string::npos) continue;
@@ -109,24 +121,40 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s: %s\n", p.name, game.language.recordedMessage.c_str());
             return 1;
         }
-        RValue ourResult;
-        const double ours = BestMs([&] {
-            if (!Execute(game.language, &self, &self, code, ourResult)) {
-                std::fprintf(stderr, "%s: %s\n", p.name, game.language.recordedMessage.c_str());
-                failed = true;
-            }
-        });
         lua_State* L = luaL_newstate();
         luaL_openlibs(L);
-        const double lua = BestMs([&] {
-            if (luaL_dostring(L, p.lua) != LUA_OK) {
-                std::fprintf(stderr, "%s: %s\n", p.name, lua_tostring(L, -1));
-                failed = true;
-            }
-            lua_settop(L, 0);
-        });
+        auto runOurs = [&] {
+            return CpuMs([&] {
+                RValue result;
+                if (!Execute(game.language, &self, &self, code, result)) {
+                    std::fprintf(stderr, "%s: %s\n", p.name, game.language.recordedMessage.c_str());
+                    failed = true;
+                }
+            });
+        };
+        auto runLua = [&] {
+            return CpuMs([&] {
+                if (luaL_dostring(L, p.lua) != LUA_OK) {
+                    std::fprintf(stderr, "%s: %s\n", p.name, lua_tostring(L, -1));
+                    failed = true;
+                }
+                lua_settop(L, 0);
+                lua_gc(L, LUA_GCCOLLECT, 0);
+            });
+        };
+        std::vector<double> ours, lua, ratios;
+        for (int r = 0; r < rounds && !failed; ++r) {
+            double o, l;
+            if (r % 2 == 0) o = runOurs(), l = runLua();
+            else l = runLua(), o = runOurs();
+            ours.push_back(o);
+            lua.push_back(l);
+            ratios.push_back(o / l);
+        }
         lua_close(L);
-        std::printf("| %s | %.1f | %.1f | %.2f |\n", p.name, ours, lua, ours / lua);
+        if (failed) break;
+        std::printf("| %s | %.0f | %.0f | %.2f | %.2f to %.2f |\n", p.name, Median(ours), Median(lua), Median(ratios),
+                    *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
         std::fflush(stdout);
     }
     return failed ? 1 : 0;

@@ -465,6 +465,8 @@ private:
                 result.SetReal(out);
                 return kStatusNormal;
             }
+            if (current && CompoundOperator(n.id) == kTokPlus && AppendInPlace(*const_cast<RValue*>(current), value, result))
+                return kStatusNormal;
             if (current) {
                 result = *current;
             } else if (lang_.uninitialisedAsZero) {
@@ -489,6 +491,18 @@ private:
         if (!WriteVariable(lang_, ctx_, ref.designator, var.id, ref.flat, result))
             return Error(var.position, "Cannot assign to the variable");
         return kStatusNormal;
+    }
+
+    // `x += s` on a string: appended where it is stored. The result slot lets go of the
+    // string first (it held the previous value of this statement), so the stored string is
+    // the only holder and grows in place.
+    static bool AppendInPlace(RValue& stored, const RValue& value, RValue& result) {
+        if (!stored.IsString() || !value.IsString() || stored.str.size() + value.str.size() > kMaxStringLength)
+            return false;
+        result.SetReal(0);
+        stored.str.Append(value.str.view());
+        result = stored;
+        return true;
     }
 
     int32_t RunAs(CInstance* inst, const RToken& body, RValue& result) {
@@ -629,7 +643,9 @@ public:
         }
         return ex.Assign(n, result);
     }
-    template <bool kLocalList>
+    // `x = e`; with kAppendSelf, `x = x + e` with `e` pure, which appends in place when both
+    // are strings.
+    template <bool kLocalList, bool kAppendSelf = false>
     static int32_t RunAssignDirectH(CExecutor& ex, const RToken& n, RValue& result) {
         const RToken& var = n.children[0];
         const RToken& expr = n.children[1];
@@ -640,6 +656,14 @@ public:
             return kStatusNormal;
         }
         RValue value;
+        if constexpr (kAppendSelf) {
+            const RValue* cur = ex.ListOf<kLocalList>(var).Find(var.id, 0, var.hint);
+            if (cur && cur->IsString()) {
+                const RToken& right = expr.children[1];
+                if (int32_t s = right.eval(ex, right, value)) return s;
+                if (AppendInPlace(*const_cast<RValue*>(cur), value, result)) return kStatusNormal;
+            }
+        }
         if (int32_t s = expr.eval(ex, expr, value)) return s;
         ex.ListOf<kLocalList>(var).Slot(var.id, 0, var.hint) = value;  // found after: a call may add variables
         result = std::move(value);
@@ -964,7 +988,16 @@ TEvalHandler DirectAssignHandler(int32_t op, const RToken& expr) {
     }
 }
 
+// `x = x + e`, with the same variable on both sides and nothing called.
+bool IsAppendToSelf(int32_t op, const RToken& var, const RToken& expr) {
+    if (op != kTokAssign || expr.kind != kNodeBinary || expr.id != kTokPlus || !expr.pure) return false;
+    const RToken& left = expr.children[0];
+    return left.kind == kNodeFixedVariable && left.id == var.id && left.designator == var.designator;
+}
+
 TEvalHandler DirectAssignHandler(int32_t op, const RToken& var, const RToken& expr) {
+    if (IsAppendToSelf(op, var, expr))
+        return var.designator == kLocal ? X::RunAssignDirectH<true, true> : X::RunAssignDirectH<false, true>;
     return var.designator == kLocal ? DirectAssignHandler<true>(op, expr) : DirectAssignHandler<false>(op, expr);
 }
 

@@ -1,13 +1,44 @@
 #include "code/Variable_Class.h"
 
+#include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "data/Support_Stream.h"
 
+RString::Rep* RString::Allocate(size_t cap) {
+    Rep* r = static_cast<Rep*>(::operator new(sizeof(Rep) + cap));
+    r->refs = 1;
+    r->cap = static_cast<uint32_t>(cap);
+    return r;
+}
+
+// One-byte strings (`chr`, `string_char_at`, a character of a loop over a text) come from
+// a shared table: made once, never freed (the count starts far above what copies reach).
+RString::Rep* RString::OneByte(unsigned char c) {
+    static Rep* const* table = [] {
+        static Rep* reps[256];
+        for (int i = 0; i < 256; ++i) {
+            reps[i] = Allocate(1);
+            reps[i]->refs = 0x40000000u;
+            reps[i]->len = 1;
+            reps[i]->data[0] = static_cast<char>(i);
+            reps[i]->data[1] = 0;
+        }
+        return reps;
+    }();
+    Rep* r = table[c];
+    ++r->refs;
+    return r;
+}
+
 void RString::Assign(const char* p, size_t n) {
     if (n == 0) return;
-    rep_ = static_cast<Rep*>(::operator new(sizeof(Rep) + n));
-    rep_->refs = 1;
+    if (n == 1) {
+        rep_ = OneByte(static_cast<unsigned char>(*p));
+        return;
+    }
+    rep_ = Allocate(n);
     rep_->len = static_cast<uint32_t>(n);
     std::memcpy(rep_->data, p, n);
     rep_->data[n] = 0;
@@ -16,8 +47,7 @@ void RString::Assign(const char* p, size_t n) {
 RString RString::Uninitialised(size_t n) {
     RString s;
     if (n == 0) return s;
-    s.rep_ = static_cast<Rep*>(::operator new(sizeof(Rep) + n));
-    s.rep_->refs = 1;
+    s.rep_ = Allocate(n);
     s.rep_->len = static_cast<uint32_t>(n);
     s.rep_->data[n] = 0;
     return s;
@@ -30,6 +60,23 @@ RString RString::Concat(std::string_view a, std::string_view b) {
         std::memcpy(d + a.size(), b.data(), b.size());
     }
     return s;
+}
+
+void RString::Append(std::string_view b) {
+    if (b.empty()) return;
+    const size_t len = size(), n = len + b.size();
+    if (rep_ && rep_->refs == 1 && n <= rep_->cap) {
+        std::memcpy(rep_->data + len, b.data(), b.size());  // b lies below len if it is ours
+    } else {
+        const size_t cap = std::max(n, std::min(kMaxStringLength, n + n / 2 + 8));
+        Rep* r = Allocate(cap);
+        std::memcpy(r->data, data(), len);
+        std::memcpy(r->data + len, b.data(), b.size());
+        Release();
+        rep_ = r;
+    }
+    rep_->len = static_cast<uint32_t>(n);
+    rep_->data[n] = 0;
 }
 
 void RValue::Save(CStream& s) const {

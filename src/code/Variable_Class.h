@@ -50,6 +50,10 @@ public:
     bool operator==(const RString& o) const { return rep_ == o.rep_ || view() == o.view(); }
 
     static RString Concat(std::string_view a, std::string_view b);
+    // Adds `b` at the end. A string no other value holds grows in place, into spare room
+    // kept by the growth, so building a string by appending is linear in its length.
+    // `b` may point into this string.
+    void Append(std::string_view b);
     // A string of `n` bytes to be filled through Mutable() before it is shared.
     static RString Uninitialised(size_t n);
     char* Mutable() { return rep_ ? rep_->data : nullptr; }
@@ -58,8 +62,11 @@ private:
     struct Rep {
         uint32_t refs;
         uint32_t len;
+        uint32_t cap;  // bytes the data can hold, besides the closing zero
         char data[1];
     };
+    static Rep* Allocate(size_t cap);
+    static Rep* OneByte(unsigned char c);
     void Assign(const char* p, size_t n);
     void Release() {
         if (rep_ && --rep_->refs == 0) ::operator delete(rep_);

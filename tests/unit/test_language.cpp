@@ -512,6 +512,15 @@ TEST_F(LanguageExecutor, Values) {
         {"execute_string(\"a = argument0 + 1\", 5);", "a", RValue(6.0)},
         {"a = 5; a -= 2; a *= 4; a /= 3; a |= 8; a &= 12; a ^= 1;", "a", RValue(13.0)},
         {"s = \"a\"; s += \"b\";", "s", RValue::Str("ab")},
+        // Strings grown in place: a copy taken before keeps its value, a string added to
+        // itself reads itself whole, and the other kind or a number fall back to the rules.
+        {"s = \"ab\"; t = s; s += \"c\"; s = s + \"d\"; s += t;", "s", RValue::Str("abcdab")},
+        {"s = \"ab\"; t = s; s += \"c\"; s = s + \"d\";", "t", RValue::Str("ab")},
+        {"s = \"ab\"; repeat (3) s += s; t = \"x\"; repeat (2) t = t + t;", "s", RValue::Str("abababababababab")},
+        {"t = \"x\"; repeat (2) t = t + t + chr(65);", "t", RValue::Str("xxAxxAA")},
+        {"s = \"\"; for (i = 0; i < 4; i += 1) s = s + string_char_at(\"wxyz\", i + 1);", "s", RValue::Str("wxyz")},
+        {"a[3] = \"p\"; a[3] += \"q\"; a[3] = a[3] + \"r\"; s = a[3];", "s", RValue::Str("pqr")},
+        {"s = 1; s = s + 2; s += 3;", "s", RValue(6.0)},
         {"s = \"b\"; if (s > \"a\") b = 1 else b = 2;", "b", RValue(1.0)},
         {"px = 0.00000000000001; py = 0; if (px > py) b = 1 else b = 2;", "b", RValue(2.0)},
         {"px = 0.1; py = px + 0.2; if (py == 0.3) b = 1 else b = 2;", "b", RValue(1.0)},
@@ -542,6 +551,9 @@ TEST_F(LanguageExecutor, Failures) {
         {"with (-7) px = 1;", "Cannot use local in with statement."},
         {"a = 1; a /= 0;", "Division by 0."},
         {"a = \"s\"; a -= 1;", "Wrong type of arguments to -."},
+        {"a = \"s\"; a += 1;", "Wrong type of arguments to +."},
+        {"a = \"s\"; a = a + 1;", "Wrong type of arguments to +."},
+        {"a = 1; a = a + \"s\";", "Wrong type of arguments to +."},
         {"s = \"a\"; if (s == 1) b = 1;", "Cannot compare arguments."},
         {"z = 0; px = 1; py = 1/z;", "Division by 0."},
     };
@@ -579,6 +591,8 @@ TEST_F(LanguageExecutor, ResultSlot) {
         {"for (i = 0; i < 3; i += 1) {}", RValue(42.0)},
         {"var v;", RValue(42.0)},
         {"px = 1; px += 2", RValue(3.0)},
+        {"s = \"a\"; repeat (2) s += \"b\"", RValue::Str("abb")},
+        {"s = \"a\"; repeat (2) s = s + \"c\"", RValue::Str("acc")},
     };
     for (const auto& c : cases) {
         const ROutcome o = Run(c.code, false, RValue(42.0));
