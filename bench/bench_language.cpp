@@ -58,6 +58,10 @@ const RProgram kPrograms[] = {
      "local abs = math.abs local s = 0 for i = 0, 24999999 do s = s + abs(-i) end return s"},
     {"25,000,000 calls of a script", "var i, s; s = 0; for (i = 0; i < 25000000; i += 1) s = inc(s); return s;",
      "local function inc(x) return x + 1 end local s = 0 for i = 1, 25000000 do s = inc(s) end return s"},
+    {"10,000,000 calls of a script with two locals",
+     "var i, s; s = 0; for (i = 0; i < 10000000; i += 1) s = step(s); return s;",
+     "local function step(x) local a = x + 1 local b = a * 2 return b - a end "
+     "local s = 0 for i = 1, 10000000 do s = step(s) end return s"},
     {"with over 1,000 instances, 12,000 times", "repeat (12000) with (all) v += 1; return 0;",
      "local objs = {} for i = 1, 1000 do objs[i] = {v = 0} end "
      "for k = 1, 12000 do for _, o in ipairs(objs) do o.v = o.v + 1 end end return 0"},
@@ -94,6 +98,7 @@ int main(int argc, char** argv) {
     StartGlobals(game.language);
     AddScript(game, "fib", "if (argument0 < 2) return argument0; return fib(argument0 - 1) + fib(argument0 - 2);");
     AddScript(game, "inc", "return argument0 + 1;");
+    AddScript(game, "step", "var a, b; a = argument0 + 1; b = a * 2; return b - a;");
     for (CScript& s : game.resources.scripts) {
         s.code = std::make_unique<CCode>(s.text, false);
         if (!s.code->Compile(game.language)) {

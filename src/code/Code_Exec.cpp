@@ -19,13 +19,32 @@ inline bool IsLocalVariable(const RToken& n) {
     return n.kind == kNodeFixedVariable && n.id >= kFirstUserVariable && n.designator == kLocal;
 }
 
+// The room of locals lists that have ended, kept for the next code that runs: a script
+// called in a loop makes its locals without allocating.
+struct RLocalsRoom {
+    std::vector<std::vector<RVariable>> lists;
+    static constexpr size_t kLists = 64, kLargest = 256;  // beyond these, room goes back to the heap
+};
+thread_local RLocalsRoom tLocalsRoom;
+
 class CExecutor {
 public:
     CExecutor(RLanguage& language, const CCode& code, CInstance* self, CInstance* other)
         : lang_(language), code_(code) {
         ctx_.self = self;
         ctx_.other = other;
+        if (!tLocalsRoom.lists.empty()) {
+            ctx_.locals.GiveStorage(std::move(tLocalsRoom.lists.back()));
+            tLocalsRoom.lists.pop_back();
+        }
     }
+    ~CExecutor() {
+        std::vector<RVariable> room = ctx_.locals.TakeStorage();
+        if (room.capacity() != 0 && room.capacity() <= RLocalsRoom::kLargest && tLocalsRoom.lists.size() < RLocalsRoom::kLists)
+            tLocalsRoom.lists.push_back(std::move(room));
+    }
+    CExecutor(const CExecutor&) = delete;
+    CExecutor& operator=(const CExecutor&) = delete;
 
     int32_t RunProgram(const RToken& root, RValue& result) {
         if (root.kind == kNodeEmptyProgram) return kStatusNormal;

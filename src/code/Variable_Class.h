@@ -183,6 +183,18 @@ public:
         if (flatIndex >= 0) Slot(id, flatIndex) = v;
     }
     void Declare(int32_t id);
+    // The room of the list, emptied, for another list to reuse (locals of code that runs
+    // again and again need no allocation), and the other way round.
+    std::vector<RVariable> TakeStorage() {
+        vars_.clear();
+        index_.clear();
+        return std::move(vars_);
+    }
+    void GiveStorage(std::vector<RVariable>&& room) {
+        vars_ = std::move(room);
+        vars_.clear();
+        index_.clear();
+    }
     bool Has(int32_t id) const { return IndexOf(id) >= 0; }
     void Clear();
     void Assign(const CVariableList& source);
