@@ -3,11 +3,11 @@
 // printed as ratios (ours / Lua). The ds_ handlers are called directly, so the structures
 // are measured rather than the interpreter; the Lua side runs the same work as Lua code
 // on tables (a binary heap for the priority queue, table.sort for the list). Each case
-// runs three times on fresh data; the fastest run counts. The results are checked.
+// runs five times on fresh data; the least processor time counts. The results are checked.
 #include <lua.hpp>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 #include <numeric>
@@ -23,14 +23,15 @@ namespace {
 
 constexpr int kCount = 1000000;
 
+// The least processor time of five runs, each after its untimed setup: what the work
+// costs, whatever else the machine is doing.
 double BestMs(const std::function<void()>& setup, const std::function<void()>& run) {
     double best = 1e300;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 5; ++i) {
         setup();
-        auto t0 = std::chrono::steady_clock::now();
+        const std::clock_t t0 = std::clock();
         run();
-        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        best = std::min(best, ms);
+        best = std::min(best, 1000.0 * static_cast<double>(std::clock() - t0) / CLOCKS_PER_SEC);
     }
     return best;
 }
@@ -247,6 +248,9 @@ int main(int argc, char** argv) {
             [&] { Run(L, "local src, t = REALS, {} for i = 1, #src do t[i] = src[i] end SORTME = t", &failed); },
             [&] { Run(L, "table.sort(SORTME)", &failed); });
         Row("list: sort 1,000,000 reals", sorting, luaSorting);
+        RCall destroy(game, "ds_list_destroy");  // their slots free again for the next case
+        destroy.args[0] = master, destroy(1);
+        destroy.args[0] = work, destroy(1);
     }
 
     if (only.empty() || only == "create") {
