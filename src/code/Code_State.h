@@ -97,3 +97,11 @@ struct RLanguage {
     const std::vector<CInstance*>* instances;
     const std::vector<std::vector<CInstance*>>* instancesByObject;
 };
+
+// Whether a user variable was declared with globalvar: names without a prefix then mean the
+// global. Asked on every such access, so it stays inline.
+inline bool IsGlobal(const RLanguage& language, int32_t id) {
+    if (id < kFirstUserVariable) return false;
+    const size_t i = static_cast<size_t>(id - kFirstUserVariable);
+    return i < language.globalFlags.size() && language.globalFlags[i];
+}

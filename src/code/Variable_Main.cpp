@@ -40,12 +40,6 @@ void DeclareGlobal(RLanguage& language, int32_t id) {
     language.globals.Declare(id);
 }
 
-bool IsGlobal(const RLanguage& language, int32_t id) {
-    if (id < kFirstUserVariable) return false;
-    const size_t i = static_cast<size_t>(id - kFirstUserVariable);
-    return i < language.globalFlags.size() && language.globalFlags[i];
-}
-
 void SaveGlobals(const RLanguage& language, CStream& s) {
     s.WriteInt(700);
     language.globals.Save(s);

@@ -30,7 +30,6 @@ std::string VariableName(const RLanguage& language, int32_t id);
 
 void StartGlobals(RLanguage& language);
 void DeclareGlobal(RLanguage& language, int32_t id);
-bool IsGlobal(const RLanguage& language, int32_t id);
 void SaveGlobals(const RLanguage& language, CStream& s);
 void LoadGlobals(RLanguage& language, CStream& s);
 
