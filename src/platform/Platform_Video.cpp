@@ -113,8 +113,10 @@ int32_t CVideo::Height() const { return impl_ ? impl_->d.codec->height : 0; }
 
 double CVideo::FramesPerSecond() const {
     if (!impl_) return 25;
-    const AVRational r = impl_->d.format->streams[impl_->d.stream]->avg_frame_rate;
-    return r.num > 0 && r.den > 0 ? av_q2d(r) : 25;
+    const AVStream* stream = impl_->d.format->streams[impl_->d.stream];
+    for (const AVRational r : {stream->avg_frame_rate, stream->r_frame_rate})
+        if (r.num > 0 && r.den > 0) return av_q2d(r);
+    return 25;
 }
 
 bool CVideo::NextFrame(std::vector<uint32_t>& pixels) {
@@ -135,8 +137,19 @@ bool CVideo::NextFrame(std::vector<uint32_t>& pixels) {
     return true;
 }
 
-double CVideo::Seconds() const {
-    return impl_ && impl_->d.format->duration > 0 ? static_cast<double>(impl_->d.format->duration) / AV_TIME_BASE : 0;
+double CVideo::Seconds() {
+    if (!impl_) return 0;
+    RDecoder& d = impl_->d;
+    // Its frames over its rate: the packets of the stream are counted (read, not decoded),
+    // then the file goes back to the start. A container's own length may leave out the last
+    // frame's time.
+    int64_t frames = 0;
+    while (av_read_frame(d.format, d.packet) >= 0) {
+        frames += d.packet->stream_index == d.stream;
+        av_packet_unref(d.packet);
+    }
+    d.SeekToStart();
+    return static_cast<double>(frames) / FramesPerSecond();
 }
 
 bool CVideo::Rewind() { return impl_ && impl_->d.SeekToStart(); }

@@ -22,8 +22,8 @@ public:
     int32_t Width() const;
     int32_t Height() const;
     double FramesPerSecond() const;  // 25 when the file does not say
-    // The length of the file in seconds, 0 when it does not say.
-    double Seconds() const;
+    // Its length in seconds, from its frames; call it before the first frame.
+    double Seconds();
     // The next frame; false at the end of the video.
     bool NextFrame(std::vector<uint32_t>& pixels);
     // Back to the first frame.

@@ -74,10 +74,10 @@ TEST(Video, SoundTrackDecodedAndConverted) {
 
     Platform::CVideo video;
     ASSERT_TRUE(video.Open(dir.File("tone.nut"), error)) << error;
+    EXPECT_DOUBLE_EQ(video.Seconds(), 0.2) << "two frames at 10 a second, whatever the sound's length";
     std::vector<uint32_t> pixels;
     ASSERT_TRUE(video.NextFrame(pixels));
     EXPECT_EQ(pixels[0], 0xFFFF0000u);
-    EXPECT_NEAR(video.Seconds(), 0.5, 0.05);
 
     Platform::CVideoSound sound;
     ASSERT_TRUE(sound.Open(dir.File("tone.nut"), 44100, error)) << error;
