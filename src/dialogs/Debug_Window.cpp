@@ -130,7 +130,9 @@ void DebugWindowStep(RDialogsCalls& c, RDebug& d) {
     if (!PlayerPresent(c)) return;
     if (!d.window) {
         d.window = std::make_unique<Platform::CGuiTool>();
-        if (!d.window->Open(*g.device, "Debug Information", 300, 520)) return;
+        Platform::RGuiToolLook look;
+        look.title = "Debug Information", look.width = 300, look.height = 520, look.x = 10, look.y = 10;
+        if (!d.window->Open(*g.device, look)) return;
     }
     if (!d.window->IsOpen()) return;
     d.stepOnce = false;

@@ -13,6 +13,7 @@
 #include "platform/Platform_Gui.h"
 #include "platform/Platform_Process.h"
 #include "platform/Platform_Video.h"
+#include "platform/Platform_Window.h"
 #include "platform/Platform_System.h"
 #include "resources/Sprite_Class.h"
 #include "run/IO_Main.h"
@@ -142,9 +143,9 @@ struct CSplash {
         return delay <= 0 || seconds < delay;
     }
 
-    bool Frame(const Platform::RGuiInput& in) {
+    // One frame of the panel `p`; false once the player has ended it.
+    bool Frame(const Platform::RGuiInput& in, const RPanel& p) {
         const RSplashSettings& s = c.dialogs.splash;
-        const RPanel p = PanelIn(s, static_cast<float>(in.windowWidth), static_cast<float>(in.windowHeight));
         Platform::GuiFillRect(p.x, p.y, p.w, p.h, GuiColor(s.color));
         if (kind == ESplashKind::kImage || kind == ESplashKind::kVideo) {
             int32_t w = 0, h = 0;
@@ -239,17 +240,54 @@ struct CSplash {
         }
     }
 
+    // The panel inside the game window.
+    bool FrameInGameWindow(const Platform::RGuiInput& in) {
+        return Frame(in, PanelIn(c.dialogs.splash, static_cast<float>(in.windowWidth), static_cast<float>(in.windowHeight)));
+    }
+
     // With a player: shown until it ends, its time the clock's; the mix follows the clock
-    // when it is mixed by the steps.
+    // when it is mixed by the steps. The panel is in the game window, or fills a window of
+    // its own when the settings say so (not over a game in full screen, which would hide it).
     void ShowToPlayer() {
         const int64_t started = Platform::MonotonicMicroseconds();
         double mixed = 0;
-        RunModal(c, [&](const Platform::RGuiInput& in) {
+        const auto Tick = [&] {
             seconds = static_cast<double>(Platform::MonotonicMicroseconds() - started) / 1e6;
             if (c.run.sound.loopback) AdvanceSound(c.run.sound, seconds - mixed);
             mixed = seconds;
-            return Running(0.2) && Frame(in);
-        });
+            return Running(0.2);
+        };
+        if (!c.dialogs.splash.inGameWindow && !c.run.graphics.win.fullScreen && ShowInOwnWindow(Tick)) return;
+        RunModal(c, [&](const Platform::RGuiInput& in) { return Tick() && FrameInGameWindow(in); });
+    }
+
+    // The splash window: its size the settings' or, when it adapts, the picture's; the game
+    // window is kept painted and waits. False when the window cannot be opened.
+    template <typename FTick>
+    bool ShowInOwnWindow(const FTick& tick) {
+        const RSplashSettings& s = c.dialogs.splash;
+        RGraphics& g = c.run.graphics;
+        Platform::RGuiToolLook look;
+        look.title = s.caption, look.border = s.border && !s.fullScreen, look.onTop = s.top, look.fullScreen = s.fullScreen;
+        look.x = s.left, look.y = s.topPosition, look.width = std::max(1, s.width), look.height = std::max(1, s.height);
+        if (s.adapt && !s.fullScreen && (kind == ESplashKind::kImage || kind == ESplashKind::kVideo))
+            SplashPictureSize(s.scale, imageW, imageH, look.width, look.height, look.width, look.height);
+        Platform::CGuiTool window;
+        if (!window.Open(*g.device, look)) return false;
+        const int32_t col = s.color;
+        const uint32_t background = static_cast<uint32_t>((col & 255) << 16 | (col & 0xFF00) | (col >> 16 & 255));
+        for (bool open = true; open;) {
+            Platform::RGuiInput in;
+            if (!window.BeginFrame(in)) break;
+            open = tick() && Frame(in, {0, 0, static_cast<float>(in.windowWidth), static_cast<float>(in.windowHeight)});
+            window.EndFrame(*g.device, background);
+            Platform::PumpWindowEvents();
+            PresentAgain(g);
+            if (open) Platform::SleepMicroseconds(15000);
+        }
+        window.Close();
+        PresentAgain(g);
+        return true;
     }
 };
 
@@ -300,7 +338,7 @@ bool ShowSplash(RDialogsCalls& c, ESplashKind kind, const std::string& source, i
         Record(c, splash.ending);
         return true;
     }
-    ShotOfWindow(c, [&](const Platform::RGuiInput& in) { return splash.Running(0) && splash.Frame(in); });
+    ShotOfWindow(c, [&](const Platform::RGuiInput& in) { return splash.Running(0) && splash.FrameInGameWindow(in); });
     if (kind != ESplashKind::kWeb) TellOnTerminal(std::string("(splash ") + KindName(kind) + " " + source + ")");
     if (replaying) splash.ShowFromReplay();
     return true;

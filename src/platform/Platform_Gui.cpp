@@ -359,12 +359,19 @@ struct CGuiTool::RImpl {
 CGuiTool::CGuiTool() = default;
 CGuiTool::~CGuiTool() { Close(); }
 
-bool CGuiTool::Open(CDevice& device, const std::string& title, int32_t width, int32_t height) {
+bool CGuiTool::Open(CDevice& device, const RGuiToolLook& look) {
     if (impl_) return true;
     if (!device.Exists() || !SDL_GL_GetCurrentContext()) return false;
     auto impl = std::make_unique<RImpl>();
-    if (!impl->window.Create(title, width, height, false)) return false;
-    impl->window.SetStayOnTop(true);
+    if (!impl->window.Create(look.title, std::max(1, look.width), std::max(1, look.height), !look.border)) return false;
+    impl->window.SetStayOnTop(look.onTop);
+    if (look.x >= 0 || look.y >= 0) {
+        RWindowRect r = impl->window.ClientRect();
+        if (look.x >= 0) r.x = look.x;
+        if (look.y >= 0) r.y = look.y;
+        impl->window.SetClientRect(r);
+    }
+    impl->window.SetFullScreen(look.fullScreen);
     impl->window.SetVisible(true);
     impl->id = SDL_GetWindowID(static_cast<SDL_Window*>(impl->window.Handle()));
     ImGuiContext* previous = ImGui::GetCurrentContext();
@@ -403,17 +410,22 @@ bool CGuiTool::BeginFrame(RGuiInput& in) {
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
     const ImGuiIO& io = ImGui::GetIO();
+    in.alt = io.KeyAlt;
+    in.mouseX = io.MousePos.x, in.mouseY = io.MousePos.y;
+    in.mouseDown = io.MouseDown[0];
+    in.mouseClicked = io.MouseClicked[0];
+    in.mouseReleased = io.MouseReleased[0];
     in.windowWidth = static_cast<int32_t>(io.DisplaySize.x), in.windowHeight = static_cast<int32_t>(io.DisplaySize.y);
     t.inFrame = true;
     return true;
 }
 
-void CGuiTool::EndFrame(CDevice& device) {
+void CGuiTool::EndFrame(CDevice& device, uint32_t background) {
     if (!impl_ || !impl_->inFrame) return;
     RImpl& t = *impl_;
     ImGui::Render();
     t.inFrame = false;
-    device.DrawInOtherWindow(t.window, 0x202428, [](int32_t, int32_t) { ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData()); });
+    device.DrawInOtherWindow(t.window, background, [](int32_t, int32_t) { ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData()); });
     ImGui::SetCurrentContext(t.previous);
 }
 

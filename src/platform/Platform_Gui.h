@@ -94,8 +94,16 @@ void GuiSeparator();
 // A colour editor; the colour is 0xRRGGBB with red in the low byte (a game colour).
 bool GuiColorPicker(int32_t& color);
 
-// A tool window of its own beside the game (the debug window), drawn with the GUI on the
-// game's drawing context; its input never reaches the game.
+// How a tool window looks and where it stands.
+struct RGuiToolLook {
+    std::string title;
+    int32_t width = 300, height = 300;  // the client area
+    int32_t x = -1, y = -1;             // the client area's place on the desktop; below 0 the system's
+    bool border = true, onTop = true, fullScreen = false;
+};
+
+// A window of its own beside the game (the debug window, a splash screen), drawn with the
+// GUI on the game's drawing context; its input never reaches the game.
 class CGuiTool {
 public:
     CGuiTool();
@@ -103,12 +111,13 @@ public:
     CGuiTool(const CGuiTool&) = delete;
     CGuiTool& operator=(const CGuiTool&) = delete;
 
-    bool Open(CDevice& device, const std::string& title, int32_t width, int32_t height);
+    bool Open(CDevice& device, const RGuiToolLook& look);
     bool IsOpen() const;
     // Starts a frame with the window's own input since the last one; the calls above draw
     // into this window until EndFrame.
     bool BeginFrame(RGuiInput& input);
-    void EndFrame(CDevice& device);
+    // The frame is shown on `background` (0xRRGGBB).
+    void EndFrame(CDevice& device, uint32_t background = 0x202428);
     void Close();
 
 private:
