@@ -2,8 +2,7 @@
 
 #include "dialogs/Debug_Main.h"
 #include "dialogs/Dialog_Modal.h"
-#include "dialogs/File_Dialogs.h"
-#include "platform/Platform_File.h"
+#include "dialogs/Message_Text.h"
 #include "graphics/Graphics_Device.h"
 #include "platform/Platform_System.h"
 #include "platform/Platform_Window.h"
@@ -11,115 +10,145 @@
 
 namespace {
 
-constexpr uint32_t kText = 0xFFE0E0E0u, kBox = 0xFF30343Cu;
+constexpr uint32_t kText = 0xFFE0E0E0u, kBox = 0xFF30343Cu, kBackground = 0xFF202428u;
 
-std::string Joined(const std::vector<std::string>& lines) {
-    std::string out;
-    for (const std::string& l : lines) out += l + "\r\n\r\n";
-    return out;
+// The menus: their captions and items in order, -1 a separator.
+struct RDebugMenu {
+    const char* caption;
+    std::vector<int32_t> items;
+};
+const RDebugMenu kMenus[] = {
+    {"&Run", {kDebugRun, kDebugPause, kDebugStep, -1, kDebugRestart, kDebugStop}},
+    {"&Watch", {kDebugAdd, kDebugChange, kDebugDelete, kDebugClear, -1, kDebugLoad, kDebugSave}},
+    {"&Tools", {kDebugExecute, kDebugSpeed, -1, kDebugShowGlobal, kDebugShowLocal, kDebugShowInstances, kDebugShowMessages}},
+};
+
+// The question box over the window; true while it stays.
+void QuestionFrame(RDebug& d, const Platform::RGuiInput& in, float w, float h, bool& ok, bool& cancel) {
+    RDebugQuestion& q = d.question;
+    const float bw = std::min(w - 10, 260.0f), bh = 120;
+    Platform::GuiBeginPanel("question", q.caption, (w - bw) / 2, (h - bh) / 2, bw, bh, 0xFF303848u, true);
+    Platform::GuiLabel(q.prompt, kText);
+    Platform::GuiInputText("answer", q.answer, bw - 20, kText, kBox, q.focus);
+    q.focus = false;
+    ok = Platform::GuiButton("OK", 70, 22);
+    Platform::GuiSameLine();
+    cancel = Platform::GuiButton("Cancel", 70, 22);
+    Platform::GuiEndPanel();
+    for (int32_t vk : in.keys) ok = ok || vk == 13, cancel = cancel || vk == 27;
 }
 
-constexpr char kTextFiles[] = "Text Files|*.txt|All Files|*.*";
-
-// Every line of a chosen text file becomes a watch after the others.
-void LoadWatches(RDialogsCalls& c, RDebug& d) {
-    const std::string name = AskFileName(c, false, kTextFiles, "");
-    std::vector<uint8_t> bytes;
-    if (name.empty() || !Platform::ReadFile(name, bytes)) return;
-    std::string line;
-    for (size_t i = 0; i <= bytes.size(); ++i) {
-        if (i == bytes.size() || bytes[i] == '\n') {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            if (i < bytes.size() || !line.empty()) d.watches.push_back({line, WatchValue(c, line)});
-            line.clear();
-        } else {
-            line += static_cast<char>(bytes[i]);
-        }
-    }
-}
-
-// The watch expressions, one a line, into a chosen file.
-void SaveWatches(RDialogsCalls& c, RDebug& d) {
-    std::string name = AskFileName(c, true, kTextFiles, "");
-    if (name.empty()) return;
-    if (Platform::FileNameOf(name).find('.') == std::string::npos) name += ".txt";
-    std::string text;
-    for (const RDebugWatch& w : d.watches) text += w.expression + "\r\n";
-    Platform::WriteFileAtomic(name, text.data(), text.size());
-}
-
-// One frame of the window; false when the player closed it.
+// One frame of the window; the actions chosen in it are done once it is drawn. False when
+// the player closed it.
 bool DebugFrame(RDialogsCalls& c, RDebug& d) {
     Platform::RGuiInput in;
     if (!d.window->BeginFrame(in)) return false;
     const float w = static_cast<float>(in.windowWidth), h = static_cast<float>(in.windowHeight);
-    Platform::GuiBeginPanel("debug", "", 0, 0, w, h, 0xFF202428u, false);
-    RWorld& world = c.run.world;
-    // The run controls, as the game's state allows them.
-    if (Platform::GuiButton(d.paused ? "Run" : "Pause", 70, 22)) d.paused = !d.paused;
-    Platform::GuiSameLine();
-    if (Platform::GuiButton("Step", 60, 22) && d.paused) d.stepOnce = true;
-    Platform::GuiSameLine();
-    if (Platform::GuiButton("Restart", 70, 22)) world.roomChangeRequest = -200, d.paused = false;
-    Platform::GuiSameLine();
-    if (Platform::GuiButton("Stop", 60, 22)) world.roomChangeRequest = -100, d.paused = false;
-    Platform::GuiLabel(d.status[0] + "   " + d.status[1] + (d.paused ? "   paused" : ""), kText);
-    Platform::GuiSeparator();
-    // Watches: expression and value, removed with their button; a new one added below.
-    for (size_t i = 0; i < d.watches.size();) {
-        if (Platform::GuiButton("x##w" + std::to_string(i), 22, 18)) {
-            d.watches.erase(d.watches.begin() + static_cast<std::ptrdiff_t>(i));
-            continue;
+    std::vector<int32_t> chosen;
+    const bool asking = d.question.kind != EDebugAsk::kNone;
+    if (Platform::GuiBeginMenuBar()) {
+        for (const RDebugMenu& m : kMenus) {
+            if (!Platform::GuiBeginMenu(CaptionWithoutShortcut(m.caption))) continue;
+            for (int32_t item : m.items) {
+                if (item < 0) {
+                    Platform::GuiSeparator();
+                    continue;
+                }
+                const RDebugAction& a = DebugAction(item);
+                if (Platform::GuiMenuItem(CaptionWithoutShortcut(a.caption), a.shortcut, DebugActionEnabled(c, d, item) && !asking))
+                    chosen.push_back(item);
+            }
+            Platform::GuiEndMenu();
         }
-        Platform::GuiSameLine();
-        Platform::GuiLabel(d.watches[i].expression + " = " + d.watches[i].value, kText);
-        ++i;
+        Platform::GuiEndMenuBar();
     }
-    Platform::GuiInputText("watch", d.newWatch, std::max(60.0f, w - 90), kText, kBox, false);
-    Platform::GuiSameLine();
-    if (Platform::GuiButton("Add", 50, 20) && !d.newWatch.empty()) {
-        d.watches.push_back({d.newWatch, WatchValue(c, d.newWatch)});
-        d.newWatch.clear();
+    const float top = Platform::GuiMenuBarHeight(), statusHeight = 22;
+    Platform::GuiBeginPanel("debug", "", 0, top, w, h - top, kBackground, false, 4);
+    // The tool bar: the run controls, then the watch actions.
+    for (int32_t item : {kDebugRun, kDebugPause, kDebugStep, kDebugRestart, kDebugStop, kDebugAdd, kDebugChange, kDebugDelete, kDebugClear}) {
+        const RDebugAction& a = DebugAction(item);
+        if (item != kDebugRun && item != kDebugAdd) Platform::GuiSameLine(2);
+        Platform::GuiBeginDisabled(!DebugActionEnabled(c, d, item) || asking);
+        if (Platform::GuiButton(CaptionWithoutShortcut(a.caption), 0, 20)) chosen.push_back(item);
+        Platform::GuiEndDisabled();
+        Platform::GuiHint(a.hint);
     }
-    // The file dialogs open over the game once this frame is done.
-    const bool load = Platform::GuiButton("Load...", 70, 20);
-    Platform::GuiSameLine();
-    const bool save = Platform::GuiButton("Save...", 70, 20);
-    Platform::GuiSeparator();
-    // Tools: code run with a temporary instance, and the room speed.
-    Platform::GuiInputText("code", d.executeText, std::max(60.0f, w - 90), kText, kBox, false);
-    Platform::GuiSameLine();
-    if (Platform::GuiButton("Execute", 60, 20) && !d.executeText.empty())
-        d.executeResult = ExecuteDebugCode(c, d.executeText) ? "" : "COMPILE ERROR";
-    if (!d.executeResult.empty()) Platform::GuiLabel(d.executeResult, 0xFF6060FFu);
-    Platform::GuiInputText("speed", d.speedText, 80, kText, kBox, false);
-    Platform::GuiSameLine();
-    if (Platform::GuiButton("Set Speed", 90, 20)) SetDebugSpeed(c, d.speedText);
-    // The information sections, filled while open.
-    d.showGlobals = Platform::GuiSection("Global Variables");
-    if (d.showGlobals) Platform::GuiMemo("globals", d.globalsText, w - 20, 180, false);
-    d.showInstances = Platform::GuiSection("All Instances");
-    if (d.showInstances) Platform::GuiMemo("instances", d.instancesText, w - 20, 150, false);
-    d.showMessages = Platform::GuiSection("Messages");
-    if (d.showMessages) Platform::GuiMemo("messages", Joined(d.messages), w - 20, 150, false);
-    if (Platform::GuiSection("Local Variables")) {
-        Platform::GuiInputText("local", d.localAnswer, std::max(60.0f, w - 90), kText, kBox, false);
-        Platform::GuiSameLine();
-        if (Platform::GuiButton("Show", 50, 20) && !d.localAnswer.empty()) ShowLocalVariables(d, d.localAnswer);
-        for (size_t i = 0; i < d.locals.size(); ++i) {
-            RDebugLocal& l = d.locals[i];
-            if (!l.visible) continue;
-            Platform::GuiLabel(l.caption, kText);
-            Platform::GuiSameLine();
-            if (Platform::GuiButton("close##l" + std::to_string(i), 50, 18)) l.visible = false;
-            Platform::GuiMemo("local" + std::to_string(i), l.text, w - 20, 140, false);
+    // The watches: one row each and an empty row after them; a double click changes one.
+    const float gridHeight = std::max(40.0f, h - top - 80 - statusHeight - (d.note.empty() ? 0 : 18));
+    if (Platform::GuiBeginTable("watches", {"Expression", "Value"}, {136, std::max(40.0f, w - 136 - 20)}, w - 8, gridHeight)) {
+        for (size_t i = 0; i <= d.watches.size(); ++i) {
+            const bool last = i == d.watches.size();
+            Platform::GuiTableNextColumn();
+            bool twice = false;
+            if (Platform::GuiSelectable((last ? std::string() : d.watches[i].expression) + "##w" + std::to_string(i),
+                                        d.selectedWatch == i, &twice))
+                d.selectedWatch = i;
+            if (twice) chosen.push_back(kDebugChange);
+            Platform::GuiTableNextColumn();
+            Platform::GuiLabel(last ? "" : d.watches[i].value, kText);
         }
+        Platform::GuiEndTable();
     }
+    if (!d.note.empty()) Platform::GuiLabel(d.note, 0xFF6060FFu);
+    // The status bar: frame rate, instances, the instance under the mouse.
+    Platform::GuiSetCursor(4, h - top - statusHeight);
+    Platform::GuiLabel(d.status[0], kText);
+    Platform::GuiSameLine(60 - Platform::GuiTextSize(d.status[0], 0).width);
+    Platform::GuiLabel(d.status[1] + (d.paused ? "  paused" : ""), kText);
+    Platform::GuiSetCursor(124, h - top - statusHeight);
+    Platform::GuiLabel(MouseIdText(c), kText);
     Platform::GuiEndPanel();
+    bool ok = false, cancel = false;
+    if (asking) QuestionFrame(d, in, w, h, ok, cancel);
+    else
+        for (int32_t vk : in.keys)
+            if (const int32_t action = DebugActionOfKey(vk, in.ctrl, in.alt); action >= 0) chosen.push_back(action);
     d.window->EndFrame(*c.run.graphics.device);
-    if (load) LoadWatches(c, d);
-    if (save) SaveWatches(c, d);
+    if (ok) AnswerDebugQuestion(c, d);
+    if (cancel) d.question = {};
+    for (int32_t action : chosen) PerformDebugAction(c, d, action);
     return !in.closeRequest;
+}
+
+// An information window, opened while it shows: its text with Save and Print.
+void InfoFrame(RDialogsCalls& c, RDebug& d, RDebugInfo& info) {
+    if (!info.visible) {
+        if (info.window) info.window->Close();
+        return;
+    }
+    if (!info.window) info.window = std::make_unique<Platform::CGuiTool>();
+    if (!info.window->IsOpen()) {
+        Platform::RGuiToolLook look;
+        look.title = info.caption, look.width = 296, look.height = 518, look.font = "Courier New", look.fontPixels = 13;
+        if (!info.window->Open(*c.run.graphics.device, look)) return;
+    }
+    Platform::RGuiInput in;
+    if (!info.window->BeginFrame(in)) return;
+    const float w = static_cast<float>(in.windowWidth), h = static_cast<float>(in.windowHeight);
+    Platform::GuiBeginPanel("info", "", 0, 0, w, h, kBackground, false, 4);
+    const bool save = Platform::GuiButton("Save", 60, 20);
+    Platform::GuiHint("Save the information");
+    Platform::GuiSameLine();
+    const bool print = Platform::GuiButton("Print", 60, 20);
+    Platform::GuiHint("Print the information");
+    Platform::GuiMemo("text", info.text, w - 8, h - 34, false);
+    Platform::GuiEndPanel();
+    info.window->EndFrame(*c.run.graphics.device);
+    if (in.closeRequest) {
+        info.visible = false;
+        info.window->Close();
+    }
+    if (save) SaveDebugText(c, info.text);
+    std::string error;
+    if (print && !PrintDebugText(c, info.text, error)) d.note = error;
+}
+
+// One frame of every window of the debugger; false when the debug window was closed.
+bool DebugWindowsFrame(RDialogsCalls& c, RDebug& d) {
+    const bool open = DebugFrame(c, d);
+    for (RDebugInfo* info : {&d.globals, &d.instances, &d.messageInfo}) InfoFrame(c, d, *info);
+    for (RDebugLocal& l : d.locals) InfoFrame(c, d, l.info);
+    return open;
 }
 
 }  // namespace
@@ -130,12 +159,14 @@ void DebugWindowStep(RDialogsCalls& c, RDebug& d) {
     if (!PlayerPresent(c)) return;
     if (!d.window) {
         d.window = std::make_unique<Platform::CGuiTool>();
-        if (!d.window->Open(*g.device, "Debug Information", 300, 520)) return;
+        Platform::RGuiToolLook look;
+        look.title = "Debug Information", look.width = 260, look.height = 344, look.x = 10, look.y = 10;
+        if (!d.window->Open(*g.device, look)) return;
     }
     if (!d.window->IsOpen()) return;
     d.stepOnce = false;
     do {
-        if (!DebugFrame(c, d)) {
+        if (!DebugWindowsFrame(c, d)) {
             // Closing the window of a paused game stops the game; otherwise it only goes.
             if (d.paused) c.run.world.roomChangeRequest = -100;
             d.paused = false;

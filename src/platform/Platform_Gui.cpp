@@ -143,6 +143,7 @@ bool GuiBeginFrame(CWindow& window, CDevice& device, RGuiInput& in) {
         }
     }
     in.alt = (SDL_GetModState() & KMOD_ALT) != 0;
+    in.ctrl = (SDL_GetModState() & KMOD_CTRL) != 0;
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
@@ -321,8 +322,49 @@ void GuiReserve(float w, float h, float& x, float& y) {
     ImGui::Dummy({std::max(w, 1.0f), std::max(h, 1.0f)});
 }
 
-bool GuiSelectable(const std::string& label, bool selected) {
-    return ImGui::Selectable(ForGui(label).c_str(), selected);
+bool GuiSelectable(const std::string& label, bool selected, bool* doubleClicked) {
+    ImGuiSelectableFlags flags = ImGuiSelectableFlags_SpanAllColumns;
+    if (doubleClicked) flags |= ImGuiSelectableFlags_AllowDoubleClick;
+    const bool chosen = ImGui::Selectable(ForGui(label).c_str(), selected, flags);
+    if (doubleClicked) *doubleClicked = chosen && ImGui::IsMouseDoubleClicked(0);
+    return chosen;
+}
+
+bool GuiBeginTable(const std::string& id, const std::vector<std::string>& headers, const std::vector<float>& widths,
+                   float w, float h) {
+    const ImGuiTableFlags flags = ImGuiTableFlags_Borders | ImGuiTableFlags_Resizable | ImGuiTableFlags_ScrollY |
+                                  ImGuiTableFlags_SizingFixedFit;
+    if (!ImGui::BeginTable(("##" + id).c_str(), static_cast<int>(headers.size()), flags, {w, h})) return false;
+    for (size_t i = 0; i < headers.size(); ++i)
+        ImGui::TableSetupColumn(ForGui(headers[i]).c_str(), ImGuiTableColumnFlags_WidthFixed, i < widths.size() ? widths[i] : 0);
+    ImGui::TableSetupScrollFreeze(0, 1);
+    ImGui::TableHeadersRow();
+    return true;
+}
+
+void GuiTableNextColumn() {
+    if (ImGui::TableGetColumnIndex() < 0 || ImGui::TableGetColumnIndex() + 1 >= ImGui::TableGetColumnCount())
+        ImGui::TableNextRow();
+    ImGui::TableNextColumn();
+}
+
+void GuiEndTable() { ImGui::EndTable(); }
+
+bool GuiBeginMenuBar() { return ImGui::BeginMainMenuBar(); }
+void GuiEndMenuBar() { ImGui::EndMainMenuBar(); }
+float GuiMenuBarHeight() { return ImGui::GetFrameHeight(); }
+bool GuiBeginMenu(const std::string& label) { return ImGui::BeginMenu(ForGui(label).c_str()); }
+void GuiEndMenu() { ImGui::EndMenu(); }
+
+bool GuiMenuItem(const std::string& label, const std::string& shortcut, bool enabled) {
+    return ImGui::MenuItem(ForGui(label).c_str(), shortcut.empty() ? nullptr : shortcut.c_str(), false, enabled);
+}
+
+void GuiBeginDisabled(bool disabled) { ImGui::BeginDisabled(disabled); }
+void GuiEndDisabled() { ImGui::EndDisabled(); }
+
+void GuiHint(const std::string& text) {
+    if (!text.empty() && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("%s", ForGui(text).c_str());
 }
 
 void GuiSeparator() { ImGui::Separator(); }
@@ -359,12 +401,19 @@ struct CGuiTool::RImpl {
 CGuiTool::CGuiTool() = default;
 CGuiTool::~CGuiTool() { Close(); }
 
-bool CGuiTool::Open(CDevice& device, const std::string& title, int32_t width, int32_t height) {
+bool CGuiTool::Open(CDevice& device, const RGuiToolLook& look) {
     if (impl_) return true;
     if (!device.Exists() || !SDL_GL_GetCurrentContext()) return false;
     auto impl = std::make_unique<RImpl>();
-    if (!impl->window.Create(title, width, height, false)) return false;
-    impl->window.SetStayOnTop(true);
+    if (!impl->window.Create(look.title, std::max(1, look.width), std::max(1, look.height), !look.border)) return false;
+    impl->window.SetStayOnTop(look.onTop);
+    if (look.x >= 0 || look.y >= 0) {
+        RWindowRect r = impl->window.ClientRect();
+        if (look.x >= 0) r.x = look.x;
+        if (look.y >= 0) r.y = look.y;
+        impl->window.SetClientRect(r);
+    }
+    impl->window.SetFullScreen(look.fullScreen);
     impl->window.SetVisible(true);
     impl->id = SDL_GetWindowID(static_cast<SDL_Window*>(impl->window.Handle()));
     ImGuiContext* previous = ImGui::GetCurrentContext();
@@ -372,8 +421,9 @@ bool CGuiTool::Open(CDevice& device, const std::string& title, int32_t width, in
     ImGui::SetCurrentContext(impl->context);
     ImGui::GetIO().IniFilename = nullptr;
     ImGui::StyleColorsDark();
-    const std::string file = SystemFontFile("Arial", false, false);
-    if (file.empty() || !ImGui::GetIO().Fonts->AddFontFromFileTTF(file.c_str(), 14.0f)) ImGui::GetIO().Fonts->AddFontDefault();
+    const std::string file = SystemFontFile(look.font, false, false);
+    if (file.empty() || !ImGui::GetIO().Fonts->AddFontFromFileTTF(file.c_str(), look.fontPixels))
+        ImGui::GetIO().Fonts->AddFontDefault();
     impl->backends = ImGui_ImplSDL2_InitForOpenGL(static_cast<SDL_Window*>(impl->window.Handle()), SDL_GL_GetCurrentContext()) &&
                      ImGui_ImplOpenGL3_Init("#version 330 core");
     ImGui::SetCurrentContext(previous);
@@ -403,17 +453,22 @@ bool CGuiTool::BeginFrame(RGuiInput& in) {
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
     const ImGuiIO& io = ImGui::GetIO();
+    in.alt = io.KeyAlt, in.ctrl = io.KeyCtrl;
+    in.mouseX = io.MousePos.x, in.mouseY = io.MousePos.y;
+    in.mouseDown = io.MouseDown[0];
+    in.mouseClicked = io.MouseClicked[0];
+    in.mouseReleased = io.MouseReleased[0];
     in.windowWidth = static_cast<int32_t>(io.DisplaySize.x), in.windowHeight = static_cast<int32_t>(io.DisplaySize.y);
     t.inFrame = true;
     return true;
 }
 
-void CGuiTool::EndFrame(CDevice& device) {
+void CGuiTool::EndFrame(CDevice& device, uint32_t background) {
     if (!impl_ || !impl_->inFrame) return;
     RImpl& t = *impl_;
     ImGui::Render();
     t.inFrame = false;
-    device.DrawInOtherWindow(t.window, 0x202428, [](int32_t, int32_t) { ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData()); });
+    device.DrawInOtherWindow(t.window, background, [](int32_t, int32_t) { ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData()); });
     ImGui::SetCurrentContext(t.previous);
 }
 

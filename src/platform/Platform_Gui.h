@@ -25,7 +25,7 @@ struct RGuiInput {
         std::string text;
     };
     std::vector<RStroke> strokes;
-    bool alt = false;              // Alt is held
+    bool alt = false, ctrl = false;  // Alt, Control held
     bool mouseDown = false, mouseClicked = false, mouseReleased = false;  // the left button
     float mouseX = -1, mouseY = -1;
     bool textFocused = false;      // an input box takes the keys
@@ -87,15 +87,46 @@ void GuiEndScroll();
 // Reserves a rectangle of the current scroll region or panel at the cursor; its top-left
 // in window pixels.
 void GuiReserve(float w, float h, float& x, float& y);
-bool GuiSelectable(const std::string& label, bool selected);
+// A selectable line (in a table: the whole row); `doubleClicked`, when given, tells a
+// double click.
+bool GuiSelectable(const std::string& label, bool selected, bool* doubleClicked = nullptr);
+// A table of fixed columns with a header row, scrolling within w × h; cells are filled
+// with GuiTableNextColumn then the widgets above.
+bool GuiBeginTable(const std::string& id, const std::vector<std::string>& headers, const std::vector<float>& widths,
+                   float w, float h);
+void GuiTableNextColumn();
+void GuiEndTable();
+// The menu bar along the top of the window, its menus and items; an item is true when
+// chosen. GuiMenuBarHeight tells how much of the window the bar takes.
+bool GuiBeginMenuBar();
+void GuiEndMenuBar();
+float GuiMenuBarHeight();
+bool GuiBeginMenu(const std::string& label);
+void GuiEndMenu();
+bool GuiMenuItem(const std::string& label, const std::string& shortcut, bool enabled);
+// The widgets until GuiEndDisabled are shown greyed and do nothing when `disabled`.
+void GuiBeginDisabled(bool disabled);
+void GuiEndDisabled();
+// A hint shown while the pointer rests on the last widget.
+void GuiHint(const std::string& text);
 // A section that opens and closes; true while open.
 bool GuiSection(const std::string& title);
 void GuiSeparator();
 // A colour editor; the colour is 0xRRGGBB with red in the low byte (a game colour).
 bool GuiColorPicker(int32_t& color);
 
-// A tool window of its own beside the game (the debug window), drawn with the GUI on the
-// game's drawing context; its input never reaches the game.
+// How a tool window looks and where it stands.
+struct RGuiToolLook {
+    std::string title;
+    int32_t width = 300, height = 300;  // the client area
+    int32_t x = -1, y = -1;             // the client area's place on the desktop; below 0 the system's
+    bool border = true, onTop = true, fullScreen = false;
+    std::string font = "Arial";  // a family of the system
+    float fontPixels = 14;
+};
+
+// A window of its own beside the game (the debug window, a splash screen), drawn with the
+// GUI on the game's drawing context; its input never reaches the game.
 class CGuiTool {
 public:
     CGuiTool();
@@ -103,12 +134,13 @@ public:
     CGuiTool(const CGuiTool&) = delete;
     CGuiTool& operator=(const CGuiTool&) = delete;
 
-    bool Open(CDevice& device, const std::string& title, int32_t width, int32_t height);
+    bool Open(CDevice& device, const RGuiToolLook& look);
     bool IsOpen() const;
     // Starts a frame with the window's own input since the last one; the calls above draw
     // into this window until EndFrame.
     bool BeginFrame(RGuiInput& input);
-    void EndFrame(CDevice& device);
+    // The frame is shown on `background` (0xRRGGBB).
+    void EndFrame(CDevice& device, uint32_t background = 0x202428);
     void Close();
 
 private:

@@ -221,6 +221,26 @@ void TopUpStream(Platform::CAudioDevice& d, Platform::CMidiPlayer& midi, uint32_
     }
 }
 
+uint32_t OpenFeedStream(RSound& s) {
+    if (!HasDevice(s)) return 0;
+    const uint32_t source = s.device->CreateSource();
+    s.device->SetGain(source, 1);
+    s.device->SetPan(source, 0);
+    return source;
+}
+
+int32_t FeedStreamQueued(RSound& s, uint32_t source) { return HasDevice(s) ? s.device->QueuedStreamFrames(source) : 0; }
+
+void FeedStream(RSound& s, uint32_t source, const int16_t* stereo, int32_t frames) {
+    if (HasDevice(s)) s.device->QueueStream(source, stereo, frames);
+}
+
+void CloseFeedStream(RSound& s, uint32_t source) {
+    if (HasDevice(s)) s.device->DeleteSource(source);
+}
+
+int32_t StreamRate(const RSound& s) { return HasDevice(s) ? s.device->Rate() : s.rate; }
+
 RSound::RSound() = default;
 RSound::~RSound() {
     for (RSoundSample& smp : samples)

@@ -168,6 +168,16 @@ const RSoundPath* SamplePath(const RSound& sound, int32_t sample);
 void SetGlobalVolume(RSound& sound, double value);
 void SetTempo(RSound& sound, double factor);
 
+// A stream that a part above fills (a video's sound): 16-bit stereo frames at the mix's
+// rate (`StreamRate`), played as they come at the global volume. Its source is 0 when
+// there is no device; the calls then do nothing.
+uint32_t OpenFeedStream(RSound& sound);
+// Frames queued and not yet mixed.
+int32_t FeedStreamQueued(RSound& sound, uint32_t source);
+void FeedStream(RSound& sound, uint32_t source, const int16_t* stereo, int32_t frames);
+void CloseFeedStream(RSound& sound, uint32_t source);
+int32_t StreamRate(const RSound& sound);
+
 // Keeps a MIDI stream at least `frames` frames (and a little more) ahead of the mix.
 void TopUpStream(Platform::CAudioDevice& device, Platform::CMidiPlayer& midi, uint32_t source, int32_t frames);
 

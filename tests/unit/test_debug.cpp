@@ -33,30 +33,30 @@ TEST(Debug, WatchesWindowsAndTools) {
     EXPECT_EQ(d.watches[1].value, "COMPILE ERROR");
     EXPECT_EQ(d.watches[2].value, "ERROR");
     EXPECT_EQ(d.status[1], "0 inst");
-    d.showGlobals = true;
+    d.globals.visible = true;
     EXPECT_TRUE(ExecuteDebugCode(c, "global.level = 3;"));
     EXPECT_FALSE(ExecuteDebugCode(c, "global.level = ;"));
     UpdateDebug(c, d);
-    EXPECT_NE(d.globalsText.find("score:              42\r\n"), std::string::npos) << d.globalsText;
-    EXPECT_NE(d.globalsText.find("level:              3\r\n"), std::string::npos) << d.globalsText;
-    EXPECT_NE(d.globalsText.find(std::string(32, '_')), std::string::npos);
+    EXPECT_NE(d.globals.text.find("score:              42\r\n"), std::string::npos) << d.globals.text;
+    EXPECT_NE(d.globals.text.find("level:              3\r\n"), std::string::npos) << d.globals.text;
+    EXPECT_NE(d.globals.text.find(std::string(32, '_')), std::string::npos);
     // Local variables by id or object name; a missing instance says so.
     ASSERT_TRUE(ShowLocalVariables(d, "100001"));
     EXPECT_EQ(d.locals[0].id, 100001);
-    EXPECT_EQ(d.locals[0].caption, "Local Variables for 100001");
+    EXPECT_EQ(d.locals[0].info.caption, "Local Variables for 100001");
     UpdateDebug(c, d);
-    EXPECT_EQ(d.locals[0].text, "NO SUCH INSTANCE EXISTS");
+    EXPECT_EQ(d.locals[0].info.text, "NO SUCH INSTANCE EXISTS");
     ASSERT_TRUE(ShowLocalVariables(d, "obj_player"));
     EXPECT_EQ(d.locals[1].id, -1);
     EXPECT_EQ(d.locals[1].name, "obj_player");
     for (size_t i = 2; i < kMaxLocalWindows; ++i) ASSERT_TRUE(ShowLocalVariables(d, "x"));
     EXPECT_FALSE(ShowLocalVariables(d, "one too many"));
-    d.locals[5].visible = false;
+    d.locals[5].info.visible = false;
     EXPECT_TRUE(ShowLocalVariables(d, "reused"));
-    EXPECT_EQ(d.locals[5].caption, "Local Variables for reused");
-    d.showInstances = true;
+    EXPECT_EQ(d.locals[5].info.caption, "Local Variables for reused");
+    d.instances.visible = true;
     UpdateDebug(c, d);
-    EXPECT_EQ(d.instancesText, "   Id     Object Name    Sprite Name\r\n" + std::string(36, '_') + "\r\n");
+    EXPECT_EQ(d.instances.text, "   Id     Object Name    Sprite Name\r\n" + std::string(36, '_') + "\r\n");
 }
 
 TEST(Debug, MessagesKeptInDebugMode) {
@@ -89,9 +89,16 @@ TEST(Debug, WindowBesideTheGame) {
     RDebug& d = t.game.debug;
     d.enabled = true;
     d.watches = {{"2 + 2", ""}};
+    d.globals.visible = true;  // an information window of its own
     DebugWindowStep(t.game.dialogsCalls, d);
     ASSERT_TRUE(d.window && d.window->IsOpen());
     EXPECT_EQ(d.watches[0].value, "4");
+    ASSERT_TRUE(d.globals.window && d.globals.window->IsOpen());
+    EXPECT_FALSE(d.instances.window);
+    d.globals.visible = false;  // hidden: its window goes, its text stays
+    DebugWindowStep(t.game.dialogsCalls, d);
+    EXPECT_FALSE(d.globals.window->IsOpen());
+    EXPECT_NE(d.globals.text.find("score:"), std::string::npos);
     // Paused with the game's end asked for: the step returns at once.
     d.paused = true;
     t.game.world.roomChangeRequest = -100;
@@ -101,4 +108,96 @@ TEST(Debug, WindowBesideTheGame) {
     for (const RInputEvent& e : input) EXPECT_NE(e.kind, EInputEventKind::kClose);
     d.window->Close();
     EXPECT_FALSE(d.window->IsOpen());
+}
+
+// The window's actions: keys with their modifiers, the run controls as the game's state
+// allows them, and the watch, speed, code and local-variable actions through their questions.
+TEST(Debug, ActionsKeysAndQuestions) {
+    const struct {
+        int32_t vk;
+        bool ctrl, alt;
+        int32_t action;
+    } keys[] = {{'R', true, true, kDebugRun},  {'S', true, true, kDebugStep}, {'S', true, false, kDebugSave},
+                {115, false, true, kDebugStop}, {46, false, false, kDebugDelete}, {'C', true, false, kDebugClear},
+                {'S', false, false, -1},        {'E', true, false, kDebugExecute}, {'R', true, false, -1}};
+    for (const auto& k : keys) EXPECT_EQ(DebugActionOfKey(k.vk, k.ctrl, k.alt), k.action) << k.vk << k.ctrl << k.alt;
+    EXPECT_STREQ(DebugAction(kDebugRestart).hint, "Restart the game");
+
+    RTestGame t;
+    RDialogsCalls& c = t.game.dialogsCalls;
+    RDebug& d = t.game.debug;
+    d.enabled = true;
+    RWorld& w = t.game.world;
+    // Run controls: nothing while the game does not run; Pause, then Run and Step while paused.
+    w.running = false;
+    for (int32_t a : {kDebugRun, kDebugPause, kDebugStep, kDebugRestart, kDebugStop}) EXPECT_FALSE(DebugActionEnabled(c, d, a));
+    EXPECT_TRUE(DebugActionEnabled(c, d, kDebugAdd));
+    w.running = true;
+    EXPECT_FALSE(DebugActionEnabled(c, d, kDebugRun));
+    PerformDebugAction(c, d, kDebugPause);
+    EXPECT_TRUE(d.paused);
+    EXPECT_TRUE(DebugActionEnabled(c, d, kDebugStep));
+    PerformDebugAction(c, d, kDebugStep);
+    EXPECT_TRUE(d.stepOnce);
+    PerformDebugAction(c, d, kDebugRestart);
+    EXPECT_EQ(w.roomChangeRequest, -200);
+    EXPECT_FALSE(d.paused);
+    w.roomChangeRequest = -1;
+
+    const auto Answer = [&](int32_t action, const std::string& text) {
+        PerformDebugAction(c, d, action);
+        d.question.answer = text;
+        AnswerDebugQuestion(c, d);
+    };
+    // Change with the empty last row selected adds; an empty answer adds nothing.
+    w.score = 7;
+    d.selectedWatch = 0;
+    PerformDebugAction(c, d, kDebugChange);
+    EXPECT_EQ(d.question.kind, EDebugAsk::kAddWatch);
+    EXPECT_EQ(d.question.caption, "Provide an expression.");
+    d.question.answer = "score * 2";
+    AnswerDebugQuestion(c, d);
+    Answer(kDebugAdd, "");
+    ASSERT_EQ(d.watches.size(), 1u);
+    EXPECT_EQ(d.watches[0].value, "14");
+    d.selectedWatch = 0;
+    Answer(kDebugChange, "score");
+    EXPECT_EQ(d.watches[0].value, "7");
+    d.selectedWatch = 1;  // the empty row: Delete does nothing
+    PerformDebugAction(c, d, kDebugDelete);
+    EXPECT_EQ(d.watches.size(), 1u);
+    d.selectedWatch = 0;
+    PerformDebugAction(c, d, kDebugDelete);
+    EXPECT_TRUE(d.watches.empty());
+    // Code: kept for the next time; a compile failure is told.
+    Answer(kDebugExecute, "global.g = 5;");
+    EXPECT_EQ(d.note, "");
+    Answer(kDebugExecute, "global.g = ;");
+    EXPECT_EQ(d.note, "COMPILE ERROR");
+    PerformDebugAction(c, d, kDebugExecute);
+    EXPECT_EQ(d.question.answer, "global.g = ;");
+    d.question = {};
+    // Local variables and the information windows.
+    Answer(kDebugShowLocal, "100005");
+    ASSERT_EQ(d.locals.size(), 1u);
+    EXPECT_EQ(d.locals[0].info.caption, "Local Variables for 100005");
+    EXPECT_EQ(d.locals[0].info.text, "NO SUCH INSTANCE EXISTS");
+    d.messages = {"hello", "2.50"};
+    PerformDebugAction(c, d, kDebugShowMessages);
+    EXPECT_TRUE(d.messageInfo.visible);
+    EXPECT_EQ(d.messageInfo.text, "hello\r\n\r\n2.50\r\n\r\n");
+    EXPECT_EQ(d.status[2], "mouse id: ");
+}
+
+// Printing goes to the system's print command; without one it says so and prints nothing.
+TEST(Debug, PrintingWithoutLp) {
+    RTestGame t;
+    const char* path = std::getenv("PATH");
+    const std::string old = path ? path : "";
+    CScratchDir empty;
+    setenv("PATH", empty.Path().c_str(), 1);
+    std::string error;
+    EXPECT_FALSE(PrintDebugText(t.game.dialogsCalls, "text", error));
+    setenv("PATH", old.c_str(), 1);
+    EXPECT_NE(error.find("lp"), std::string::npos) << error;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "TestVideo.h"
 #include "code/Variable_Class.h"
 #include "dialogs/Error_Window.h"
 #include "dialogs/File_Dialogs.h"
@@ -12,6 +13,7 @@
 #include "dialogs/Splash_Window.h"
 #include "dialogs/Support_Message.h"
 #include "platform/Platform_Input.h"
+#include "platform/Platform_Png.h"
 #include "platform/Platform_Registry.h"
 #include "platform/Platform_Window.h"
 
@@ -310,4 +312,52 @@ TEST(Splash, SettingsAndPictureSizes) {
     l.errorLast.clear();
     CallBuiltin(l, "action_splash_web", {S("https://example.org"), 1.0});
     EXPECT_NE(l.errorLast.find("In secure mode you cannot open webpages."), std::string::npos);
+}
+
+// With a player, splashes end as their settings say, in the game window or in a window of
+// their own, and a video's sound is mixed while its frames show.
+TEST(Splash, PlayerSplashesEnd) {
+    RPlayerGame t;
+    if (!t.ok) GTEST_SKIP() << "no off-screen OpenGL here";
+    CScratchDir dir;
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(Platform::EncodePngExact(2, 2, {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu}, png));
+    dir.Write("picture.png", png);
+    RTestVideo video;
+    video.colors = {0xFF0000, 0x0000FF};  // 0.2 s
+    video.soundSeconds = 0.2;
+    std::string error;
+    ASSERT_TRUE(WriteTestVideo(dir.File("clip.nut"), video, error)) << error;
+    RSound& sound = t.game.sound;
+    sound.loopback = true;
+    sound.recordingPath = dir.File("mix.wav");
+    StartSound(sound);
+    RLanguage& l = t.game.language;
+    auto S = [&](const char* name) { return RValue::Str(dir.File(name)); };
+    struct RCase {
+        double inGameWindow;
+        const char* function;
+        std::vector<RValue> args;
+        int32_t key;  // posted before it shows; 0 none
+    } cases[] = {
+        {1, "splash_show_image", {S("picture.png"), 0.0}, 27},     // Escape ends it
+        {0, "splash_show_image", {S("picture.png"), 100.0}, 0},    // its own window, its delay
+        {1, "splash_show_video", {S("clip.nut"), 0.0}, 0},         // the end of the video
+        {0, "splash_show_video", {S("clip.nut"), 0.0}, 0},
+    };
+    for (const RCase& k : cases) {
+        CallBuiltin(l, "splash_set_main", {k.inGameWindow});
+        if (k.key) RPlayerGame::Key(k.key);
+        const size_t mixed = sound.recording.size();
+        CallBuiltin(l, k.function, k.args);
+        EXPECT_FALSE(l.errorOccurred) << l.errorLast;
+        if (std::string(k.function) == "splash_show_video") {
+            // About 0.2 s of mix, the tone in it.
+            const std::vector<int16_t> part(sound.recording.begin() + static_cast<std::ptrdiff_t>(mixed), sound.recording.end());
+            EXPECT_GE(part.size(), size_t(2 * 44100 * 0.15)) << k.inGameWindow;
+            EXPECT_GT(*std::max_element(part.begin(), part.end()), 4000) << k.inGameWindow;
+        }
+    }
+    sound.recordingPath.clear();
+    ReleaseSound(sound);
 }
