@@ -344,8 +344,9 @@ bool LoadGame(RGame& game, const std::string& path) {
     }
 }
 
-bool RunGame(RGame& game, const std::string& path) {
-    if (!LoadGame(game, path)) return false;
+bool RunGame(RGame& game, const std::string& path) { return LoadGame(game, path) && RunLoadedGame(game); }
+
+bool RunLoadedGame(RGame& game) {
     // Debug mode keeps what the debug window shows: the messages and the watches.
     game.debug.enabled = game.resources.debugMode || game.debugRequested;
     if (game.debug.enabled) game.libraryCalls.debugMessages = &game.debug.messages;

@@ -27,4 +27,6 @@ bool SetDisplayMode(RGame& game);
 void SetPriority(const RGame& game);
 // Load, prepare, run; true when the game ran and ended normally.
 bool RunGame(RGame& game, const std::string& path);
+// Prepare and run a game LoadGame has loaded.
+bool RunLoadedGame(RGame& game);
 void Cleanup(RGame& game);

@@ -504,6 +504,8 @@ std::string CurrentDirectory() {
     return getcwd(buf, sizeof buf) ? std::string(buf) : std::string(".");
 }
 
+bool ChangeDirectory(const std::string& path) { return chdir(path.c_str()) == 0; }
+
 std::string AbsolutePath(const std::string& path) {
     if (!path.empty() && path[0] == '/') return path;
     return JoinPath(CurrentDirectory(), path);

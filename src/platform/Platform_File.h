@@ -55,6 +55,8 @@ std::string AbsolutePath(const std::string& path);
 // kept as it is.
 std::string ResolvedPath(const std::string& path);
 std::string CurrentDirectory();
+// Makes `path` the process's working directory; false with errno when it cannot.
+bool ChangeDirectory(const std::string& path);
 std::string SystemTempDirectory();
 std::string SelfExecutablePath();
 std::optional<std::string> GetEnv(const std::string& name);

@@ -5,8 +5,10 @@
 #include <cstdio>
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/Platform_CodePage.h"
+#include "platform/Platform_Window.h"
 
 namespace Platform {
 
@@ -197,6 +199,13 @@ uint32_t EventWindow(const SDL_Event& ev) {
 
 }  // namespace
 
+namespace {
+
+// The player's magnification of a window: its events come back to the game's size.
+double ScaleOfWindow(uint32_t windowId) { return WindowScaleOf(SDL_GetWindowFromID(windowId)); }
+
+}  // namespace
+
 uint32_t EventWindowOf(const void* event) { return EventWindow(*static_cast<const SDL_Event*>(event)); }
 
 void SetToolWindow(uint32_t windowId, bool tool) {
@@ -222,8 +231,8 @@ void PollInput(std::vector<RInputEvent>& out) {
             case SDL_TEXTINPUT: PushText(out, ToCodePage(ev.text.text)); break;
             case SDL_MOUSEMOTION:
                 e.kind = EInputEventKind::kMouseMove;
-                e.x = ev.motion.x;
-                e.y = ev.motion.y;
+                e.x = ev.motion.x / ScaleOfWindow(ev.motion.windowID);
+                e.y = ev.motion.y / ScaleOfWindow(ev.motion.windowID);
                 out.push_back(std::move(e));
                 break;
             case SDL_MOUSEBUTTONDOWN:
@@ -245,7 +254,9 @@ void PollInput(std::vector<RInputEvent>& out) {
             case SDL_WINDOWEVENT:
                 switch (ev.window.event) {
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
-                        e.kind = EInputEventKind::kResized, e.a = ev.window.data1, e.b = ev.window.data2;
+                        e.kind = EInputEventKind::kResized;
+                        e.a = static_cast<int32_t>(std::lround(ev.window.data1 / ScaleOfWindow(ev.window.windowID)));
+                        e.b = static_cast<int32_t>(std::lround(ev.window.data2 / ScaleOfWindow(ev.window.windowID)));
                         out.push_back(std::move(e));
                         break;
                     case SDL_WINDOWEVENT_FOCUS_GAINED:

@@ -158,6 +158,12 @@ TEST(RunnerCommandLine, OptionsAndExitStatuses) {
          "kelvra-run: the picture of step 4 ('" + dir.File("a.png") + "') comes after the last step, 3 (see --help)"},
         {"--record nowhere/r.replay game.kvg", 2,
          "kelvra-run: cannot write '" + dir.File("nowhere/r.replay") + "': No such file or directory (see --help)"},
+        {"--scale=big game.kvg", 2,
+         "kelvra-run: --scale: 'big' is not a factor from 0.25 to 16, 'fit' or 'integer' (see --help)"},
+        {"--volume 101 game.kvg", 2, "kelvra-run: --volume: '101' is not a volume from 0 to 100 (see --help)"},
+        {"--filter soft game.kvg", 2, "kelvra-run: --filter: 'soft' is not 'nearest' or 'linear' (see --help)"},
+        {"--windowed=no game.kvg", 2, "kelvra-run: --windowed takes no value (see --help)"},
+        {"--save-dir", 2, "kelvra-run: --save-dir takes a value (see --help)"},
         {"--headless broken.kvg", 1, "Failed to load the game data. File seems corrupted."},
         {"--headless out.txt", 1, "Error: Not a valid game file."},
         {"--headless tmp", 1, "kelvra-run: 'tmp' is a folder without a game.json"},
@@ -321,7 +327,7 @@ TEST(RunnerCommandLine, RunsGameCodeAndListsTheBuiltins) {
                          "x = ;"};
     dir.Write("game.kvg", BuildGameFile(g, 9));
     RResult r = Shell(dir, kRun + " --headless game.kvg one --two");
-    EXPECT_EQ(r.out, "twice: 42\n0.33\n2 game.kvg --two\n");
+    EXPECT_EQ(r.out, "twice: 42\n0.33\n2 " + dir.File("game.kvg") + " --two\n");  // the program path in full
     // The second piece does not compile: the error ends the game.
     EXPECT_NE(r.err.find("COMPILATION ERROR in library initialization code"), std::string::npos) << r.err;
 
@@ -369,4 +375,42 @@ TEST(RunnerCommandLine, ListsTheNativeLibrariesOfAGame) {
     EXPECT_NE(r.out.find("libtestlib.so"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("missing.dll (called directly): f; no native library"), std::string::npos) << r.out;
     EXPECT_TRUE(TempLeftEmpty(dir));
+}
+
+// The player's settings file is read, each mistake in it told on one line and skipped; the
+// game's files go to the save folder asked for, else to the game's folder, else (a folder
+// that cannot be written) to the runner's data folder for the game.
+TEST(RunnerCommandLine, PlayerSettingsAndTheSaveFolder) {
+    CScratchDir dir;
+    Platform::CreateDirectories(dir.File("games"));
+    dir.Write("games/game.kvg", BuildGameFile(MarkerGame(), 5));
+    dir.Write("config/kelvra-runner/settings.ini", std::string("[default]\nvolume = 50\nvolume = 300\n[5x]\n"));
+    const std::string env = "XDG_CONFIG_HOME='" + dir.File("config") + "' XDG_DATA_HOME='" + dir.File("data") + "' ";
+    const std::string file = dir.File("config/kelvra-runner/settings.ini");
+
+    RResult r = Shell(dir, env + kRun + " --headless games/game.kvg");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.substr(0, r.err.find("\n[")),
+              "kelvra-run: " + file + ":3: volume: '300' is not a volume from 0 to 100; ignored\n"
+              "kelvra-run: " + file + ":4: '[5x]' is not [default] or [GAME ID]; its lines are ignored");
+    EXPECT_EQ(ReadText(dir.File("games/ran.txt")), "ok");  // the game's folder, not the current one
+    EXPECT_FALSE(Platform::PathExists(dir.File("ran.txt")));
+
+    r = Shell(dir, env + kRun + " --headless --save-dir saves games/game.kvg");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadText(dir.File("saves/ran.txt")), "ok");
+
+    if (geteuid() != 0) {  // root writes anywhere
+        Platform::DeleteFile(dir.File("games/ran.txt"));
+        chmod(dir.File("games").c_str(), 0555);
+        r = Shell(dir, env + kRun + " --headless games/game.kvg");
+        chmod(dir.File("games").c_str(), 0755);
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::string data = dir.File("data/kelvra-runner/424242");
+        EXPECT_NE(r.err.find("kelvra-run: the game's folder '" + dir.File("games") +
+                             "' cannot be written; the game's files go to '" + data + "'\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(ReadText(data + "/ran.txt"), "ok");
+    }
 }
