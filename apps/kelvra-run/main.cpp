@@ -220,7 +220,7 @@ int ApplyPlayerSettings(RGame& game, const RPlayerSettings& settings, const std:
     if (settings.volume) Platform::SetPlayerVolume(static_cast<float>(*settings.volume / 100));
     if (settings.soundFont) game.sound.soundFont = *settings.soundFont;
     const std::string gameFolder = Platform::DirectoryOf(Platform::AbsolutePath(gamePath));
-    const std::string saveFolder = ChooseSaveFolder(settings, gameFolder, game.resources.gameId);
+    const std::string saveFolder = ChooseSaveFolder(settings, gameFolder, FolderWritable(gameFolder), game.resources.gameId);
     if (!Platform::CreateDirectories(saveFolder) || !Platform::ChangeDirectory(saveFolder)) {
         std::fprintf(stderr, "kelvra-run: cannot use the save folder '%s': %s\n", saveFolder.c_str(),
                      Platform::LastErrorText().c_str());

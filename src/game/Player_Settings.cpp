@@ -161,9 +161,14 @@ Platform::RWindowPresentation PresentationOf(const RPlayerSettings& s, bool head
     return p;
 }
 
-std::string ChooseSaveFolder(const RPlayerSettings& s, const std::string& gameFolder, int64_t gameId) {
+bool FolderWritable(const std::string& folder) {
+    // For a name not there, the folder's own permission (and a read-only medium) decides.
+    return Platform::WriteProblem(Platform::JoinPath(folder, ".kelvra-runner-write-test")).empty();
+}
+
+std::string ChooseSaveFolder(const RPlayerSettings& s, const std::string& gameFolder, bool gameFolderWritable,
+                             int64_t gameId) {
     if (s.saveDir) return *s.saveDir;
-    // A name that cannot exist there: the folder's own permission decides.
-    if (Platform::WriteProblem(Platform::JoinPath(gameFolder, ".kelvra-write-test")).empty()) return gameFolder;
+    if (gameFolderWritable) return gameFolder;
     return Platform::JoinPath(Platform::UserDataDirectory(), std::to_string(gameId));
 }

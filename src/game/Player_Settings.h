@@ -50,11 +50,13 @@ std::string SettingsFilePath();
 // What a game runs with: the file's defaults, its game's section, the command line.
 RPlayerSettings SettingsForGame(const RSettingsFile& file, int64_t gameId, const RPlayerSettings& commandLine);
 
-// How the window shows the game: from the settings, or for the whole default (a whole
-// factor that fits, 1 for a game larger than the desktop... see Platform_Window.h) when the
-// scale is unset; headless runs keep 1 unless the scale is set.
+// How the window shows the game: as the settings say; unset, the largest whole factor that
+// fits the desktop, and headless no magnification.
 Platform::RWindowPresentation PresentationOf(const RPlayerSettings& settings, bool headless);
 
 // Where the game's own files go (its working directory): the save folder set, else the
 // game's folder when it can be written, else $XDG_DATA_HOME/kelvra-runner/GAME ID/.
-std::string ChooseSaveFolder(const RPlayerSettings& settings, const std::string& gameFolder, int64_t gameId);
+std::string ChooseSaveFolder(const RPlayerSettings& settings, const std::string& gameFolder, bool gameFolderWritable,
+                             int64_t gameId);
+// Whether new files can be made in a folder.
+bool FolderWritable(const std::string& folder);

@@ -383,6 +383,7 @@ TEST(RunnerCommandLine, ListsTheNativeLibrariesOfAGame) {
 TEST(RunnerCommandLine, PlayerSettingsAndTheSaveFolder) {
     CScratchDir dir;
     Platform::CreateDirectories(dir.File("games"));
+    Platform::CreateDirectories(dir.File("config/kelvra-runner"));
     dir.Write("games/game.kvg", BuildGameFile(MarkerGame(), 5));
     dir.Write("config/kelvra-runner/settings.ini", std::string("[default]\nvolume = 50\nvolume = 300\n[5x]\n"));
     const std::string env = "XDG_CONFIG_HOME='" + dir.File("config") + "' XDG_DATA_HOME='" + dir.File("data") + "' ";

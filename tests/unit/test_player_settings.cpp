@@ -1,10 +1,6 @@
 // The player's settings: the values each key takes, the settings file with its sections and
 // mistakes, the order in which the layers override each other, the window's magnification
 // and where a game's files go.
-#include <sys/stat.h>
-
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 
@@ -175,13 +171,11 @@ TEST(PlayerSettings, FilePlaceAndSaveFolder) {
     else setenv("XDG_CONFIG_HOME", config.c_str(), 1);
 
     Platform::CreateDirectories(dir.File("game"));
+    EXPECT_TRUE(FolderWritable(dir.File("game")));
+    EXPECT_FALSE(FolderWritable(dir.File("none")));
     RPlayerSettings s;
-    EXPECT_EQ(ChooseSaveFolder(s, dir.File("game"), 42), dir.File("game"));
-    chmod(dir.File("game").c_str(), 0555);
-    if (geteuid() != 0) {  // root writes anywhere
-        EXPECT_EQ(ChooseSaveFolder(s, dir.File("game"), 42), Platform::JoinPath(Platform::UserDataDirectory(), "42"));
-    }
+    EXPECT_EQ(ChooseSaveFolder(s, dir.File("game"), true, 42), dir.File("game"));
+    EXPECT_EQ(ChooseSaveFolder(s, dir.File("game"), false, 42), Platform::JoinPath(Platform::UserDataDirectory(), "42"));
     s.saveDir = dir.File("saves");
-    EXPECT_EQ(ChooseSaveFolder(s, dir.File("game"), 42), dir.File("saves"));
-    chmod(dir.File("game").c_str(), 0755);
+    EXPECT_EQ(ChooseSaveFolder(s, dir.File("game"), false, 42), dir.File("saves"));
 }
