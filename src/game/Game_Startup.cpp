@@ -271,6 +271,7 @@ struct RPrepareStep {
     const char* text;
     const char* failure;
     bool (*run)(RGame&);
+    bool compiles;  // part of compiling the game's code (nothing written beside the game)
 };
 
 // The constants of the game data, in order; stops at the first failure, shown.
@@ -304,14 +305,14 @@ bool PrepareGameTimelines(RGame& game) { return PrepareTimelineActions(game.lang
 bool PrepareGameObjects(RGame& game) { return PrepareObjectActions(game.language, game.resources); }
 
 const RPrepareStep kPrepareSteps[] = {
-    {50, "Extracting included files", "Failed to extract the included files.", ExportGameIncludedFiles},
-    {55, "Preparing extension pacakges", "Failed to prepare extension packages.", PrepareGameExtensions},
-    {60, "Preparing constants", "Failed to define the constants.", DefineConstants},
-    {61, "Preparing triggers", "Failed to prepare triggers.", PrepareGameTriggers},
-    {62, "Compiling scripts", "Failed to compile the scripts.", CompileGameScripts},
-    {70, "Compiling time line actions", "Failed to compile the actions in the time lines.", PrepareGameTimelines},
-    {72, "Compiling object actions", "Failed to compile the actions in the objects.", PrepareGameObjects},
-    {80, "Preparing sounds", "Failed to prepare the sounds.", PrepareGameSounds},
+    {50, "Extracting included files", "Failed to extract the included files.", ExportGameIncludedFiles, false},
+    {55, "Preparing extension pacakges", "Failed to prepare extension packages.", PrepareGameExtensions, true},
+    {60, "Preparing constants", "Failed to define the constants.", DefineConstants, true},
+    {61, "Preparing triggers", "Failed to prepare triggers.", PrepareGameTriggers, true},
+    {62, "Compiling scripts", "Failed to compile the scripts.", CompileGameScripts, true},
+    {70, "Compiling time line actions", "Failed to compile the actions in the time lines.", PrepareGameTimelines, true},
+    {72, "Compiling object actions", "Failed to compile the actions in the objects.", PrepareGameObjects, true},
+    {80, "Preparing sounds", "Failed to prepare the sounds.", PrepareGameSounds, false},
 };
 
 }  // namespace
@@ -332,6 +333,15 @@ bool PrepareGame(RGame& game) {
     }
     game.loadWindow.Progress(100, "Ready");
     game.loadWindow.Close();
+    return true;
+}
+
+bool CompileGame(RGame& game) {
+    for (const RPrepareStep& step : kPrepareSteps)
+        if (step.compiles && !step.run(game)) {
+            ShowMessage(game, step.failure);
+            return false;
+        }
     return true;
 }
 

@@ -23,6 +23,9 @@ bool LoadResources(RGame& game, CStream& file);
 // LoadGameData with damaged data reported as corrupted: the load step of RunGame.
 bool LoadGame(RGame& game, const std::string& path);
 bool PrepareGame(RGame& game);
+// Of the preparation, only what compiles the game's code (its packages, constants,
+// triggers, scripts, time lines and objects); the first failure is shown.
+bool CompileGame(RGame& game);
 bool SetDisplayMode(RGame& game);
 void SetPriority(const RGame& game);
 // Load, prepare, run; true when the game ran and ended normally.

@@ -415,3 +415,63 @@ TEST(RunnerCommandLine, PlayerSettingsAndTheSaveFolder) {
         EXPECT_EQ(ReadText(data + "/ran.txt"), "ok");
     }
 }
+
+// --check reads a project as packing does but writes nothing, and tells every problem with
+// its file and field, the code files nothing names and a compile error; a resource without
+// an index takes the next free one.
+TEST(PackerCommandLine, ChecksProjectsWithoutWriting) {
+    CScratchDir dir;
+    const std::string game = std::string(KELVRA_GAMES_DIR) + "/alarms/game";
+    const auto fresh = [&] { ASSERT_EQ(Shell(dir, "rm -rf p && cp -r '" + game + "' p").status, 0); };
+    fresh();
+    const std::string before = Shell(dir, "find p -printf '%p %s %T@\\n' | sort").out;
+
+    RResult clean = Shell(dir, kPack + " --check p");
+    EXPECT_EQ(clean.status, 0) << clean.err;
+    EXPECT_EQ(clean.out, "p: no problems\n");
+    EXPECT_EQ(Shell(dir, "find p -printf '%p %s %T@\\n' | sort").out, before);  // nothing written
+
+    const std::string objA = ReadText(game + "/objects/obj_a.json");
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> files;
+        std::vector<std::string> errors;
+    } cases[] = {
+        {{{"p/objects/obj_a.json", "{\"solid\": 2," + objA.substr(1)},
+          {"p/objects/obj_c.json", "{\"index\": 3, \"parent\": \"obj_z\"}"}},
+         {"kelvra-pack: p: objects/obj_a.json: solid: expected true or false",
+          "kelvra-pack: p: objects/obj_c.json: parent: no resource named 'obj_z' in objects"}},
+        {{{"p/objects/obj_a/alarm_9.code", "x = 1;"}, {"p/stray.code", "y = 2;"}},
+         {"kelvra-pack: p: objects/obj_a/alarm_9.code: no resource names this code file",
+          "kelvra-pack: p: stray.code: no resource names this code file"}},
+        {{{"p/objects/obj_d.json", "{\"index\": 1}"}},
+         {"kelvra-pack: p: objects/obj_d.json: index: duplicate index 1 (also in objects/obj_b.json)"}},
+        {{{"p/objects/obj_b/alarm_1.code", "x = ;"}}, {"___________________________________________"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.files[0].first);
+        fresh();
+        for (const auto& [file, text] : c.files) dir.Write(file, text);
+        RResult r = Shell(dir, kPack + " --check p");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        std::vector<std::string> lines;
+        for (size_t at = 0; at < r.err.size();) {
+            const size_t end = std::min(r.err.find('\n', at), r.err.size());
+            lines.push_back(r.err.substr(at, end - at));
+            at = end + 1;
+        }
+        lines.resize(std::min(lines.size(), c.errors.size()));
+        EXPECT_EQ(lines, c.errors) << r.err;
+    }
+    EXPECT_NE(Shell(dir, kPack + " --check p").err.find("COMPILATION ERROR in"), std::string::npos);
+
+    // New resources without an index: after the highest index, in the order of their names.
+    fresh();
+    dir.Write("p/objects/obj_f.json", std::string("{}"));
+    dir.Write("p/objects/obj_e.json", std::string("{\"parent\": \"obj_f\"}"));
+    ASSERT_EQ(Shell(dir, kPack + " p -o g.kvg").status, 0);
+    RResult info = Shell(dir, kPack + " --info g.kvg");
+    EXPECT_NE(info.out.find("objects: 6 slots, 6 present\n  0 obj_a\n  1 obj_b\n  2 obj_clock\n  3 obj_c\n  4 obj_e\n  5 obj_f\n"),
+              std::string::npos)
+        << info.out;
+}
