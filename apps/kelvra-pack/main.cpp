@@ -46,8 +46,9 @@ int Fail(const std::string& message) {
     return 1;
 }
 
+// A usage mistake: one line, and where the whole story is.
 int UsageError(const std::string& message) {
-    std::fprintf(stderr, "kelvra-pack: %s\n%s", message.c_str(), kUsage);
+    std::fprintf(stderr, "kelvra-pack: %s (see --help)\n", message.c_str());
     return 2;
 }
 

@@ -216,7 +216,9 @@ TEST(PackerCommandLine, ProgramsRunTheirOwnGame) {
     EXPECT_NE(inspect.out.find("game id: 424242"), std::string::npos);
     EXPECT_NE(inspect.out.find("  2 spr_c"), std::string::npos);
     EXPECT_EQ(Shell(dir, kPack + " --info ran.txt").status, 1);
-    EXPECT_EQ(Shell(dir, kPack + " --frobnicate game.kvg").status, 2);
+    RResult usage = Shell(dir, kPack + " --frobnicate game.kvg");
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_EQ(usage.err, "kelvra-pack: unknown option '--frobnicate' (see --help)\n");  // one line, not the help
 }
 
 TEST(PackerCommandLine, ProjectFoldersPackUnpackAndReportMistakes) {
