@@ -82,6 +82,7 @@ struct CWindow::RImpl {
     bool forPlayer = false;   // the game's window, magnified as the player asks
     double scale = 0;         // chosen when first shown; 0 before
     bool fullScreen = false;
+    bool shown = false;       // shown once: the game has its first size
     RWindowRect asked{0, 0, 640, 480};  // the client area at the game's size, as last set
     int32_t minimumWidth = 1, minimumHeight = 1;  // at the game's size
 
@@ -178,15 +179,9 @@ void* CWindow::Handle() const { return impl_->window; }
 
 void CWindow::SetVisible(bool visible) {
     if (!impl_->window) return;
-    if (visible && impl_->forPlayer && impl_->scale <= 0) {
-        // The magnification is chosen once, for the size the game has when it first shows.
-        SDL_Rect usable{0, 0, 0, 0};
-        if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable.w = DesktopMode().width, usable.h = DesktopMode().height;
-        const int32_t frame = 48;  // room for the window's caption and border
-        impl_->scale = ChooseWindowScale(Presentation(), impl_->asked.width, impl_->asked.height, usable.w,
-                                         usable.h - frame);
-        SetMinimumClientSize(impl_->minimumWidth, impl_->minimumHeight);
-        if (!impl_->fullScreen) SetClientRect(impl_->asked);
+    if (visible && !impl_->shown) {
+        impl_->shown = true;
+        if (!impl_->fullScreen) SetClientRect(impl_->asked);  // now magnified
     }
     if (visible) SDL_ShowWindow(impl_->window);
     else SDL_HideWindow(impl_->window);
@@ -227,7 +222,18 @@ int32_t Magnified(int32_t size, double scale) {
 
 void CWindow::SetClientRect(const RWindowRect& r) {
     if (!impl_->window) return;
-    if (!impl_->fullScreen) impl_->asked = r;
+    if (!impl_->fullScreen) {
+        impl_->asked = r;
+        if (impl_->forPlayer && impl_->shown && impl_->scale <= 0) {
+            // The magnification is chosen once, for the size the game has when its window
+            // first shows (or first leaves full screen).
+            SDL_Rect usable{0, 0, 0, 0};
+            if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable.w = DesktopMode().width, usable.h = DesktopMode().height;
+            const int32_t frame = 48;  // room for the window's caption and border
+            impl_->scale = ChooseWindowScale(Presentation(), r.width, r.height, usable.w, usable.h - frame);
+            SetMinimumClientSize(impl_->minimumWidth, impl_->minimumHeight);
+        }
+    }
     const double s = impl_->Scale();
     const int32_t w = Magnified(r.width, s), h = Magnified(r.height, s);
     SDL_SetWindowSize(impl_->window, w, h);
