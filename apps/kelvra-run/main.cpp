@@ -215,7 +215,7 @@ struct RTempDirectoryGuard {
 // Puts the player's settings in place for a loaded game; an exit status when the run
 // cannot go on, else 0.
 int ApplyPlayerSettings(RGame& game, const RPlayerSettings& settings, const std::string& gamePath, bool headless) {
-    Platform::SetWindowPresentation(PresentationOf(settings, headless));
+    Platform::SetWindowPresentation(PresentationOf(settings, headless || !DisplayPresent()));  // no desktop to fit
     if (settings.fullScreen) game.resources.settings.fullScreen = *settings.fullScreen;
     if (settings.volume) Platform::SetPlayerVolume(static_cast<float>(*settings.volume / 100));
     if (settings.soundFont) game.sound.soundFont = *settings.soundFont;
@@ -226,9 +226,11 @@ int ApplyPlayerSettings(RGame& game, const RPlayerSettings& settings, const std:
                      Platform::LastErrorText().c_str());
         return 1;
     }
-    if (!settings.saveDir && saveFolder != gameFolder)
+    if (!settings.saveDir && saveFolder != gameFolder) {
         std::fprintf(stderr, "kelvra-run: the game's folder '%s' cannot be written; the game's files go to '%s'\n",
                      gameFolder.c_str(), saveFolder.c_str());
+        Platform::SetReadThroughFolder(gameFolder);  // what the game ships beside it is still read
+    }
     return 0;
 }
 

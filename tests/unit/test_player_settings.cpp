@@ -179,3 +179,35 @@ TEST(PlayerSettings, FilePlaceAndSaveFolder) {
     s.saveDir = dir.File("saves");
     EXPECT_EQ(ChooseSaveFolder(s, dir.File("game"), false, 42), dir.File("saves"));
 }
+
+// A game whose files go to a data folder still reads what it ships in its own folder; a
+// write of such a file goes to the data folder, keeping what it held when the write keeps it.
+TEST(PlayerSettings, TheGameFolderIsReadThrough) {
+    CScratchDir dir;
+    Platform::CreateDirectories(dir.File("game/Levels"));
+    Platform::CreateDirectories(dir.File("data"));
+    dir.Write("game/Levels/One.txt", std::string("level"));
+    dir.Write("game/log.txt", std::string("old "));
+    dir.Write("game/new.txt", std::string("x"));
+    RWorkingDir cwd(dir.File("data"));
+    Platform::SetReadThroughFolder(dir.File("game"));
+
+    EXPECT_EQ(Platform::MapPath("levels\\one.txt"), dir.File("game/Levels/One.txt"));
+    EXPECT_EQ(Platform::MapPath(dir.File("data/LOG.TXT")), dir.File("game/log.txt"));
+    EXPECT_EQ(Platform::MapPath("missing.txt"), "missing.txt");
+    EXPECT_EQ(Platform::MapPath("../game/log.txt"), "../game/log.txt");  // only names of the working directory
+
+    Platform::CFile log;
+    ASSERT_TRUE(log.Open(Platform::MapPath("log.txt"), Platform::EOpenMode::kAppend));
+    ASSERT_TRUE(log.Write("new", 3));
+    ASSERT_TRUE(log.Close());
+    EXPECT_EQ(ReadText(dir.File("data/log.txt")), "old new");
+    EXPECT_EQ(ReadText(dir.File("game/log.txt")), "old ");
+    EXPECT_EQ(Platform::MapPath("log.txt"), "log.txt");  // the working directory's own now
+
+    ASSERT_TRUE(Platform::WriteFileAtomic(Platform::MapPath("new.txt"), "y", 1));
+    EXPECT_EQ(ReadText(dir.File("data/new.txt")), "y");
+    EXPECT_EQ(ReadText(dir.File("game/new.txt")), "x");
+    Platform::SetReadThroughFolder("");
+    EXPECT_EQ(Platform::MapPath("levels\\one.txt"), "levels/one.txt");
+}
