@@ -478,15 +478,20 @@ void PostWindowInput(const RInputEvent& in) {
             std::snprintf(e.text.text, sizeof e.text.text, "%s", in.text.c_str());
             break;
         case EInputEventKind::kMouseMove:
+            // Over the game's window, at the game's size: magnified as the window is.
             e.type = SDL_MOUSEMOTION;
-            e.motion.x = static_cast<int32_t>(in.x), e.motion.y = static_cast<int32_t>(in.y);
+            e.motion.windowID = PlayerWindowId();
+            e.motion.x = static_cast<int32_t>(std::lround(in.x * ScaleOfWindow(e.motion.windowID)));
+            e.motion.y = static_cast<int32_t>(std::lround(in.y * ScaleOfWindow(e.motion.windowID)));
             break;
         case EInputEventKind::kButtonDown:
         case EInputEventKind::kButtonUp:
             e.type = in.kind == EInputEventKind::kButtonDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
             e.button.button = in.a == 2 ? SDL_BUTTON_RIGHT : in.a == 3 ? SDL_BUTTON_MIDDLE : SDL_BUTTON_LEFT;
             e.button.state = in.kind == EInputEventKind::kButtonDown ? SDL_PRESSED : SDL_RELEASED;
-            e.button.x = static_cast<int32_t>(in.x), e.button.y = static_cast<int32_t>(in.y);
+            e.button.windowID = PlayerWindowId();
+            e.button.x = static_cast<int32_t>(std::lround(in.x * ScaleOfWindow(e.button.windowID)));
+            e.button.y = static_cast<int32_t>(std::lround(in.y * ScaleOfWindow(e.button.windowID)));
             break;
         default:
             return;

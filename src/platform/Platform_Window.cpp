@@ -112,6 +112,8 @@ CWindow::RImpl* gPlayerWindow = nullptr;  // the game's window while it exists
 
 }  // namespace
 
+uint32_t PlayerWindowId() { return gPlayerWindow ? SDL_GetWindowID(gPlayerWindow->window) : 0; }
+
 // The desktop as the game sees it: over a magnified game window, points are at the game's
 // size from the corner of its client area.
 void GlobalMouse(int32_t& x, int32_t& y) {

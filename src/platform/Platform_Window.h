@@ -57,6 +57,8 @@ double ChooseWindowScale(const RWindowPresentation& presentation, int32_t width,
 // The factor a window (its SDL_Window*) is magnified by now: 1 for full screen, tool
 // windows and before the game first sized it.
 double WindowScaleOf(const void* handle);
+// The window system's id of the game's window (see CWindow::PresentForPlayer), 0 for none.
+uint32_t PlayerWindowId();
 // The filter to show the picture with, given the game's own.
 bool PresentationLinear(bool gameLinear);
 

@@ -1,11 +1,13 @@
 // The player's settings: the values each key takes, the settings file with its sections and
 // mistakes, the order in which the layers override each other, the window's magnification
 // and where a game's files go.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 #include "TestSupport.h"
 #include "game/Player_Settings.h"
+#include "platform/Platform_Input.h"
 
 namespace {
 
@@ -210,4 +212,38 @@ TEST(PlayerSettings, TheGameFolderIsReadThrough) {
     EXPECT_EQ(ReadText(dir.File("game/new.txt")), "x");
     Platform::SetReadThroughFolder("");
     EXPECT_EQ(Platform::MapPath("levels\\one.txt"), "levels/one.txt");
+}
+
+// The game's window magnified: the game sees its own client area, and the mouse over the
+// window at its own size; full screen is never magnified.
+TEST(PlayerSettings, AMagnifiedWindowShowsTheGameItsOwnSizes) {
+    ASSERT_TRUE(Platform::VideoStart(true));
+    Platform::SetWindowPresentation({EWindowScale::kFixed, 2, -1});
+    Platform::CWindow window;
+    ASSERT_TRUE(window.Create("game", 640, 480, false));
+    window.PresentForPlayer();
+    window.SetClientRect({100, 100, 80, 60});
+    EXPECT_EQ(Platform::WindowScaleOf(window.Handle()), 1);  // chosen when first shown
+    window.SetVisible(true);
+    EXPECT_EQ(Platform::WindowScaleOf(window.Handle()), 2);
+    const Platform::RWindowRect r = window.ClientRect();
+    EXPECT_EQ(std::vector<int32_t>({r.x, r.y, r.width, r.height}), std::vector<int32_t>({100, 100, 80, 60}));
+    window.SetFullScreen(true);
+    EXPECT_EQ(Platform::WindowScaleOf(window.Handle()), 1);
+    window.SetFullScreen(false);
+    EXPECT_EQ(Platform::WindowScaleOf(window.Handle()), 2);
+
+    std::vector<RInputEvent> events;
+    Platform::PollInput(events);
+    RInputEvent move;
+    move.kind = EInputEventKind::kMouseMove, move.x = 21, move.y = 15;
+    Platform::PostWindowInput(move);  // sent to the window at twice the size, read back at the game's
+    events.clear();
+    Platform::PollInput(events);
+    const auto m = std::find_if(events.begin(), events.end(),
+                                [](const RInputEvent& e) { return e.kind == EInputEventKind::kMouseMove; });
+    ASSERT_NE(m, events.end());
+    EXPECT_EQ(m->x, 21);
+    EXPECT_EQ(m->y, 15);
+    Platform::SetWindowPresentation({});
 }
