@@ -38,7 +38,7 @@ const char kUsage[] =
     "  --info GAMEFILE      show the game id, the settings and the resources of a game\n"
     "  --check PROJECT      check a project folder without writing anything: every problem\n"
     "                       with its file and field, code files no resource names, and the\n"
-    "                       first error in compiling the game's code\n"
+    "                       first error in compiling each part of the game's code\n"
     "  --help, --version\n";
 
 int Fail(const std::string& message) {

@@ -337,12 +337,15 @@ bool PrepareGame(RGame& game) {
 }
 
 bool CompileGame(RGame& game) {
-    for (const RPrepareStep& step : kPrepareSteps)
+    bool ok = true;
+    for (const RPrepareStep& step : kPrepareSteps) {
+        game.language.aborting = false;  // each part is compiled on its own, after another's failure too
         if (step.compiles && !step.run(game)) {
             ShowMessage(game, step.failure);
-            return false;
+            ok = false;
         }
-    return true;
+    }
+    return ok;
 }
 
 bool LoadGame(RGame& game, const std::string& path) {

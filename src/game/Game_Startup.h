@@ -24,7 +24,7 @@ bool LoadResources(RGame& game, CStream& file);
 bool LoadGame(RGame& game, const std::string& path);
 bool PrepareGame(RGame& game);
 // Of the preparation, only what compiles the game's code (its packages, constants,
-// triggers, scripts, time lines and objects); the first failure is shown.
+// triggers, scripts, time lines and objects), each part up to its first failure, shown.
 bool CompileGame(RGame& game);
 bool SetDisplayMode(RGame& game);
 void SetPriority(const RGame& game);

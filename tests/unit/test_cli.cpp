@@ -465,7 +465,13 @@ TEST(PackerCommandLine, ChecksProjectsWithoutWriting) {
         lines.resize(std::min(lines.size(), c.errors.size()));
         EXPECT_EQ(lines, c.errors) << r.err;
     }
-    EXPECT_NE(Shell(dir, kPack + " --check p").err.find("COMPILATION ERROR in"), std::string::npos);
+    // A compile error in each part of the code is told (a part stops at its first).
+    Platform::CreateDirectories(dir.File("p/scripts"));
+    dir.Write("p/scripts/bad.json", std::string("{}"));
+    dir.Write("p/scripts/bad.code", std::string("return * 2;"));
+    const std::string compiled = Shell(dir, kPack + " --check p").err;
+    EXPECT_NE(compiled.find("COMPILATION ERROR in Script: bad"), std::string::npos) << compiled;
+    EXPECT_NE(compiled.find("COMPILATION ERROR in code action"), std::string::npos) << compiled;
 
     // New resources without an index: after the highest index, in the order of their names.
     fresh();
