@@ -342,6 +342,12 @@ void PollInput(std::vector<RInputEvent>& out) {
             case SDL_CONTROLLERAXISMOTION:
             case SDL_CONTROLLERBUTTONDOWN:
             case SDL_CONTROLLERBUTTONUP: TranslatePad(ev, out); break;
+            case SDL_JOYDEVICEADDED:
+            case SDL_JOYDEVICEREMOVED:
+                // Plugged in or out while the game runs: the slots take the devices there now,
+                // so that their events come.
+                JoystickSlot(0), JoystickSlot(1);
+                break;
             case SDL_WINDOWEVENT:
                 switch (ev.window.event) {
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
