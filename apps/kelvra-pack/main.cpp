@@ -26,6 +26,7 @@ const char kUsage[] =
     "       kelvra-pack GAMEFILE -o FILE [--executable] [--runner RUNNER]\n"
     "       kelvra-pack --unpack GAMEFILE DIR [--code-page N]\n"
     "       kelvra-pack --info GAMEFILE\n"
+    "       kelvra-pack --check PROJECT\n"
     "\n"
     "  PROJECT -o FILE      pack a project folder into a game file, started with kelvra-run\n"
     "  GAMEFILE -o FILE     copy the game of a game file or game program into a new file\n"
@@ -35,6 +36,9 @@ const char kUsage[] =
     "  --code-page N        the code page of the game's texts, 1250 to 1258 (1252); project\n"
     "                       files are UTF-8\n"
     "  --info GAMEFILE      show the game id, the settings and the resources of a game\n"
+    "  --check PROJECT      check a project folder without writing anything: every problem\n"
+    "                       with its file and field, code files no resource names, and the\n"
+    "                       first error in compiling each part of the game's code\n"
     "  --help, --version\n";
 
 int Fail(const std::string& message) {
@@ -42,8 +46,9 @@ int Fail(const std::string& message) {
     return 1;
 }
 
+// A usage mistake: one line, and where the whole story is.
 int UsageError(const std::string& message) {
-    std::fprintf(stderr, "kelvra-pack: %s\n%s", message.c_str(), kUsage);
+    std::fprintf(stderr, "kelvra-pack: %s (see --help)\n", message.c_str());
     return 2;
 }
 
@@ -117,10 +122,12 @@ int CommandPack(const std::string& input, const std::string& output, bool exe, c
 
 // Loads a game as the runner does, with its packages' files in a temporary directory
 // that `use` may read; messages go to standard error.
+// `data`, when given, is the game file in memory, and `path` its name.
 template <typename F>
-int WithLoadedGame(const std::string& path, F use) {
-    if (!Platform::FileExists(path)) return Fail("no such file: '" + path + "'");
+int WithLoadedGame(const std::string& path, F use, std::vector<uint8_t> data = {}) {
+    if (data.empty() && !Platform::FileExists(path)) return Fail("no such file: '" + path + "'");
     RGame game;
+    game.gameData = std::move(data);
     auto dialogs = CreateDialogs(true, "kelvra-pack");
     game.graphics.dialogs = dialogs.get();
     CreateTemporaryDirectory(game.files.tempDir, game.random, Platform::DirectoryOf(Platform::AbsolutePath(path)), *dialogs);
@@ -182,6 +189,19 @@ int PrintInfo(const RGame& game) {
     return 0;
 }
 
+// Every problem of a project, then its code compiled as the runner compiles it.
+int CheckProjectFolder(const std::string& dir) {
+    if (!Platform::DirectoryExists(dir)) return Fail("no such project folder: '" + dir + "'");
+    RGameFileContent content;
+    const std::vector<std::string> problems = CheckProject(dir, &content);
+    for (const std::string& p : problems) std::fprintf(stderr, "kelvra-pack: %s: %s\n", dir.c_str(), p.c_str());
+    if (!problems.empty()) return 1;
+    const std::string path = Platform::JoinPath(Platform::AbsolutePath(dir), Platform::FileNameOf(dir) + ".kvg");
+    const int status = WithLoadedGame(path, [](RGame& game) { return CompileGame(game) ? 0 : 1; }, BuildGameFile(content, 1));
+    if (status == 0) std::printf("%s: no problems\n", dir.c_str());
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -193,6 +213,10 @@ int main(int argc, char** argv) {
     if (first == "--info") {
         if (args.size() != 2) return UsageError("--info takes one game file");
         return WithLoadedGame(args[1], PrintInfo);
+    }
+    if (first == "--check") {
+        if (args.size() != 2) return UsageError("--check takes one project folder");
+        return CheckProjectFolder(args[1]);
     }
     if (first == "--unpack") {
         int32_t codePage = Platform::kDefaultCodePage;

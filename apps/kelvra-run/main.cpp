@@ -14,11 +14,13 @@
 #include "game/Game_Startup.h"
 #include "game/Game_State.h"
 #include "game/Game_Watchdog.h"
+#include "game/Player_Settings.h"
 #include "library/Function_Math.h"
 #include "library/Extension_Main.h"
 #include "library/Included_Files.h"
 #include "pack/Game_Project.h"
 #include "pack/Game_Writer.h"
+#include "platform/Platform_Audio.h"
 #include "platform/Platform_Device.h"
 #include "platform/Platform_Dialog.h"
 #include "platform/Platform_Window.h"
@@ -46,6 +48,17 @@ const char kUsage[] =
     "               WAV file when the game ends\n"
     "  --soundfont FILE  the General MIDI soundfont MIDI music plays with (also\n"
     "               KELVRA_SOUNDFONT; by default the system's)\n"
+    "  --volume N   the volume everything is played at, 0 to 100 (100 by default), on top\n"
+    "               of the game's own\n"
+    "  --scale N|fit|integer  magnify the window by N (0.25 to 16), as much as fits the\n"
+    "               desktop, or by the largest whole factor that fits (the default;\n"
+    "               headless, no magnification)\n"
+    "  --filter nearest|linear  how the picture is smoothed when it is magnified (by\n"
+    "               default as the game says)\n"
+    "  --fullscreen, --windowed  start in full screen or in a window, whatever the game says\n"
+    "  --save-dir DIR  the folder the game's files go to (its working directory); by\n"
+    "               default the game's folder, or when that cannot be written\n"
+    "               $XDG_DATA_HOME/kelvra-runner/GAME-ID\n"
     "  --max-steps N  end the game normally after N steps\n"
     "  --max-seconds N  end the game through its normal end after N seconds, even inside\n"
     "               code that loops for ever\n"
@@ -74,6 +87,11 @@ const char kUsage[] =
     "  --version    show the version and exit\n"
     "  --           end of options: the next argument is GAMEFILE\n"
     "Options that take a value also take it as --option=value.\n"
+    "The player settings (--soundfont to --save-dir) are also read from\n"
+    "$XDG_CONFIG_HOME/kelvra-runner/settings.ini (~/.config/... by default): a [default]\n"
+    "section, and a [GAME-ID] section per game over it, with the options' names as keys\n"
+    "(fullscreen = yes or no); the command line comes over both. None of them changes what\n"
+    "the game's code sees.\n"
     "\n"
     "Ctrl+C, SIGTERM and SIGHUP end the game through its normal end (its Game End events run\n"
     "and its temporary files go); a second one ends it at once.\n"
@@ -93,7 +111,8 @@ const char* const kOptionNames[] = {"--headless",  "--fast",       "--secure",  
                                     "--audio-out", "--soundfont",  "--max-steps",      "--max-seconds", "--max-errors",
                                     "--replay",    "--record",     "--answers",        "--screenshot", "--window-shot",
                                     "--builtins",  "--help",       "--list-libraries", "--version",     "--gl-info",
-                                    "--log"};
+                                    "--log",       "--volume",     "--scale",          "--filter",      "--fullscreen",
+                                    "--windowed",  "--save-dir"};
 
 // Edits from one name to the other: a letter inserted, removed, changed, or two swapped.
 size_t EditDistance(const std::string& a, const std::string& b) {
@@ -194,6 +213,28 @@ struct RTempDirectoryGuard {
     ~RTempDirectoryGuard() { RemoveTemporaryDirectory(dir); }
 };
 
+// Puts the player's settings in place for a loaded game; an exit status when the run
+// cannot go on, else 0.
+int ApplyPlayerSettings(RGame& game, const RPlayerSettings& settings, const std::string& gamePath, bool headless) {
+    Platform::SetWindowPresentation(PresentationOf(settings, headless || !DisplayPresent()));  // no desktop to fit
+    if (settings.fullScreen) game.resources.settings.fullScreen = *settings.fullScreen;
+    if (settings.volume) Platform::SetPlayerVolume(static_cast<float>(*settings.volume / 100));
+    if (settings.soundFont) game.sound.soundFont = *settings.soundFont;
+    const std::string gameFolder = Platform::DirectoryOf(Platform::AbsolutePath(gamePath));
+    const std::string saveFolder = ChooseSaveFolder(settings, gameFolder, FolderWritable(gameFolder), game.resources.gameId);
+    if (!Platform::CreateDirectories(saveFolder) || !Platform::ChangeDirectory(saveFolder)) {
+        std::fprintf(stderr, "kelvra-run: cannot use the save folder '%s': %s\n", saveFolder.c_str(),
+                     Platform::LastErrorText().c_str());
+        return 1;
+    }
+    if (!settings.saveDir && saveFolder != gameFolder) {
+        std::fprintf(stderr, "kelvra-run: the game's folder '%s' cannot be written; the game's files go to '%s'\n",
+                     gameFolder.c_str(), saveFolder.c_str());
+        Platform::SetReadThroughFolder(gameFolder);  // what the game ships beside it is still read
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -206,7 +247,8 @@ int main(int argc, char** argv) {
     bool listLibraries = false;
     bool debug = false;
     bool noAudio = Platform::GetEnv("KELVRA_AUDIO").value_or("") == "none";
-    std::string audioOut, soundFont;
+    std::string audioOut;
+    RPlayerSettings playerOptions;  // the command line's player settings
     int64_t maxSteps = -1, maxErrors = 0;
     double maxSeconds = 0;
     std::vector<std::string> outputs;  // files the run writes, checked before it starts
@@ -249,10 +291,13 @@ int main(int argc, char** argv) {
                 if (!value(v) || v != "none") return UsageError("--audio takes 'none'");
                 noAudio = true;
             }
-            else if (a == "--soundfont") {
-                if (!value(v) || !Platform::FileExists(v)) return UsageError("--soundfont takes the path of a soundfont file");
-                soundFont = Platform::AbsolutePath(v);
+            else if (a == "--soundfont" || a == "--volume" || a == "--scale" || a == "--filter" || a == "--save-dir") {
+                if (!value(v)) return UsageError(a + " takes a value");
+                if (const std::string problem = SetPlayerSetting(playerOptions, a.substr(2), v, Platform::CurrentDirectory());
+                    !problem.empty())
+                    return UsageError(a + ": " + problem);
             }
+            else if ((a == "--fullscreen" || a == "--windowed") && flag()) playerOptions.fullScreen = a == "--fullscreen";
             else if (a == "--audio-out") {
                 if (!value(v) || v.empty()) return UsageError("--audio-out takes a file name");
                 audioOut = Platform::AbsolutePath(v);
@@ -327,6 +372,9 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    // The player's settings file: its mistakes are told and skipped, the run goes on.
+    const RSettingsFile settingsFile = LoadSettingsFile(SettingsFilePath());
+    for (const std::string& problem : settingsFile.problems) std::fprintf(stderr, "kelvra-run: %s\n", problem.c_str());
 
     // A bad replay is refused before anything of the game is loaded.
     RReplay replay, recording;
@@ -363,6 +411,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    gamePath = Platform::AbsolutePath(gamePath);  // the run works in the save folder
     game.files.programPath = gamePath;
     game.debugRequested = debug;
     game.files.parameters = gameArgs;
@@ -377,9 +426,9 @@ int main(int argc, char** argv) {
     // Headless, and whenever the mix is written, the steps mix the sound: the same on every run.
     game.sound.loopback = headless || !audioOut.empty();
     game.sound.recordingPath = audioOut;
-    game.sound.soundFont = soundFont;
     game.graphics.applicationTitle = Platform::StripExtension(Platform::FileNameOf(gamePath));
-    auto dialogs = CreateDialogs(headless, game.graphics.applicationTitle);
+    // Start-up message boxes (a game that cannot be loaded, above all) name the file.
+    auto dialogs = CreateDialogs(headless, game.graphics.applicationTitle + " - " + gamePath);
     game.graphics.dialogs = dialogs.get();
     game.loadWindow.echo = headless || !DisplayPresent();
     game.loadWindow.onScreen = !game.loadWindow.echo;
@@ -408,7 +457,12 @@ int main(int argc, char** argv) {
     bool ran;
     {
         CRunWatchdog watchdog(game.language, maxSeconds, !headless && DisplayPresent());
-        ran = RunGame(game, gamePath);
+        ran = LoadGame(game, gamePath);
+        if (ran) {
+            const RPlayerSettings settings = SettingsForGame(settingsFile, game.resources.gameId, playerOptions);
+            if (const int status = ApplyPlayerSettings(game, settings, gamePath, headless); status != 0) return status;
+            ran = RunLoadedGame(game);
+        }
     }
     if (!ran) {
         if (!Platform::StopRequested()) return 1;

@@ -271,6 +271,7 @@ struct RPrepareStep {
     const char* text;
     const char* failure;
     bool (*run)(RGame&);
+    bool compiles;  // part of compiling the game's code (nothing written beside the game)
 };
 
 // The constants of the game data, in order; stops at the first failure, shown.
@@ -304,14 +305,14 @@ bool PrepareGameTimelines(RGame& game) { return PrepareTimelineActions(game.lang
 bool PrepareGameObjects(RGame& game) { return PrepareObjectActions(game.language, game.resources); }
 
 const RPrepareStep kPrepareSteps[] = {
-    {50, "Extracting included files", "Failed to extract the included files.", ExportGameIncludedFiles},
-    {55, "Preparing extension pacakges", "Failed to prepare extension packages.", PrepareGameExtensions},
-    {60, "Preparing constants", "Failed to define the constants.", DefineConstants},
-    {61, "Preparing triggers", "Failed to prepare triggers.", PrepareGameTriggers},
-    {62, "Compiling scripts", "Failed to compile the scripts.", CompileGameScripts},
-    {70, "Compiling time line actions", "Failed to compile the actions in the time lines.", PrepareGameTimelines},
-    {72, "Compiling object actions", "Failed to compile the actions in the objects.", PrepareGameObjects},
-    {80, "Preparing sounds", "Failed to prepare the sounds.", PrepareGameSounds},
+    {50, "Extracting included files", "Failed to extract the included files.", ExportGameIncludedFiles, false},
+    {55, "Preparing extension pacakges", "Failed to prepare extension packages.", PrepareGameExtensions, true},
+    {60, "Preparing constants", "Failed to define the constants.", DefineConstants, true},
+    {61, "Preparing triggers", "Failed to prepare triggers.", PrepareGameTriggers, true},
+    {62, "Compiling scripts", "Failed to compile the scripts.", CompileGameScripts, true},
+    {70, "Compiling time line actions", "Failed to compile the actions in the time lines.", PrepareGameTimelines, true},
+    {72, "Compiling object actions", "Failed to compile the actions in the objects.", PrepareGameObjects, true},
+    {80, "Preparing sounds", "Failed to prepare the sounds.", PrepareGameSounds, false},
 };
 
 }  // namespace
@@ -335,6 +336,18 @@ bool PrepareGame(RGame& game) {
     return true;
 }
 
+bool CompileGame(RGame& game) {
+    bool ok = true;
+    for (const RPrepareStep& step : kPrepareSteps) {
+        game.language.aborting = false;  // each part is compiled on its own, after another's failure too
+        if (step.compiles && !step.run(game)) {
+            ShowMessage(game, step.failure);
+            ok = false;
+        }
+    }
+    return ok;
+}
+
 bool LoadGame(RGame& game, const std::string& path) {
     try {
         return LoadGameData(game, path);
@@ -344,8 +357,9 @@ bool LoadGame(RGame& game, const std::string& path) {
     }
 }
 
-bool RunGame(RGame& game, const std::string& path) {
-    if (!LoadGame(game, path)) return false;
+bool RunGame(RGame& game, const std::string& path) { return LoadGame(game, path) && RunLoadedGame(game); }
+
+bool RunLoadedGame(RGame& game) {
     // Debug mode keeps what the debug window shows: the messages and the watches.
     game.debug.enabled = game.resources.debugMode || game.debugRequested;
     if (game.debug.enabled) game.libraryCalls.debugMessages = &game.debug.messages;

@@ -23,8 +23,13 @@ bool LoadResources(RGame& game, CStream& file);
 // LoadGameData with damaged data reported as corrupted: the load step of RunGame.
 bool LoadGame(RGame& game, const std::string& path);
 bool PrepareGame(RGame& game);
+// Of the preparation, only what compiles the game's code (its packages, constants,
+// triggers, scripts, time lines and objects), each part up to its first failure, shown.
+bool CompileGame(RGame& game);
 bool SetDisplayMode(RGame& game);
 void SetPriority(const RGame& game);
 // Load, prepare, run; true when the game ran and ended normally.
 bool RunGame(RGame& game, const std::string& path);
+// Prepare and run a game LoadGame has loaded.
+bool RunLoadedGame(RGame& game);
 void Cleanup(RGame& game);

@@ -325,7 +325,13 @@ void SaveScreenshot(RGraphics& graphics) {
     for (int n = 100;; ++n) {
         const std::string name = "screenshot" + std::to_string(n) + ".png";
         if (Platform::PathExists(Platform::MapPath(name))) continue;
-        SaveScreen(graphics, name, 0, 0, graphics.screenWidth, graphics.screenHeight);
+        // The player is told where it went: the working directory is the game's save folder.
+        const std::string path = Platform::AbsolutePath(name);
+        if (SaveScreen(graphics, name, 0, 0, graphics.screenWidth, graphics.screenHeight))
+            std::fprintf(stderr, "kelvra-run: screenshot saved as '%s'\n", path.c_str());
+        else
+            std::fprintf(stderr, "kelvra-run: cannot write the screenshot '%s': %s\n", path.c_str(),
+                         Platform::LastErrorText().c_str());
         return;
     }
 }

@@ -54,6 +54,7 @@ bool DisplaySetUp(RGraphics& graphics, const RGameSettings& settings) {
     if (!graphics.window && Platform::VideoRunning()) {
         graphics.window = std::make_unique<Platform::CWindow>();
         if (!graphics.window->Create(graphics.applicationTitle, 640, 480, false)) graphics.window.reset();
+        else graphics.window->PresentForPlayer();
     }
     const RGameSettings& s = settings;
     SetRegionSize(graphics, 8, 8, true);

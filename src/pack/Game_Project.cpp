@@ -931,8 +931,12 @@ void CProjectWriter::Write() {
 
 class CProjectReader {
 public:
-    explicit CProjectReader(const std::string& dir) : dir_(dir), realDir_(Platform::ResolvedPath(dir)) {}
+    // With `problems`, every problem is added there and reading goes on past it.
+    CProjectReader(const std::string& dir, std::vector<std::string>* problems)
+        : dir_(dir), realDir_(Platform::ResolvedPath(dir)), problems_(problems) {}
     RGameFileContent Read();
+    // The project's code files that nothing read.
+    std::vector<std::string> UnusedCodeFiles() const;
 
 private:
     struct REntry {
@@ -947,6 +951,20 @@ private:
     std::array<std::vector<REntry>, kResourceKinds> entries_;
     int32_t* lastInstanceId_ = nullptr;  // instances and tiles placed without ids get the next ones
     int32_t* lastTileId_ = nullptr;
+    std::vector<std::string>* problems_ = nullptr;
+    mutable std::set<std::string> read_;  // the files read, relative to the project
+
+    // Runs one part of the reading: a problem stops it, and the whole reading unless the
+    // problems are being gathered.
+    template <typename F>
+    void Part(F part) {
+        if (!problems_) return part();
+        try {
+            part();
+        } catch (const EProjectError& e) {
+            problems_->push_back(e.what());
+        }
+    }
 
     // The bytes of a file named in `in` by `field`: relative to the project, inside it.
     std::vector<uint8_t> FileBytes(const RJsonIn& in, const std::string& field, const std::string& rel) const {
@@ -957,6 +975,7 @@ private:
         if (!Platform::FileExists(Platform::JoinPath(dir_, rel))) in.Fail(field, "missing file '" + rel + "'");
         if (!Inside(rel)) in.Fail(field, "'" + rel + "' is a link that leads outside the project");
         if (!Platform::ReadFile(Platform::JoinPath(dir_, rel), bytes)) in.Fail(field, "cannot read '" + rel + "'");
+        read_.insert(rel);
         return bytes;
     }
     bool Inside(const std::string& rel) const {
@@ -1015,7 +1034,7 @@ private:
         }
     }
 
-    void Scan();
+    void Scan(const Json& game);
     std::vector<CAction> Actions(RJsonIn& in, const std::string& field, const Json& value);
     RPackedResource Resource(int kind, const REntry& e);
     CSprite Sprite(RJsonIn& in);
@@ -1025,33 +1044,70 @@ private:
     RPackedPackage Package(RJsonIn& in, const Json& value, const std::string& field);
 };
 
-void CProjectReader::Scan() {
+std::vector<std::string> CProjectReader::UnusedCodeFiles() const {
+    std::vector<std::string> unused;
+    std::vector<std::string> folders = {""};
+    while (!folders.empty()) {
+        const std::string rel = folders.back();
+        folders.pop_back();
+        for (const Platform::RDirEntry& e : Platform::ListDirectory(rel.empty() ? dir_ : Platform::JoinPath(dir_, rel))) {
+            if (e.name == "." || e.name == "..") continue;
+            const std::string path = rel.empty() ? e.name : rel + "/" + e.name;
+            if (e.directory) folders.push_back(path);
+            else if (path.ends_with(".code") && !read_.count(path)) unused.push_back(path);
+        }
+    }
+    std::sort(unused.begin(), unused.end());
+    return unused;
+}
+
+void CProjectReader::Scan(const Json& game) {
     for (int k = 0; k < kResourceKinds; ++k) {
         const std::string folder = kKindFolders[k];
         if (!Platform::DirectoryExists(Platform::JoinPath(dir_, folder))) continue;
         std::map<int32_t, std::string> taken;
+        std::vector<REntry> unindexed;
         auto list = Platform::ListDirectory(Platform::JoinPath(dir_, folder));
         std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+        auto name = [&](const REntry& e, RJsonIn& in) {
+            if (names_.kinds[k].byName.count(e.name)) in.Fail("name", "duplicate name '" + e.name + "' in " + folder);
+        };
         for (const auto& d : list) {
             if (d.name.size() < 6 || d.name.substr(d.name.size() - 5) != ".json") continue;
-            REntry e;
-            e.file = folder + "/" + d.name;
-            e.json = TextsToCodePage(ParseJson(e.file), codePage_, e.file);
-            RJsonIn in{e.json, e.file, "", &names_, {}};
-            if (!e.json.is_object()) in.Finish();
-            e.name = TextToCodePage(d.name.substr(0, d.name.size() - 5), codePage_, e.file, "name");
-            in("name", e.name);
-            const Json* index = in.Find("index");
-            if (!index) in.Fail("index", "missing");
-            in("index", e.index);
-            if (e.index < 0 || e.index > kMaxIndex) in.Fail("index", "out of range (0 to " + std::to_string(kMaxIndex) + ")");
-            if (!taken.emplace(e.index, e.file).second)
-                in.Fail("index", "duplicate index " + std::to_string(e.index) + " (also in " + taken[e.index] + ")");
-            if (names_.kinds[k].byName.count(e.name))
-                in.Fail("name", "duplicate name '" + e.name + "' in " + folder);
-            names_.kinds[k].Add(e.index, e.name);
-            entries_[k].push_back(std::move(e));
+            Part([&] {
+                REntry e;
+                e.file = folder + "/" + d.name;
+                e.json = TextsToCodePage(ParseJson(e.file), codePage_, e.file);
+                RJsonIn in{e.json, e.file, "", &names_, {}};
+                if (!e.json.is_object()) in.Finish();
+                e.name = TextToCodePage(d.name.substr(0, d.name.size() - 5), codePage_, e.file, "name");
+                in("name", e.name);
+                if (!in.Find("index")) return unindexed.push_back(std::move(e));
+                in("index", e.index);
+                if (e.index < 0 || e.index > kMaxIndex) in.Fail("index", "out of range (0 to " + std::to_string(kMaxIndex) + ")");
+                if (!taken.emplace(e.index, e.file).second)
+                    in.Fail("index", "duplicate index " + std::to_string(e.index) + " (also in " + taken[e.index] + ")");
+                name(e, in);
+                names_.kinds[k].Add(e.index, e.name);
+                entries_[k].push_back(std::move(e));
+            });
         }
+        // A resource without an index takes the next free one: after every index given and
+        // the slots the game keeps, in the order of the file names.
+        int32_t next = 0;
+        if (const auto slots = game.find("slots"); slots != game.end() && slots->is_object())
+            if (const auto n = slots->find(folder); n != slots->end() && n->is_number_integer())
+                next = static_cast<int32_t>(std::clamp<int64_t>(n->get<int64_t>(), 0, kMaxIndex + 1));
+        for (const REntry& e : entries_[k]) next = std::max(next, e.index + 1);
+        for (REntry& e : unindexed)
+            Part([&] {
+                RJsonIn in{e.json, e.file, "", &names_, {}};
+                if (next > kMaxIndex) in.Fail("index", "missing, and no index is free");
+                name(e, in);
+                e.index = next++;
+                names_.kinds[k].Add(e.index, e.name);
+                entries_[k].push_back(std::move(e));
+            });
     }
 }
 
@@ -1391,129 +1447,131 @@ RGameFileContent CProjectReader::Read() {
     in("code_page", codePage_);
     if (!Platform::CodePageKnown(codePage_)) in.Fail("code_page", "expected a Windows code page from 1250 to 1258");
     game = TextsToCodePage(game, codePage_, "game.json");
-    Scan();
+    Scan(game);
 
     RGameFileContent g;
-    int32_t format = 1;
-    in("format", format);
-    if (format != 1) in.Fail("format", "this packer reads format 1");
-    in("game_id", g.gameId);
-    std::string appId;
-    in("application_id", appId);
-    if (!appId.empty()) {
-        CStream bytes;
-        if (!HexToStream(appId, bytes) || bytes.Size() != 16) in.Fail("application_id", "expected 32 hex digits");
-        std::copy(bytes.Bytes().begin(), bytes.Bytes().end(), g.applicationId.begin());
-    }
-    in("debug_mode", g.debugMode);
-    if (const Json* s = in.Find("settings")) {
-        RJsonIn x = in.Sub(*s, "settings");
-        SettingsFields(x, g.settings);
-        for (auto [key, image] : {std::pair{"bar_empty", &g.settings.barEmpty}, std::pair{"bar_full", &g.settings.barFull},
-                                  std::pair{"loading_image", &g.settings.loadingImage}})
-            if (const Json* v = x.Find(key)) *image = Image(x, key, *v);
-        if (g.settings.showProgressBar) {
-            if (!g.settings.barEmpty) g.settings.barEmpty = TBitmap32();
-            if (!g.settings.barFull) g.settings.barFull = TBitmap32();
+    std::array<int32_t, kResourceKinds> slots{};
+    Part([&] {
+        int32_t format = 1;
+        in("format", format);
+        if (format != 1) in.Fail("format", "this packer reads format 1");
+        in("game_id", g.gameId);
+        std::string appId;
+        in("application_id", appId);
+        if (!appId.empty()) {
+            CStream bytes;
+            if (!HexToStream(appId, bytes) || bytes.Size() != 16) in.Fail("application_id", "expected 32 hex digits");
+            std::copy(bytes.Bytes().begin(), bytes.Bytes().end(), g.applicationId.begin());
         }
-        x.Finish();
-    }
-    if (const Json* list = in.Find("constants")) {
-        if (!list->is_array()) in.Fail("constants", "expected a list");
-        for (size_t i = 0; i < list->size(); ++i) {
-            RJsonIn x = in.Sub((*list)[i], "constants[" + std::to_string(i) + "]");
-            std::string name, value;
-            x("name", name);
-            x("value", value);
-            x.Finish();
-            g.constants.emplace_back(name, value);
-        }
-    }
-    if (const Json* list = in.Find("triggers")) {
-        if (!list->is_array()) in.Fail("triggers", "expected a list");
-        for (size_t i = 0; i < list->size(); ++i) {
-            RJsonIn x = in.Sub((*list)[i], "triggers[" + std::to_string(i) + "]");
-            int32_t index = -1;
-            RPackedTrigger t;
-            x("index", index);
-            if (index < 0 || index > kMaxTriggerIndex) x.Fail("index", "missing or out of range (0 to " + std::to_string(kMaxTriggerIndex) + ")");
-            x("name", t.name);
-            x("condition", t.condition);
-            x("moment", t.moment);
-            x("constant", t.constantName);
-            x.Finish();
-            if (index >= static_cast<int32_t>(g.triggers.size())) g.triggers.resize(index + 1);
-            if (g.triggers[index]) x.Fail("index", "duplicate index " + std::to_string(index));
-            g.triggers[index] = t;
-        }
-    }
-    if (const Json* list = in.Find("extension_packages")) {
-        if (!list->is_array()) in.Fail("extension_packages", "expected a list");
-        for (size_t i = 0; i < list->size(); ++i)
-            g.packages.push_back(Package(in, (*list)[i], "extension_packages[" + std::to_string(i) + "]"));
-    }
-    if (const Json* list = in.Find("included_files")) {
-        if (!list->is_array()) in.Fail("included_files", "expected a list");
-        for (size_t i = 0; i < list->size(); ++i) {
-            RJsonIn x = in.Sub((*list)[i], "included_files[" + std::to_string(i) + "]");
-            CDataFile f;
-            IncludedFileFields(x, f);
-            const std::string data = FileField(x, "data");
-            if (!data.empty()) {
-                f.data = FileBytes(x, "data", data);
-                f.dataStored = true;
-                if (!x.Find("data_present")) f.dataPresent = true;
-                if (!x.Find("size")) f.size = static_cast<int32_t>(f.data.size());
+        in("debug_mode", g.debugMode);
+        if (const Json* s = in.Find("settings")) {
+            RJsonIn x = in.Sub(*s, "settings");
+            SettingsFields(x, g.settings);
+            for (auto [key, image] : {std::pair{"bar_empty", &g.settings.barEmpty}, std::pair{"bar_full", &g.settings.barFull},
+                                      std::pair{"loading_image", &g.settings.loadingImage}})
+                if (const Json* v = x.Find(key)) *image = Image(x, key, *v);
+            if (g.settings.showProgressBar) {
+                if (!g.settings.barEmpty) g.settings.barEmpty = TBitmap32();
+                if (!g.settings.barFull) g.settings.barFull = TBitmap32();
             }
             x.Finish();
-            g.includedFiles.push_back(f);
         }
-    }
-    if (const Json* help = in.Find("game_information")) {
-        RJsonIn x = in.Sub(*help, "game_information");
-        InformationFields(x, g.gameInformation);
-        const std::string text = FileField(x, "text");
-        if (!text.empty()) g.gameInformation.text = FileBytes(x, "text", text);
-        x.Finish();
-    }
-    if (const Json* list = in.Find("library_init_code")) {
-        if (!list->is_array()) in.Fail("library_init_code", "expected a list of code files");
-        for (size_t i = 0; i < list->size(); ++i) {
-            const std::string f = "library_init_code[" + std::to_string(i) + "]";
-            if (!(*list)[i].is_string()) in.Fail(f, "expected a code file");
-            g.libraryInitCode.push_back(FileText(in, f, (*list)[i].get<std::string>()));
+        if (const Json* list = in.Find("constants")) {
+            if (!list->is_array()) in.Fail("constants", "expected a list");
+            for (size_t i = 0; i < list->size(); ++i) {
+                RJsonIn x = in.Sub((*list)[i], "constants[" + std::to_string(i) + "]");
+                std::string name, value;
+                x("name", name);
+                x("value", value);
+                x.Finish();
+                g.constants.emplace_back(name, value);
+            }
         }
-    }
-    g.roomOrder.clear();
-    if (const Json* list = in.Find("room_order")) {
-        if (!list->is_array()) in.Fail("room_order", "expected a list of rooms");
-        for (size_t i = 0; i < list->size(); ++i)
-            g.roomOrder.push_back(in.ResolveRef((*list)[i], kRooms, "room_order[" + std::to_string(i) + "]"));
-    }
-    if (g.roomOrder.empty()) {
-        for (size_t r = 0; r < names_.kinds[kRooms].exists.size(); ++r)
-            if (names_.kinds[kRooms].exists[r]) g.roomOrder.push_back(static_cast<int32_t>(r));
-    }
-    if (g.roomOrder.empty()) in.Fail("room_order", "a game needs at least one room");
-    in("last_instance_id", g.lastInstanceId);
-    in("last_tile_id", g.lastTileId);
-    for (auto [field, counter] : {std::pair{"last_instance_id", g.lastInstanceId}, std::pair{"last_tile_id", g.lastTileId}})
-        if (counter < 0 || counter > RResources::kMaxIdCounter)
-            in.Fail(field, "expected 0 to " + std::to_string(RResources::kMaxIdCounter));
-    std::array<int32_t, kResourceKinds> slots{};
-    if (const Json* s = in.Find("slots")) {
-        RJsonIn x = in.Sub(*s, "slots");
-        for (int k = 0; k < kResourceKinds; ++k) {
-            x(kKindFolders[k], slots[k]);
-            if (slots[k] < 0 || slots[k] > kMaxIndex + 1) x.Fail(kKindFolders[k], "expected 0 to " + std::to_string(kMaxIndex + 1));
+        if (const Json* list = in.Find("triggers")) {
+            if (!list->is_array()) in.Fail("triggers", "expected a list");
+            for (size_t i = 0; i < list->size(); ++i) {
+                RJsonIn x = in.Sub((*list)[i], "triggers[" + std::to_string(i) + "]");
+                int32_t index = -1;
+                RPackedTrigger t;
+                x("index", index);
+                if (index < 0 || index > kMaxTriggerIndex) x.Fail("index", "missing or out of range (0 to " + std::to_string(kMaxTriggerIndex) + ")");
+                x("name", t.name);
+                x("condition", t.condition);
+                x("moment", t.moment);
+                x("constant", t.constantName);
+                x.Finish();
+                if (index >= static_cast<int32_t>(g.triggers.size())) g.triggers.resize(index + 1);
+                if (g.triggers[index]) x.Fail("index", "duplicate index " + std::to_string(index));
+                g.triggers[index] = t;
+            }
         }
-        int32_t triggers = 0;
-        x("triggers", triggers);
-        if (triggers < 0 || triggers > kMaxTriggerIndex + 1) x.Fail("triggers", "expected 0 to " + std::to_string(kMaxTriggerIndex + 1));
-        if (triggers > static_cast<int32_t>(g.triggers.size())) g.triggers.resize(triggers);
-        x.Finish();
-    }
-    in.Finish();
+        if (const Json* list = in.Find("extension_packages")) {
+            if (!list->is_array()) in.Fail("extension_packages", "expected a list");
+            for (size_t i = 0; i < list->size(); ++i)
+                g.packages.push_back(Package(in, (*list)[i], "extension_packages[" + std::to_string(i) + "]"));
+        }
+        if (const Json* list = in.Find("included_files")) {
+            if (!list->is_array()) in.Fail("included_files", "expected a list");
+            for (size_t i = 0; i < list->size(); ++i) {
+                RJsonIn x = in.Sub((*list)[i], "included_files[" + std::to_string(i) + "]");
+                CDataFile f;
+                IncludedFileFields(x, f);
+                const std::string data = FileField(x, "data");
+                if (!data.empty()) {
+                    f.data = FileBytes(x, "data", data);
+                    f.dataStored = true;
+                    if (!x.Find("data_present")) f.dataPresent = true;
+                    if (!x.Find("size")) f.size = static_cast<int32_t>(f.data.size());
+                }
+                x.Finish();
+                g.includedFiles.push_back(f);
+            }
+        }
+        if (const Json* help = in.Find("game_information")) {
+            RJsonIn x = in.Sub(*help, "game_information");
+            InformationFields(x, g.gameInformation);
+            const std::string text = FileField(x, "text");
+            if (!text.empty()) g.gameInformation.text = FileBytes(x, "text", text);
+            x.Finish();
+        }
+        if (const Json* list = in.Find("library_init_code")) {
+            if (!list->is_array()) in.Fail("library_init_code", "expected a list of code files");
+            for (size_t i = 0; i < list->size(); ++i) {
+                const std::string f = "library_init_code[" + std::to_string(i) + "]";
+                if (!(*list)[i].is_string()) in.Fail(f, "expected a code file");
+                g.libraryInitCode.push_back(FileText(in, f, (*list)[i].get<std::string>()));
+            }
+        }
+        g.roomOrder.clear();
+        if (const Json* list = in.Find("room_order")) {
+            if (!list->is_array()) in.Fail("room_order", "expected a list of rooms");
+            for (size_t i = 0; i < list->size(); ++i)
+                g.roomOrder.push_back(in.ResolveRef((*list)[i], kRooms, "room_order[" + std::to_string(i) + "]"));
+        }
+        if (g.roomOrder.empty()) {
+            for (size_t r = 0; r < names_.kinds[kRooms].exists.size(); ++r)
+                if (names_.kinds[kRooms].exists[r]) g.roomOrder.push_back(static_cast<int32_t>(r));
+        }
+        if (g.roomOrder.empty()) in.Fail("room_order", "a game needs at least one room");
+        in("last_instance_id", g.lastInstanceId);
+        in("last_tile_id", g.lastTileId);
+        for (auto [field, counter] : {std::pair{"last_instance_id", g.lastInstanceId}, std::pair{"last_tile_id", g.lastTileId}})
+            if (counter < 0 || counter > RResources::kMaxIdCounter)
+                in.Fail(field, "expected 0 to " + std::to_string(RResources::kMaxIdCounter));
+        if (const Json* s = in.Find("slots")) {
+            RJsonIn x = in.Sub(*s, "slots");
+            for (int k = 0; k < kResourceKinds; ++k) {
+                x(kKindFolders[k], slots[k]);
+                if (slots[k] < 0 || slots[k] > kMaxIndex + 1) x.Fail(kKindFolders[k], "expected 0 to " + std::to_string(kMaxIndex + 1));
+            }
+            int32_t triggers = 0;
+            x("triggers", triggers);
+            if (triggers < 0 || triggers > kMaxTriggerIndex + 1) x.Fail("triggers", "expected 0 to " + std::to_string(kMaxTriggerIndex + 1));
+            if (triggers > static_cast<int32_t>(g.triggers.size())) g.triggers.resize(triggers);
+            x.Finish();
+        }
+        in.Finish();
+    });
 
     lastInstanceId_ = &g.lastInstanceId;
     lastTileId_ = &g.lastTileId;
@@ -1521,14 +1579,30 @@ RGameFileContent CProjectReader::Read() {
         int32_t count = slots[k];
         for (const REntry& e : entries_[k]) count = std::max(count, e.index + 1);
         g.resources[k].assign(static_cast<size_t>(count), RPackedResource{});
-        for (const REntry& e : entries_[k]) g.resources[k][e.index] = Resource(k, e);
+        for (const REntry& e : entries_[k]) Part([&] { g.resources[k][e.index] = Resource(k, e); });
     }
     return g;
 }
 
 }  // namespace
 
-RGameFileContent ReadProject(const std::string& dir) { return CProjectReader(dir).Read(); }
+RGameFileContent ReadProject(const std::string& dir) { return CProjectReader(dir, nullptr).Read(); }
+
+std::vector<std::string> CheckProject(const std::string& dir, RGameFileContent* content) {
+    std::vector<std::string> problems;
+    CProjectReader reader(dir, &problems);
+    try {
+        RGameFileContent g = reader.Read();
+        if (problems.empty() && content) *content = std::move(g);
+    } catch (const EProjectError& e) {
+        problems.push_back(e.what());  // the game.json the rest depends on
+        return problems;
+    }
+    // A resource that could not be read names no code: its files would be listed wrongly.
+    if (problems.empty())
+        for (const std::string& file : reader.UnusedCodeFiles()) problems.push_back(file + ": no resource names this code file");
+    return problems;
+}
 
 void WriteProject(const RResources& resources, const std::string& tempDir, const std::string& dir, int32_t codePage) {
     if (!Platform::CodePageKnown(codePage)) throw EProjectError(dir, "", "no code page " + std::to_string(codePage));

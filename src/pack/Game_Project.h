@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "pack/Game_Writer.h"
 
@@ -19,6 +20,10 @@ public:
 
 // Reads the project folder `dir` into the content of a game file. Throws EProjectError.
 RGameFileContent ReadProject(const std::string& dir);
+// Reads the project folder as ReadProject does, but goes on past each problem: the list of
+// them ("FILE: FIELD: what is wrong"), or when there is none, the code files no resource
+// names; with no problem at all, the content read is put in `content` (when given).
+std::vector<std::string> CheckProject(const std::string& dir, RGameFileContent* content);
 
 // Writes a loaded game as a project folder into `dir`, which must not exist or be empty.
 // Throws EProjectError when it cannot. The game's texts are taken to be of `codePage`

@@ -250,6 +250,14 @@ struct CAudioDevice::RImpl {
 CAudioDevice::CAudioDevice() : impl_(std::make_unique<RImpl>()) {}
 CAudioDevice::~CAudioDevice() { impl_->Close(); }
 
+namespace {
+
+float gPlayerVolume = 1;
+
+}  // namespace
+
+void SetPlayerVolume(float gain) { gPlayerVolume = std::clamp(gain, 0.0f, 1.0f); }
+
 bool CAudioDevice::Open(EAudioOutput output, int32_t rate, std::string& error) {
     RImpl& d = *impl_;
     d.Close();
@@ -280,6 +288,7 @@ bool CAudioDevice::Open(EAudioOutput output, int32_t rate, std::string& error) {
     }
     d.stereoAngles = alIsExtensionPresent("AL_EXT_STEREO_ANGLES") == AL_TRUE;
     alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
+    alListenerf(AL_GAIN, gPlayerVolume);
     return true;
 }
 
@@ -293,7 +302,7 @@ void CAudioDevice::Render(int16_t* stereo, int32_t frames) {
 }
 
 void CAudioDevice::SetListenerGain(float gain) {
-    if (IsOpen()) alListenerf(AL_GAIN, std::max(gain, 0.0f));
+    if (IsOpen()) alListenerf(AL_GAIN, std::max(gain, 0.0f) * gPlayerVolume);
 }
 
 uint32_t CAudioDevice::CreateBuffer(const RPcmSound& sound) {

@@ -30,6 +30,9 @@ bool IsMidiFile(const std::vector<uint8_t>& bytes);
 // The General MIDI soundfont the system has: $KELVRA_SOUNDFONT when it names a file, else the
 // first one found in the usual places; "" when there is none.
 std::string DefaultSoundFont();
+// The player's volume, 0 to 1: scales everything every device plays, on top of the
+// game's own master volume (which the game still reads as it set it).
+void SetPlayerVolume(float gain);
 
 // A Standard MIDI File played by a General MIDI synthesizer into 16-bit stereo frames.
 class CMidiPlayer {

@@ -4,6 +4,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -653,6 +654,14 @@ bool CDevice::Present(int32_t sourceWidth, int32_t sourceHeight, int32_t destX, 
     d.Flush();
     int ww = 0, wh = 0;
     SDL_GL_GetDrawableSize(d.window, &ww, &wh);
+    // The player's magnification of the window and choice of filter.
+    if (const double s = WindowScaleOf(d.window); s != 1) {
+        const int32_t right = static_cast<int32_t>(std::lround((destX + destWidth) * s));
+        const int32_t bottom = static_cast<int32_t>(std::lround((destY + destHeight) * s));
+        destX = static_cast<int32_t>(std::lround(destX * s)), destY = static_cast<int32_t>(std::lround(destY * s));
+        destWidth = right - destX, destHeight = bottom - destY;
+    }
+    linear = PresentationLinear(linear);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, d.backFbo);
     glDisable(GL_SCISSOR_TEST);

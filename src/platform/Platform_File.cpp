@@ -96,7 +96,49 @@ std::string DriveRoot(char letter) {
     return root;
 }
 
+namespace {
+
+std::string gReadThrough;  // see SetReadThroughFolder; "" for none
+
+std::string MapPathHere(const std::string& path);
+
+// The part of a path below the working directory ("" when it is not below it).
+std::string BelowWorkingDirectory(const std::string& path) {
+    if (path.empty()) return "";
+    if (path[0] != '/') return path.rfind("./", 0) == 0 ? path.substr(2) : path;
+    const std::string cwd = CurrentDirectory() + "/";
+    return path.rfind(cwd, 0) == 0 ? path.substr(cwd.size()) : "";
+}
+
+// Where a file is written: a path in the read-through folder is written at the same place
+// in the working directory, with what it holds copied there first when the write keeps it.
+std::string WriteTarget(const std::string& path, bool keepContent) {
+    if (gReadThrough.empty() || path.rfind(gReadThrough + "/", 0) != 0) return path;
+    const std::string cwd = CurrentDirectory();
+    if (cwd.rfind(gReadThrough + "/", 0) == 0) return path;  // the working directory is in it
+    const std::string target = JoinPath(cwd, path.substr(gReadThrough.size() + 1));
+    CreateDirectories(DirectoryOf(target));
+    if (keepContent && !Exists(target) && Exists(path)) CopyFileReplacing(path, target);
+    return target;
+}
+
+}  // namespace
+
+void SetReadThroughFolder(const std::string& folder) { gReadThrough = folder; }
+
 std::string MapPath(const std::string& path) {
+    const std::string here = MapPathHere(path);
+    if (gReadThrough.empty() || here.empty() || Exists(here)) return here;
+    // A name of the working directory missing there is looked for in the read-through folder.
+    const std::string below = BelowWorkingDirectory(here);
+    if (below.empty() || below == ".." || below.rfind("../", 0) == 0) return here;
+    const std::string there = MapPathHere(JoinPath(gReadThrough, below));
+    return Exists(there) ? there : here;
+}
+
+namespace {
+
+std::string MapPathHere(const std::string& path) {
     std::string p = path;
     for (char& c : p)
         if (c == '\\') c = '/';
@@ -131,6 +173,8 @@ std::string MapPath(const std::string& path) {
     return out;
 }
 
+}  // namespace
+
 bool ReadFile(const std::string& path, std::vector<uint8_t>& out, int64_t limit) {
     // Not blocking: opening a FIFO would wait for a writer before it could be refused.
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -163,7 +207,8 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& out, int64_t limit)
     return true;
 }
 
-bool WriteFile(const std::string& path, const void* data, size_t size) {
+bool WriteFile(const std::string& name, const void* data, size_t size) {
+    const std::string path = WriteTarget(name, false);
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     const uint8_t* p = static_cast<const uint8_t*>(data);
@@ -208,7 +253,8 @@ void RemoveStaleTemporaries(const std::string& dir, const std::string& prefix) {
 
 }  // namespace
 
-bool WriteFileAtomic(const std::string& path, const void* data, size_t size) {
+bool WriteFileAtomic(const std::string& name, const void* data, size_t size) {
+    const std::string path = WriteTarget(name, false);
     const std::string dir = DirectoryOf(path).empty() ? "." : DirectoryOf(path);
     const std::string prefix = "." + FileNameOf(path) + ".";
     RemoveStaleTemporaries(dir, prefix);
@@ -290,8 +336,9 @@ void RemoveTree(const std::string& path) {
 
 CFile::~CFile() { Close(); }
 
-bool CFile::Open(const std::string& path, EOpenMode mode) {
+bool CFile::Open(const std::string& name, EOpenMode mode) {
     Close();
+    const std::string path = mode == EOpenMode::kRead ? name : WriteTarget(name, mode != EOpenMode::kWrite);
     int flags = O_CLOEXEC;
     const char* how = "rb";
     switch (mode) {
@@ -401,7 +448,8 @@ std::optional<RFileInfo> FileInfo(const std::string& path) {
     return info;
 }
 
-bool CopyFileReplacing(const std::string& src, const std::string& dst) {
+bool CopyFileReplacing(const std::string& src, const std::string& target) {
+    const std::string dst = WriteTarget(target, false);
     const int in = open(src.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
     struct stat st;
@@ -503,6 +551,8 @@ std::string CurrentDirectory() {
     char buf[PATH_MAX];
     return getcwd(buf, sizeof buf) ? std::string(buf) : std::string(".");
 }
+
+bool ChangeDirectory(const std::string& path) { return chdir(path.c_str()) == 0; }
 
 std::string AbsolutePath(const std::string& path) {
     if (!path.empty() && path[0] == '/') return path;

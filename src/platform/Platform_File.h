@@ -15,6 +15,12 @@ namespace Platform {
 // drive; each existing component is matched without regard to letter case when the exact
 // name does not exist.
 std::string MapPath(const std::string& path);
+// When a game's files go to a folder other than the game's own (which cannot be written),
+// the game's folder is read through: a name of the working directory that is missing
+// there is found in `folder` (by MapPath), and writing a file of `folder` writes it at the
+// same place in the working directory, copying it there first when the write keeps what it
+// holds. "" for none.
+void SetReadThroughFolder(const std::string& folder);
 // The folder that stands for the root of a drive letter (created on first use).
 std::string DriveRoot(char letter);
 
@@ -55,6 +61,8 @@ std::string AbsolutePath(const std::string& path);
 // kept as it is.
 std::string ResolvedPath(const std::string& path);
 std::string CurrentDirectory();
+// Makes `path` the process's working directory; false with errno when it cannot.
+bool ChangeDirectory(const std::string& path);
 std::string SystemTempDirectory();
 std::string SelfExecutablePath();
 std::optional<std::string> GetEnv(const std::string& name);

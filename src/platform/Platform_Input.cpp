@@ -5,8 +5,13 @@
 #include <cstdio>
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <utility>
 
 #include "platform/Platform_CodePage.h"
+#include "platform/Platform_File.h"
+#include "platform/Platform_Window.h"
 
 namespace Platform {
 
@@ -89,7 +94,18 @@ std::string ToCodePage(const char* utf8) {
 struct RJoysticks {
     bool tried = false;
     SDL_Joystick* slots[2] = {nullptr, nullptr};
+    // The slot's device as a gamepad, when SDL knows its mapping: then it is read through the
+    // mapping, in the numbering of a joystick (see Platform_Input.h).
+    SDL_GameController* pads[2] = {nullptr, nullptr};
 };
+
+// Gamepad buttons as joystick buttons 1 to 10: A, B, X, Y, the shoulders, Back, Start, the
+// stick presses.
+constexpr SDL_GameControllerButton kPadButtons[] = {
+    SDL_CONTROLLER_BUTTON_A,         SDL_CONTROLLER_BUTTON_B,         SDL_CONTROLLER_BUTTON_X,
+    SDL_CONTROLLER_BUTTON_Y,         SDL_CONTROLLER_BUTTON_LEFTSHOULDER, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER,
+    SDL_CONTROLLER_BUTTON_BACK,      SDL_CONTROLLER_BUTTON_START,     SDL_CONTROLLER_BUTTON_LEFTSTICK,
+    SDL_CONTROLLER_BUTTON_RIGHTSTICK};
 
 RJoysticks& Joysticks() {
     static RJoysticks j;
@@ -100,7 +116,12 @@ bool JoystickSubsystem() {
     RJoysticks& j = Joysticks();
     if (!j.tried) {
         j.tried = true;
-        if (SDL_WasInit(SDL_INIT_JOYSTICK) == 0) SDL_InitSubSystem(SDL_INIT_JOYSTICK);
+        if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0) SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
+        // The player's own mappings over the ones SDL knows (SDL also reads the file named by
+        // SDL_GAMECONTROLLERCONFIG_FILE).
+        const std::string db = JoinPath(UserDataDirectory(), "gamecontrollerdb.txt");
+        if (FileExists(db) && SDL_GameControllerAddMappingsFromFile(db.c_str()) < 0)
+            std::fprintf(stderr, "kelvra-run: cannot read the gamepad mappings '%s': %s\n", db.c_str(), SDL_GetError());
     }
     return SDL_WasInit(SDL_INIT_JOYSTICK) != 0;
 }
@@ -109,11 +130,17 @@ bool JoystickSubsystem() {
 SDL_Joystick* JoystickSlot(int32_t slot) {
     if (!JoystickSubsystem()) return nullptr;
     SDL_Joystick*& s = Joysticks().slots[slot];
+    SDL_GameController*& pad = Joysticks().pads[slot];
     if (s && !SDL_JoystickGetAttached(s)) {
-        SDL_JoystickClose(s);
-        s = nullptr;
+        if (pad) SDL_GameControllerClose(pad);
+        else SDL_JoystickClose(s);
+        s = nullptr, pad = nullptr;
     }
-    if (!s && slot < SDL_NumJoysticks()) s = SDL_JoystickOpen(slot);
+    if (!s && slot < SDL_NumJoysticks()) {
+        if (SDL_IsGameController(slot) && (pad = SDL_GameControllerOpen(slot)) != nullptr)
+            s = SDL_GameControllerGetJoystick(pad);
+        else s = SDL_JoystickOpen(slot);
+    }
     return s;
 }
 
@@ -123,8 +150,71 @@ int32_t SlotOf(SDL_JoystickID which) {
     return -1;
 }
 
+// The point of view of a hat in hundredths of a degree; 65535 when centred.
+uint32_t PovOfHat(uint8_t hat) {
+    static constexpr struct {
+        uint8_t hat;
+        uint32_t angle;
+    } kHats[] = {{SDL_HAT_UP, 0},         {SDL_HAT_RIGHTUP, 4500},  {SDL_HAT_RIGHT, 9000},
+                 {SDL_HAT_RIGHTDOWN, 13500}, {SDL_HAT_DOWN, 18000}, {SDL_HAT_LEFTDOWN, 22500},
+                 {SDL_HAT_LEFT, 27000},   {SDL_HAT_LEFTUP, 31500}};
+    for (const auto& h : kHats)
+        if (h.hat == hat) return h.angle;
+    return 65535;
+}
+
+// The joystick axes of a gamepad: x and y the left stick, z both triggers (the left one up,
+// the right one down), r and u the right stick's y and x; -32768 to 32767.
+int32_t PadAxis(SDL_GameController* pad, int32_t axis) {
+    switch (axis) {
+        case 0: return SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTX);
+        case 1: return SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTY);
+        case 2:
+            return std::clamp(SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERLEFT) -
+                                  SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT),
+                              -32768, 32767);
+        case 3: return SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_RIGHTY);
+        case 4: return SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_RIGHTX);
+        default: return 0;
+    }
+}
+
+int32_t PadAxisOf(uint8_t sdlAxis) {
+    switch (sdlAxis) {
+        case SDL_CONTROLLER_AXIS_LEFTX: return 0;
+        case SDL_CONTROLLER_AXIS_LEFTY: return 1;
+        case SDL_CONTROLLER_AXIS_TRIGGERLEFT: case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: return 2;
+        case SDL_CONTROLLER_AXIS_RIGHTY: return 3;
+        case SDL_CONTROLLER_AXIS_RIGHTX: return 4;
+        default: return -1;
+    }
+}
+
+// A gamepad's event as the joystick event of its slot.
+void TranslatePad(const SDL_Event& ev, std::vector<RInputEvent>& out) {
+    RInputEvent e;
+    const int32_t slot = SlotOf(ev.type == SDL_CONTROLLERAXISMOTION ? ev.caxis.which : ev.cbutton.which);
+    if (slot < 0 || !Joysticks().pads[slot]) return;
+    e.a = slot + 1;
+    if (ev.type == SDL_CONTROLLERAXISMOTION) {
+        e.kind = EInputEventKind::kJoystickAxis;
+        e.b = PadAxisOf(ev.caxis.axis);
+        if (e.b < 0) return;
+        e.c = PadAxis(Joysticks().pads[slot], e.b);
+    } else {
+        const auto* b = std::find(std::begin(kPadButtons), std::end(kPadButtons), ev.cbutton.button);
+        if (b == std::end(kPadButtons)) return;  // the pad's cross is the point of view
+        e.kind = ev.type == SDL_CONTROLLERBUTTONDOWN ? EInputEventKind::kJoystickButtonDown
+                                                     : EInputEventKind::kJoystickButtonUp;
+        e.b = static_cast<int32_t>(b - std::begin(kPadButtons)) + 1;
+    }
+    out.push_back(std::move(e));
+}
+
 void TranslateJoystick(const SDL_Event& ev, std::vector<RInputEvent>& out) {
     RInputEvent e;
+    const int32_t slot = SlotOf(ev.type == SDL_JOYAXISMOTION ? ev.jaxis.which : ev.jbutton.which);
+    if (slot >= 0 && Joysticks().pads[slot]) return;  // a gamepad speaks through its mapping
     if (ev.type == SDL_JOYAXISMOTION) {
         if (ev.jaxis.axis >= 6) return;
         e.kind = EInputEventKind::kJoystickAxis;
@@ -197,6 +287,13 @@ uint32_t EventWindow(const SDL_Event& ev) {
 
 }  // namespace
 
+namespace {
+
+// The player's magnification of a window: its events come back to the game's size.
+double ScaleOfWindow(uint32_t windowId) { return WindowScaleOf(SDL_GetWindowFromID(windowId)); }
+
+}  // namespace
+
 uint32_t EventWindowOf(const void* event) { return EventWindow(*static_cast<const SDL_Event*>(event)); }
 
 void SetToolWindow(uint32_t windowId, bool tool) {
@@ -222,8 +319,8 @@ void PollInput(std::vector<RInputEvent>& out) {
             case SDL_TEXTINPUT: PushText(out, ToCodePage(ev.text.text)); break;
             case SDL_MOUSEMOTION:
                 e.kind = EInputEventKind::kMouseMove;
-                e.x = ev.motion.x;
-                e.y = ev.motion.y;
+                e.x = ev.motion.x / ScaleOfWindow(ev.motion.windowID);
+                e.y = ev.motion.y / ScaleOfWindow(ev.motion.windowID);
                 out.push_back(std::move(e));
                 break;
             case SDL_MOUSEBUTTONDOWN:
@@ -242,10 +339,21 @@ void PollInput(std::vector<RInputEvent>& out) {
             case SDL_JOYAXISMOTION:
             case SDL_JOYBUTTONDOWN:
             case SDL_JOYBUTTONUP: TranslateJoystick(ev, out); break;
+            case SDL_CONTROLLERAXISMOTION:
+            case SDL_CONTROLLERBUTTONDOWN:
+            case SDL_CONTROLLERBUTTONUP: TranslatePad(ev, out); break;
+            case SDL_JOYDEVICEADDED:
+            case SDL_JOYDEVICEREMOVED:
+                // Plugged in or out while the game runs: the slots take the devices there now,
+                // so that their events come.
+                JoystickSlot(0), JoystickSlot(1);
+                break;
             case SDL_WINDOWEVENT:
                 switch (ev.window.event) {
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
-                        e.kind = EInputEventKind::kResized, e.a = ev.window.data1, e.b = ev.window.data2;
+                        e.kind = EInputEventKind::kResized;
+                        e.a = static_cast<int32_t>(std::lround(ev.window.data1 / ScaleOfWindow(ev.window.windowID)));
+                        e.b = static_cast<int32_t>(std::lround(ev.window.data2 / ScaleOfWindow(ev.window.windowID)));
                         out.push_back(std::move(e));
                         break;
                     case SDL_WINDOWEVENT_FOCUS_GAINED:
@@ -316,6 +424,12 @@ void SetNumLock(bool on) {
 bool JoystickCaps(int32_t id, RJoystickCaps& caps) {
     SDL_Joystick* j = JoystickSlot(id == 2 ? 1 : 0);
     if (!j) return false;
+    if (SDL_GameController* pad = Joysticks().pads[id == 2 ? 1 : 0]) {
+        const char* name = SDL_GameControllerName(pad);
+        caps.name = std::string(name ? name : "").substr(0, 32);
+        caps.axes = 5, caps.buttons = static_cast<int32_t>(std::size(kPadButtons)), caps.hasPov = true;
+        return true;
+    }
     const char* name = SDL_JoystickName(j);
     caps.name = std::string(name ? name : "").substr(0, 32);
     caps.axes = std::min(SDL_JoystickNumAxes(j), 6);
@@ -328,6 +442,21 @@ bool JoystickPosition(int32_t id, RJoystickPosition& p) {
     SDL_Joystick* j = JoystickSlot(id == 2 ? 1 : 0);
     if (!j) return false;
     SDL_JoystickUpdate();
+    if (SDL_GameController* pad = Joysticks().pads[id == 2 ? 1 : 0]) {
+        p.axes.fill(32768);
+        for (int32_t i = 0; i < 5; ++i) p.axes[i] = static_cast<uint32_t>(PadAxis(pad, i) + 32768);
+        p.buttons = 0;
+        for (size_t i = 0; i < std::size(kPadButtons); ++i)
+            if (SDL_GameControllerGetButton(pad, kPadButtons[i])) p.buttons |= 1u << i;
+        uint8_t hat = SDL_HAT_CENTERED;
+        for (auto [button, direction] : {std::pair{SDL_CONTROLLER_BUTTON_DPAD_UP, SDL_HAT_UP},
+                                         std::pair{SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_HAT_DOWN},
+                                         std::pair{SDL_CONTROLLER_BUTTON_DPAD_LEFT, SDL_HAT_LEFT},
+                                         std::pair{SDL_CONTROLLER_BUTTON_DPAD_RIGHT, SDL_HAT_RIGHT}})
+            if (SDL_GameControllerGetButton(pad, button)) hat |= direction;
+        p.pov = PovOfHat(hat);
+        return true;
+    }
     const int axes = std::min(SDL_JoystickNumAxes(j), 6);
     p.axes.fill(32768);
     for (int i = 0; i < axes; ++i) p.axes[i] = static_cast<uint32_t>(SDL_JoystickGetAxis(j, i) + 32768);
@@ -335,18 +464,7 @@ bool JoystickPosition(int32_t id, RJoystickPosition& p) {
     const int buttons = std::min(SDL_JoystickNumButtons(j), 32);
     for (int i = 0; i < buttons; ++i)
         if (SDL_JoystickGetButton(j, i)) p.buttons |= 1u << i;
-    p.pov = 65535;
-    if (SDL_JoystickNumHats(j) > 0) {
-        static constexpr struct {
-            uint8_t hat;
-            uint32_t angle;
-        } kHats[] = {{SDL_HAT_UP, 0},         {SDL_HAT_RIGHTUP, 4500},  {SDL_HAT_RIGHT, 9000},
-                     {SDL_HAT_RIGHTDOWN, 13500}, {SDL_HAT_DOWN, 18000}, {SDL_HAT_LEFTDOWN, 22500},
-                     {SDL_HAT_LEFT, 27000},   {SDL_HAT_LEFTUP, 31500}};
-        const uint8_t hat = SDL_JoystickGetHat(j, 0);
-        for (const auto& h : kHats)
-            if (h.hat == hat) p.pov = h.angle;
-    }
+    p.pov = PovOfHat(SDL_JoystickNumHats(j) > 0 ? SDL_JoystickGetHat(j, 0) : SDL_HAT_CENTERED);
     return true;
 }
 
@@ -366,20 +484,51 @@ void PostWindowInput(const RInputEvent& in) {
             std::snprintf(e.text.text, sizeof e.text.text, "%s", in.text.c_str());
             break;
         case EInputEventKind::kMouseMove:
+            // Over the game's window, at the game's size: magnified as the window is.
             e.type = SDL_MOUSEMOTION;
-            e.motion.x = static_cast<int32_t>(in.x), e.motion.y = static_cast<int32_t>(in.y);
+            e.motion.windowID = PlayerWindowId();
+            e.motion.x = static_cast<int32_t>(std::lround(in.x * ScaleOfWindow(e.motion.windowID)));
+            e.motion.y = static_cast<int32_t>(std::lround(in.y * ScaleOfWindow(e.motion.windowID)));
             break;
         case EInputEventKind::kButtonDown:
         case EInputEventKind::kButtonUp:
             e.type = in.kind == EInputEventKind::kButtonDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
             e.button.button = in.a == 2 ? SDL_BUTTON_RIGHT : in.a == 3 ? SDL_BUTTON_MIDDLE : SDL_BUTTON_LEFT;
             e.button.state = in.kind == EInputEventKind::kButtonDown ? SDL_PRESSED : SDL_RELEASED;
-            e.button.x = static_cast<int32_t>(in.x), e.button.y = static_cast<int32_t>(in.y);
+            e.button.windowID = PlayerWindowId();
+            e.button.x = static_cast<int32_t>(std::lround(in.x * ScaleOfWindow(e.button.windowID)));
+            e.button.y = static_cast<int32_t>(std::lround(in.y * ScaleOfWindow(e.button.windowID)));
             break;
         default:
             return;
     }
     SDL_PushEvent(&e);
+}
+
+int32_t AttachVirtualGamepad() {
+    if (!JoystickSubsystem()) return -1;
+    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                                SDL_CONTROLLER_BUTTON_MAX, 0);
+    return index < 0 ? -1 : index;
+}
+
+namespace {
+
+// The open device of a virtual pad, by its index.
+SDL_Joystick* VirtualPad(int32_t index) {
+    for (int32_t slot = 0; slot < 2; ++slot)
+        if (index == slot) return JoystickSlot(slot);
+    return nullptr;
+}
+
+}  // namespace
+
+void SetVirtualGamepadButton(int32_t index, int32_t button, bool down) {
+    if (SDL_Joystick* j = VirtualPad(index)) SDL_JoystickSetVirtualButton(j, button, down ? SDL_PRESSED : SDL_RELEASED);
+}
+
+void SetVirtualGamepadAxis(int32_t index, int32_t axis, int32_t value) {
+    if (SDL_Joystick* j = VirtualPad(index)) SDL_JoystickSetVirtualAxis(j, axis, static_cast<Sint16>(std::clamp(value, -32768, 32767)));
 }
 
 }  // namespace Platform

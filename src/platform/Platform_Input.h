@@ -75,7 +75,20 @@ struct RJoystickPosition {
     uint32_t pov = 65535;            // hundredths of a degree; above 36000 when centred
 };
 // Joystick 2 is the second device, any other id the first. False when there is none.
+// A gamepad SDL knows the mapping of (its own database, the file named by
+// SDL_GAMECONTROLLERCONFIG_FILE, $XDG_DATA_HOME/kelvra-runner/gamecontrollerdb.txt) is read
+// through it in the numbering of a common pad's joystick: axes x and y the left stick, z the
+// triggers (the left one towards 65535, the right one towards 0), r and u the right stick's
+// y and x; buttons 1 to 10 A, B, X, Y, the left and right shoulders, Back, Start, the left
+// and right stick presses; the cross is the point of view.
 bool JoystickCaps(int32_t id, RJoystickCaps& caps);
 bool JoystickPosition(int32_t id, RJoystickPosition& position);
+// A gamepad made in software (SDL's virtual devices, for tests): its device index, -1 when
+// none can be made. Buttons and axes are numbered as SDL numbers a gamepad's (buttons A, B,
+// X, Y, Back, Guide, Start, the stick presses, the shoulders, up, down, left, right; axes
+// the left stick's x and y, the right stick's x and y, the left and right triggers).
+int32_t AttachVirtualGamepad();
+void SetVirtualGamepadButton(int32_t index, int32_t button, bool down);
+void SetVirtualGamepadAxis(int32_t index, int32_t axis, int32_t value);
 
 }  // namespace Platform

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -47,19 +49,102 @@ void PumpWindowEvents() {
     if (VideoRunning()) SDL_PumpEvents();
 }
 
-void GlobalMouse(int32_t& x, int32_t& y) {
-    x = y = 0;
-    if (VideoRunning()) SDL_GetGlobalMouseState(&x, &y);
+namespace {
+
+RWindowPresentation& Presentation() {
+    static RWindowPresentation p;
+    return p;
 }
 
-void SetGlobalMouse(int32_t x, int32_t y) {
-    if (VideoRunning()) SDL_WarpMouseGlobal(x, y);
+// The key under which a window keeps its magnification, for the device and the input.
+const char kScaleKey[] = "kelvra.scale";
+
+}  // namespace
+
+void SetWindowPresentation(const RWindowPresentation& presentation) { Presentation() = presentation; }
+
+double ChooseWindowScale(const RWindowPresentation& p, int32_t width, int32_t height, int32_t desktopWidth,
+                         int32_t desktopHeight) {
+    if (p.scale == EWindowScale::kFixed) return p.factor > 0 ? p.factor : 1;
+    if (width < 1 || height < 1 || desktopWidth < 1 || desktopHeight < 1) return 1;
+    const double fit = std::min(static_cast<double>(desktopWidth) / width, static_cast<double>(desktopHeight) / height);
+    if (p.scale == EWindowScale::kFit || fit < 1) return fit;
+    return std::floor(fit);
+}
+
+bool PresentationLinear(bool gameLinear) {
+    return Presentation().filter < 0 ? gameLinear : Presentation().filter == 1;
 }
 
 struct CWindow::RImpl {
     SDL_Window* window = nullptr;
     SDL_Cursor* cursor = nullptr;
+    bool forPlayer = false;   // the game's window, magnified as the player asks
+    double scale = 0;         // chosen when first shown; 0 before
+    bool fullScreen = false;
+    bool shown = false;       // shown once: the game has its first size
+    RWindowRect asked{0, 0, 640, 480};  // the client area at the game's size, as last set
+    int32_t minimumWidth = 1, minimumHeight = 1;  // at the game's size
+
+    double Scale() const { return fullScreen || scale <= 0 ? 1 : scale; }
+    // The client area on the desktop, and at the game's size centred on it.
+    RWindowRect Real() const {
+        RWindowRect r;
+        SDL_GetWindowPosition(window, &r.x, &r.y);
+        SDL_GetWindowSize(window, &r.width, &r.height);
+        return r;
+    }
+    RWindowRect Game() const {
+        RWindowRect r = Real();
+        if (const double s = Scale(); s != 1) {
+            const int32_t w = std::max(1, static_cast<int32_t>(std::lround(r.width / s)));
+            const int32_t h = std::max(1, static_cast<int32_t>(std::lround(r.height / s)));
+            r.x += (r.width - w) / 2, r.y += (r.height - h) / 2;
+            r.width = w, r.height = h;
+        }
+        return r;
+    }
 };
+
+namespace {
+
+CWindow::RImpl* gPlayerWindow = nullptr;  // the game's window while it exists
+
+}  // namespace
+
+uint32_t PlayerWindowId() { return gPlayerWindow ? SDL_GetWindowID(gPlayerWindow->window) : 0; }
+
+// The desktop as the game sees it: over a magnified game window, points are at the game's
+// size from the corner of its client area.
+void GlobalMouse(int32_t& x, int32_t& y) {
+    x = y = 0;
+    if (!VideoRunning()) return;
+    SDL_GetGlobalMouseState(&x, &y);
+    if (gPlayerWindow && gPlayerWindow->Scale() != 1) {
+        const RWindowRect real = gPlayerWindow->Real(), game = gPlayerWindow->Game();
+        const double s = gPlayerWindow->Scale();
+        x = game.x + static_cast<int32_t>(std::floor((x - real.x) / s));
+        y = game.y + static_cast<int32_t>(std::floor((y - real.y) / s));
+    }
+}
+
+void SetGlobalMouse(int32_t x, int32_t y) {
+    if (!VideoRunning()) return;
+    if (gPlayerWindow && gPlayerWindow->Scale() != 1) {
+        const RWindowRect real = gPlayerWindow->Real(), game = gPlayerWindow->Game();
+        const double s = gPlayerWindow->Scale();
+        x = real.x + static_cast<int32_t>(std::lround((x - game.x) * s));
+        y = real.y + static_cast<int32_t>(std::lround((y - game.y) * s));
+    }
+    SDL_WarpMouseGlobal(x, y);
+}
+
+double WindowScaleOf(const void* handle) {
+    if (!handle) return 1;
+    const auto* impl = static_cast<const CWindow::RImpl*>(
+        SDL_GetWindowData(static_cast<SDL_Window*>(const_cast<void*>(handle)), kScaleKey));
+    return impl ? impl->Scale() : 1;
+}
 
 CWindow::CWindow() : impl_(std::make_unique<RImpl>()) {}
 CWindow::~CWindow() { Destroy(); }
@@ -80,7 +165,15 @@ bool CWindow::Create(const std::string& title, int32_t width, int32_t height, bo
 
 void CWindow::Destroy() {
     if (impl_->cursor) SDL_FreeCursor(impl_->cursor), impl_->cursor = nullptr;
+    if (gPlayerWindow == impl_.get()) gPlayerWindow = nullptr;
     if (impl_->window) SDL_DestroyWindow(impl_->window), impl_->window = nullptr;
+}
+
+void CWindow::PresentForPlayer() {
+    if (!impl_->window) return;
+    impl_->forPlayer = true;
+    SDL_SetWindowData(impl_->window, kScaleKey, impl_.get());
+    gPlayerWindow = impl_.get();
 }
 
 bool CWindow::Exists() const { return impl_->window != nullptr; }
@@ -88,6 +181,10 @@ void* CWindow::Handle() const { return impl_->window; }
 
 void CWindow::SetVisible(bool visible) {
     if (!impl_->window) return;
+    if (visible && !impl_->shown) {
+        impl_->shown = true;
+        if (!impl_->fullScreen) SetClientRect(impl_->asked);  // now magnified
+    }
     if (visible) SDL_ShowWindow(impl_->window);
     else SDL_HideWindow(impl_->window);
 }
@@ -113,25 +210,45 @@ void CWindow::SetStayOnTop(bool onTop) {
 }
 
 void CWindow::SetFullScreen(bool fullScreen) {
+    impl_->fullScreen = fullScreen;
     if (impl_->window) SDL_SetWindowFullscreen(impl_->window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
+namespace {
+
+int32_t Magnified(int32_t size, double scale) {
+    return std::max(1, static_cast<int32_t>(std::lround(std::max(size, 1) * scale)));
+}
+
+}  // namespace
+
 void CWindow::SetClientRect(const RWindowRect& r) {
     if (!impl_->window) return;
-    SDL_SetWindowSize(impl_->window, r.width < 1 ? 1 : r.width, r.height < 1 ? 1 : r.height);
-    SDL_SetWindowPosition(impl_->window, r.x, r.y);
+    if (!impl_->fullScreen) {
+        impl_->asked = r;
+        if (impl_->forPlayer && impl_->shown && impl_->scale <= 0) {
+            // The magnification is chosen once, for the size the game has when its window
+            // first shows (or first leaves full screen).
+            SDL_Rect usable{0, 0, 0, 0};
+            if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable.w = DesktopMode().width, usable.h = DesktopMode().height;
+            const int32_t frame = 48;  // room for the window's caption and border
+            impl_->scale = ChooseWindowScale(Presentation(), r.width, r.height, usable.w, usable.h - frame);
+            SetMinimumClientSize(impl_->minimumWidth, impl_->minimumHeight);
+        }
+    }
+    const double s = impl_->Scale();
+    const int32_t w = Magnified(r.width, s), h = Magnified(r.height, s);
+    SDL_SetWindowSize(impl_->window, w, h);
+    SDL_SetWindowPosition(impl_->window, r.x - (w - std::max(r.width, 1)) / 2, r.y - (h - std::max(r.height, 1)) / 2);
 }
 
-RWindowRect CWindow::ClientRect() const {
-    RWindowRect r;
-    if (!impl_->window) return r;
-    SDL_GetWindowPosition(impl_->window, &r.x, &r.y);
-    SDL_GetWindowSize(impl_->window, &r.width, &r.height);
-    return r;
-}
+RWindowRect CWindow::ClientRect() const { return impl_->window ? impl_->Game() : RWindowRect{}; }
 
 void CWindow::SetMinimumClientSize(int32_t width, int32_t height) {
-    if (impl_->window) SDL_SetWindowMinimumSize(impl_->window, width < 1 ? 1 : width, height < 1 ? 1 : height);
+    if (!impl_->window) return;
+    impl_->minimumWidth = width, impl_->minimumHeight = height;
+    const double s = impl_->Scale();
+    SDL_SetWindowMinimumSize(impl_->window, Magnified(width, s), Magnified(height, s));
 }
 
 void CWindow::SetCursor(int32_t shape) {

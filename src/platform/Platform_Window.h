@@ -37,6 +37,31 @@ struct RWindowRect {
     int32_t x = 0, y = 0, width = 0, height = 0;
 };
 
+// How the player wants the game's picture put in its window, whatever the game's own
+// settings: the window is magnified by a factor, chosen once when the game first sizes it
+// (`kFixed` the given factor; `kFit` the largest that fits the desktop's usable area;
+// `kInteger` the largest whole factor that fits, or the fitting one below 1 for a game
+// larger than the desktop), and the picture is filtered as the player says (the game's
+// own choice when unset). Full screen is never magnified. The game sees the client area,
+// the mouse and the desktop at its own size, as if the window were not magnified.
+enum class EWindowScale { kFixed, kFit, kInteger };
+struct RWindowPresentation {
+    EWindowScale scale = EWindowScale::kFixed;
+    double factor = 1;  // for kFixed
+    int32_t filter = -1;  // -1 the game's own, 0 nearest, 1 linear
+};
+void SetWindowPresentation(const RWindowPresentation& presentation);
+// The factor for a client area of the game's size on a desktop area of the given size.
+double ChooseWindowScale(const RWindowPresentation& presentation, int32_t width, int32_t height,
+                         int32_t desktopWidth, int32_t desktopHeight);
+// The factor a window (its SDL_Window*) is magnified by now: 1 for full screen, tool
+// windows and before the game first sized it.
+double WindowScaleOf(const void* handle);
+// The window system's id of the game's window (see CWindow::PresentForPlayer), 0 for none.
+uint32_t PlayerWindowId();
+// The filter to show the picture with, given the game's own.
+bool PresentationLinear(bool gameLinear);
+
 class CWindow {
 public:
     CWindow();
@@ -51,6 +76,8 @@ public:
     bool Exists() const;
     // The window system's own handle (an SDL_Window*), for the drawing device.
     void* Handle() const;
+    // Makes this the game's window: magnified and filtered as the player asks.
+    void PresentForPlayer();
 
     void SetVisible(bool visible);
     bool Visible() const;
@@ -59,7 +86,8 @@ public:
     void SetResizable(bool resizable);
     void SetStayOnTop(bool onTop);
     void SetFullScreen(bool fullScreen);
-    // Client area position (desktop coordinates) and size.
+    // Client area position (desktop coordinates) and size, at the game's own size: a
+    // magnified window is centred on the rectangle asked for.
     void SetClientRect(const RWindowRect& r);
     RWindowRect ClientRect() const;
     // The smallest client size the user may drag the window to.
@@ -70,8 +98,9 @@ public:
     void SetOpacity(int32_t alpha);
     bool HasFocus() const;
 
-private:
     struct RImpl;
+
+private:
     std::unique_ptr<RImpl> impl_;
 };
 

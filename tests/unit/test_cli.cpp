@@ -158,6 +158,12 @@ TEST(RunnerCommandLine, OptionsAndExitStatuses) {
          "kelvra-run: the picture of step 4 ('" + dir.File("a.png") + "') comes after the last step, 3 (see --help)"},
         {"--record nowhere/r.replay game.kvg", 2,
          "kelvra-run: cannot write '" + dir.File("nowhere/r.replay") + "': No such file or directory (see --help)"},
+        {"--scale=big game.kvg", 2,
+         "kelvra-run: --scale: 'big' is not a factor from 0.25 to 16, 'fit' or 'integer' (see --help)"},
+        {"--volume 101 game.kvg", 2, "kelvra-run: --volume: '101' is not a volume from 0 to 100 (see --help)"},
+        {"--filter soft game.kvg", 2, "kelvra-run: --filter: 'soft' is not 'nearest' or 'linear' (see --help)"},
+        {"--windowed=no game.kvg", 2, "kelvra-run: --windowed takes no value (see --help)"},
+        {"--save-dir", 2, "kelvra-run: --save-dir takes a value (see --help)"},
         {"--headless broken.kvg", 1, "Failed to load the game data. File seems corrupted."},
         {"--headless out.txt", 1, "Error: Not a valid game file."},
         {"--headless tmp", 1, "kelvra-run: 'tmp' is a folder without a game.json"},
@@ -210,7 +216,9 @@ TEST(PackerCommandLine, ProgramsRunTheirOwnGame) {
     EXPECT_NE(inspect.out.find("game id: 424242"), std::string::npos);
     EXPECT_NE(inspect.out.find("  2 spr_c"), std::string::npos);
     EXPECT_EQ(Shell(dir, kPack + " --info ran.txt").status, 1);
-    EXPECT_EQ(Shell(dir, kPack + " --frobnicate game.kvg").status, 2);
+    RResult usage = Shell(dir, kPack + " --frobnicate game.kvg");
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_EQ(usage.err, "kelvra-pack: unknown option '--frobnicate' (see --help)\n");  // one line, not the help
 }
 
 TEST(PackerCommandLine, ProjectFoldersPackUnpackAndReportMistakes) {
@@ -321,7 +329,7 @@ TEST(RunnerCommandLine, RunsGameCodeAndListsTheBuiltins) {
                          "x = ;"};
     dir.Write("game.kvg", BuildGameFile(g, 9));
     RResult r = Shell(dir, kRun + " --headless game.kvg one --two");
-    EXPECT_EQ(r.out, "twice: 42\n0.33\n2 game.kvg --two\n");
+    EXPECT_EQ(r.out, "twice: 42\n0.33\n2 " + dir.File("game.kvg") + " --two\n");  // the program path in full
     // The second piece does not compile: the error ends the game.
     EXPECT_NE(r.err.find("COMPILATION ERROR in library initialization code"), std::string::npos) << r.err;
 
@@ -369,4 +377,109 @@ TEST(RunnerCommandLine, ListsTheNativeLibrariesOfAGame) {
     EXPECT_NE(r.out.find("libtestlib.so"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("missing.dll (called directly): f; no native library"), std::string::npos) << r.out;
     EXPECT_TRUE(TempLeftEmpty(dir));
+}
+
+// The player's settings file is read, each mistake in it told on one line and skipped; the
+// game's files go to the save folder asked for, else to the game's folder, else (a folder
+// that cannot be written) to the runner's data folder for the game.
+TEST(RunnerCommandLine, PlayerSettingsAndTheSaveFolder) {
+    CScratchDir dir;
+    Platform::CreateDirectories(dir.File("games"));
+    Platform::CreateDirectories(dir.File("config/kelvra-runner"));
+    dir.Write("games/game.kvg", BuildGameFile(MarkerGame(), 5));
+    dir.Write("config/kelvra-runner/settings.ini", std::string("[default]\nvolume = 50\nvolume = 300\n[5x]\n"));
+    const std::string env = "XDG_CONFIG_HOME='" + dir.File("config") + "' XDG_DATA_HOME='" + dir.File("data") + "' ";
+    const std::string file = dir.File("config/kelvra-runner/settings.ini");
+
+    RResult r = Shell(dir, env + kRun + " --headless games/game.kvg");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.substr(0, r.err.find("\n[")),
+              "kelvra-run: " + file + ":3: volume: '300' is not a volume from 0 to 100; ignored\n"
+              "kelvra-run: " + file + ":4: '[5x]' is not [default] or [GAME ID]; its lines are ignored");
+    EXPECT_EQ(ReadText(dir.File("games/ran.txt")), "ok");  // the game's folder, not the current one
+    EXPECT_FALSE(Platform::PathExists(dir.File("ran.txt")));
+
+    r = Shell(dir, env + kRun + " --headless --save-dir saves games/game.kvg");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadText(dir.File("saves/ran.txt")), "ok");
+
+    if (geteuid() != 0) {  // root writes anywhere
+        Platform::DeleteFile(dir.File("games/ran.txt"));
+        chmod(dir.File("games").c_str(), 0555);
+        r = Shell(dir, env + kRun + " --headless games/game.kvg");
+        chmod(dir.File("games").c_str(), 0755);
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::string data = dir.File("data/kelvra-runner/424242");
+        EXPECT_NE(r.err.find("kelvra-run: the game's folder '" + dir.File("games") +
+                             "' cannot be written; the game's files go to '" + data + "'\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(ReadText(data + "/ran.txt"), "ok");
+    }
+}
+
+// --check reads a project as packing does but writes nothing, and tells every problem with
+// its file and field, the code files nothing names and a compile error; a resource without
+// an index takes the next free one.
+TEST(PackerCommandLine, ChecksProjectsWithoutWriting) {
+    CScratchDir dir;
+    const std::string game = std::string(KELVRA_GAMES_DIR) + "/alarms/game";
+    const auto fresh = [&] { ASSERT_EQ(Shell(dir, "rm -rf p && cp -r '" + game + "' p").status, 0); };
+    fresh();
+    const std::string before = Shell(dir, "find p -printf '%p %s %T@\\n' | sort").out;
+
+    RResult clean = Shell(dir, kPack + " --check p");
+    EXPECT_EQ(clean.status, 0) << clean.err;
+    EXPECT_EQ(clean.out, "p: no problems\n");
+    EXPECT_EQ(Shell(dir, "find p -printf '%p %s %T@\\n' | sort").out, before);  // nothing written
+
+    const std::string objA = ReadText(game + "/objects/obj_a.json");
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> files;
+        std::vector<std::string> errors;
+    } cases[] = {
+        {{{"p/objects/obj_a.json", "{\"solid\": 2," + objA.substr(1)},
+          {"p/objects/obj_c.json", "{\"index\": 3, \"parent\": \"obj_z\"}"}},
+         {"kelvra-pack: p: objects/obj_a.json: solid: expected true or false",
+          "kelvra-pack: p: objects/obj_c.json: parent: no resource named 'obj_z' in objects"}},
+        {{{"p/objects/obj_a/alarm_9.code", "x = 1;"}, {"p/stray.code", "y = 2;"}},
+         {"kelvra-pack: p: objects/obj_a/alarm_9.code: no resource names this code file",
+          "kelvra-pack: p: stray.code: no resource names this code file"}},
+        {{{"p/objects/obj_d.json", "{\"index\": 1}"}},
+         {"kelvra-pack: p: objects/obj_d.json: index: duplicate index 1 (also in objects/obj_b.json)"}},
+        {{{"p/objects/obj_b/alarm_1.code", "x = ;"}}, {"___________________________________________"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.files[0].first);
+        fresh();
+        for (const auto& [file, text] : c.files) dir.Write(file, text);
+        RResult r = Shell(dir, kPack + " --check p");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        std::vector<std::string> lines;
+        for (size_t at = 0; at < r.err.size();) {
+            const size_t end = std::min(r.err.find('\n', at), r.err.size());
+            lines.push_back(r.err.substr(at, end - at));
+            at = end + 1;
+        }
+        lines.resize(std::min(lines.size(), c.errors.size()));
+        EXPECT_EQ(lines, c.errors) << r.err;
+    }
+    // A compile error in each part of the code is told (a part stops at its first).
+    Platform::CreateDirectories(dir.File("p/scripts"));
+    dir.Write("p/scripts/bad.json", std::string("{}"));
+    dir.Write("p/scripts/bad.code", std::string("return * 2;"));
+    const std::string compiled = Shell(dir, kPack + " --check p").err;
+    EXPECT_NE(compiled.find("COMPILATION ERROR in Script: bad"), std::string::npos) << compiled;
+    EXPECT_NE(compiled.find("COMPILATION ERROR in code action"), std::string::npos) << compiled;
+
+    // New resources without an index: after the highest index, in the order of their names.
+    fresh();
+    dir.Write("p/objects/obj_f.json", std::string("{}"));
+    dir.Write("p/objects/obj_e.json", std::string("{\"parent\": \"obj_f\"}"));
+    ASSERT_EQ(Shell(dir, kPack + " p -o g.kvg").status, 0);
+    RResult info = Shell(dir, kPack + " --info g.kvg");
+    EXPECT_NE(info.out.find("objects: 6 slots, 6 present\n  0 obj_a\n  1 obj_b\n  2 obj_clock\n  3 obj_c\n  4 obj_e\n  5 obj_f\n"),
+              std::string::npos)
+        << info.out;
 }
