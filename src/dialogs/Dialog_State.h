@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,10 +66,14 @@ struct RSplashSettings {
     bool adapt = true, stopKey = true, stopMouse = true, closeButton = true;
 };
 
+struct ROpenSplash;
+
 struct RDialogs {
     RMessageLook message;
     RScoreLook score;
     RSplashSettings splash;
+    // A splash that lets the game go on, in its window beside the game, until it ends.
+    std::unique_ptr<ROpenSplash, void (*)(ROpenSplash*)> openSplash{nullptr, nullptr};
     std::string errorReport;      // every error shown since the start, lines by line feeds
     std::deque<std::string> answers;  // --answers: the windows of a headless run take these
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "code/Variable_Class.h"
 #include "dialogs/Dialog_Modal.h"
@@ -261,26 +262,38 @@ struct CSplash {
         RunModal(c, [&](const Platform::RGuiInput& in) { return Tick() && FrameInGameWindow(in); });
     }
 
-    // The splash window: its size the settings' or, when it adapts, the picture's; the game
-    // window is kept painted and waits. False when the window cannot be opened.
-    template <typename FTick>
-    bool ShowInOwnWindow(const FTick& tick) {
+    // The splash window: its size the settings' or, when it adapts, the picture's.
+    bool OpenOwnWindow(Platform::CGuiTool& window) {
         const RSplashSettings& s = c.dialogs.splash;
-        RGraphics& g = c.run.graphics;
         Platform::RGuiToolLook look;
         look.title = s.caption, look.border = s.border && !s.fullScreen, look.onTop = s.top, look.fullScreen = s.fullScreen;
         look.x = s.left, look.y = s.topPosition, look.width = std::max(1, s.width), look.height = std::max(1, s.height);
         if (s.adapt && !s.fullScreen && (kind == ESplashKind::kImage || kind == ESplashKind::kVideo))
             SplashPictureSize(s.scale, imageW, imageH, look.width, look.height, look.width, look.height);
-        Platform::CGuiTool window;
-        if (!window.Open(*g.device, look)) return false;
-        const int32_t col = s.color;
+        return window.Open(*c.run.graphics.device, look);
+    }
+
+    // One frame in the splash window; false once it has ended.
+    template <typename FTick>
+    bool FrameInOwnWindow(Platform::CGuiTool& window, const FTick& tick) {
+        const int32_t col = c.dialogs.splash.color;
         const uint32_t background = static_cast<uint32_t>((col & 255) << 16 | (col & 0xFF00) | (col >> 16 & 255));
+        Platform::RGuiInput in;
+        if (!window.BeginFrame(in)) return false;
+        const bool open = tick() && Frame(in, {0, 0, static_cast<float>(in.windowWidth), static_cast<float>(in.windowHeight)});
+        window.EndFrame(*c.run.graphics.device, background);
+        return open;
+    }
+
+    // The splash window with the game waiting, its window kept painted. False when the
+    // window cannot be opened.
+    template <typename FTick>
+    bool ShowInOwnWindow(const FTick& tick) {
+        RGraphics& g = c.run.graphics;
+        Platform::CGuiTool window;
+        if (!OpenOwnWindow(window)) return false;
         for (bool open = true; open;) {
-            Platform::RGuiInput in;
-            if (!window.BeginFrame(in)) break;
-            open = tick() && Frame(in, {0, 0, static_cast<float>(in.windowWidth), static_cast<float>(in.windowHeight)});
-            window.EndFrame(*g.device, background);
+            open = FrameInOwnWindow(window, tick);
             Platform::PumpWindowEvents();
             PresentAgain(g);
             if (open) Platform::SleepMicroseconds(15000);
@@ -293,35 +306,76 @@ struct CSplash {
 
 }  // namespace
 
+// A splash the game goes on beside: its time the clock's from its start; the mix is the
+// steps' to advance.
+struct ROpenSplash {
+    std::unique_ptr<CSplash> splash;
+    Platform::CGuiTool window;
+    int64_t started = 0;
+};
+
+namespace {
+
+void DeleteOpenSplash(ROpenSplash* open) {
+    open->window.Close();
+    delete open;
+}
+
+// Keeps the splash open beside the game; false when its window cannot be opened.
+bool OpenBesideTheGame(RDialogsCalls& c, std::unique_ptr<CSplash>& splash) {
+    std::unique_ptr<ROpenSplash, void (*)(ROpenSplash*)> open(new ROpenSplash, DeleteOpenSplash);
+    if (!splash->OpenOwnWindow(open->window)) return false;
+    open->splash = std::move(splash);
+    open->started = Platform::MonotonicMicroseconds();
+    c.dialogs.openSplash = std::move(open);
+    return true;
+}
+
+}  // namespace
+
+void SplashWindowStep(RDialogsCalls& c) {
+    ROpenSplash* open = c.dialogs.openSplash.get();
+    if (!open) return;
+    CSplash& splash = *open->splash;
+    const auto tick = [&] {
+        splash.seconds = static_cast<double>(Platform::MonotonicMicroseconds() - open->started) / 1e6;
+        return splash.Running(0.2);
+    };
+    if (!splash.FrameInOwnWindow(open->window, tick)) c.dialogs.openSplash.reset();
+}
+
+void CloseOpenSplash(RDialogsCalls& c) { c.dialogs.openSplash.reset(); }
+
 bool ShowSplash(RDialogsCalls& c, ESplashKind kind, const std::string& source, int32_t delay, bool loop) {
     const std::string path = kind == ESplashKind::kWeb ? source : Platform::MapPath(source);
     if (kind != ESplashKind::kWeb && !Platform::PathExists(path)) return false;
     const bool player = PlayerPresent(c);
     const bool replaying = c.run.world.input.replay != nullptr;
-    CSplash splash{c, kind, source};
-    splash.delay = delay > 0 ? delay / 1000.0 : 0;
+    CloseOpenSplash(c);  // a new splash takes the window anew
+    auto splash = std::make_unique<CSplash>(c, kind, source);
+    splash->delay = delay > 0 ? delay / 1000.0 : 0;
     if (kind == ESplashKind::kImage) {
         CSprite picture;
         if (!picture.LoadFromImageFile(path, 1, false, false, 0, 0) || picture.ImageCount() == 0) return false;
-        splash.imageW = picture.images[0].width, splash.imageH = picture.images[0].height;
-        if (player || WindowShotDue(c)) splash.texture = TextureFromImage(c.run.graphics, picture.images[0]);
+        splash->imageW = picture.images[0].width, splash->imageH = picture.images[0].height;
+        if (player || WindowShotDue(c)) splash->texture = TextureFromImage(c.run.graphics, picture.images[0]);
     } else if (kind == ESplashKind::kText) {
         std::vector<uint8_t> bytes;
         Platform::ReadFile(path, bytes);
-        splash.text = ReadRichText(std::string(bytes.begin(), bytes.end()));
+        splash->text = ReadRichText(std::string(bytes.begin(), bytes.end()));
     } else if (kind == ESplashKind::kVideo) {
         std::string error;
-        if (!splash.video.Open(path, error)) {
+        if (!splash->video.Open(path, error)) {
             TellOnTerminal("kelvra-run: the video " + source + " cannot be played: " + error);
             return false;
         }
-        splash.imageW = splash.video.Width(), splash.imageH = splash.video.Height();
-        splash.loop = loop;
-        if (player || WindowShotDue(c)) splash.texture = TextureCreate(c.run.graphics, splash.imageW, splash.imageH, false);
+        splash->imageW = splash->video.Width(), splash->imageH = splash->video.Height();
+        splash->loop = loop;
+        if (player || WindowShotDue(c)) splash->texture = TextureCreate(c.run.graphics, splash->imageW, splash->imageH, false);
         // Its sound, when it has one and there is a mix to hear it in.
-        if ((player || replaying) && splash.sound.Open(path, StreamRate(c.run.sound), error)) {
-            splash.stream = OpenFeedStream(c.run.sound);
-            splash.soundEnded = splash.stream == 0;
+        if ((player || replaying) && splash->sound.Open(path, StreamRate(c.run.sound), error)) {
+            splash->stream = OpenFeedStream(c.run.sound);
+            splash->soundEnded = splash->stream == 0;
         }
     }
     if (kind == ESplashKind::kWeb) {
@@ -334,12 +388,15 @@ bool ShowSplash(RDialogsCalls& c, ESplashKind kind, const std::string& source, i
     }
     Record(c, {Event(EInputEventKind::kWait)});
     if (player && !replaying) {
-        splash.ShowToPlayer();
-        Record(c, splash.ending);
+        // Interrupt off and a window of its own: the game goes on beside the open splash.
+        const RSplashSettings& s = c.dialogs.splash;
+        if (!s.interrupt && !s.inGameWindow && !c.run.graphics.win.fullScreen && OpenBesideTheGame(c, splash)) return true;
+        splash->ShowToPlayer();
+        Record(c, splash->ending);
         return true;
     }
-    ShotOfWindow(c, [&](const Platform::RGuiInput& in) { return splash.Running(0) && splash.FrameInGameWindow(in); });
+    ShotOfWindow(c, [&](const Platform::RGuiInput& in) { return splash->Running(0) && splash->FrameInGameWindow(in); });
     if (kind != ESplashKind::kWeb) TellOnTerminal(std::string("(splash ") + KindName(kind) + " " + source + ")");
-    if (replaying) splash.ShowFromReplay();
+    if (replaying) splash->ShowFromReplay();
     return true;
 }

@@ -12,6 +12,11 @@ enum class ESplashKind { kImage, kText, kWeb, kVideo };
 
 // Shows a splash; false (nothing shown) when its file is missing or cannot be read.
 bool ShowSplash(RDialogsCalls& c, ESplashKind kind, const std::string& source, int32_t delay, bool loop);
+// A splash beside the game (interrupt off, in a window of its own): one frame of it after
+// each step, and its window closed once it has ended.
+void SplashWindowStep(RDialogsCalls& c);
+// Closes a splash still open beside the game, before the device and the sound go.
+void CloseOpenSplash(RDialogsCalls& c);
 // Opens a page in the player's browser; false with the reason when it cannot.
 bool OpenWebPage(const std::string& url, std::string& error);
 // The size a picture of w × h takes in a panel of pw × ph: scaled by `scale` when above 0,

@@ -7,6 +7,7 @@
 #include "code/Constant_Main.h"
 #include "code/Script_Main.h"
 #include "data/Support_Stream.h"
+#include "dialogs/Splash_Window.h"
 #include "game/Game_State.h"
 #include "graphics/Graphics_Device.h"
 #include "graphics/Graphics_Display.h"
@@ -375,6 +376,7 @@ bool RunLoadedGame(RGame& game) {
 
 void Cleanup(RGame& game) {
     game.errorWindow.ReportRepeats();
+    CloseOpenSplash(game.dialogsCalls);
     FreeAllInstances(game.run);
     DeviceRelease(game.graphics);
     ReleaseSound(game.sound);

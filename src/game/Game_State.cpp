@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "dialogs/Info_Window.h"
+#include "dialogs/Splash_Window.h"
 #include "game/Game_Builtins.h"
 #include "platform/Platform_Dialog.h"
 #include "platform/Platform_Input.h"
@@ -52,6 +53,7 @@ RGame::~RGame() = default;
 void CGamePlayerWindows::ShowGameInformation() { ::ShowGameInformation(calls_); }
 
 void CGamePlayerWindows::StepEnded() {
+    SplashWindowStep(calls_);
     if (debug_.enabled) DebugWindowStep(calls_, debug_);
 }
 

@@ -15,6 +15,7 @@
 #include "platform/Platform_Input.h"
 #include "platform/Platform_Png.h"
 #include "platform/Platform_Registry.h"
+#include "platform/Platform_System.h"
 #include "platform/Platform_Window.h"
 
 TEST(MessageText, PreparesValuesAndLineBreaks) {
@@ -358,6 +359,27 @@ TEST(Splash, PlayerSplashesEnd) {
             EXPECT_GT(*std::max_element(part.begin(), part.end()), 4000) << k.inGameWindow;
         }
     }
+    // Interrupt off, in a window of its own: the call returns at once and the splash stays
+    // open beside the game, a frame after each step, until its delay has passed.
+    CallBuiltin(l, "splash_set_main", {0.0});
+    CallBuiltin(l, "splash_set_interrupt", {0.0});
+    CallBuiltin(l, "splash_show_image", {S("picture.png"), 150.0});
+    EXPECT_FALSE(l.errorOccurred) << l.errorLast;
+    EXPECT_TRUE(t.game.dialogs.openSplash);
+    SplashWindowStep(t.game.dialogsCalls);
+    EXPECT_TRUE(t.game.dialogs.openSplash);
+    for (int k = 0; k < 100 && t.game.dialogs.openSplash; ++k) {
+        Platform::SleepMicroseconds(10000);
+        SplashWindowStep(t.game.dialogsCalls);
+    }
+    EXPECT_FALSE(t.game.dialogs.openSplash);
+    // A new splash while one is open takes its place; game end closes it.
+    CallBuiltin(l, "splash_show_image", {S("picture.png"), 0.0});
+    CallBuiltin(l, "splash_show_image", {S("picture.png"), 0.0});
+    EXPECT_TRUE(t.game.dialogs.openSplash);
+    CloseOpenSplash(t.game.dialogsCalls);
+    EXPECT_FALSE(t.game.dialogs.openSplash);
+    CallBuiltin(l, "splash_set_interrupt", {1.0});
     sound.recordingPath.clear();
     ReleaseSound(sound);
 }
