@@ -9,6 +9,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <ctime>
@@ -207,22 +208,49 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& out, int64_t limit)
     return true;
 }
 
+namespace {
+
+// Writes all of [p, p + n) at the file's position.
+bool WriteAll(int fd, const uint8_t* p, size_t n) {
+    while (n > 0) {
+        const ssize_t k = write(fd, p, n);
+        if (k < 0 && errno == EINTR) continue;
+        if (k <= 0) return false;
+        p += k;
+        n -= static_cast<size_t>(k);
+    }
+    return true;
+}
+
+}  // namespace
+
+// Long runs of zeros (the gap before a game file's data, 1.9 MB) are left as holes where
+// the file system keeps them: the file reads the same and takes no room for them.
 bool WriteFile(const std::string& name, const void* data, size_t size) {
     const std::string path = WriteTarget(name, false);
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     const uint8_t* p = static_cast<const uint8_t*>(data);
-    while (size > 0) {
-        ssize_t n = write(fd, p, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            close(fd);
-            return false;
+    constexpr size_t kBlock = 4096, kLeastHole = 16 * kBlock;
+    const auto zero = [p](size_t at) { return std::all_of(p + at, p + at + kBlock, [](uint8_t b) { return b == 0; }); };
+    bool ok = true;
+    for (size_t at = 0; ok && at < size;) {
+        // The next run of whole zero blocks long enough for a hole: [hole, end).
+        size_t hole = size, end = size;
+        for (size_t b = (at + kBlock - 1) / kBlock * kBlock; b + kBlock <= size;) {
+            size_t e = b;
+            while (e + kBlock <= size && zero(e)) e += kBlock;
+            if (e - b >= kLeastHole) {
+                hole = b, end = e;
+                break;
+            }
+            b = e + kBlock;  // block e holds something
         }
-        p += n;
-        size -= static_cast<size_t>(n);
+        ok = WriteAll(fd, p + at, hole - at) && (hole == size || lseek(fd, static_cast<off_t>(end), SEEK_SET) >= 0);
+        at = end;
     }
-    return close(fd) == 0;
+    if (ok && ftruncate(fd, static_cast<off_t>(size)) != 0) ok = false;  // a hole at the end still counts
+    return close(fd) == 0 && ok;
 }
 
 namespace {

@@ -679,3 +679,34 @@ TEST_F(Files, ProgramsStartWithTheirArgumentsAndMayBeWaitedFor) {
 }
 
 }  // namespace
+
+// Long runs of zeros are written as holes: the file reads back the same, whatever runs of
+// zeros and data it holds, and a 2 MB gap takes no room where the file system keeps holes.
+TEST(WriteFile, ZeroRunsBecomeHolesAndReadBackTheSame) {
+    CScratchDir dir;
+    const std::vector<std::pair<size_t, size_t>> layouts[] = {
+        {{0, 100}, {2000000, 5000}},     // a header, a game file's gap, the data
+        {{0, 3}, {70000, 1}, {90000, 9}},  // a run too short for a hole between two long ones
+        {{1, 1}},                         // ends in a long run of zeros
+        {},                               // nothing but zeros
+    };
+    for (const auto& layout : layouts) {
+        std::vector<uint8_t> bytes(2100000, 0);
+        for (const auto& [at, n] : layout)
+            for (size_t i = 0; i < n; ++i) bytes[at + i] = static_cast<uint8_t>(1 + i % 250);
+        const std::string path = dir.File("sparse.bin");
+        ASSERT_TRUE(Platform::WriteFile(path, bytes.data(), bytes.size()));
+        std::vector<uint8_t> back;
+        ASSERT_TRUE(Platform::ReadFile(path, back));
+        EXPECT_EQ(back, bytes) << layout.size();
+    }
+    struct stat st{};
+    ASSERT_EQ(stat(dir.File("sparse.bin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 2100000);
+    std::vector<uint8_t> game(2100000, 0);
+    game[0] = '#', game[2099999] = 1;
+    ASSERT_TRUE(Platform::WriteFile(dir.File("game.kvg"), game.data(), game.size()));
+    ASSERT_EQ(stat(dir.File("game.kvg").c_str(), &st), 0);
+    if (st.st_blocks * 512 >= st.st_size) GTEST_SKIP() << "this file system keeps no holes";
+    EXPECT_LT(st.st_blocks * 512, 100000);
+}
