@@ -46,6 +46,9 @@ TEST(Gamepad, ReadAsAJoystickThroughItsMapping) {
     };
     EXPECT_EQ(count(EInputEventKind::kJoystickButtonDown, 2), 1);  // B
     EXPECT_EQ(count(EInputEventKind::kJoystickAxis, 0), 1);
-    for (const RInputEvent& e : events)
-        if (e.kind == EInputEventKind::kJoystickButtonDown) EXPECT_EQ(e.b, 2);
+    for (const RInputEvent& e : events) {
+        if (e.kind == EInputEventKind::kJoystickButtonDown) {
+            EXPECT_EQ(e.b, 2);
+        }
+    }
 }
