@@ -33,12 +33,13 @@ public:
         : lang_(language), code_(code) {
         ctx_.self = self;
         ctx_.other = other;
-        if (!tLocalsRoom.lists.empty()) {
+        if (code.declaresLocals && !tLocalsRoom.lists.empty()) {
             ctx_.locals.GiveStorage(std::move(tLocalsRoom.lists.back()));
             tLocalsRoom.lists.pop_back();
         }
     }
     ~CExecutor() {
+        if (!code_.declaresLocals) return;  // nothing to pass on: calls without locals stay cheap
         std::vector<RVariable> room = ctx_.locals.TakeStorage();
         if (room.capacity() != 0 && room.capacity() <= RLocalsRoom::kLargest && tLocalsRoom.lists.size() < RLocalsRoom::kLists)
             tLocalsRoom.lists.push_back(std::move(room));
@@ -1053,6 +1054,13 @@ void UnwrapBlock(RToken& n) {
 }
 
 }  // namespace
+
+bool DeclaresLocals(const RToken& n) {
+    if (n.kind == kNodeVar) return true;
+    for (const RToken& c : n.children)
+        if (DeclaresLocals(c)) return true;
+    return false;
+}
 
 void PrepareForExecution(const RLanguage& language, RToken& n) {
     for (RToken& c : n.children) {

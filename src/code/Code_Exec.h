@@ -33,4 +33,6 @@ void ExecuteString(RLanguage& language, CInstance* self, CInstance* other, const
 
 // Chooses how each node of a compiled tree is evaluated and run.
 void PrepareForExecution(const RLanguage& language, RToken& root);
+// Whether a tree declares locals with var (code without them runs with no room for locals).
+bool DeclaresLocals(const RToken& root);
 

@@ -87,6 +87,7 @@ public:
 
     int32_t kind;
     bool compiled = false;
+    bool declaresLocals = false;  // a var statement somewhere: runs take room for locals kept from earlier runs
     RToken root;
     RValue constant;
 
