@@ -4,11 +4,8 @@
 // host counts what arrives and times it from the first message to the last. Then the host
 // sends one message at a time, guaranteed and then plain, which the guest echoes: the round
 // trip. Usage: kelvra-bench-multiplayer [MESSAGES [BATCH [TRIPS]]]
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,30 +16,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/Platform_Network.h"
+
 extern char** environ;
 
 namespace {
-
-int FreePort() {
-    std::mt19937 random(std::random_device{}());
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        const int port = 20000 + static_cast<int>(random() % 12768);
-        const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_ANY);
-        a.sin_port = htons(static_cast<uint16_t>(port));
-        const bool free = bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
-        close(fd);
-        if (free) return port;
-    }
-    return 0;
-}
 
 pid_t Start(const std::vector<std::string>& args, const std::string& out) {
     std::vector<char*> argv;
@@ -94,7 +76,7 @@ int main(int argc, char** argv) {
     }
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("ALSOFT_DRIVERS", "null", 1);
-    const std::string port = std::to_string(FreePort());
+    const std::string port = std::to_string(Platform::FreeUdpPort());
     auto args = [&](const char* role) {
         return std::vector<std::string>{KELVRA_RUN_PATH, "--headless", "--fast", "--max-steps", "100000000", game, port, role,
                                         std::to_string(messages), std::to_string(batch), std::to_string(trips)};

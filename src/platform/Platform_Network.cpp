@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <unordered_map>
 
 namespace Platform {
@@ -88,6 +89,24 @@ std::string LocalAddressText() {
         if (found) return AddressText(found);
     }
     return addresses.empty() ? "" : AddressText(addresses.front());
+}
+
+int FreeUdpPort() {
+    std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<int> pick(20000, 32767);
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const int port = pick(random);
+        const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) return 0;
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_ANY);
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        const bool free = bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
+        close(fd);
+        if (free) return port;
+    }
+    return 0;
 }
 
 std::vector<uint32_t> BroadcastAddresses() {

@@ -36,6 +36,11 @@ std::string LocalAddressText();
 // interface that is up and can broadcast, and 255.255.255.255.
 std::vector<uint32_t> BroadcastAddresses();
 
+// A UDP port free on every interface now, picked at random between 20000 and 32767 (below
+// the range the system hands out by itself, so that no other socket takes it meanwhile);
+// 0 when none was found. For tests and benchmarks that run several sessions side by side.
+int FreeUdpPort();
+
 // ---- Packet hosts (ENet) ----
 
 enum class ENetEventKind { kNone, kConnected, kDisconnected, kReceived };
