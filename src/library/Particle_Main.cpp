@@ -1,12 +1,15 @@
 #include "library/Particle_Main.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "code/Variable_Class.h"
 #include "graphics/Graphics_Device.h"
 #include "graphics/Graphics_Draw.h"
 #include "graphics/Graphics_Texture.h"
+#include "platform/Platform_System.h"
+#include "library/Degree_Trig.h"
 #include "library/Particle_Shapes.h"
 #include "resources/Resource_Tables.h"
 
@@ -78,14 +81,15 @@ void Append(RParticleCalls& c, RParticleSystem& s, double x, double y, int32_t t
     for (int64_t k = 0; k < n; ++k) s.particles.push_back(NewParticle(t, type, c.random, x, y));
 }
 
-// The speed and direction of a vector (a zero vector has direction 0).
-void FromVector(double vx, double vy, double& speed, double& direction) {
+// The speed and direction of a vector, whose direction `turn` is -atan2(vy, vx) in degrees
+// (a zero vector has direction 0).
+void FromVector(double vx, double vy, double turn, double& speed, double& direction) {
     speed = std::sqrt(vx * vx + vy * vy);
     if (vx == 0 && vy == 0) {
         direction = 0;
         return;
     }
-    direction = -std::atan2(vy, vx) / kRadians;
+    direction = turn;
     if (direction < 0) direction += 360;
     if (direction >= 360) direction -= 360;
 }
@@ -132,55 +136,119 @@ std::vector<RTypeMotion> TypeMotions(const std::vector<RParticleType>& types) {
     std::vector<RTypeMotion> m(types.size());
     for (size_t k = 0; k < types.size(); ++k)
         if (types[k].gravityAmount != 0) {
-            const double g = types[k].gravityDirection * kRadians;
-            m[k].gravityX = types[k].gravityAmount * std::cos(g), m[k].gravityY = types[k].gravityAmount * std::sin(g);
+            double sn, cs;
+            DegreeTrig::SinCos(types[k].gravityDirection, sn, cs);
+            m[k].gravityX = types[k].gravityAmount * cs, m[k].gravityY = types[k].gravityAmount * sn;
         }
     return m;
 }
 
-void MoveParticle(const RParticleType& t, const RTypeMotion& m, const std::vector<RParticleAttractor>& attractors,
-                  RParticle& p) {
-    p.xPrevious = p.x, p.yPrevious = p.y;
-    p.speed += t.speedIncrease;
-    if (p.speed < 0) p.speed = 0;
-    p.direction += t.directionIncrease;
-    p.orientation += t.orientationIncrease;
-    double ox = 0, oy = 0;
-    if (t.gravityAmount != 0 || !attractors.empty()) {
-        double sn, cs;
-        sincos(p.direction * kRadians, &sn, &cs);
-        double vx = p.speed * cs, vy = -p.speed * sn;
-        if (t.gravityAmount != 0) vx += m.gravityX, vy -= m.gravityY;
-        for (const RParticleAttractor& a : attractors) {
-            if (!a.inUse) continue;
-            const double dx = a.x - p.x, dy = a.y - p.y;
-            const double dist = std::sqrt(dx * dx + dy * dy);
-            if (!(dist <= a.distance) || dist == 0 || a.force == 0 || a.distance == 0) continue;
-            double fx = a.force * dx / dist, fy = a.force * dy / dist;
-            if (a.kind == 1) {
-                const double k = (a.distance - dist) / a.distance;
-                fx *= k, fy *= k;
-            } else if (a.kind == 2) {
-                const double k = (a.distance - dist) / a.distance;
-                fx *= k * k, fy *= k * k;
-            }
-            if (a.additive) vx += fx, vy += fy;
-            else ox += fx, oy += fy;
+// A batch of particles in the motion step: what the step works out for them, an array for
+// each quantity, so that the turns and arc tangents of the whole batch run on vectors.
+constexpr size_t kMovingBatch = 64;
+struct RMovingBatch {
+    RParticle* particles[kMovingBatch];
+    const RParticleType* types[kMovingBatch];
+    const RTypeMotion* motions[kMovingBatch];
+    double direction[kMovingBatch], sn[kMovingBatch], cs[kMovingBatch];
+    double vx[kMovingBatch], vy[kMovingBatch], ox[kMovingBatch], oy[kMovingBatch], angle[kMovingBatch];
+    size_t size = 0;
+};
+
+// Moves a batch of particles: each particle's arithmetic is the same as when moved alone,
+// in stages over the whole batch.
+void MoveParticles(const std::vector<RParticleAttractor>& attractors, RMovingBatch& b) {
+    const size_t n = b.size;
+    bool anyVector = !attractors.empty();
+    for (size_t k = 0; k < n; ++k) {
+        RParticle& p = *b.particles[k];
+        const RParticleType& t = *b.types[k];
+        p.xPrevious = p.x, p.yPrevious = p.y;
+        p.speed += t.speedIncrease;
+        if (p.speed < 0) p.speed = 0;
+        p.direction += t.directionIncrease;
+        p.orientation += t.orientationIncrease;
+        b.direction[k] = p.direction;
+        b.ox[k] = b.oy[k] = 0;
+        anyVector |= t.gravityAmount != 0;
+    }
+    // Under gravity or an attractor the motion goes through a vector and back.
+    if (anyVector) {
+        DegreeTrig::SinCosMany(b.direction, b.sn, b.cs, n);
+        for (size_t k = 0; k < n; ++k) {
+            const RParticle& p = *b.particles[k];
+            b.vx[k] = p.speed * b.cs[k], b.vy[k] = -p.speed * b.sn[k];
+            if (b.types[k]->gravityAmount != 0) b.vx[k] += b.motions[k]->gravityX, b.vy[k] -= b.motions[k]->gravityY;
         }
-        FromVector(vx, vy, p.speed, p.direction);
+        for (const RParticleAttractor& a : attractors) {
+            if (!a.inUse || a.force == 0 || a.distance == 0) continue;
+            for (size_t k = 0; k < n; ++k) {
+                const RParticle& p = *b.particles[k];
+                const double dx = a.x - p.x, dy = a.y - p.y;
+                const double dist = std::sqrt(dx * dx + dy * dy);
+                if (!(dist <= a.distance) || dist == 0) continue;
+                double fx = a.force * dx / dist, fy = a.force * dy / dist;
+                if (a.kind == 1) {
+                    const double f = (a.distance - dist) / a.distance;
+                    fx *= f, fy *= f;
+                } else if (a.kind == 2) {
+                    const double f = (a.distance - dist) / a.distance;
+                    fx *= f * f, fy *= f * f;
+                }
+                if (a.additive) b.vx[k] += fx, b.vy[k] += fy;
+                else b.ox[k] += fx, b.oy[k] += fy;
+            }
+        }
+        DegreeTrig::Atan2Many(b.vy, b.vx, b.angle, n);
+        for (size_t k = 0; k < n; ++k) {
+            RParticle& p = *b.particles[k];
+            if (!attractors.empty() || b.types[k]->gravityAmount != 0)
+                FromVector(b.vx[k], b.vy[k], -b.angle[k], p.speed, p.direction);
+        }
     }
-    const double w1 = TriangleWave((p.age + 3 * p.phase) % 24, 6);
-    const double w2 = TriangleWave((p.age + 4 * p.phase) % 20, 5);
-    const double speed = p.speed + t.speedWiggle * w2;
-    const double direction = (p.direction + t.directionWiggle * w1) * kRadians;
-    if (speed != 0 || !std::isfinite(direction)) {
-        double sn, cs;
-        sincos(direction, &sn, &cs);
-        p.x += speed * cs + ox;
-        p.y += -speed * sn + oy;
-    } else {
-        p.x += ox, p.y += oy;  // a zero step: the same sums without the turn
+    // The step along the motion, with its wiggles.
+    for (size_t k = 0; k < n; ++k) {
+        const RParticle& p = *b.particles[k];
+        const RParticleType& t = *b.types[k];
+        const double w1 = TriangleWave((p.age + 3 * p.phase) % 24, 6);
+        const double w2 = TriangleWave((p.age + 4 * p.phase) % 20, 5);
+        b.vx[k] = p.speed + t.speedWiggle * w2;  // the speed of the step
+        b.direction[k] = p.direction + t.directionWiggle * w1;
     }
+    DegreeTrig::SinCosMany(b.direction, b.sn, b.cs, n);
+    for (size_t k = 0; k < n; ++k) {
+        RParticle& p = *b.particles[k];
+        const double speed = b.vx[k];
+        if (speed != 0 || !std::isfinite(b.direction[k])) {
+            p.x += speed * b.cs[k] + b.ox[k];
+            p.y += -speed * b.sn[k] + b.oy[k];
+        } else {
+            p.x += b.ox[k], p.y += b.oy[k];  // a zero step: the same sums without the turn
+        }
+    }
+}
+
+// Moves the living particles of [begin, end), a batch at a time, and hands each moved one
+// to `then`.
+// With `age`, each is aged first (for types that leave no particles on a step or at death).
+template <typename Then>
+void MoveRange(const std::vector<RParticleType>& types, const std::vector<RTypeMotion>& motions, RParticleSystem& s,
+               size_t begin, size_t end, bool age, Then then) {
+    RMovingBatch batch;
+    const auto flush = [&] {
+        MoveParticles(s.attractors, batch);
+        for (size_t k = 0; k < batch.size; ++k) then(*batch.particles[k]);
+        batch.size = 0;
+    };
+    for (size_t i = begin; i < end; ++i) {
+        RParticle& p = s.particles[i];
+        if (age && ++p.age >= p.life) p.alive = false;
+        if (!p.alive) continue;
+        const size_t k = batch.size++;
+        batch.particles[k] = &p, batch.types[k] = &types[p.type], batch.motions[k] = &motions[p.type];
+        if (batch.size == kMovingBatch) flush();
+    }
+    if (batch.size) flush();
 }
 
 void DeflectParticle(const std::vector<RParticleDeflector>& deflectors, RParticle& p) {
@@ -244,17 +312,29 @@ void AppearParticle(const RParticleType& t, RRandom& random, RParticle& p) {
     p.alpha = k >= 1 ? (2 - k) * t.alpha2 + (k - 1) * t.alpha3 : (1 - k) * t.alpha1 + k * t.alpha2;
 }
 
+// Systems below this many particles are moved on the calling thread alone.
+constexpr size_t kParallelShare = 2048;
+
+// Moves (and deflects) each living particle; no random number is drawn, so the particles
+// are shared out among the processors.
+void MovePass(const std::vector<RParticleType>& types, const std::vector<RTypeMotion>& motions, RParticleSystem& s,
+              size_t count) {
+    const bool deflect = !s.deflectors.empty();
+    Platform::ParallelFor(count, kParallelShare, [&](size_t begin, size_t end) {
+        MoveRange(types, motions, s, begin, end, false, [&](RParticle& p) {
+            if (deflect) DeflectParticle(s.deflectors, p);
+        });
+    });
+}
+
 // The update in its passes: life, motion, deflectors, changers, destroyers, appearance.
 void UpdateInPasses(RParticleCalls& c, RParticleSystem& s) {
     const size_t n = s.particles.size();
     for (size_t i = 0; i < n; ++i) AgeParticle(c, s, i);
     RemoveDead(s.particles);
     const std::vector<RParticleType>& types = c.particles.types;
-    const std::vector<RTypeMotion> motions = TypeMotions(types);
-    for (RParticle& p : s.particles) MoveParticle(types[p.type], motions[p.type], s.attractors, p);
-    if (!s.deflectors.empty())
-        for (RParticle& p : s.particles) DeflectParticle(s.deflectors, p);
-    if (!s.changers.empty()) ChangerPass(c, s);
+    MovePass(types, TypeMotions(types), s, s.particles.size());
+    ChangerPass(c, s);
     if (!s.destroyers.empty()) {
         for (RParticle& p : s.particles)
             if (Destroyed(s.destroyers, p)) p.alive = false;
@@ -263,29 +343,47 @@ void UpdateInPasses(RParticleCalls& c, RParticleSystem& s) {
     for (RParticle& p : s.particles) AppearParticle(types[p.type], c.random, p);
 }
 
-// The same update in one walk over the particles, for a system without changers. It
-// draws the same random numbers in the same order: the life step draws for each particle
-// in list order before anything else draws, appearance draws only for the particles born
-// in this update, which stand after all the others, and nothing between draws.
-void UpdateInOneWalk(RParticleCalls& c, RParticleSystem& s) {
+// The same update for a system without changers, with the same random numbers in the same
+// order: the life step draws for each particle in list order before anything else draws,
+// and appearance draws only for the particles born in this update, which stand after all
+// the others. So the particles from before the update are moved, tested and given their
+// look in one pass shared out among the processors, and only the newborn on this thread.
+void UpdateWithoutChangers(RParticleCalls& c, RParticleSystem& s) {
     const size_t n = s.particles.size();
     const std::vector<RParticleType>& types = c.particles.types;
+    // The life step draws and leaves particles only for types with step or death particles;
+    // without them it is ageing alone, done in the shared pass.
+    const bool births = std::any_of(types.begin(), types.end(),
+                                    [](const RParticleType& t) { return t.stepNumber != 0 || t.deathNumber != 0; });
+    if (births)
+        for (size_t i = 0; i < n; ++i) AgeParticle(c, s, i);
     const std::vector<RTypeMotion> motions = TypeMotions(types);
     const bool deflect = !s.deflectors.empty(), destroy = !s.destroyers.empty();
-    size_t kept = 0;
-    for (size_t i = 0; i < s.particles.size(); ++i) {
-        if (i < n) AgeParticle(c, s, i);
-        RParticle& p = s.particles[i];
-        if (!p.alive) continue;
-        const RParticleType& t = types[p.type];
-        MoveParticle(t, motions[p.type], s.attractors, p);
+    // Deflected and tested after the move; false when destroyed.
+    const auto test = [&](RParticle& p) {
         if (deflect) DeflectParticle(s.deflectors, p);
-        if (destroy && Destroyed(s.destroyers, p)) continue;
-        AppearParticle(t, c.random, p);
-        if (kept != i) s.particles[kept] = p;
-        ++kept;
-    }
-    s.particles.resize(kept);
+        if (destroy && Destroyed(s.destroyers, p)) p.alive = false;
+        return p.alive;
+    };
+    // Only a particle whose age or life a saved game left below 1 would draw: those are
+    // given their look afterwards, in order.
+    std::atomic<bool> drawing{false};
+    Platform::ParallelFor(n, kParallelShare, [&](size_t begin, size_t end) {
+        MoveRange(types, motions, s, begin, end, !births, [&](RParticle& p) {
+            if (!test(p)) return;
+            if (p.age < 1 || p.life < 1) drawing.store(true, std::memory_order_relaxed);
+            else AppearParticle(types[p.type], c.random, p);
+        });
+    });
+    if (drawing)
+        for (size_t i = 0; i < n; ++i) {
+            RParticle& p = s.particles[i];
+            if (p.alive && (p.age < 1 || p.life < 1)) AppearParticle(types[p.type], c.random, p);
+        }
+    MoveRange(types, motions, s, n, s.particles.size(), false, [&](RParticle& p) {
+        if (test(p)) AppearParticle(types[p.type], c.random, p);
+    });
+    RemoveDead(s.particles);
 }
 
 void MakeShapes(RParticleCalls& c) {
@@ -378,7 +476,7 @@ void EmitParticles(RParticleCalls& c, int32_t system, int32_t emitter, int32_t t
 void UpdateParticleSystem(RParticleCalls& c, int32_t system) {
     if (!ValidSlot(c.particles.systems, system)) return;
     RParticleSystem& s = c.particles.systems[system];
-    if (s.changers.empty()) UpdateInOneWalk(c, s);
+    if (s.changers.empty()) UpdateWithoutChangers(c, s);
     else UpdateInPasses(c, s);
     for (size_t k = 0; k < s.emitters.size(); ++k) {
         const RParticleEmitter& e = s.emitters[k];

@@ -10,10 +10,14 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -254,3 +258,112 @@ void KeepFreedMemory() {
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
 extern "C" const char* __asan_default_options() { return "alloc_dealloc_mismatch=0:intercept_tls_get_addr=0"; }
 #endif
+
+namespace Platform {
+
+namespace {
+
+// A pool of worker threads, started on first use: each job is split into shares that the
+// workers and the calling thread take one at a time.
+class CWorkerPool {
+public:
+    static CWorkerPool& Get() {
+        static CWorkerPool pool;
+        return pool;
+    }
+    size_t Threads() const { return workers_.size() + 1; }
+
+    void Run(size_t shares, const std::function<void(size_t)>& share) {
+        std::lock_guard<std::mutex> one(running_);  // one job at a time
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            job_ = &share, shares_ = shares, next_ = 0, unfinished_ = shares;
+            ++generation_;
+        }
+        wake_.notify_all();
+        Work();
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [this] { return unfinished_ == 0; });
+        job_ = nullptr;
+    }
+
+    ~CWorkerPool() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : workers_) t.join();
+    }
+
+private:
+    CWorkerPool() {
+        const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+        for (size_t k = 1; k < std::min<size_t>(cores, 8); ++k) workers_.emplace_back([this] { Serve(); });
+    }
+
+    // Takes shares of the current job until none is left.
+    void Work() {
+        while (true) {
+            size_t k;
+            const std::function<void(size_t)>* job;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (!job_ || next_ >= shares_) return;
+                k = next_++, job = job_;
+            }
+            (*job)(k);
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (--unfinished_ == 0) done_.notify_all();
+        }
+    }
+
+    void Serve() {
+        uint64_t seen = 0;
+        while (true) {
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
+                if (stopping_) return;
+                seen = generation_;
+            }
+            Work();
+        }
+    }
+
+    std::vector<std::thread> workers_;
+    std::mutex running_, mutex_;
+    std::condition_variable wake_, done_;
+    const std::function<void(size_t)>* job_ = nullptr;
+    size_t shares_ = 0, next_ = 0, unfinished_ = 0;
+    uint64_t generation_ = 0;
+    bool stopping_ = false;
+};
+
+}  // namespace
+
+namespace {
+std::atomic<size_t> gThreadLimit{0};
+}
+
+size_t ParallelThreads() {
+    const size_t limit = gThreadLimit.load(std::memory_order_relaxed);
+    const size_t threads = CWorkerPool::Get().Threads();
+    return limit ? std::min(limit, threads) : threads;
+}
+
+void LimitParallelThreads(size_t threads) { gThreadLimit = threads; }
+
+void ParallelFor(size_t count, size_t minimumShare, const std::function<void(size_t, size_t)>& body) {
+    if (count == 0) return;
+    const size_t threads = ParallelThreads();
+    const size_t shares = std::min(threads, count / std::max<size_t>(minimumShare, 1));
+    if (shares < 2) {
+        body(0, count);
+        return;
+    }
+    const std::function<void(size_t)> share = [&](size_t k) { body(count * k / shares, count * (k + 1) / shares); };
+    CWorkerPool::Get().Run(shares, share);
+}
+
+}  // namespace Platform

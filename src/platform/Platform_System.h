@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace Platform {
@@ -48,6 +49,16 @@ int StopSignal();
 // file cannot be written.
 bool CopyStandardErrorTo(const std::string& path, std::string& error);
 void StopCopyingStandardError();
+
+// Runs body(begin, end) over the shares of [0, count), one share a processor, on worker
+// threads kept for the life of the process, and returns when every share is done. Counts
+// below two shares of `minimumShare` run on the calling thread alone. The body must not
+// touch what another share touches; where the split falls never changes a result.
+void ParallelFor(size_t count, size_t minimumShare, const std::function<void(size_t, size_t)>& body);
+// The threads ParallelFor runs on, the calling one included.
+size_t ParallelThreads();
+// Keeps ParallelFor to at most this many threads (1: the calling thread alone; 0: no limit).
+void LimitParallelThreads(size_t threads);
 
 // Removes the emergency directory and ends the process at once with this status.
 [[noreturn]] void EndProcessNow(int status);

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "TestSupport.h"
+#include "library/Degree_Trig.h"
 #include "library/Particle_Effect.h"
 #include "library/Particle_Main.h"
+#include "platform/Platform_System.h"
 
 namespace {
 
@@ -273,6 +276,98 @@ TEST(Particles, OneWalkEqualsPasses) {
         ASSERT_TRUE(p.type == q.type && p.age == q.age && p.life == q.life && p.x == q.x && p.y == q.y &&
                     p.speed == q.speed && p.direction == q.direction && p.color == q.color && p.alpha == q.alpha &&
                     p.size == q.size && p.phase == q.phase)
+            << "particle " << i;
+    }
+}
+
+// The turns of the motion step: close to the exact values, multiples of 90 exact, and the
+// batch forms (on vectors where the processor has them) give the same bits as one at a time.
+TEST(Particles, DegreeTurns) {
+    const long double pi = 3.141592653589793238462643383279502884L;
+    const auto ulps = [](double v, long double exact) {
+        const double e = static_cast<double>(exact);
+        return static_cast<double>(std::fabs(static_cast<long double>(v) - exact)) /
+               (std::nextafter(std::fabs(e), INFINITY) - std::fabs(e));
+    };
+    std::vector<double> angles, ys, xs;
+    for (int k = -4000; k <= 4000; ++k) angles.push_back(k * 0.37 + 0.001 * (k % 7));
+    for (int k = 0; k < 8001; ++k) ys.push_back(std::sin(k * 0.7) * (k % 5 + 1)), xs.push_back(std::cos(k * 1.3) * (k % 3 + 0.5));
+    angles.insert(angles.end(), {1e300, NAN, INFINITY, -720, 450});
+    ys.insert(ys.end(), {0.0, -0.0, 1.0, INFINITY, NAN}), xs.insert(xs.end(), {0.0, -2.0, 0.0, 1.0, 1.0});
+    std::vector<double> s(angles.size()), c(angles.size()), a(ys.size());
+    DegreeTrig::SinCosMany(angles.data(), s.data(), c.data(), angles.size());
+    DegreeTrig::Atan2Many(ys.data(), xs.data(), a.data(), ys.size());
+    for (size_t i = 0; i < angles.size(); ++i) {
+        double one, other;
+        DegreeTrig::SinCos(angles[i], one, other);
+        ASSERT_EQ(std::memcmp(&one, &s[i], 8) | std::memcmp(&other, &c[i], 8), 0) << angles[i];
+        if (!(std::fabs(angles[i]) < 1e15)) continue;
+        // The exact reduction in degrees first: long double pi is not exact either.
+        const long double q = std::roundl(angles[i] / 90.0L), r = (angles[i] - 90 * q) * pi / 180;
+        const int quadrant = static_cast<int>(static_cast<long long>(q) & 3);
+        const long double sr = std::sin(r), cr = std::cos(r);
+        const long double es[4] = {sr, cr, -sr, -cr}, ec[4] = {cr, -sr, -cr, sr};
+        if (std::fabs(es[quadrant]) > 1e-12) EXPECT_LE(ulps(one, es[quadrant]), 2) << angles[i];
+        if (std::fabs(ec[quadrant]) > 1e-12) EXPECT_LE(ulps(other, ec[quadrant]), 2) << angles[i];
+    }
+    for (size_t i = 0; i < ys.size(); ++i) {
+        const double one = DegreeTrig::Atan2(ys[i], xs[i]);
+        ASSERT_EQ(std::memcmp(&one, &a[i], 8), 0) << ys[i] << " " << xs[i];
+        const long double exact = std::atan2(static_cast<long double>(ys[i]), static_cast<long double>(xs[i])) * 180 / pi;
+        if (std::isfinite(ys[i]) && std::fabs(exact) > 1e-9) EXPECT_LE(ulps(one, exact), 3) << ys[i] << " " << xs[i];
+    }
+    double sn, cs;
+    for (const double turn : {0.0, 90.0, 180.0, 270.0, -90.0, 3600.0}) {
+        DegreeTrig::SinCos(turn, sn, cs);
+        EXPECT_EQ(std::fabs(sn) + std::fabs(cs), 1) << turn;  // one is exactly 0, the other 1
+    }
+    EXPECT_EQ(DegreeTrig::Atan2(0, -1), 180);
+    EXPECT_EQ(DegreeTrig::Atan2(-0.0, -1), -180);
+    EXPECT_EQ(DegreeTrig::Atan2(-1, 0), -90);
+    EXPECT_TRUE(std::isnan(s[angles.size() - 4]));
+}
+
+// A system large enough to be moved on several threads ends exactly as on one.
+TEST(Particles, SharedOutUpdateEqualsOneThread) {
+    std::vector<RParticle> results[2];
+    uint32_t seeds[2] = {};
+    for (int run = 0; run < 2; ++run) {
+        Platform::LimitParallelThreads(run == 0 ? 1 : 0);
+        RParticleGame t;
+        const double s = t.Num("part_system_create");
+        const double a = t.Num("part_type_create"), b = t.Num("part_type_create");
+        t.Call("part_type_life", {a, 20.0, 40.0});
+        t.Call("part_type_speed", {a, 0.5, 3.0, 0.01, 0.3});
+        t.Call("part_type_direction", {a, 0.0, 360.0, 0.5, 5.0});
+        t.Call("part_type_color_mix", {a, 255.0, 65280.0});
+        t.Call("part_type_life", {b, 10.0, 30.0});
+        t.Call("part_type_gravity", {b, 0.2, 270.0});
+        t.Call("part_type_color_rgb", {b, 0.0, 255.0, 0.0, 255.0, 0.0, 255.0});
+        const double e = t.Num("part_emitter_create", {s});
+        t.Call("part_emitter_region", {s, e, 0.0, 640.0, 0.0, 480.0, 0.0, 0.0});
+        t.Call("part_emitter_stream", {s, e, a, 300.0});
+        const double at = t.Num("part_attractor_create", {s});
+        t.Call("part_attractor_position", {s, at, 320.0, 240.0});
+        t.Call("part_attractor_force", {s, at, 0.3, 300.0, 1.0, 1.0});
+        const double x = t.Num("part_destroyer_create", {s});
+        t.Call("part_destroyer_region", {s, x, 300.0, 340.0, 220.0, 260.0, 1.0});
+        const double d = t.Num("part_deflector_create", {s});
+        t.Call("part_deflector_region", {s, d, 0.0, 640.0, 400.0, 480.0});
+        for (int k = 0; k < 50; ++k) {
+            t.Call("part_emitter_burst", {s, e, b, 100.0});
+            t.Call("part_system_update", {s});
+        }
+        results[run] = t.Particles(int32_t(s));
+        seeds[run] = t.game.random.seed;
+    }
+    Platform::LimitParallelThreads(0);
+    EXPECT_EQ(seeds[0], seeds[1]);
+    ASSERT_EQ(results[0].size(), results[1].size());
+    ASSERT_GT(results[0].size(), 5000u);
+    for (size_t i = 0; i < results[0].size(); ++i) {
+        const RParticle &p = results[0][i], &q = results[1][i];
+        ASSERT_TRUE(std::memcmp(&p.x, &q.x, 8) == 0 && std::memcmp(&p.y, &q.y, 8) == 0 && p.speed == q.speed &&
+                    p.direction == q.direction && p.age == q.age && p.color == q.color && p.alpha == q.alpha)
             << "particle " << i;
     }
 }
