@@ -143,6 +143,26 @@ std::vector<RTypeMotion> TypeMotions(const std::vector<RParticleType>& types) {
     return m;
 }
 
+// TriangleWave(n % (4 q), q), looked up: the same doubles without a division and a branch
+// that goes either way at random.
+template <int32_t Q>
+struct RWaveTable {
+    double v[4 * Q] = {};
+    constexpr RWaveTable() {
+        for (int32_t k = 0; k < 4 * Q; ++k) {
+            double t = static_cast<double>(k) / Q;
+            if (t > 2) t = 4 - t;
+            v[k] = t - 1;
+        }
+    }
+};
+template <int32_t Q>
+double Wave(int64_t n) {
+    static constexpr RWaveTable<Q> table;
+    const int64_t k = n % (4 * Q);
+    return k >= 0 ? table.v[k] : TriangleWave(static_cast<int32_t>(k), Q);
+}
+
 // A batch of particles in the motion step: what the step works out for them, an array for
 // each quantity, so that the turns and arc tangents of the whole batch run on vectors.
 constexpr size_t kMovingBatch = 64;
@@ -210,8 +230,8 @@ void MoveParticles(const std::vector<RParticleAttractor>& attractors, RMovingBat
     for (size_t k = 0; k < n; ++k) {
         const RParticle& p = *b.particles[k];
         const RParticleType& t = *b.types[k];
-        const double w1 = TriangleWave((p.age + 3 * p.phase) % 24, 6);
-        const double w2 = TriangleWave((p.age + 4 * p.phase) % 20, 5);
+        const double w1 = Wave<6>(p.age + 3 * int64_t{p.phase});
+        const double w2 = Wave<5>(p.age + 4 * int64_t{p.phase});
         b.vx[k] = p.speed + t.speedWiggle * w2;  // the speed of the step
         b.direction[k] = p.direction + t.directionWiggle * w1;
     }
@@ -298,17 +318,19 @@ void ChangerPass(RParticleCalls& c, RParticleSystem& s) {
 void AppearParticle(const RParticleType& t, RRandom& random, RParticle& p) {
     p.size += t.sizeIncrease;
     if (p.size < 0) p.size = 0;
+    // The share of its life gone, twice: 2 age / life is exactly twice age / life.
+    const double twice = p.life < 1 ? 1.0 : 2 * (static_cast<double>(p.age) / p.life);
     if (p.age < 1 || p.life < 1) {
         p.color = BirthColor(t, random);
     } else if (t.colorMode == 1) {
-        const double k = std::min(1.0, static_cast<double>(p.age) / p.life);
+        const double k = std::min(1.0, twice / 2);
         p.color = MergeColor(RoundToInt64(t.colors[0]), RoundToInt64(t.colors[1]), k);
     } else if (t.colorMode == 2) {
-        const double k = std::min(2.0, 2.0 * p.age / p.life);
+        const double k = std::min(2.0, twice);
         p.color = k >= 1 ? MergeColor(RoundToInt64(t.colors[1]), RoundToInt64(t.colors[2]), k - 1)
                          : MergeColor(RoundToInt64(t.colors[0]), RoundToInt64(t.colors[1]), k);
     }
-    const double k = p.life < 1 ? 1.0 : 2.0 * p.age / p.life;
+    const double k = twice;
     p.alpha = k >= 1 ? (2 - k) * t.alpha2 + (k - 1) * t.alpha3 : (1 - k) * t.alpha1 + k * t.alpha2;
 }
 
@@ -515,8 +537,8 @@ void DrawParticleSystem(RParticleCalls& c, int32_t system) {
                                  : static_cast<int64_t>(p.subimageOffset) + p.age;
         double angle = p.orientation;
         if (t.orientationRelative) angle += p.direction;
-        angle += t.orientationWiggle * TriangleWave((p.age + 2 * p.phase) % 16, 4);
-        const double scale = p.size + t.sizeWiggle * TriangleWave((p.age + p.phase) % 16, 4);
+        angle += t.orientationWiggle * Wave<4>(p.age + 2 * int64_t{p.phase});
+        const double scale = p.size + t.sizeWiggle * Wave<4>(p.age + int64_t{p.phase});
         if (t.additive != adding) {
             SetBlendMode(g, t.additive ? 1 : 0);
             adding = t.additive;
