@@ -2,8 +2,9 @@
 // flare with gravity, a stretched spark whose colour changes over its life) in one system
 // with an attractor and a destroyer. First the update step alone, per particle; then the
 // update with the drawing of the system and the present of the frame, as steps a second,
-// off screen on this machine's renderer. Particles live 60 to 120 steps; the system is
-// topped up to 50,000 each step by a burst over the whole screen, so the scene is steady.
+// off screen on this machine's renderer. The update is timed on all processors and on one.
+// Particles live 60 to 120 steps; the system is topped up to 50,000 each step by a burst
+// over the whole screen, so the scene is steady.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "graphics/Graphics_Device.h"
 #include "library/Particle_Main.h"
 #include "platform/Platform_Device.h"
+#include "platform/Platform_System.h"
 #include "platform/Platform_Window.h"
 
 namespace {
@@ -92,28 +94,27 @@ int main() {
     RScene s;
     SetUp(s);
     RParticleCalls& calls = s.game.particleCalls;
-    // Update alone (the top-up is outside the timing).
-    double updateMs = 0;
-    int64_t updated = 0;
-    for (int step = 0; step < kUpdateSteps; ++step) {
-        s.TopUp();
-        updated += static_cast<int64_t>(s.game.particles.systems[s.system].particles.size());
-        const auto t0 = std::chrono::steady_clock::now();
-        UpdateParticleSystem(calls, s.system);
-        updateMs += Milliseconds(t0);
-    }
+    // Update alone (the top-up is outside the timing): nanoseconds a particle.
+    const auto timeUpdates = [&] {
+        double ms = 0;
+        int64_t updated = 0;
+        for (int step = 0; step < kUpdateSteps; ++step) {
+            s.TopUp();
+            updated += static_cast<int64_t>(s.game.particles.systems[s.system].particles.size());
+            const auto t0 = std::chrono::steady_clock::now();
+            UpdateParticleSystem(calls, s.system);
+            ms += Milliseconds(t0);
+        }
+        return ms * 1e6 / static_cast<double>(updated);
+    };
+    const double updateNs = timeUpdates();
+    Platform::LimitParallelThreads(1);
+    const double oneThreadNs = timeUpdates();
+    Platform::LimitParallelThreads(0);
     // The same without the attractor: only the flares (gravity) turn their motion into a
     // vector and back.
     s.Call("part_attractor_destroy_all", {double(s.system)});
-    double plainMs = 0;
-    int64_t plainUpdated = 0;
-    for (int step = 0; step < kUpdateSteps; ++step) {
-        s.TopUp();
-        plainUpdated += static_cast<int64_t>(s.game.particles.systems[s.system].particles.size());
-        const auto t0 = std::chrono::steady_clock::now();
-        UpdateParticleSystem(calls, s.system);
-        plainMs += Milliseconds(t0);
-    }
+    const double plainNs = timeUpdates();
     const double a = s.Call("part_attractor_create", {double(s.system)});
     s.Call("part_attractor_position", {double(s.system), a, 320.0, 240.0});
     s.Call("part_attractor_force", {double(s.system), a, 0.3, 400.0, 1.0, 1.0});
@@ -139,10 +140,12 @@ int main() {
     }
     const double drawMs = Milliseconds(t0);
     std::printf("particles: building the quads %.1f ms a step\n", queueMs / kDrawSteps);
-    std::printf("particles: update without the attractor %.1f ns a particle\n", plainMs * 1e6 / static_cast<double>(plainUpdated));
-    std::printf("particles: update %.1f ns a particle (%lld particle updates); update, drawing and present of %d "
-                "particles: %.1f steps a second (%.1f ms a step, %lld draw calls)\n",
-                updateMs * 1e6 / static_cast<double>(updated), static_cast<long long>(updated), kParticles,
-                kDrawSteps * 1000.0 / drawMs, drawMs / kDrawSteps, static_cast<long long>(g.device->DrawCalls()));
+    std::printf("particles: update on one thread %.1f ns a particle (of %zu threads)\n", oneThreadNs,
+                Platform::ParallelThreads());
+    std::printf("particles: update without the attractor %.1f ns a particle\n", plainNs);
+    std::printf("particles: update %.1f ns a particle; update, drawing and present of %d particles: %.1f steps a second "
+                "(%.1f ms a step, %lld draw calls)\n",
+                updateNs, kParticles, kDrawSteps * 1000.0 / drawMs, drawMs / kDrawSteps,
+                static_cast<long long>(g.device->DrawCalls()));
     return 0;
 }

@@ -151,7 +151,8 @@ int WithLoadedGame(const std::string& path, F use, std::vector<uint8_t> data = {
 
 std::string Quote(const std::string& s) { return "\"" + s + "\""; }
 
-void PrintNames(const char* title, const std::vector<std::string>& names) {
+template <typename Names>
+void PrintNames(const char* title, const Names& names) {
     int present = 0;
     for (const std::string& n : names) present += !n.empty();
     std::printf("%s: %zu slots, %d present\n", title, names.size(), present);

@@ -6,7 +6,8 @@
 
 namespace {
 
-int32_t FindName(const std::vector<std::string>& names, std::string_view name) {
+template <typename Names>
+int32_t FindName(const Names& names, std::string_view name) {
     for (size_t i = 0; i < names.size(); ++i)
         if (!names[i].empty() && names[i] == name) return static_cast<int32_t>(i);
     return -1;

@@ -14,6 +14,7 @@
 #include "code/Code_Function.h"
 #include "code/Variable_BuiltIn.h"
 #include "code/Variable_Class.h"
+#include "data/Slot_List.h"
 
 class CInstance;
 class CScript;
@@ -23,8 +24,10 @@ class IExtensionFunctions;
 
 // The kinds of resources, in their stored order; game code names them as constants.
 enum EResourceKind { kSounds, kSprites, kBackgrounds, kPaths, kScripts, kFonts, kTimeLines, kObjects, kRooms, kResourceKinds };
-// The names of the resources of every kind; empty names for empty slots.
-using RResourceNames = std::array<std::vector<std::string>, kResourceKinds>;
+// The names of the resources of a kind, and of every kind; empty names for empty slots,
+// which cost a pointer each.
+using RNameList = TSlotList<std::string>;
+using RResourceNames = std::array<RNameList, kResourceKinds>;
 
 enum EInterrupt : int32_t { kInterruptPoll = 1, kInterruptStop = 2 };
 

@@ -9,7 +9,8 @@
 namespace {
 
 // The name at `index`, or `missing` when the slot does not exist or is empty.
-std::string NameOrMissing(const std::vector<std::string>& names, int index, const char* missing) {
+template <typename Names>
+std::string NameOrMissing(const Names& names, int index, const char* missing) {
     if (index < 0 || static_cast<size_t>(index) >= names.size() || names[index].empty())
         return missing;
     return names[index];

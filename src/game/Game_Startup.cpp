@@ -71,7 +71,7 @@ namespace {
 // keeps its name; `record` reads the resource record after it.
 template <typename F>
 bool ReadStandardSection(RGame& game, EResourceKind kind, CStream& body, F record) {
-    std::vector<std::string>& names = game.resources.resourceNames[kind];
+    RNameList& names = game.resources.resourceNames[kind];
     std::vector<bool>& exists = game.resources.resourceExists[kind];
     names.clear();
     exists.clear();
@@ -136,8 +136,8 @@ bool ReadConstants(RGame& game, CStream& body) {
 }
 
 // A kind whose records are read into a list parallel to its names.
-template <typename T>
-bool ReadRecords(RGame& game, EResourceKind kind, CStream& body, std::vector<T>& list) {
+template <typename List>
+bool ReadRecords(RGame& game, EResourceKind kind, CStream& body, List& list) {
     list.clear();
     RRecordContext context{game.language, game.resources, game.graphics.dialogs};
     const bool ok = ReadStandardSection(game, kind, body, [&](int32_t i, CStream& block) {

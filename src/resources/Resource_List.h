@@ -65,10 +65,11 @@ template <EResourceKind K, typename F> bool ReplaceResource(RResources& resource
 // Frees the resource and empties its slot and name.
 template <EResourceKind K> void DeleteResource(RResources& resources, int64_t index) {
     if (!ResourceExists(resources, K, index)) return;
-    ResourceList<K>(resources)[index] = {};
-    // The slot stays (indices never move), so what it still costs is kept to the least: its
-    // name gives back its memory, which clearing alone would keep.
-    std::string().swap(resources.resourceNames[K][index]);
+    // The slot stays (indices never move), so what it still costs is kept to the least.
+    auto& list = ResourceList<K>(resources);
+    if constexpr (requires { list.Free(index); }) list.Free(index);
+    else list[index] = {};
+    resources.resourceNames[K].Free(index);
     resources.resourceExists[K][index] = false;
 }
 

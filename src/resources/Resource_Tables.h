@@ -49,9 +49,9 @@ struct RResources {
     std::array<std::vector<bool>, kResourceKinds> resourceExists;
     std::vector<CSound> sounds;    // parallel to the sound names
     std::vector<CSprite> sprites;  // parallel to the sprite names
-    std::vector<CBackground> backgrounds;
+    TSlotList<CBackground> backgrounds;  // added and deleted while games run: slots out of line
     std::vector<CFont> fonts;
-    std::vector<CPath> paths;      // parallel to the path names
+    TSlotList<CPath> paths;              // the same
     std::vector<CScript> scripts;  // parallel to the script names
     std::vector<CTimeLine> timeLines;
     std::vector<CObject> objects;

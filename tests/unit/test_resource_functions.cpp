@@ -86,6 +86,11 @@ TEST(ResourceFunctions, Paths) {
     EXPECT_EQ(t.Text("path_get_name(1)"), "<undefined>");
     EXPECT_EQ(t.Real("path_get_length(1)"), -1);
     EXPECT_EQ(t.Real("path_add()"), 2);  // new resources are appended
+    // The deleted slot stays, holding neither a path nor a name: a pointer each.
+    EXPECT_FALSE(t.game.resources.paths.Holds(1));
+    EXPECT_FALSE(t.game.resources.resourceNames[kPaths].Holds(1));
+    EXPECT_TRUE(t.game.resources.paths.Holds(2));
+    EXPECT_EQ(t.Text("path_get_name(2)"), "__newpath2");
 
     const struct {
         const char* call;
