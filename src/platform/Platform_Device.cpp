@@ -151,7 +151,7 @@ struct CDevice::RImpl {
     };
     RProgram programs[kVariants];
     int current = -1;
-    GLuint vao = 0, vbo = 0;
+    GLuint vao = 0, vbo = 0, ibo = 0;
     // The uniform values, given to each program when it next draws.
     float worldView[16], projection[16], pixel[2] = {1, 1};
     float transform[16];  // world × view × projection × the mapping onto OpenGL's clip space
@@ -176,8 +176,11 @@ struct CDevice::RImpl {
     int32_t viewport[4] = {0, 0, 1, 1};
     std::function<void(int32_t, int32_t)> overlay;
 
-    // The queue: vertices of one primitive class and one texture.
+    // The queue: vertices of one primitive class and one texture, and the primitives as
+    // indices into them. A quad comes as a fan of four vertices: its two triangles share
+    // two of them, so the renderer shades four vertices instead of six.
     std::vector<RVertex> queue;
+    std::vector<uint32_t> indices;
     GLenum queueMode = GL_TRIANGLES;
     GLuint queueTexture = 0;
     bool queueWhite = true;  // every vertex queued is opaque white
@@ -234,19 +237,27 @@ struct CDevice::RImpl {
     }
 
     void Flush() {
-        if (queue.empty()) return;
+        if (indices.empty()) {  // nothing but pieces too short to draw
+            queue.clear();
+            queueWhite = true;
+            return;
+        }
         if (!statesApplied) ApplyStates();
         glBindBuffer(GL_ARRAY_BUFFER, vbo);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(queue.size() * sizeof(RVertex)), queue.data(),
                      GL_STREAM_DRAW);
+        glBindVertexArray(vao);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)),
+                     indices.data(), GL_STREAM_DRAW);
         // Texels times opaque white are the texels: such a batch skips the colour.
         const bool modulate = states.modulate && !(queueTexture && queueWhite);
         UseProgram((queueTexture ? kTextured : 0) | (modulate ? kModulate : 0) |
                    (states.alphaTest ? kAlphaTest : 0) | (states.fog ? kFog : 0));
         glBindTexture(GL_TEXTURE_2D, queueTexture);
-        glDrawArrays(queueMode, 0, static_cast<GLsizei>(queue.size()));
+        glDrawElements(queueMode, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, nullptr);
         ++drawCalls;
         queue.clear();
+        indices.clear();
         queueWhite = true;
     }
 
@@ -385,6 +396,8 @@ bool CDevice::Create(CWindow& window, int32_t width, int32_t height, bool vsync)
     glBindVertexArray(d.vao);
     glGenBuffers(1, &d.vbo);
     glBindBuffer(GL_ARRAY_BUFFER, d.vbo);
+    glGenBuffers(1, &d.ibo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, d.ibo);  // part of the vertex array's state
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(RVertex), reinterpret_cast<void*>(offsetof(RVertex, x)));
     glEnableVertexAttribArray(1);
@@ -428,6 +441,7 @@ void CDevice::Release() {
         if (d.backDepth) glDeleteRenderbuffers(1, &d.backDepth);
         if (d.samplers[0]) glDeleteSamplers(4, d.samplers);
         if (d.vbo) glDeleteBuffers(1, &d.vbo);
+        if (d.ibo) glDeleteBuffers(1, &d.ibo);
         if (d.vao) glDeleteVertexArrays(1, &d.vao);
         for (RImpl::RProgram& p : d.programs)
             if (p.id) glDeleteProgram(p.id);
@@ -608,25 +622,29 @@ void CDevice::Draw(EPrimitive kind, const RVertex* v, int32_t n, uint32_t textur
                 d.queueWhite = false;
                 break;
             }
-    // Strips and fans become lists so that consecutive ones share one call.
+    const uint32_t base = static_cast<uint32_t>(q.size());
+    q.insert(q.end(), v, v + n);
+    // Strips and fans become lists so that consecutive ones share one call; each triangle
+    // keeps the order of its corners.
+    std::vector<uint32_t>& x = d.indices;
     switch (kind) {
         case EPrimitive::kPoints:
         case EPrimitive::kLines:
         case EPrimitive::kTriangles:
-            q.insert(q.end(), v, v + n);
+            for (int32_t i = 0; i < n; ++i) x.push_back(base + i);
             break;
         case EPrimitive::kLineStrip:
-            for (int32_t i = 1; i < n; ++i) q.push_back(v[i - 1]), q.push_back(v[i]);
+            for (int32_t i = 1; i < n; ++i) x.push_back(base + i - 1), x.push_back(base + i);
             break;
         case EPrimitive::kTriangleStrip:
             for (int32_t i = 2; i < n; ++i) {
-                if (i % 2 == 0) q.push_back(v[i - 2]), q.push_back(v[i - 1]);
-                else q.push_back(v[i - 1]), q.push_back(v[i - 2]);
-                q.push_back(v[i]);
+                if (i % 2 == 0) x.push_back(base + i - 2), x.push_back(base + i - 1);
+                else x.push_back(base + i - 1), x.push_back(base + i - 2);
+                x.push_back(base + i);
             }
             break;
         case EPrimitive::kTriangleFan:
-            for (int32_t i = 2; i < n; ++i) q.push_back(v[0]), q.push_back(v[i - 1]), q.push_back(v[i]);
+            for (int32_t i = 2; i < n; ++i) x.push_back(base), x.push_back(base + i - 1), x.push_back(base + i);
             break;
     }
 }
