@@ -76,18 +76,22 @@ bool CObject::HasEventType(int type) const {
 const CEvent* RObjectList::FindEvent(int32_t object, int type, int32_t number, int32_t* defining) const {
     auto walk = [&](int32_t n) -> const CEvent* {
         size_t steps = 0;
-        for (const CObject* o = Get(object); o && steps <= objects.size(); o = Get(o->parent), ++steps)
+        for (int32_t i = object; const CObject* o = Get(i); i = o->parent) {
+            if (steps++ > objects.size()) break;
             if (const CEvent* e = o->PresentEvent(type, n)) {
-                if (defining) *defining = static_cast<int32_t>(o - objects.data());
+                if (defining) *defining = i;
                 return e;
             }
+        }
         return nullptr;
     };
     if (const CEvent* e = walk(number)) return e;
     if (type != kEventCollision || !Get(number)) return nullptr;
     size_t steps = 0;
-    for (const CObject* p = Get(Get(number)->parent); p && steps <= objects.size(); p = Get(p->parent), ++steps)
-        if (const CEvent* e = walk(static_cast<int32_t>(p - objects.data()))) return e;
+    for (int32_t i = Get(number)->parent; Get(i); i = Get(i)->parent) {
+        if (steps++ > objects.size()) break;
+        if (const CEvent* e = walk(i)) return e;
+    }
     return nullptr;
 }
 

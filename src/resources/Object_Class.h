@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "data/Slot_List.h"
 #include "resources/Event_Class.h"
 
 class CStream;
@@ -45,7 +46,7 @@ public:
 
 // The objects of a game with their slots: what inheritance walks.
 struct RObjectList {
-    const std::vector<CObject>& objects;
+    const TSlotList<CObject>& objects;
     const std::vector<bool>& exists;
     const CObject* Get(int32_t i) const {
         return i >= 0 && i < static_cast<int32_t>(objects.size()) && exists[i] ? &objects[i] : nullptr;

@@ -47,14 +47,16 @@ struct RResources {
     // Names of the resources of each standard section; empty names for empty slots.
     RResourceNames resourceNames;
     std::array<std::vector<bool>, kResourceKinds> resourceExists;
-    std::vector<CSound> sounds;    // parallel to the sound names
-    std::vector<CSprite> sprites;  // parallel to the sprite names
-    TSlotList<CBackground> backgrounds;  // added and deleted while games run: slots out of line
-    std::vector<CFont> fonts;
-    TSlotList<CPath> paths;              // the same
-    std::vector<CScript> scripts;  // parallel to the script names
-    std::vector<CTimeLine> timeLines;
-    std::vector<CObject> objects;
+    // Parallel to the names. The kinds that games add and delete while they run keep their
+    // records out of line, so that a deleted slot costs a pointer.
+    TSlotList<CSound> sounds;
+    TSlotList<CSprite> sprites;
+    TSlotList<CBackground> backgrounds;
+    TSlotList<CFont> fonts;
+    TSlotList<CPath> paths;
+    std::vector<CScript> scripts;
+    TSlotList<CTimeLine> timeLines;
+    TSlotList<CObject> objects;
     std::vector<CRoom> rooms;
     RObjectList ObjectList() const { return {objects, resourceExists[kObjects]}; }
     std::vector<CDataFile> includedFiles;

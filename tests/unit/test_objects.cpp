@@ -18,7 +18,7 @@ T Reload(RGame& game, const T& original) {
 }
 
 struct RObjects {
-    std::vector<CObject> objects;
+    TSlotList<CObject> objects;
     std::vector<bool> exists;
     RObjectList List() const { return {objects, exists}; }
     CObject& Add(int32_t parent) {
