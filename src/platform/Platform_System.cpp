@@ -319,6 +319,10 @@ private:
     }
 
     void Serve() {
+        // Signals go to the other threads: the stop requests are the main thread's.
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, nullptr);
         uint64_t seen = 0;
         while (true) {
             {
