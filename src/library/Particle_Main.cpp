@@ -326,12 +326,15 @@ void AppearParticle(const RParticleType& t, RRandom& random, RParticle& p) {
         const double k = std::min(1.0, twice / 2);
         p.color = MergeColor(RoundToInt64(t.colors[0]), RoundToInt64(t.colors[1]), k);
     } else if (t.colorMode == 2) {
+        // The first half of life from the first colour to the second, the rest on to the
+        // third; picked by index rather than by a branch that goes either way.
         const double k = std::min(2.0, twice);
-        p.color = k >= 1 ? MergeColor(RoundToInt64(t.colors[1]), RoundToInt64(t.colors[2]), k - 1)
-                         : MergeColor(RoundToInt64(t.colors[0]), RoundToInt64(t.colors[1]), k);
+        const int late = k >= 1;
+        p.color = MergeColor(RoundToInt64(t.colors[late]), RoundToInt64(t.colors[late + 1]), k - late);
     }
     const double k = twice;
-    p.alpha = k >= 1 ? (2 - k) * t.alpha2 + (k - 1) * t.alpha3 : (1 - k) * t.alpha1 + k * t.alpha2;
+    const double early = (1 - k) * t.alpha1 + k * t.alpha2, late = (2 - k) * t.alpha2 + (k - 1) * t.alpha3;
+    p.alpha = k >= 1 ? late : early;
 }
 
 // Systems below this many particles are moved on the calling thread alone.
