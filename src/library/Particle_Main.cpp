@@ -337,7 +337,8 @@ void AppearParticle(const RParticleType& t, RRandom& random, RParticle& p) {
     p.alpha = k >= 1 ? late : early;
 }
 
-// Systems below this many particles are moved on the calling thread alone.
+// A processor's share of a system is at least this many particles: systems of fewer than
+// two shares are moved on the calling thread alone.
 constexpr size_t kParallelShare = 2048;
 
 // Moves (and deflects) each living particle; no random number is drawn, so the particles
