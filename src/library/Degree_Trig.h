@@ -1,9 +1,10 @@
 // Sine, cosine and arc tangent of angles in degrees, for loops over many particles. They
-// are inline and free of calls, so that a loop keeps its pipeline full; the angle is reduced
-// exactly in degrees (a multiple of 90 comes out exact: no drift of a straight motion);
-// and they use only additions, multiplications and divisions, so that they give the same
-// bits on every machine (the build turns off fused multiply-add). Within about one unit in
-// the last place of the exact value.
+// are inline and free of branches and calls, so that a loop keeps its pipeline full or runs
+// on vectors (the array forms); the angle is reduced exactly in degrees (a multiple of 90
+// comes out exact: no drift of a straight motion); and they use only additions,
+// multiplications and divisions, so that they give the same bits on every machine (the
+// build turns off fused multiply-add). Within 2 units in the last place of the exact value
+// for the sine and cosine, 3 for the arc tangent.
 #pragma once
 
 #include <cmath>
