@@ -10,8 +10,6 @@
 
 #include "code/Variable_Class.h"
 
-class CObject;
-
 constexpr int kAlarmCount = 12;
 constexpr int32_t kNoBoundingBox = -100000;
 
@@ -36,7 +34,6 @@ public:
             bboxBottom = kNoBoundingBox;
     bool visible = true, solid = false, persistent = false;
     int32_t objectIndex = 0;
-    const CObject* object = nullptr;  // the record of objectIndex; null when it does not exist
     std::array<int32_t, kAlarmCount> alarm{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     CVariableList variables;
     bool marked = false;          // destroyed: skipped by everything, freed later

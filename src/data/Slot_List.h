@@ -60,6 +60,8 @@ public:
 
     // Gives back the memory of slot i; it reads as a default value again.
     void Free(size_t i) { slots_[i].reset(); }
+    // Takes slot i's value out (null for a free slot); the slot reads as a default value.
+    std::unique_ptr<T> Take(size_t i) { return std::move(slots_[i]); }
     // Whether slot i holds memory of its own.
     bool Holds(size_t i) const { return slots_[i] != nullptr; }
 

@@ -65,10 +65,15 @@ template <EResourceKind K, typename F> bool ReplaceResource(RResources& resource
 // Frees the resource and empties its slot and name.
 template <EResourceKind K> void DeleteResource(RResources& resources, int64_t index) {
     if (!ResourceExists(resources, K, index)) return;
-    // The slot stays (indices never move), so what it still costs is kept to the least.
+    // The slot stays (indices never move), so what it still costs is kept to the least. The
+    // record itself lives on until the next step: code of its own may be running.
     auto& list = ResourceList<K>(resources);
-    if constexpr (requires { list.Free(index); }) list.Free(index);
-    else list[index] = {};
+    if constexpr (requires { list.Take(index); }) {
+        if (auto record = list.Take(index)) resources.retired.push_back(std::shared_ptr<void>(std::move(record)));
+    } else {
+        Retire(resources, std::move(list[index]));
+        list[index] = {};
+    }
     resources.resourceNames[K].Free(index);
     resources.resourceExists[K][index] = false;
 }

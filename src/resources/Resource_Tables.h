@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,7 +64,18 @@ struct RResources {
     RGameInformation gameInformation;
     std::vector<std::string> libraryInitCode;
     std::vector<int32_t> roomOrder;
+    // What game code took away while code may still be running in it (an object deleted
+    // from its own event, the action list of the running event cleared or grown, a time
+    // line changed from its own moment): kept whole until the run frees it at the start of
+    // the next step, when no code runs.
+    std::vector<std::shared_ptr<void>> retired;
 };
+
+// Keeps the value in the resources' retired things (see RResources::retired).
+template <typename T>
+void Retire(RResources& resources, T&& value) {
+    resources.retired.push_back(std::make_shared<std::decay_t<T>>(std::forward<T>(value)));
+}
 
 // What reading a record of the game data needs beyond its bytes: the language that resolves
 // the functions of actions, the tables a room refers to (the backgrounds of its layers and

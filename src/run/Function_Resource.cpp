@@ -485,11 +485,21 @@ bool CodeAction(RRun& g, const RValue& text, CAction& out) {
     return PrepareAction(g.language, out);
 }
 
+// Changes the moments of a time line on a copy and swaps it in: a moment of the time line
+// may be running, and the moments it runs in live on until the next step.
+template <typename F>
+void ChangeMoments(RRun& g, CTimeLine& t, F change) {
+    CTimeLine changed = t;
+    change(changed);
+    std::swap(changed.moments, t.moments);
+    Retire(g.resources, std::move(changed.moments));
+}
+
 FN(F_timeline_moment_add) {
     CTimeLine* t = GetResource<kTimeLines>(g.resources, Index(a[0]));
     if (!t) return;
     CAction action;
-    if (CodeAction(g, a[2], action)) t->AddAction(Int(a[1]), action);
+    if (CodeAction(g, a[2], action)) ChangeMoments(g, *t, [&](CTimeLine& c) { c.AddAction(Int(a[1]), action); });
 }
 
 // --- objects ----------------------------------------------------------------------------
@@ -529,6 +539,8 @@ FN(F_object_event_clear) {
     if (!o || !EventInRange(a[1], a[2])) return;
     std::vector<CEvent>& list = o->events[Int(a[1])];
     if (Int(a[2]) >= static_cast<int32_t>(list.size())) return;
+    // The event may be the one running: its actions live on until the next step.
+    Retire(g.resources, std::move(list[Int(a[2])].actions));
     list[Int(a[2])].actions.clear();
     BuildDispatch(g);
 }
@@ -538,7 +550,14 @@ FN(F_object_event_add) {
     if (!o || !EventInRange(a[1], a[2])) return;
     CEvent& event = o->Event(Int(a[1]), Int(a[2]));
     CAction action;
-    if (CodeAction(g, a[3], action)) event.actions.push_back(action);
+    if (CodeAction(g, a[3], action)) {
+        // The event may be the one running: the list grows as a copy, and the actions being
+        // run live on until the next step.
+        std::vector<CAction> grown = event.actions;
+        grown.push_back(std::move(action));
+        std::swap(grown, event.actions);
+        Retire(g.resources, std::move(grown));
+    }
     BuildDispatch(g);
 }
 
@@ -619,8 +638,13 @@ void PathRotate(CPath& p, const RValue* a) { p.Rotate(a[0].real); }
 void PathScale(CPath& p, const RValue* a) { p.Scale(a[0].real, a[1].real); }
 void PathShift(CPath& p, const RValue* a) { p.Shift(a[0].real, a[1].real); }
 
-void TimelineClear(CTimeLine& t, const RValue*) { t.Clear(); }
-void TimelineMomentClear(CTimeLine& t, const RValue* a) { t.ClearMoment(Int(a[0])); }
+FN(F_timeline_clear) {
+    if (CTimeLine* t = GetResource<kTimeLines>(g.resources, Index(a[0]))) ChangeMoments(g, *t, [](CTimeLine& c) { c.Clear(); });
+}
+FN(F_timeline_moment_clear) {
+    if (CTimeLine* t = GetResource<kTimeLines>(g.resources, Index(a[0])))
+        ChangeMoments(g, *t, [&](CTimeLine& c) { c.ClearMoment(Int(a[1])); });
+}
 
 double ObjectSprite(const CObject& o) { return o.sprite; }
 double ObjectSolid(const CObject& o) { return o.solid ? 1 : 0; }
@@ -755,8 +779,8 @@ const RFunctionDefinition<RRun> kFunctions[] = {
     {"timeline_get_name", Fn<F_Name<kTimeLines>>, 1},
     {"timeline_add", Fn<F_Add<kTimeLines>>, 0},
     {"timeline_delete", Fn<F_Delete<kTimeLines, kDeleteTimeline>>, 1},
-    {"timeline_clear", Fn<F_Set<kTimeLines, TimelineClear>>, 1},
-    {"timeline_moment_clear", Fn<F_Set<kTimeLines, TimelineMomentClear>>, 2},
+    {"timeline_clear", Fn<F_timeline_clear>, 1},
+    {"timeline_moment_clear", Fn<F_timeline_moment_clear>, 2},
     {"timeline_moment_add", Fn<F_timeline_moment_add>, 3},
     {"object_exists", Fn<F_Exists<kObjects>>, 1},
     {"object_name", Fn<F_Name<kObjects>>, 1},

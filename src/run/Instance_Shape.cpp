@@ -28,8 +28,7 @@ void SetUpInstance(const RRun& run, CInstance& inst, int32_t object, double px, 
 
 void SetObject(const RRun& run, CInstance& inst, int32_t index) {
     inst.objectIndex = index;
-    inst.object = run.resources.ObjectList().Get(index);
-    if (const CObject* object = inst.object) {
+    if (const CObject* object = run.resources.ObjectList().Get(index)) {
         SetSprite(run, inst, object->sprite);
         inst.maskIndex = object->mask;
         inst.depth = object->depth;

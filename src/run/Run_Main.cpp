@@ -433,6 +433,7 @@ bool StepPhases(RRun& run) {
 }  // namespace
 
 void Step(RRun& run) {
+    run.resources.retired.clear();  // no code runs now
     if (!StepPhases(run)) {
         // The rest of the step is skipped; it still counts on the replay's time line.
         ++run.world.input.stepsRun;

@@ -33,8 +33,6 @@ std::unique_ptr<RLoadedRoom> ReadRoom(const RRun& run, CStream& s) {
     auto out = std::make_unique<RLoadedRoom>();
     CStreamReader reader(s);
     SavedRoomFields(reader, out->room, out->instances.list, out->deactivated.list);
-    for (const RInstanceList* kept : {&out->instances, &out->deactivated})
-        for (CInstance* i : kept->list) i->object = run.resources.ObjectList().Get(i->objectIndex);
     return out;
 }
 
