@@ -16,6 +16,17 @@ constexpr int32_t kTimelineEventType = 100000;
 class CEvent {
 public:
     std::vector<CAction> actions;  // in execution order
+    // How many runs of these actions are under way (events and moments run nested): while
+    // any is, game code that changes the list changes a copy (the run keeps the old one).
+    // A copy of the event is not running.
+    struct RRunning {
+        int32_t count = 0;
+        RRunning() = default;
+        RRunning(const RRunning&) {}
+        RRunning& operator=(const RRunning&) { return *this; }
+        bool operator==(const RRunning&) const { return true; }  // not part of what the event is
+    };
+    mutable RRunning running;
 
     // An event counts as present only when it has actions.
     bool Present() const { return !actions.empty(); }

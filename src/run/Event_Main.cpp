@@ -62,7 +62,9 @@ void PerformEventOfObject(RRun& run, CInstance* self, CInstance* other, int32_t 
     const CEvent* e = FindEvent(run, object, type, number, &defining);
     if (!e) return;
     REventScope scope(run, type, number, defining);
+    ++e->running.count;  // the event lives on while it runs, even when deleted (retired)
     RunActionList(run, self, other, const_cast<CEvent*>(e)->actions);
+    --e->running.count;
 }
 
 void PerformEvent(RRun& run, CInstance* self, CInstance* other, int type, int32_t number) {
@@ -91,7 +93,10 @@ void RunTimelineMoment(RRun& run, CInstance* self, CInstance* other, int32_t tim
     CTimeLine& t = run.resources.timeLines[timeline];
     if (moment < 0 || moment >= static_cast<int32_t>(t.moments.size())) return;
     REventScope scope(run, kTimelineEventType, moment, timeline);
-    RunActionList(run, self, other, t.moments[moment].event.actions);
+    CEvent& event = t.moments[moment].event;  // lives on while it runs, even when changed (retired)
+    ++event.running.count;
+    RunActionList(run, self, other, event.actions);
+    --event.running.count;
 }
 
 void RunTriggers(RRun& run, int32_t moment) {

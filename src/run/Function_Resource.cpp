@@ -485,10 +485,12 @@ bool CodeAction(RRun& g, const RValue& text, CAction& out) {
     return PrepareAction(g.language, out);
 }
 
-// Changes the moments of a time line on a copy and swaps it in: a moment of the time line
-// may be running, and the moments it runs in live on until the next step.
+// Changes the moments of a time line; while one of them runs, on a copy that is swapped in,
+// and the moments it runs in live on until the next step.
 template <typename F>
 void ChangeMoments(RRun& g, CTimeLine& t, F change) {
+    if (std::none_of(t.moments.begin(), t.moments.end(), [](const RMoment& m) { return m.event.running.count > 0; }))
+        return change(t);
     CTimeLine changed = t;
     change(changed);
     std::swap(changed.moments, t.moments);
@@ -539,9 +541,10 @@ FN(F_object_event_clear) {
     if (!o || !EventInRange(a[1], a[2])) return;
     std::vector<CEvent>& list = o->events[Int(a[1])];
     if (Int(a[2]) >= static_cast<int32_t>(list.size())) return;
-    // The event may be the one running: its actions live on until the next step.
-    Retire(g.resources, std::move(list[Int(a[2])].actions));
-    list[Int(a[2])].actions.clear();
+    // A running event's actions live on until the next step.
+    CEvent& event = list[Int(a[2])];
+    if (event.running.count > 0) Retire(g.resources, std::move(event.actions));
+    event.actions.clear();
     BuildDispatch(g);
 }
 
@@ -551,12 +554,14 @@ FN(F_object_event_add) {
     CEvent& event = o->Event(Int(a[1]), Int(a[2]));
     CAction action;
     if (CodeAction(g, a[3], action)) {
-        // The event may be the one running: the list grows as a copy, and the actions being
-        // run live on until the next step.
-        std::vector<CAction> grown = event.actions;
-        grown.push_back(std::move(action));
-        std::swap(grown, event.actions);
-        Retire(g.resources, std::move(grown));
+        if (event.running.count == 0) {
+            event.actions.push_back(std::move(action));
+        } else {  // the list grows as a copy; the actions being run live on until the next step
+            std::vector<CAction> grown = event.actions;
+            grown.push_back(std::move(action));
+            std::swap(grown, event.actions);
+            Retire(g.resources, std::move(grown));
+        }
     }
     BuildDispatch(g);
 }
