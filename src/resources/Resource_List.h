@@ -67,13 +67,8 @@ template <EResourceKind K> void DeleteResource(RResources& resources, int64_t in
     if (!ResourceExists(resources, K, index)) return;
     // The slot stays (indices never move), so what it still costs is kept to the least. The
     // record itself lives on until the next step: code of its own may be running.
-    auto& list = ResourceList<K>(resources);
-    if constexpr (requires { list.Take(index); }) {
-        if (auto record = list.Take(index)) resources.retired.push_back(std::shared_ptr<void>(std::move(record)));
-    } else {
-        Retire(resources, std::move(list[index]));
-        list[index] = {};
-    }
+    if (auto record = ResourceList<K>(resources).Take(index))
+        resources.retired.push_back(std::shared_ptr<void>(std::move(record)));
     resources.resourceNames[K].Free(index);
     resources.resourceExists[K][index] = false;
 }
