@@ -1,6 +1,8 @@
 #include "code/Code_Exec.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "code/Code_Error.h"
@@ -19,13 +21,53 @@ inline bool IsLocalVariable(const RToken& n) {
     return n.kind == kNodeFixedVariable && n.id >= kFirstUserVariable && n.designator == kLocal;
 }
 
-// The room of locals lists that have ended, kept for the next code that runs: a script
-// called in a loop makes its locals without allocating.
-struct RLocalsRoom {
-    std::vector<std::vector<RVariable>> lists;
-    static constexpr size_t kLists = 64, kLargest = 256;  // beyond these, room goes back to the heap
+// Room for the local slots of running code, taken and given back in stack order. Blocks
+// never move: code keeps pointers into its slots while it calls other code.
+class CLocalsStack {
+public:
+    struct RMark {
+        uint32_t block, used;
+    };
+    RVariable* Take(uint32_t n, RMark& mark) {
+        mark = {block_, used_};
+        if (used_ + n > size_) [[unlikely]]
+            NextBlock(n);
+        RVariable* p = base_ + used_;
+        used_ += n;
+        return p;
+    }
+    void Give(const RMark& mark) {
+        if (mark.block != block_) Enter(mark.block);
+        used_ = mark.used;
+    }
+
+private:
+    static constexpr uint32_t kBlockSlots = 4096;
+    struct RBlock {
+        std::unique_ptr<unsigned char[]> room;
+        uint32_t size;
+    };
+    void Enter(uint32_t b) {
+        block_ = b;
+        base_ = reinterpret_cast<RVariable*>(blocks_[b].room.get());
+        size_ = blocks_[b].size;
+    }
+    void NextBlock(uint32_t n) {
+        const uint32_t b = base_ ? block_ + 1 : 0;
+        if (b == blocks_.size() || blocks_[b].size < n) {
+            const uint32_t size = std::max(kBlockSlots, n);
+            RBlock block{std::unique_ptr<unsigned char[]>(new unsigned char[size_t{size} * sizeof(RVariable)]), size};
+            if (b == blocks_.size()) blocks_.push_back(std::move(block));
+            else blocks_[b] = std::move(block);
+        }
+        Enter(b);
+        used_ = 0;
+    }
+    std::vector<RBlock> blocks_;
+    RVariable* base_ = nullptr;
+    uint32_t block_ = 0, used_ = 0, size_ = 0;
 };
-thread_local RLocalsRoom tLocalsRoom;
+thread_local CLocalsStack tLocalsStack;
 
 class CExecutor {
 public:
@@ -33,16 +75,22 @@ public:
         : lang_(language), code_(code) {
         ctx_.self = self;
         ctx_.other = other;
-        if (code.declaresLocals && !tLocalsRoom.lists.empty()) {
-            ctx_.locals.GiveStorage(std::move(tLocalsRoom.lists.back()));
-            tLocalsRoom.lists.pop_back();
+        if (const uint32_t n = static_cast<uint32_t>(code.localIds.size())) {
+            RVariable* slots = tLocalsStack.Take(n, localsMark_);
+            for (uint32_t i = 0; i < n; ++i) {
+                RVariable* v = new (&slots[i]) RVariable();
+                v->id = code.localIds[i];
+                v->value.kind = kValueUnset;
+            }
+            ctx_.locals.Bind(slots, static_cast<int32_t>(n));
+            slots_ = slots;
         }
     }
     ~CExecutor() {
-        if (!code_.declaresLocals) return;  // nothing to pass on: calls without locals stay cheap
-        std::vector<RVariable> room = ctx_.locals.TakeStorage();
-        if (room.capacity() != 0 && room.capacity() <= RLocalsRoom::kLargest && tLocalsRoom.lists.size() < RLocalsRoom::kLists)
-            tLocalsRoom.lists.push_back(std::move(room));
+        if (const size_t n = code_.localIds.size()) {
+            for (size_t i = 0; i < n; ++i) slots_[i].~RVariable();
+            tLocalsStack.Give(localsMark_);
+        }
     }
     CExecutor(const CExecutor&) = delete;
     CExecutor& operator=(const CExecutor&) = delete;
@@ -124,10 +172,9 @@ private:
         if (n.kind != kNodeFixedVariable || n.id < kFirstUserVariable) return nullptr;
         return DirectListFor(n.designator, n.id);
     }
+    // Locals are not in a list: nullptr for them too.
     CVariableList* DirectListFor(int32_t designator, int32_t id) {
-        if (designator == kLocal) return &ctx_.locals;  // the usual case, before the switch
         switch (designator) {
-            case kLocal: return &ctx_.locals;
             case kSelf: return &ctx_.self->variables;
             case kOther: return &ctx_.other->variables;
             case kGlobal: return &lang_.globals;
@@ -139,8 +186,18 @@ private:
     // The stored value of a variable that can be read without copying, or nullptr.
     const RValue* Peek(const RToken& n) {
         if (n.kind == kNodeConstant) return &n.value;
+        if (IsLocalVariable(n)) return ctx_.locals.Find(n.slot);
         if (CVariableList* list = DirectList(n)) return list->Find(n.id, 0, n.hint);
         return nullptr;
+    }
+
+    // Element `flat` of the local a node names: by its slot when the node names it, by id
+    // when its designator was worked out while running.
+    const RValue* FindLocal(const RToken& n, int32_t flat) {
+        return n.slot >= 0 ? ctx_.locals.FindElement(n.slot, flat) : ctx_.locals.FindById(n.id, flat);
+    }
+    RValue& SlotOfLocal(const RToken& n, int32_t flat) {
+        return n.slot >= 0 ? ctx_.locals.SlotElement(n.slot, flat) : ctx_.locals.SlotById(n.id, flat);
     }
 
     int32_t Missing(const RToken& n, int32_t flat) {
@@ -156,12 +213,15 @@ private:
         }
         RRef ref;
         if (int32_t s = Reference(n, ref)) return s;
-        if (n.id >= kFirstUserVariable)
-            if (CVariableList* list = DirectListFor(ref.designator, n.id))
-                if (const RValue* v = list->Find(n.id, ref.flat, n.hint)) {
-                    dst = *v;
-                    return kStatusNormal;
-                }
+        if (n.id >= kFirstUserVariable) {
+            const RValue* v = nullptr;
+            if (ref.designator == kLocal) v = FindLocal(n, ref.flat);
+            else if (CVariableList* list = DirectListFor(ref.designator, n.id)) v = list->Find(n.id, ref.flat, n.hint);
+            if (v) {
+                dst = *v;
+                return kStatusNormal;
+            }
+        }
         if (ReadVariable(lang_, ctx_, ref.designator, n.id, ref.flat, dst)) return kStatusNormal;
         if (lang_.uninitialisedAsZero) {
             dst.SetReal(0);
@@ -422,7 +482,7 @@ private:
         int32_t out;
         // v is found again after the body and the general step; after the step in place
         // nothing runs before the test, so the stored value is where it was.
-        const RValue* v = ctx_.locals.Find(var.id, 0, var.hint);
+        const RValue* v = ctx_.locals.Find(var.slot);
         while (true) {
             if (Interrupted()) return kStatusError;
             const double b = R == kOperandConst ? constBound : Operand<R>(bound);
@@ -431,13 +491,13 @@ private:
             else if (int32_t s = ConditionGeneral(cond, t, "Expression expected")) return s;
             if (!t) return kStatusNormal;
             if (LeavesLoop(Run(body, result), out)) return out;
-            const RValue* w = stepInPlace ? ctx_.locals.Find(var.id, 0, stepVar.hint) : nullptr;
+            const RValue* w = stepInPlace ? ctx_.locals.Find(stepVar.slot) : nullptr;
             if (w && w->kind == kValueReal) {
                 const_cast<RValue*>(w)->real += delta;
                 v = w;
             } else {
                 if (int32_t st = Run(step, own)) return st;
-                v = ctx_.locals.Find(var.id, 0, var.hint);
+                v = ctx_.locals.Find(var.slot);
             }
         }
     }
@@ -469,15 +529,17 @@ private:
     [[gnu::noinline]] int32_t AssignValue(const RToken& n, const RRef& ref, RValue& value, RValue& result) {
         const RToken& var = n.children[0];
         const RToken& expr = n.children[1];
-        // A user variable in a list of its own: update it in place.
-        CVariableList* list = var.id >= kFirstUserVariable ? DirectListFor(ref.designator, var.id) : nullptr;
-        if (list) {
+        // A local or a user variable in a list of its own: update it in place.
+        const bool local = ref.designator == kLocal && var.id >= kFirstUserVariable;
+        CVariableList* list = var.id >= kFirstUserVariable && !local ? DirectListFor(ref.designator, var.id) : nullptr;
+        if (local || list) {
+            auto slot = [&]() -> RValue& { return local ? SlotOfLocal(var, ref.flat) : list->Slot(var.id, ref.flat, var.hint); };
             if (n.id == kTokAssign) {
-                list->Slot(var.id, ref.flat, var.hint) = value;
+                slot() = value;
                 result = std::move(value);
                 return kStatusNormal;
             }
-            const RValue* current = list->Find(var.id, ref.flat, var.hint);
+            const RValue* current = local ? FindLocal(var, ref.flat) : list->Find(var.id, ref.flat, var.hint);
             double out;
             if (current && current->IsReal() && value.IsReal() &&
                 RealBinary(CompoundOperator(n.id), current->real, value.real, out)) {
@@ -495,7 +557,7 @@ private:
                 return Missing(var, ref.flat);
             }
             if (!BinaryOperation(lang_, code_, expr.position, CompoundOperator(n.id), result, value)) return kStatusError;
-            list->Slot(var.id, ref.flat, var.hint) = result;
+            slot() = result;
             return kStatusNormal;
         }
 
@@ -604,6 +666,8 @@ private:
     RLanguage& lang_;
     const CCode& code_;
     RContext ctx_;
+    RVariable* slots_ = nullptr;  // the code's locals, on the locals stack
+    CLocalsStack::RMark localsMark_{};
 
 public:
     // ---- the short paths -------------------------------------------------------------
@@ -612,6 +676,13 @@ public:
     static int32_t EvalConstH(CExecutor&, const RToken& n, RValue& dst) {
         dst = n.value;
         return kStatusNormal;
+    }
+    static int32_t EvalLocalH(CExecutor& ex, const RToken& n, RValue& dst) {
+        if (const RValue* v = ex.ctx_.locals.Find(n.slot)) {
+            dst = *v;
+            return kStatusNormal;
+        }
+        return ex.EvalGeneric(n, dst);
     }
     static int32_t EvalDirectH(CExecutor& ex, const RToken& n, RValue& dst) {
         if (CVariableList* list = ex.DirectList(n))
@@ -636,11 +707,27 @@ public:
     static int32_t RunAssignH(CExecutor& ex, const RToken& n, RValue& r) { return ex.Assign(n, r); }
     // An assignment to a user variable of a list of its own (local, self, other, global,
     // or no prefix): no reference to work out, and `x += 1` on a real done in place.
-    // The list a local or the variable of its own list is in.
-    template <bool kLocalList>
-    CVariableList& ListOf(const RToken& var) {
-        if constexpr (kLocalList) return ctx_.locals;
-        else return *DirectListFor(var.designator, var.id);
+    // A local, or a variable of a list of its own: element 0, the element (row, col), the
+    // variable.
+    template <bool kLocal>
+    const RValue* FindOwn(const RToken& var) {
+        if constexpr (kLocal) return ctx_.locals.Find(var.slot);
+        else return DirectListFor(var.designator, var.id)->Find(var.id, 0, var.hint);
+    }
+    template <bool kLocal>
+    RValue& SlotOwn(const RToken& var) {
+        if constexpr (kLocal) return ctx_.locals.Slot(var.slot);
+        else return DirectListFor(var.designator, var.id)->Slot(var.id, 0, var.hint);
+    }
+    template <bool kLocal>
+    RValue& SlotOwnAt(const RToken& var, int32_t row, int32_t col) {
+        if constexpr (kLocal) return ctx_.locals.SlotAt(var.slot, row, col);
+        else return DirectListFor(var.designator, var.id)->SlotAt(var.id, row, col, var.hint);
+    }
+    template <bool kLocal>
+    const RVariable* FindOwnVariable(const RToken& var) {
+        if constexpr (kLocal) return ctx_.locals.FindVariable(var.slot);
+        else return DirectListFor(var.designator, var.id)->FindVariable(var.id, var.hint);
     }
     template <int32_t OP, bool kLocalList, int32_t R>
     static int32_t RunCompoundDirectH(CExecutor& ex, const RToken& n, RValue& result) {
@@ -654,7 +741,7 @@ public:
             }
         }
         const double b = ex.Operand<R>(expr);
-        const RValue* cur = ex.ListOf<kLocalList>(var).Find(var.id, 0, var.hint);
+        const RValue* cur = ex.FindOwn<kLocalList>(var);
         double out;
         if (!NotReal(b) && cur && cur->IsReal() && RealBinary(OP, cur->real, b, out)) {
             const_cast<RValue*>(cur)->real = out;
@@ -671,13 +758,13 @@ public:
         const RToken& expr = n.children[1];
         const double b = expr.real(ex, expr);
         if (!NotReal(b)) {
-            ex.ListOf<kLocalList>(var).Slot(var.id, 0, var.hint).SetReal(b);
+            ex.SlotOwn<kLocalList>(var).SetReal(b);
             result.SetReal(b);
             return kStatusNormal;
         }
         RValue value;
         if constexpr (kAppendSelf) {
-            const RValue* cur = ex.ListOf<kLocalList>(var).Find(var.id, 0, var.hint);
+            const RValue* cur = ex.FindOwn<kLocalList>(var);
             if (cur && cur->IsString()) {
                 const RToken& right = expr.children[1];
                 if (int32_t s = right.eval(ex, right, value)) return s;
@@ -685,7 +772,7 @@ public:
             }
         }
         if (int32_t s = expr.eval(ex, expr, value)) return s;
-        ex.ListOf<kLocalList>(var).Slot(var.id, 0, var.hint) = value;  // found after: a call may add variables
+        ex.SlotOwn<kLocalList>(var) = value;  // found after: a call may add variables
         result = std::move(value);
         return kStatusNormal;
     }
@@ -717,17 +804,17 @@ public:
         double b;
         if constexpr (OP == kTokAssign) {
             if (ex.Real(expr, b)) {
-                ex.ListOf<kLocalList>(var).SlotAt(var.id, row, col, var.hint).SetReal(b);
+                ex.SlotOwnAt<kLocalList>(var, row, col).SetReal(b);
                 result.SetReal(b);
                 return kStatusNormal;
             }
             RValue value;
             if (int32_t s = expr.eval(ex, expr, value)) return s;
-            ex.ListOf<kLocalList>(var).SlotAt(var.id, row, col, var.hint) = value;  // found after: a call may add variables
+            ex.SlotOwnAt<kLocalList>(var, row, col) = value;  // found after: a call may add variables
             result = std::move(value);
             return kStatusNormal;
         } else {
-            if (const RVariable* v = ex.ListOf<kLocalList>(var).FindVariable(var.id, var.hint)) {
+            if (const RVariable* v = ex.FindOwnVariable<kLocalList>(var)) {
                 const RValue* cur = CVariableList::ElementAt(*v, row, col);
                 double out;
                 if (cur && cur->IsReal() && ex.Real(expr, b) && RealBinary(OP, cur->real, b, out)) {
@@ -742,12 +829,21 @@ public:
 
     // ---- reals -----------------------------------------------------------------------
     static double RealOf(const RValue* v) { return v && v->kind == kValueReal ? v->real : kNotReal; }
-    [[gnu::always_inline]] double LocalReal(const RToken& n) { return RealOf(ctx_.locals.Find(n.id, 0, n.hint)); }
+    // An unset slot is not a real either.
+    [[gnu::always_inline]] double LocalReal(const RToken& n) {
+        const RValue& v = ctx_.locals.Slot(n.slot);
+        return v.kind == kValueReal ? v.real : kNotReal;
+    }
     [[gnu::always_inline]] double ElementReal(const RToken& n) {
         int32_t row, col;
         if (!RealIndices(n, row, col)) return kNotReal;
-        const CVariableList* list = DirectListFor(n.designator, n.id);
-        const RVariable* v = list ? list->FindVariable(n.id, n.hint) : nullptr;
+        const RVariable* v;
+        if (n.designator == kLocal) {
+            v = ctx_.locals.FindVariable(n.slot);
+        } else {
+            const CVariableList* list = DirectListFor(n.designator, n.id);
+            v = list ? list->FindVariable(n.id, n.hint) : nullptr;
+        }
         return v ? RealOf(CVariableList::ElementAt(*v, row, col)) : kNotReal;
     }
     // An operand read in the binary handler itself when it is a constant or a local.
@@ -1055,11 +1151,16 @@ void UnwrapBlock(RToken& n) {
 
 }  // namespace
 
-bool DeclaresLocals(const RToken& n) {
-    if (n.kind == kNodeVar) return true;
-    for (const RToken& c : n.children)
-        if (DeclaresLocals(c)) return true;
-    return false;
+void NumberLocals(RToken& n, std::vector<int32_t>& ids) {
+    for (RToken& c : n.children) NumberLocals(c, ids);
+    const bool local = n.kind == kNodeFixedVariable ? n.designator == kLocal
+                       : n.kind == kNodeVariable    ? n.children[0].kind == kNodeConstant && n.children[0].value.IsReal() &&
+                                                       n.children[0].value.real == static_cast<double>(kLocal)
+                                                    : false;
+    if (!local) return;
+    const auto at = std::find(ids.begin(), ids.end(), n.id);
+    n.slot = static_cast<int32_t>(at - ids.begin());
+    if (at == ids.end()) ids.push_back(n.id);
 }
 
 void PrepareForExecution(const RLanguage& language, RToken& n) {
@@ -1073,7 +1174,8 @@ void PrepareForExecution(const RLanguage& language, RToken& n) {
     switch (n.kind) {
         case kNodeConstant: n.eval = X::EvalConstH; break;
         case kNodeFixedVariable:
-            if (n.id >= kFirstUserVariable) n.eval = X::EvalDirectH;
+            if (IsLocalVariable(n)) n.eval = X::EvalLocalH;
+            else if (n.id >= kFirstUserVariable) n.eval = X::EvalDirectH;
             else if (n.id >= 0 && n.id < language.variables.Count() && (n.designator == kSelf || n.designator == kNoPrefix))
                 n.eval = n.slot >= 0 ? X::EvalArgumentH : X::EvalBuiltinH;
             break;

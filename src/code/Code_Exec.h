@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "code/Variable_Class.h"
 
@@ -33,6 +34,7 @@ void ExecuteString(RLanguage& language, CInstance* self, CInstance* other, const
 
 // Chooses how each node of a compiled tree is evaluated and run.
 void PrepareForExecution(const RLanguage& language, RToken& root);
-// Whether a tree declares locals with var (code without them runs with no room for locals).
-bool DeclaresLocals(const RToken& root);
+// Gives each node that names a local with var its slot, the position of the local's id
+// in `ids` (added when new).
+void NumberLocals(RToken& root, std::vector<int32_t>& ids);
 

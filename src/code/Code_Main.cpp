@@ -75,7 +75,7 @@ bool CCode::Compile(RLanguage& language) {
     if (!parsed || !RewriteTree(language, *this, tree)) return false;
     root = std::move(tree);
     PrepareForExecution(language, root);
-    declaresLocals = DeclaresLocals(root);
+    NumberLocals(root, localIds);
     if (kind == kCodeExpression && root.kind == kNodeConstant) {
         constant = root.value;
         kind = kCodeConstant;

@@ -64,7 +64,7 @@ struct RToken {
     std::vector<RToken> children;
     bool pure = true;        // no call anywhere below: evaluating it changes nothing
     mutable int32_t hint = -1;  // last position of the variable in the list it was found in
-    int32_t slot = -1;            // the argument a built-in argumentN variable reads
+    int32_t slot = -1;            // the argument a built-in argumentN variable reads; a local's slot
     TEvalHandler eval = nullptr;  // as an expression
     TEvalHandler run = nullptr;   // as a statement
     TRealHandler real = nullptr;  // as a real, when pure
@@ -87,7 +87,7 @@ public:
 
     int32_t kind;
     bool compiled = false;
-    bool declaresLocals = false;  // a var statement somewhere: runs take room for locals kept from earlier runs
+    std::vector<int32_t> localIds;  // the ids of the locals by slot
     RToken root;
     RValue constant;
 

@@ -175,14 +175,18 @@ const RValue* CVariableList::FindSlow(int32_t id, int32_t flatIndex, int32_t& hi
     return i < 0 ? nullptr : Element(vars_[i], flatIndex);
 }
 
-bool CVariableList::Get(int32_t id, int32_t flatIndex, RValue& out, bool uninitialisedAsZero) const {
-    if (const RValue* v = Find(id, flatIndex)) {
+bool ReadFound(const RValue* v, RValue& out, bool uninitialisedAsZero) {
+    if (v) {
         out = *v;
         return true;
     }
     if (!uninitialisedAsZero) return false;
     out.SetReal(0);
     return true;
+}
+
+bool CVariableList::Get(int32_t id, int32_t flatIndex, RValue& out, bool uninitialisedAsZero) const {
+    return ReadFound(Find(id, flatIndex), out, uninitialisedAsZero);
 }
 
 RValue& CVariableList::Slot(int32_t id, int32_t flatIndex) {

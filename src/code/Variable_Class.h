@@ -75,7 +75,8 @@ private:
     Rep* rep_ = nullptr;
 };
 
-enum : int32_t { kValueReal = 0, kValueString = 1 };
+// kValueUnset marks a local slot not yet written; no other value ever carries it.
+enum : int32_t { kValueReal = 0, kValueString = 1, kValueUnset = 2 };
 
 // Longer strings are refused rather than exhausting memory.
 constexpr size_t kMaxStringLength = 0x7FFFFFFF;
@@ -139,7 +140,12 @@ struct RVariable {
     std::vector<std::vector<RValue>> rows;   // the other elements, row by row
 };
 
-// The variables of an instance, of the game or of one running piece of code. Lookups
+// A found value into `out`; a missing one is an error, or the real 0 when the game reads
+// uninitialised variables as 0.
+bool ReadFound(const RValue* v, RValue& out, bool uninitialisedAsZero);
+
+// The variables of an instance or of the game (and the few locals only a designator worked
+// out while running reaches). Lookups
 // are by id; a position hint, then an index once the list grows, keep them constant time.
 class CVariableList {
 public:
@@ -183,18 +189,6 @@ public:
         if (flatIndex >= 0) Slot(id, flatIndex) = v;
     }
     void Declare(int32_t id);
-    // The room of the list, emptied, for another list to reuse (locals of code that runs
-    // again and again need no allocation), and the other way round.
-    std::vector<RVariable> TakeStorage() {
-        vars_.clear();
-        index_.clear();
-        return std::move(vars_);
-    }
-    void GiveStorage(std::vector<RVariable>&& room) {
-        vars_ = std::move(room);
-        vars_.clear();
-        index_.clear();
-    }
     bool Has(int32_t id) const { return IndexOf(id) >= 0; }
     void Clear();
     void Assign(const CVariableList& source);
@@ -204,6 +198,10 @@ public:
     static constexpr int32_t kFormatVersion = 440;
     void Save(CStream& s) const;
     void Load(CStream& s);
+
+    // Element `flatIndex` of a variable, or nullptr; the same made as needed.
+    static const RValue* Element(const RVariable& v, int32_t flatIndex);
+    static RValue& GrowElement(RVariable& v, int32_t flatIndex);
 
 private:
     // Position i is in the vector: compared in bytes, which needs no division by the
@@ -219,12 +217,74 @@ private:
     int32_t IndexOf(int32_t id, int32_t& hint) const;
     int32_t Append(int32_t id);
     void Reindex();
-    static const RValue* Element(const RVariable& v, int32_t flatIndex);
-    static RValue& GrowElement(RVariable& v, int32_t flatIndex);
 
     std::vector<RVariable> vars_;
     std::vector<int32_t> index_;  // open addressing: position + 1, 0 for empty; used past kLinearLimit
     static constexpr size_t kLinearLimit = 8;
+};
+
+// The variables a running piece of code declares with var. Each has a slot fixed when the
+// code was compiled, so code that names it reads it by position; a slot is unset (reading
+// it is an error) until written. A local reached through a designator worked out while
+// running, with a name the code declares nowhere, goes to a list of its own.
+class CLocalVariables {
+public:
+    void Bind(RVariable* slots, int32_t count) {
+        slots_ = slots;
+        count_ = count;
+    }
+    // ---- by slot, for the nodes that name the local
+    [[gnu::always_inline]] const RValue* Find(int32_t slot) const {
+        const RValue& v = slots_[slot].value;
+        return v.kind != kValueUnset ? &v : nullptr;
+    }
+    // The stored value to be written at once (an unset slot becomes set by the write).
+    [[gnu::always_inline]] RValue& Slot(int32_t slot) { return slots_[slot].value; }
+    [[gnu::always_inline]] const RVariable* FindVariable(int32_t slot) const {
+        const RVariable& v = slots_[slot];
+        return v.value.kind != kValueUnset ? &v : nullptr;
+    }
+    [[gnu::always_inline]] RValue& SlotAt(int32_t slot, int32_t row, int32_t col) {
+        RVariable& v = slots_[slot];
+        if (v.value.kind == kValueUnset) v.value.SetReal(0);  // an array made by an element has element 0 as 0
+        if (const RValue* e = CVariableList::ElementAt(v, row, col)) return const_cast<RValue&>(*e);
+        return CVariableList::GrowElement(v, row * kArrayDimension + col);
+    }
+    const RValue* FindElement(int32_t slot, int32_t flatIndex) const {
+        const RVariable* v = FindVariable(slot);
+        return v ? CVariableList::Element(*v, flatIndex) : nullptr;
+    }
+    RValue& SlotElement(int32_t slot, int32_t flatIndex) {
+        RVariable& v = slots_[slot];
+        if (v.value.kind == kValueUnset) v.value.SetReal(0);
+        return CVariableList::GrowElement(v, flatIndex);
+    }
+    // ---- by variable id
+    int32_t SlotOf(int32_t id) const {
+        for (int32_t i = 0; i < count_; ++i)
+            if (slots_[i].id == id) return i;
+        return -1;
+    }
+    const RValue* FindById(int32_t id, int32_t flatIndex) const {
+        const int32_t k = SlotOf(id);
+        return k >= 0 ? FindElement(k, flatIndex) : others_.Find(id, flatIndex);
+    }
+    RValue& SlotById(int32_t id, int32_t flatIndex) {
+        const int32_t k = SlotOf(id);
+        return k >= 0 ? SlotElement(k, flatIndex) : others_.Slot(id, flatIndex);
+    }
+    bool Get(int32_t id, int32_t flatIndex, RValue& out, bool uninitialisedAsZero) const {
+        return ReadFound(FindById(id, flatIndex), out, uninitialisedAsZero);
+    }
+    // A negative flat index (only the variable functions can pass one) stores nothing.
+    void Set(int32_t id, int32_t flatIndex, const RValue& v) {
+        if (flatIndex >= 0) SlotById(id, flatIndex) = v;
+    }
+
+private:
+    RVariable* slots_ = nullptr;
+    int32_t count_ = 0;
+    CVariableList others_;
 };
 
 // The text without the blanks and control characters at its ends.

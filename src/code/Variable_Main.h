@@ -37,7 +37,7 @@ void LoadGlobals(RLanguage& language, CStream& s);
 struct RContext {
     CInstance* self = nullptr;
     CInstance* other = nullptr;
-    CVariableList locals;  // empty until the first local write
+    CLocalVariables locals;
 };
 
 bool ReadVariable(RLanguage& language, RContext& ctx, int32_t designator, int32_t id, int32_t flatIndex, RValue& out);

@@ -751,6 +751,50 @@ TEST_F(LanguageScripts, CallsResultsAndArguments) {
     EXPECT_EQ(Get("px"), RValue(5.0));  // set5 ran for self; ret2 stopped at its return
 }
 
+// Locals live in slots numbered when the code is compiled: each call has its own, unset
+// until written, and a designator worked out while running still reaches them by name.
+TEST_F(LanguageScripts, LocalsHaveSlotsOfTheirOwn) {
+    std::string big = "var ";
+    for (int i = 0; i < 1200; ++i) big += "v" + std::to_string(i) + ", ";
+    big += "r; r = 0; v0 = argument0; v1199 = argument0 * 2; if (argument0 > 0) r = big(argument0 - 1); "
+           "return v0 + v1199 + r;";
+    Scripts({{"rec", "var t; t = argument0; if (argument0 > 0) rec(argument0 - 1); return t;"}, {"big", big}});
+    const struct {
+        const char* code;
+        RValue value;
+    } cases[] = {
+        {"r = rec(6)", RValue(6.0)},
+        // 1,201 slots a call, ten calls deep and back, twice: the slots span several blocks.
+        {"r = big(9) + big(9)", RValue(270.0)},
+        {"var a; a[3] = 5; r = a[0] + a[3]", RValue(5.0)},
+        {"var t; d = -7; d.t = 4; r = t", RValue(4.0)},
+        {"d = -7; d.u = 6; r = d.u + (-7).u", RValue(12.0)},
+        {"var t; t = 1; execute_string(\"var t; t = 5;\"); r = t", RValue(1.0)},
+        {"var s; s = \"a\"; s += \"b\"; s = s + \"c\"; r = s", RValue::Str("abc")},
+        {"var i, n; n = 0; for (i = 0; i < 5; i += 1) n += i; r = n", RValue(10.0)},
+    };
+    for (const auto& c : cases) {
+        const ROutcome o = Run(c.code);
+        ASSERT_TRUE(o.ok) << c.code << ": " << o.full;
+        EXPECT_EQ(Get("r"), c.value) << c.code << " gave " << testing::PrintToString(Get("r"));
+    }
+    const struct {
+        const char* code;
+        const char* message;
+    } failures[] = {
+        {"var q; px = q;", "Unknown variable q"},
+        {"var q; q += 1;", "Unknown variable q"},
+        {"var q; px = q + 1;", "Unknown variable q"},
+        {"var a; px = a[2];", "Unknown variable a or array index out of bounds"},
+        {"var a; a[1] = 0; px = a[2];", "Unknown variable a or array index out of bounds"},
+        {"var i; for (i = 0; i < j; i += 1) {}", "Unknown variable j"},
+    };
+    for (const auto& f : failures) EXPECT_EQ(Run(f.code).message, f.message) << f.code;
+    game.language.uninitialisedAsZero = true;
+    ASSERT_TRUE(Run("var q; r = q + 1;").ok);
+    EXPECT_EQ(Get("r"), RValue(1.0));
+}
+
 TEST_F(LanguageScripts, FailuresNameTheScript) {
     Scripts({{"bad", "px = 1 / z"}, {"outer", "return bad()"}, {"forever", "forever()"}});
     ROutcome o = Run("bad()");
