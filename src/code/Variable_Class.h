@@ -145,8 +145,8 @@ struct RVariable {
 bool ReadFound(const RValue* v, RValue& out, bool uninitialisedAsZero);
 
 // The variables of an instance or of the game (and the few locals only a designator worked
-// out while running reaches). Lookups
-// are by id; a position hint, then an index once the list grows, keep them constant time.
+// out while running reaches). Lookups are by id; a position hint, then an index once the
+// list grows, keep them constant time.
 class CVariableList {
 public:
     // The stored element, or nullptr when the variable or element is missing.
