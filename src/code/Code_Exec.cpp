@@ -95,10 +95,11 @@ public:
     CExecutor(const CExecutor&) = delete;
     CExecutor& operator=(const CExecutor&) = delete;
 
-    int32_t RunProgram(const RToken& root, RValue& result) {
+    int32_t RunProgram(RValue& result) {
+        const RToken& root = code_.root;
         if (root.kind == kNodeEmptyProgram) return kStatusNormal;
         if (root.kind != kNodeBlock) return Error(root.position, "This is not a program.");
-        return Run(root, result);
+        return Run(*code_.body, result);
     }
     int32_t EvalRoot(const RToken& root, RValue& result) { return Eval(root, result); }
 
@@ -1280,7 +1281,7 @@ bool StackExhausted(const RLanguage& language) {
         status = kStatusError;
     } else {
         CExecutor ex(language, code, self, other);
-        status = code.kind == kCodeProgram ? ex.RunProgram(code.root, result) : ex.EvalRoot(code.root, result);
+        status = code.kind == kCodeProgram ? ex.RunProgram(result) : ex.EvalRoot(code.root, result);
     }
     return status != kStatusError;
 }
@@ -1304,22 +1305,33 @@ bool Evaluate(RLanguage& language, CInstance* self, CInstance* other, const CCod
     return false;
 }
 
-bool CallCode(RLanguage& language, const CCode& code, CInstance* self, CInstance* other, RValue& result,
-              const RValue* args, int32_t argc) {
+namespace {
+
+[[gnu::always_inline]] inline bool CallCodeInline(RLanguage& language, const CCode& code, CInstance* self, CInstance* other,
+                                                  RValue& result, const RValue* args, int32_t argc) {
     RArgumentFrame frame(language, args, argc);
     result.SetReal(0);
     if (language.interrupt.load(std::memory_order_relaxed) != 0 && ServiceInterrupt(language)) return false;
     return ExecuteInline(language, self, other, code, result);
 }
 
+[[gnu::noinline, gnu::cold]] void ScriptFailed(RLanguage& language, int32_t index, RValue& result) {
+    result.SetString(RString("ERROR"));  // as Evaluate
+    language.recordedMessage = "In script " + (*language.resourceNames)[kScripts][index] + ":\r" + language.recordedMessage;
+}
+
+}  // namespace
+
+bool CallCode(RLanguage& language, const CCode& code, CInstance* self, CInstance* other, RValue& result,
+              const RValue* args, int32_t argc) {
+    return CallCodeInline(language, code, self, other, result, args, argc);
+}
+
 bool CallScript(RLanguage& language, int32_t index, CInstance* self, CInstance* other, RValue& result, const RValue* args,
                 int32_t argc) {
     if (index < 0 || index >= static_cast<int32_t>((*language.scripts).size()) || !(*language.scripts)[index].code) return false;
-    const bool ok = CallCode(language, *(*language.scripts)[index].code, self, other, result, args, argc);
-    if (!ok) {
-        result.SetString(RString("ERROR"));  // as Evaluate
-        language.recordedMessage = "In script " + (*language.resourceNames)[kScripts][index] + ":\r" + language.recordedMessage;
-    }
+    const bool ok = CallCodeInline(language, *(*language.scripts)[index].code, self, other, result, args, argc);
+    if (!ok) ScriptFailed(language, index, result);
     return ok;
 }
 

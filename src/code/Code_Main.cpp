@@ -76,6 +76,9 @@ bool CCode::Compile(RLanguage& language) {
     root = std::move(tree);
     PrepareForExecution(language, root);
     NumberLocals(root, localIds);
+    body = &root;
+    if (root.kind == kNodeBlock && root.Count() == 1 && root.children[0].kind != kNodeCase && root.children[0].kind != kNodeDefault)
+        body = &root.children[0];
     if (kind == kCodeExpression && root.kind == kNodeConstant) {
         constant = root.value;
         kind = kCodeConstant;

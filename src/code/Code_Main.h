@@ -89,6 +89,7 @@ public:
     bool compiled = false;
     std::vector<int32_t> localIds;  // the ids of the locals by slot
     RToken root;
+    const RToken* body = nullptr;  // what a program runs: the root block, or its only statement
     RValue constant;
 
 private:

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -267,11 +268,14 @@ public:
     }
     const RValue* FindById(int32_t id, int32_t flatIndex) const {
         const int32_t k = SlotOf(id);
-        return k >= 0 ? FindElement(k, flatIndex) : others_.Find(id, flatIndex);
+        if (k >= 0) return FindElement(k, flatIndex);
+        return others_ ? others_->Find(id, flatIndex) : nullptr;
     }
     RValue& SlotById(int32_t id, int32_t flatIndex) {
         const int32_t k = SlotOf(id);
-        return k >= 0 ? SlotElement(k, flatIndex) : others_.Slot(id, flatIndex);
+        if (k >= 0) return SlotElement(k, flatIndex);
+        if (!others_) others_ = std::make_unique<CVariableList>();
+        return others_->Slot(id, flatIndex);
     }
     bool Get(int32_t id, int32_t flatIndex, RValue& out, bool uninitialisedAsZero) const {
         return ReadFound(FindById(id, flatIndex), out, uninitialisedAsZero);
@@ -284,7 +288,7 @@ public:
 private:
     RVariable* slots_ = nullptr;
     int32_t count_ = 0;
-    CVariableList others_;
+    std::unique_ptr<CVariableList> others_;  // made when first needed: most code never needs it
 };
 
 // The text without the blanks and control characters at its ends.
