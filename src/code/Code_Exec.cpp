@@ -481,25 +481,18 @@ private:
                                                                           : -step.children[1].value.real;
         const double constBound = R == kOperandConst ? bound.value.real : 0;
         int32_t out;
-        // v is found again after the body and the general step; after the step in place
-        // nothing runs before the test, so the stored value is where it was.
-        const RValue* v = ctx_.locals.Find(var.slot);
+        // The local's slot stays where it is while the loop runs: slots never move.
+        RValue& v = ctx_.locals.Slot(var.slot);
         while (true) {
             if (Interrupted()) return kStatusError;
             const double b = R == kOperandConst ? constBound : Operand<R>(bound);
             bool t;
-            if (v && v->kind == kValueReal && !NotReal(b)) t = CompareReals(CMP, v->real, b);
+            if (v.kind == kValueReal && !NotReal(b)) t = CompareReals(CMP, v.real, b);
             else if (int32_t s = ConditionGeneral(cond, t, "Expression expected")) return s;
             if (!t) return kStatusNormal;
             if (LeavesLoop(Run(body, result), out)) return out;
-            const RValue* w = stepInPlace ? ctx_.locals.Find(stepVar.slot) : nullptr;
-            if (w && w->kind == kValueReal) {
-                const_cast<RValue*>(w)->real += delta;
-                v = w;
-            } else {
-                if (int32_t st = Run(step, own)) return st;
-                v = ctx_.locals.Find(var.slot);
-            }
+            if (stepInPlace && v.kind == kValueReal) v.real += delta;
+            else if (int32_t st = Run(step, own)) return st;
         }
     }
 
@@ -853,7 +846,8 @@ public:
         if constexpr (K == kOperandConst) return n.value.real;
         else if constexpr (K == kOperandLocal) return LocalReal(n);
         else if constexpr (K == kOperandElement) return ElementReal(n);
-        else return RealValue(n);
+        else if (n.real == RealArgumentH) return RealOf(&lang_.arguments[n.slot]);  // never a local here
+        else return n.real(*this, n);
     }
     // A real through the node's handler; a local or an argument is read right here.
     [[gnu::always_inline]] double RealValue(const RToken& n) {
