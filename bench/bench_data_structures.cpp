@@ -1,5 +1,6 @@
-// Data structures against Lua 5.4 tables: a map of a million string keys, a priority
-// queue of a million entries and the sort of a million reals, timed in the same run and
+// Data structures against Lua 5.4 tables: a map of a million string keys (filled, searched,
+// then given a million more keys once searched), a priority queue of a million entries and
+// the sort of a million reals, timed in the same run and
 // printed as ratios (ours / Lua). The ds_ handlers are called directly, so the structures
 // are measured rather than the interpreter; the Lua side runs the same work as Lua code
 // on tables (a binary heap for the priority queue, table.sort for the list). Each case
@@ -132,6 +133,29 @@ int main(int argc, char** argv) {
                                      });
         const double expected = double(kCount) * (kCount - 1) / 2;
         if (sum != expected) std::fprintf(stderr, "map: lookups summed to %.0f, not %.0f\n", sum, expected), failed = true;
+        // A searched map carries its string index, which insertion keeps up: each run adds a
+        // million more keys to an untimed copy of it.
+        std::vector<RValue> moreKeys(kCount);
+        for (int i = 0; i < kCount; ++i) moreKeys[i] = RValue::Str("key" + std::to_string(kCount + order[i]));
+        RCall copy(game, "ds_map_copy"), size(game, "ds_map_size");
+        const double work = create(0).real;
+        const double insertMore = BestMs(
+            [&] {
+                copy.args[0] = work, copy.args[1] = id;
+                copy(2);
+            },
+            [&] {
+                add.args[0] = work;
+                for (int i = 0; i < kCount; ++i) {
+                    add.args[1] = moreKeys[i];
+                    add.args[2] = double(i);
+                    add(3);
+                }
+            });
+        size.args[0] = work;
+        if (size(1).real != 2.0 * kCount) std::fprintf(stderr, "map: %.0f keys after adding more\n", size(1).real), failed = true;
+        destroy.args[0] = work;
+        destroy(1);
 
         LuaArray(L, "KEYS", kCount, [&](int i) { lua_pushlstring(L, insertKeys[i].str.data(), insertKeys[i].str.size()); });
         LuaArray(L, "LOOK", kCount, [&](int i) { lua_pushlstring(L, lookKeys[i].str.data(), lookKeys[i].str.size()); });
@@ -146,11 +170,18 @@ int main(int argc, char** argv) {
         const double luaLookup = BestMs([] {}, [&] {
             Run(L, "local look, t, s = LOOK, MAP, 0 for i = 1, #look do s = s + t[look[i]] end LOOKSUM = s", &failed);
         });
+        LuaArray(L, "MORE", kCount, [&](int i) { lua_pushlstring(L, moreKeys[i].str.data(), moreKeys[i].str.size()); });
+        const double luaInsertMore = BestMs(
+            [&] {
+                Run(L, "WORK = nil collectgarbage() local t = {} for k, v in pairs(MAP) do t[k] = v end WORK = t", &failed);
+            },
+            [&] { Run(L, "local more, t = MORE, WORK for i = 1, #more do t[more[i]] = i end", &failed); });
         Row("map: insert 1,000,000 string keys", insert, luaInsert);
         Row("map: look up 1,000,000 string keys", lookup, luaLookup);
+        Row("map: insert 1,000,000 more string keys once searched", insertMore, luaInsertMore);
         destroy.args[0] = id;
         destroy(1);
-        Run(L, "MAP, KEYS, LOOK, VALS = nil collectgarbage()", &failed);
+        Run(L, "MAP, KEYS, LOOK, VALS, MORE, WORK = nil collectgarbage()", &failed);
     }
 
     if (only.empty() || only == "priority") {

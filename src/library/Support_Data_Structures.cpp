@@ -1,5 +1,6 @@
 #include "library/Support_Data_Structures.h"
 
+#include <new>
 #include <numeric>
 #include <set>
 #include <utility>
@@ -219,8 +220,9 @@ EReadResult CDS_List::Read(CStream& s) { return ReadItems(s, kTextKind, items); 
 // ---- Map ----
 
 CDS_Map::CDS_Map(const CDS_Map& o)
-    : pool_(o.pool_), freeSlots_(o.freeSlots_), fenceTags_(o.fenceTags_), fenceStrings_(o.fenceStrings_),
-      fencePrefix_(o.fencePrefix_), index_(o.index_), indexed_(o.indexed_), count_(o.count_), inOrder_(o.inOrder_) {
+    : pool_(o.pool_), freeSlots_(o.freeSlots_), tags_(o.tags_), used_(o.used_), spread_(o.spread_),
+      fenceTags_(o.fenceTags_), fenceStrings_(o.fenceStrings_), fencePrefix_(o.fencePrefix_), count_(o.count_),
+      inOrder_(o.inOrder_) {
     blocks_.reserve(o.blocks_.size());
     for (const auto& b : o.blocks_) blocks_.push_back(std::make_unique<RBlock>(*b));
 }
@@ -236,18 +238,20 @@ void CDS_Map::Clear() {
     pool_.clear();
     pool_.shrink_to_fit();
     freeSlots_.clear();
+    tags_.clear();
+    tags_.shrink_to_fit();
+    used_ = 0;
     blocks_.clear();
     fenceTags_.clear();
     fenceStrings_.clear();
     fencePrefix_.clear();
-    DropIndex();
     starts_.clear();
     startsValid_ = 0;
     count_ = 0;
     inOrder_ = true;
 }
 
-uint32_t CDS_Map::HashOf(std::string_view s) {
+uint64_t CDS_Map::HashOf(std::string_view s) {
     uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
     size_t i = 0;
     for (; i + 8 <= s.size(); i += 8) {
@@ -258,85 +262,138 @@ uint32_t CDS_Map::HashOf(std::string_view s) {
     }
     uint64_t w = 0;
     std::memcpy(&w, s.data() + i, s.size() - i);
-    h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
-    h ^= h >> 29;
-    h *= 0xFF51AFD7ED558CCDull;
-    return static_cast<uint32_t>(h >> 32);
+    return Mix(h ^ w);
 }
 
-int64_t CDS_Map::IndexFind(std::string_view s, uint32_t hash) const {
-    const size_t mask = index_.size() - 1;
-    for (size_t i = hash & mask;; i = (i + 1) & mask) {
-        const uint64_t e = index_[i];
-        if (e == 0) return -1;
-        if (static_cast<uint32_t>(e >> 32) == hash && pool_[static_cast<uint32_t>(e) - 1].key.str.view() == s)
-            return static_cast<int64_t>(i);
+// Half used when made, and at least 64 places.
+size_t CDS_Map::CapacityFor(size_t entries) { return std::max<size_t>(64, entries * 2); }
+
+// Linear probing from the home the tag names; only indexed entries carry their hash in
+// the tag, so an entry is read only when it is almost surely the one.
+int64_t CDS_Map::IndexFind(const RString& s, uint32_t want) const {
+    const size_t n = tags_.size();
+    for (size_t i = Start(Home(want));; i = i + 1 == n ? 0 : i + 1) {
+        const uint32_t t = tags_[i];
+        if (t == want && pool_[i].key.str == s) return static_cast<int64_t>(i);
+        if (t == kEmpty) return -1;
     }
 }
 
-void CDS_Map::IndexAdd(uint32_t hash, uint32_t slot) const {
-    if ((indexed_ + 1) * 2 > index_.size()) {
-        std::vector<uint64_t> old = std::move(index_);
-        index_.assign(std::max<size_t>(64, old.size() * 2), 0);
-        indexed_ = 0;
-        for (uint64_t e : old)
-            if (e != 0) IndexAdd(static_cast<uint32_t>(e >> 32), static_cast<uint32_t>(e) - 1);
-    }
-    const size_t mask = index_.size() - 1;
-    size_t i = hash & mask;
-    while (index_[i] != 0) i = (i + 1) & mask;
-    index_[i] = uint64_t(hash) << 32 | (slot + 1);
-    ++indexed_;
+uint32_t CDS_Map::Claim(uint64_t home, uint32_t tag) const {
+    const size_t n = tags_.size();
+    size_t i = Start(home);
+    while (tags_[i] > kDeleted) i = i + 1 == n ? 0 : i + 1;
+    used_ += tags_[i] == kEmpty ? 1 : 0;
+    tags_[i] = tag;
+    return static_cast<uint32_t>(i);
 }
 
-// Linear probing without tombstones: later entries of the run move back into the gap.
-void CDS_Map::IndexRemoveAt(size_t i) const {
-    const size_t mask = index_.size() - 1;
-    size_t gap = i;
-    for (size_t j = (i + 1) & mask; index_[j] != 0; j = (j + 1) & mask) {
-        const size_t home = static_cast<uint32_t>(index_[j] >> 32) & mask;
-        // Move j into the gap unless its home lies cyclically in (gap, j].
-        if (((j - home) & mask) >= ((j - gap) & mask)) {
-            index_[gap] = index_[j];
-            gap = j;
+// The first entry of each run of equal strings, in map order, marked kIndexed by its old
+// position and every other entry kLive. The block tags settle most comparisons.
+void CDS_Map::MarkFirsts(std::vector<uint32_t>& marks) const {
+    const RBlock* before = nullptr;  // the block of the previous entry
+    uint32_t last = 0;               // and its offset
+    for (const auto& held : blocks_) {
+        const RBlock& block = *held;
+        for (uint32_t i = 0; i < block.count; ++i) {
+            bool first = i >= block.reals;
+            if (first && before) {
+                const bool lastString = before != &block || last >= block.reals;
+                if (before == &block) {
+                    const uint64_t t = block.tags[i];
+                    first = !lastString || t != block.tags[last] ||
+                            ((t & 0xFF) == 8 && !(KeyOf(block, last).str == KeyOf(block, i).str));
+                } else {
+                    const RValue& previous = KeyOf(*before, last);
+                    first = !previous.IsString() || !(previous.str == KeyOf(block, i).str);
+                }
+            }
+            marks[block.slots[i]] = first ? kIndexed : kLive;
+            before = &block;
+            last = i;
         }
     }
-    index_[gap] = 0;
-    --indexed_;
 }
 
-void CDS_Map::BuildIndex() const {
+// The old pool is walked in place order, so its entries and (as they were made in about
+// that order) their strings are read in sequence. The writes land at random: the places a
+// few entries ahead are fetched early, so that several misses are under way at once.
+void CDS_Map::Arrange(size_t capacity) const {
+    std::vector<uint32_t> marks = std::move(tags_);  // the tag of each old place
+    if (marks.empty()) {
+        marks.assign(pool_.size(), kEmpty);
+        if (capacity > 0) {
+            MarkFirsts(marks);
+            for (size_t i = 0; i < marks.size(); ++i)
+                if (marks[i] == kIndexed) marks[i] = IndexTag(HashOf(pool_[i].key.str.view()));
+        } else {
+            for (const auto& block : blocks_)
+                for (uint32_t i = 0; i < block->count; ++i) marks[block->slots[i]] = kLive;
+        }
+    }
+    std::vector<REntry> old = std::move(pool_);
+    pool_ = std::vector<REntry>(capacity > 0 ? capacity : static_cast<size_t>(count_));
+    freeSlots_.clear();
+    freeSlots_.shrink_to_fit();
+    tags_.assign(capacity, kEmpty);
+    tags_.shrink_to_fit();
+    used_ = 0;
+    const uint64_t spread = spread_;
+    spread_ += old.size();
+    auto home = [&](size_t i) { return (marks[i] & kIndexed) == kIndexed ? Home(marks[i]) : SpreadHome(spread + i); };
+    constexpr size_t kAhead = 16;
+    std::vector<uint32_t> moved(old.size());
+    uint32_t next = 0;
+    for (size_t i = 0; i < old.size(); ++i) {
+        if (capacity > 0 && i + kAhead < old.size() && marks[i + kAhead] > kDeleted) {
+            const size_t ahead = Start(home(i + kAhead));
+            __builtin_prefetch(&tags_[ahead], 1);
+            __builtin_prefetch(&pool_[ahead], 1);
+            __builtin_prefetch(&pool_[ahead].value, 1);  // an entry may span two lines
+        }
+        if (marks[i] <= kDeleted) continue;
+        const uint32_t to = capacity > 0 ? Claim(home(i), marks[i]) : next++;
+        ::new (&pool_[to]) REntry(std::move(old[i]));  // over an empty entry: written, never read
+        moved[i] = to;
+    }
     for (const auto& block : blocks_)
-        for (uint32_t i = 0; i < block->count; ++i) {
-            const uint32_t slot = block->slots[i];
-            const RValue& key = pool_[slot].key;
-            if (!key.IsString()) continue;
-            const uint32_t hash = HashOf(key.str.view());
-            if (index_.empty() || IndexFind(key.str.view(), hash) < 0) IndexAdd(hash, slot);
-        }
+        for (uint32_t i = 0; i < block->count; ++i) block->slots[i] = moved[block->slots[i]];
 }
 
 const RValue* CDS_Map::FindValue(const RValue& k, double precision) const {
     if (inOrder_ && k.IsString() && count_ >= 64) {
-        if (index_.empty()) BuildIndex();
-        if (index_.empty()) return nullptr;  // no string keys at all
-        const int64_t i = IndexFind(k.str.view(), HashOf(k.str.view()));
-        return i < 0 ? nullptr : &pool_[static_cast<uint32_t>(index_[static_cast<size_t>(i)]) - 1].value;
+        if (!Indexed()) {
+            if (!KeyAt(Last()).IsString()) return nullptr;  // strings come last: there are none
+            BuildIndex();
+        }
+        const int64_t i = IndexFind(k.str, IndexTag(HashOf(k.str.view())));
+        return i < 0 ? nullptr : &pool_[static_cast<size_t>(i)].value;
     }
     const RPlace at = Lower(k, precision);
     return at && KeyEquals(at, k, precision) ? &ValueAt(at) : nullptr;
 }
 
+// With the index, a string with no equal key yet is the first of its kind (equal keys go
+// after the ones there) and is placed on its hash's path; the map may still turn out of
+// order, which drops the index.
 uint32_t CDS_Map::NewSlot(const RValue& key, const RValue& value) {
-    if (!freeSlots_.empty()) {
-        const uint32_t slot = freeSlots_.back();
+    uint32_t slot;
+    if (Indexed()) {
+        if ((used_ + 1) * 4 > tags_.size() * 3) Arrange(CapacityFor(static_cast<size_t>(count_) + 1));
+        const uint32_t tag = key.IsString() ? IndexTag(HashOf(key.str.view())) : kLive;
+        slot = key.IsString() && IndexFind(key.str, tag) < 0 ? Claim(Home(tag), tag) : Claim(SpreadHome(++spread_), kLive);
+    } else if (!freeSlots_.empty()) {
+        slot = freeSlots_.back();
         freeSlots_.pop_back();
-        pool_[slot].key = key;
-        pool_[slot].value = value;
-        return slot;
+    } else {
+        pool_.push_back(REntry{key, value});
+        return static_cast<uint32_t>(pool_.size() - 1);
     }
-    pool_.push_back(REntry{key, value});
-    return static_cast<uint32_t>(pool_.size() - 1);
+    // A free place holds an empty entry, with nothing to release: building the new one over
+    // it writes the place without reading it first, which in a large table is a cache miss
+    // the processor need not wait for.
+    ::new (&pool_[slot]) REntry{key, value};
+    return slot;
 }
 
 uint64_t CDS_Map::KeyTag(const RValue& v, size_t skip) {
@@ -664,13 +721,7 @@ void CDS_Map::InsertAfter(RPlace at, const RValue& key, const RValue& value) {
         }
         CheckOrder(placed, realsBefore);
         if (inOrder_ && off == 0) SetFence(b);
-        // Equal keys go after the ones there, so a new string is indexed only when it is new.
-        if (!inOrder_) {
-            DropIndex();
-        } else if (!index_.empty() && key.IsString()) {
-            const uint32_t hash = HashOf(key.str.view());
-            if (IndexFind(key.str.view(), hash) < 0) IndexAdd(hash, slot);
-        }
+        if (!inOrder_ && Indexed()) DropIndex();
     }
     if (block.count > kBlockMax) {
         const uint32_t half = block.count / 2;
@@ -696,17 +747,28 @@ void CDS_Map::Erase(RPlace at) {
     const size_t b = static_cast<size_t>(at.block), off = static_cast<size_t>(at.offset);
     RBlock& block = *blocks_[b];
     const uint32_t slot = block.slots[off];
-    // An indexed first entry hands over to the next one when that has the same key.
-    if (!index_.empty() && pool_[slot].key.IsString()) {
-        const std::string_view text = pool_[slot].key.str.view();
-        const int64_t i = IndexFind(text, HashOf(text));
-        if (i >= 0 && static_cast<uint32_t>(index_[static_cast<size_t>(i)]) - 1 == slot) {
+    bool handedOver = false;
+    if (Indexed()) {
+        // An indexed first entry hands its place over to the next entry when that has the
+        // same key, which moves there.
+        if ((tags_[slot] & kIndexed) == kIndexed) {
             const RPlace next = Next(at);
-            if (next && KeyAt(next).IsString() && KeyAt(next).str.view() == text)
-                index_[static_cast<size_t>(i)] = (index_[static_cast<size_t>(i)] >> 32) << 32 | (SlotAt(next) + 1);
-            else
-                IndexRemoveAt(static_cast<size_t>(i));
+            if (next && KeyAt(next).IsString() && KeyAt(next).str == pool_[slot].key.str) {
+                const uint32_t from = SlotAt(next);
+                pool_[slot] = std::move(pool_[from]);
+                pool_[from] = REntry{};
+                tags_[from] = kDeleted;
+                blocks_[static_cast<size_t>(next.block)]->slots[next.offset] = slot;
+                handedOver = true;
+            }
         }
+        if (!handedOver) {
+            pool_[slot] = REntry{};
+            tags_[slot] = kDeleted;
+        }
+    } else {
+        pool_[slot] = REntry{};
+        freeSlots_.push_back(slot);
     }
     if (off < block.reals) --block.reals;
     const size_t tail = block.count - off - 1;
@@ -715,8 +777,6 @@ void CDS_Map::Erase(RPlace at) {
     --block.count;
     --count_;
     block.Resample();
-    pool_[slot] = REntry{};
-    freeSlots_.push_back(slot);
     Touched(b);
     if (block.count == 0) {
         blocks_.erase(blocks_.begin() + static_cast<ptrdiff_t>(b));

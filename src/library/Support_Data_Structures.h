@@ -124,13 +124,13 @@ public:
 };
 
 // Keys in ascending order with their values; equal keys may repeat. Logically one sorted
-// array searched by halving. Entries stay put in a pool while blocks of slot numbers and
-// order-preserving 8-byte key tags keep the order, so inserting in the middle moves a few
-// hundred bytes at a million entries. While the keys are in exact order (no pair put out
-// of order by the tolerance, no NaN or infinite key) the tolerant comparison splits them
-// into one run of smaller keys and one of the rest, so any search finds what the halving
-// finds: that case searches the blocks' first keys, then one block, by their tags, taken
-// after the prefix the keys share. Otherwise the halving runs as written.
+// array searched by halving. Entries lie in a pool, in no order, while blocks of slot
+// numbers and order-preserving 8-byte key tags keep the order, so inserting in the middle
+// moves a few hundred bytes at a million entries. While the keys are in exact order (no
+// pair put out of order by the tolerance, no NaN or infinite key) the tolerant comparison
+// splits them into one run of smaller keys and one of the rest, so any search finds what
+// the halving finds: that case searches the blocks' first keys, then one block, by their
+// tags, taken after the prefix the keys share. Otherwise the halving runs as written.
 class CDS_Map {
 public:
     // A place in the map: block and offset; block -1 for none.
@@ -220,28 +220,52 @@ private:
     void Touched(size_t block) const { startsValid_ = std::min(startsValid_, block + 1); }
     void SetFence(size_t block);
     void CheckOrder(RPlace at, uint32_t realsBefore);
-    // The hash index of string keys: each distinct string to the slot of its first entry.
-    // Built on the first lookup of a large ordered map, dropped when the order is lost.
-    static uint32_t HashOf(std::string_view s);
-    int64_t IndexFind(std::string_view s, uint32_t hash) const;  // position in index_, or -1
-    void IndexAdd(uint32_t hash, uint32_t slot) const;
-    void IndexRemoveAt(size_t i) const;
-    void BuildIndex() const;
-    void DropIndex() const {
-        index_.clear();
-        index_.shrink_to_fit();
-        indexed_ = 0;
+    // The string index. Built on the first string look-up of a large ordered map, it turns
+    // the pool into an open-addressing table (linear probing, at most three quarters
+    // used): the first entry of each distinct string sits on the probe path of the
+    // string's hash, every other entry (reals, later equal strings) on that of a counter.
+    // A tag per place, in an array beside the pool, says what the place holds, so a
+    // look-up reads the tag and the entry at once and touches no other entry as a rule.
+    // Dropped, with the pool packed again, when the order is lost.
+    static constexpr uint32_t kEmpty = 0, kDeleted = 1, kLive = 2, kIndexed = 3;  // kIndexed: both low bits
+    static uint64_t Mix(uint64_t h) {
+        h ^= h >> 33;
+        h *= 0xFF51AFD7ED558CCDull;
+        h ^= h >> 33;
+        h *= 0xC4CEB9FE1A85EC53ull;
+        return h ^ (h >> 33);
     }
+    static uint64_t HashOf(std::string_view s);
+    // The tag of an indexed entry: 30 high bits of the hash, marked live and indexed. Its
+    // home is taken from the tag, so a table grows without reading a key. Homes are 30-bit
+    // fractions of the table, which can have any size.
+    static uint32_t IndexTag(uint64_t hash) { return static_cast<uint32_t>(hash >> 32) | kIndexed; }
+    static uint64_t Home(uint32_t tag) { return tag >> 2; }
+    static uint64_t SpreadHome(uint64_t count) { return Mix(count) >> 34; }
+    size_t Start(uint64_t home) const { return static_cast<size_t>(home * tags_.size() >> 30); }
+    static size_t CapacityFor(size_t entries);
+    bool Indexed() const { return !tags_.empty(); }
+    int64_t IndexFind(const RString& s, uint32_t tag) const;  // position in the pool, or -1
+    uint32_t Claim(uint64_t home, uint32_t tag) const;          // the first free position from home
+    void MarkFirsts(std::vector<uint32_t>& marks) const;
+    // Moves every entry into a fresh pool, a table of `capacity` positions or a packed array
+    // for 0, and points the blocks at the new places.
+    void Arrange(size_t capacity) const;
+    void BuildIndex() const { Arrange(CapacityFor(static_cast<size_t>(count_))); }
+    void DropIndex() { Arrange(0); }
     bool TagsInOrder(const RBlock& block, size_t a, size_t b, bool aString, bool bString) const;
 
-    std::vector<REntry> pool_;
-    std::vector<uint32_t> freeSlots_;
+    // The entries, and the free ones below the end while the pool is packed; look-ups may
+    // rearrange them (the order of the map is in the blocks, which follow).
+    mutable std::vector<REntry> pool_;
+    mutable std::vector<uint32_t> freeSlots_;
+    mutable std::vector<uint32_t> tags_;           // with the index: kEmpty, kDeleted, kLive or an IndexTag each
+    mutable size_t used_ = 0;                      // positions not empty
+    mutable uint64_t spread_ = 0;                  // a counter: the homes of entries placed off their hash
     std::vector<std::unique_ptr<RBlock>> blocks_;  // none empty
     std::vector<uint64_t> fenceTags_;              // each block's first key: its tag after the fence prefix
     std::vector<uint8_t> fenceStrings_;            // and whether it is a string
     std::string fencePrefix_;                      // bytes every block's first key starts with
-    mutable std::vector<uint64_t> index_;          // hash << 32 | (slot + 1); 0 for empty
-    mutable size_t indexed_ = 0;
     mutable std::vector<int32_t> starts_;          // position of each block's first entry
     mutable size_t startsValid_ = 0;               // blocks below this have current starts
     int32_t count_ = 0;
