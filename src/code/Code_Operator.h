@@ -70,6 +70,20 @@ inline int64_t TruncatedQuotient(double q) {
     return 0;
 }
 
+// l mod r for a nonzero r: l less r times the truncated quotient. Two whole numbers under
+// 2^53 take the integer remainder, which is exactly what the real formula gives for them
+// (the quotient of such numbers is never rounded across a whole number) with a much
+// shorter chain of dependent instructions. A zero l keeps its sign through the formula.
+inline double RealModulo(double l, double r) {
+    constexpr double kWhole = 9007199254740992.0;  // 2^53
+    if (l > -kWhole && l < kWhole && r > -kWhole && r < kWhole) {
+        const int64_t a = static_cast<int64_t>(l), b = static_cast<int64_t>(r);
+        if (static_cast<double>(a) == l && static_cast<double>(b) == r && a != 0 && b != 0)
+            return static_cast<double>(a % b);
+    }
+    return l - static_cast<double>(TruncatedQuotient(l / r)) * r;
+}
+
 // Shifts of the 64-bit pattern; counts outside 0 to 63 give 0.
 inline double ShiftBits(double l, double r, bool left) {
     const uint64_t v = static_cast<uint64_t>(RoundToInt64(l));
@@ -95,7 +109,7 @@ inline double ShiftBits(double l, double r, bool left) {
             return true;
         case kTokMod:
             if (r == 0) return false;
-            out = l - static_cast<double>(TruncatedQuotient(l / r)) * r;
+            out = RealModulo(l, r);
             return true;
         case kTokAnd: out = IsTrue(l) && IsTrue(r); return true;
         case kTokOr: out = IsTrue(l) || IsTrue(r); return true;

@@ -552,6 +552,44 @@ TEST_F(DataStructures, MapSearchesMatchTheFlatArrayAtEverySize) {
     }
 }
 
+// The string table built over a map of many blocks, where runs of equal keys cross block
+// edges: the first entry of each run is the one found, after inserts into the searched map
+// and after the first of a run is erased.
+TEST_F(DataStructures, MapIndexBuiltOverManyBlocksFindsTheFirstOfEachRun) {
+    constexpr int kKeys = 300;
+    CDS_Map map;
+    std::vector<std::vector<double>> runs(kKeys);  // each key's values in map order
+    auto key = [](int k) { return RValue::Str("key" + std::to_string(k)); };
+    auto insert = [&](int k, double value) {
+        map.InsertAfter(map.Upper(key(k), kDefaultPrecision), key(k), value);
+        runs[k].push_back(value);
+    };
+    auto check = [&] {
+        for (int k = 0; k < kKeys; ++k) {
+            const RValue* found = map.FindValue(key(k), kDefaultPrecision);
+            if (runs[k].empty()) {
+                ASSERT_EQ(found, nullptr) << k;
+            } else {
+                ASSERT_NE(found, nullptr) << k;
+                ASSERT_TRUE(*found == RValue(runs[k].front())) << k;
+            }
+        }
+    };
+    std::mt19937 rng(11);
+    for (int i = 0; i < 6000; ++i) insert(int(rng() % kKeys), double(i));
+    ASSERT_TRUE(map.InOrder());
+    check();  // the first search builds the table
+    for (int i = 6000; i < 9000; ++i) insert(int(rng() % kKeys), double(i));
+    check();
+    for (int k = 0; k < kKeys; k += 3) {  // the second of each run takes over
+        if (runs[k].empty()) continue;
+        map.Erase(map.Lower(key(k), kDefaultPrecision));
+        runs[k].erase(runs[k].begin());
+    }
+    check();
+    EXPECT_EQ(map.FindValue(RValue::Str("key"), kDefaultPrecision), nullptr);
+}
+
 // ---- Priority queues ----
 
 TEST_F(DataStructures, PriorityQueueKeepsInsertionOrderAndTheFirstOfEqualPriorities) {

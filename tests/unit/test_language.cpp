@@ -3,6 +3,8 @@
 // compiling and running real code.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <ostream>
@@ -14,6 +16,7 @@
 #include "code/Code_Exec.h"
 #include "code/Code_Lexer.h"
 #include "code/Code_Main.h"
+#include "code/Code_Operator.h"
 #include "code/Constant_Main.h"
 #include "code/Instance_Class.h"
 #include "code/Variable_Main.h"
@@ -475,6 +478,35 @@ TEST_F(LanguageOperators, FoldedAndAtRunTime) {
         if (o.ok) o.value = Get("result");
         Check(o, c.expected, "run: " + runtime);
     }
+}
+
+// The integer short path of mod gives the bits of the real formula, down to the sign of a
+// zero, for whole numbers up to and past 2^53 and for fractions.
+TEST(LanguageRealModulo, WholeNumbersMatchTheRealFormula) {
+    const auto formula = [](double l, double r) { return l - static_cast<double>(TruncatedQuotient(l / r)) * r; };
+    const double big = 9007199254740992.0;  // 2^53
+    std::vector<double> values = {0.0,      -0.0,      1,        -1,       2,           3,        7,
+                                  -7,       1000,      -1000,    0.5,      -2.5,        1e300,    -1e300,
+                                  big - 1,  big,       big + 2,  1 - big,  -big,        big / 3,  9.5e18,
+                                  -9.5e18,  4294967296.0, 123456789012345.0, -98765432109.0};
+    uint64_t seed = 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < 2000; ++i) {  // whole numbers of every size, both signs
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        const int bits = static_cast<int>(seed >> 58);  // 0 to 63
+        const double v = static_cast<double>(static_cast<int64_t>(seed >> 11) >> (bits % 54));
+        values.push_back(i % 2 ? v : -v);
+    }
+    int checked = 0;
+    for (double l : values)
+        for (size_t k = 0; k < values.size(); k += 37) {
+            const double r = values[k];
+            if (r == 0) continue;
+            const double want = formula(l, r), got = RealModulo(l, r);
+            ASSERT_EQ(std::signbit(want), std::signbit(got)) << l << " mod " << r;
+            ASSERT_EQ(want, got) << l << " mod " << r;
+            ++checked;
+        }
+    EXPECT_GT(checked, 100000);
 }
 
 // ---- executor ---------------------------------------------------------------------------
