@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "code/Code_Error.h"
 #include "code/Code_Function.h"
@@ -71,7 +72,7 @@ thread_local CLocalsStack tLocalsStack;
 
 class CExecutor {
 public:
-    CExecutor(RLanguage& language, const CCode& code, CInstance* self, CInstance* other)
+    [[gnu::always_inline]] CExecutor(RLanguage& language, const CCode& code, CInstance* self, CInstance* other)
         : lang_(language), code_(code) {
         ctx_.self = self;
         ctx_.other = other;
@@ -86,7 +87,7 @@ public:
             slots_ = slots;
         }
     }
-    ~CExecutor() {
+    [[gnu::always_inline]] ~CExecutor() {
         if (const size_t n = code_.localIds.size()) {
             for (size_t i = 0; i < n; ++i) slots_[i].~RVariable();
             tLocalsStack.Give(localsMark_);
@@ -95,12 +96,9 @@ public:
     CExecutor(const CExecutor&) = delete;
     CExecutor& operator=(const CExecutor&) = delete;
 
-    int32_t RunProgram(RValue& result) {
-        const RToken& root = code_.root;
-        if (root.kind == kNodeEmptyProgram) return kStatusNormal;
-        if (root.kind != kNodeBlock) return Error(root.position, "This is not a program.");
-        return Run(*code_.body, result);
-    }
+    // The body is the root block or its only statement; an empty program's root runs as
+    // nothing.
+    int32_t RunProgram(RValue& result) { return Run(*code_.body, result); }
     int32_t EvalRoot(const RToken& root, RValue& result) { return Eval(root, result); }
 
 private:
@@ -282,7 +280,7 @@ private:
     }
 
     [[gnu::noinline]] int32_t Call(const RToken& n, RValue& dst) {
-        if (n.id >= kScriptFunctionBase && n.id < kExtensionFunctionBase) return CallScriptNode(n, dst);
+        if (n.id >= kScriptFunctionBase && n.id < kExtensionFunctionBase) return CallScriptH(*this, n, dst);
         // Built-in functions see all 16 slots, the ones not given holding the real 0. Made
         // one by one: clearing the whole block at once costs more for the usual few.
         alignas(RValue) unsigned char room[kMaxArguments * sizeof(RValue)];
@@ -322,26 +320,9 @@ private:
         return Eval(c, dst);
     }
 
-    // A script needs only the arguments given: the values live in uninitialised room
-    // and only as many are made as the call passes.
-    int32_t CallScriptNode(const RToken& n, RValue& dst) {
-        alignas(RValue) unsigned char room[kMaxArguments * sizeof(RValue)];
-        RValue* args = reinterpret_cast<RValue*>(room);
-        const int32_t count = n.Count();
-        int32_t made = 0, status = kStatusNormal;
-        for (; made < count; ++made) {
-            new (&args[made]) RValue();
-            if ((status = EvalArgument(n.children[made], args[made])) != kStatusNormal) {
-                ++made;
-                break;
-            }
-        }
-        if (status == kStatusNormal)
-            status = CallScript(lang_, n.id - kScriptFunctionBase, ctx_.self, ctx_.other, dst, args, count) ? kStatusNormal
-                                                                                                        : kStatusError;
-        for (int32_t i = 0; i < made; ++i) args[i].~RValue();
-        return status;
-    }
+    // A script called from code: defined below, with the argument frame and the start of
+    // code, all in one function.
+    int32_t CallScriptNode(const RToken& n, RValue& dst);
 
     // ---- statements ------------------------------------------------------------------
 
@@ -393,7 +374,8 @@ private:
             case kNodeSwitch: return Switch(n, result);
             case kNodeCase: return Error(n.position, "Case statement only allowed inside switch statement.");
             case kNodeDefault: return Error(n.position, "Default statement only allowed inside switch statement.");
-            case kNodeVar: return kStatusNormal;
+            case kNodeVar:
+            case kNodeEmptyProgram: return kStatusNormal;
             case kNodeGlobalVar:
                 for (const RToken& c : n.children) DeclareGlobal(lang_, c.id);
                 return kStatusNormal;
@@ -770,6 +752,15 @@ public:
         result = std::move(value);
         return kStatusNormal;
     }
+    // `x = e` with a call in `e`: its value goes to the result slot and is stored from there.
+    template <bool kLocalList>
+    static int32_t RunAssignCallH(CExecutor& ex, const RToken& n, RValue& result) {
+        const RToken& var = n.children[0];
+        const RToken& expr = n.children[1];
+        if (int32_t s = expr.eval(ex, expr, result)) return s;
+        ex.SlotOwn<kLocalList>(var) = result;  // found after: a call may add variables
+        return kStatusNormal;
+    }
     static int32_t RunForH(CExecutor& ex, const RToken& n, RValue& r) { return ex.RunFor(n, r); }
     template <int32_t CMP, int32_t R>
     static int32_t RunCountedForH(CExecutor& ex, const RToken& n, RValue& r) { return ex.RunCountedFor<CMP, R>(n, r); }
@@ -1107,6 +1098,7 @@ bool IsAppendToSelf(int32_t op, const RToken& var, const RToken& expr) {
 }
 
 TEvalHandler DirectAssignHandler(int32_t op, const RToken& var, const RToken& expr) {
+    if (op == kTokAssign && !expr.pure) return var.designator == kLocal ? X::RunAssignCallH<true> : X::RunAssignCallH<false>;
     if (IsAppendToSelf(op, var, expr))
         return var.designator == kLocal ? X::RunAssignDirectH<true, true> : X::RunAssignDirectH<false, true>;
     return var.designator == kLocal ? DirectAssignHandler<true>(op, expr) : DirectAssignHandler<false>(op, expr);
@@ -1134,13 +1126,22 @@ TEvalHandler ForHandler(const RToken& cond) {
     }
 }
 
+// A var statement does nothing when it runs (its locals got their slots from the nodes
+// that name them): a block leaves it out.
+void DropDeclarations(RToken& n) {
+    if (n.kind != kNodeBlock) return;
+    std::erase_if(n.children, [](const RToken& c) { return c.kind == kNodeVar; });
+}
+
 // A block of one statement runs as that statement (a case or default label stays in its
 // block, where it is an error, rather than joining a switch).
 void UnwrapBlock(RToken& n) {
+    DropDeclarations(n);
     while (n.kind == kNodeBlock && n.Count() == 1 && n.children[0].kind != kNodeCase &&
            n.children[0].kind != kNodeDefault) {
         RToken inner = std::move(n.children[0]);
         n = std::move(inner);
+        DropDeclarations(n);
     }
 }
 
@@ -1159,6 +1160,7 @@ void NumberLocals(RToken& n, std::vector<int32_t>& ids) {
 }
 
 void PrepareForExecution(const RLanguage& language, RToken& n) {
+    DropDeclarations(n);  // the root's own; each child's below
     for (RToken& c : n.children) {
         UnwrapBlock(c);
         PrepareForExecution(language, c);
@@ -1280,7 +1282,86 @@ bool StackExhausted(const RLanguage& language) {
     return status != kStatusError;
 }
 
+// Exchanges two values without touching reference counts.
+[[gnu::always_inline]] inline void Exchange(RValue& a, RValue& b) {
+    std::swap(a.kind, b.kind);
+    std::swap(a.real, b.real);
+    RString t(std::move(a.str));
+    a.str = std::move(b.str);
+    b.str = std::move(t);
+}
+
+[[gnu::noinline, gnu::cold]] void ScriptFailed(RLanguage& language, int32_t index, RValue& result) {
+    result.SetString(RString("ERROR"));  // as Evaluate
+    language.recordedMessage = "In script " + (*language.resourceNames)[kScripts][index] + ":\r" + language.recordedMessage;
+}
+
+// The arguments of a script called from code, evaluated into room of the caller's frame
+// and then exchanged with the arguments in use, so the caller's are kept without a copy:
+// after the exchange `held` holds them (the arguments in use past the ones given are moved
+// there and become the real 0). Going, it puts them back and sets any argument the called
+// code wrote past them to 0 again.
+struct RHeldArguments {
+    RLanguage& language;
+    int32_t made = 0;      // values made in `held`
+    int32_t inUse = 0;     // the caller's arguments in use, once exchanged
+    bool exchanged = false;
+    alignas(RValue) unsigned char room[kMaxArguments * sizeof(RValue)];
+    RValue* held() { return reinterpret_cast<RValue*>(room); }
+    explicit RHeldArguments(RLanguage& g) : language(g) {}
+    void Exchange(int32_t count) {
+        RValue* args = language.arguments.data();
+        RValue* h = held();
+        inUse = language.argumentsInUse;
+        for (int32_t i = 0; i < count; ++i) ::Exchange(h[i], args[i]);
+        for (; made < inUse; ++made) {
+            new (&h[made]) RValue(std::move(args[made]));
+            args[made].SetReal(0);
+        }
+        language.argumentsInUse = made;
+        exchanged = true;
+    }
+    ~RHeldArguments() {
+        RValue* h = held();
+        if (exchanged) {
+            RValue* args = language.arguments.data();
+            for (int32_t i = 0; i < made; ++i) args[i] = std::move(h[i]);
+            for (int32_t i = made; i < language.argumentsInUse; ++i) args[i].SetReal(0);
+            language.argumentsInUse = inUse;
+        }
+        for (int32_t i = 0; i < made; ++i) h[i].~RValue();
+    }
+};
+
 }  // namespace
+
+[[gnu::always_inline]] inline int32_t CExecutor::CallScriptNode(const RToken& n, RValue& dst) {
+    RLanguage& language = lang_;
+    const std::vector<CScript>& scripts = *language.scripts;
+    const int32_t index = n.id - kScriptFunctionBase;
+    const CScript* script = scripts.data() + index;
+    if (index < 0 || script >= scripts.data() + scripts.size() || !script->code) return kStatusError;
+    RHeldArguments frame(language);
+    RValue* held = frame.held();
+    const int32_t count = n.Count();
+    for (int32_t i = 0; i < count; ++i) {
+        new (&held[i]) RValue();
+        if (int32_t s = EvalArgument(n.children[i], held[i])) {
+            frame.made = i + 1;
+            return s;
+        }
+    }
+    frame.made = count;
+    frame.Exchange(count);
+    dst.SetReal(0);
+    if (language.interrupt.load(std::memory_order_relaxed) != 0 && ServiceInterrupt(language)) {
+        ScriptFailed(language, index, dst);
+        return kStatusError;
+    }
+    if (ExecuteInline(language, ctx_.self, ctx_.other, *script->code, dst)) return kStatusNormal;
+    ScriptFailed(language, index, dst);
+    return kStatusError;
+}
 
 bool Execute(RLanguage& language, CInstance* self, CInstance* other, const CCode& code, RValue& result) {
     return ExecuteInline(language, self, other, code, result);
@@ -1307,11 +1388,6 @@ namespace {
     result.SetReal(0);
     if (language.interrupt.load(std::memory_order_relaxed) != 0 && ServiceInterrupt(language)) return false;
     return ExecuteInline(language, self, other, code, result);
-}
-
-[[gnu::noinline, gnu::cold]] void ScriptFailed(RLanguage& language, int32_t index, RValue& result) {
-    result.SetString(RString("ERROR"));  // as Evaluate
-    language.recordedMessage = "In script " + (*language.resourceNames)[kScripts][index] + ":\r" + language.recordedMessage;
 }
 
 }  // namespace

@@ -758,6 +758,10 @@ TEST_F(LanguageScripts, CallsResultsAndArguments) {
         {"loc", "var t; t = argument0; return t"},
         {"args", "return argument0 * 100 + argument1 * 10 + argument15"},
         {"nothing", ""},
+        // Arguments written past the ones given, and the caller's arguments kept around a call.
+        {"wr", "argument3 = \"w\"; argument0 = \"z\"; return argument1 + argument3;"},
+        {"outer", "var a; a = wr(argument1, \"b\"); return argument0 + argument1 + argument2 + string(argument3) + a;"},
+        {"bad", "return argument0 + undefined_v;"},
     });
     const struct {
         const char* code;
@@ -771,6 +775,7 @@ TEST_F(LanguageScripts, CallsResultsAndArguments) {
         {"r = args(4)", RValue(400.0)},
         {"r = nothing()", RValue(0.0)},
         {"t = 9; r = loc(4)", RValue(4.0)},
+        {"r = outer(\"p\", \"q\", \"r\") + string(argument3) + string(argument0)", RValue::Str("pqr0bw00")},
     };
     for (const auto& c : cases) {
         const ROutcome o = Run(c.code);
@@ -781,6 +786,12 @@ TEST_F(LanguageScripts, CallsResultsAndArguments) {
     EXPECT_EQ(Get("t"), RValue(9.0));
     EXPECT_EQ(*self.variables.Find(VariableId(game.language, "t"), 0), RValue(9.0));
     EXPECT_EQ(Get("px"), RValue(5.0));  // set5 ran for self; ret2 stopped at its return
+    // A call that fails, in an argument or in the script, leaves no argument behind.
+    for (const char* code : {"r = outer(bad(\"s\", 2), 1)", "r = args(\"s\", bad(\"s\", 1, 2, 3))"}) {
+        EXPECT_FALSE(Run(code).ok) << code;
+        EXPECT_EQ(game.language.argumentsInUse, 0) << code;
+        for (const RValue& a : game.language.arguments) EXPECT_EQ(a, RValue(0.0)) << code;
+    }
 }
 
 // Locals live in slots numbered when the code is compiled: each call has its own, unset
