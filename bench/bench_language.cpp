@@ -128,6 +128,8 @@ int main(int argc, char** argv) {
         }
         lua_State* L = luaL_newstate();
         luaL_openlibs(L);
+        // Both sides must compute the same number: a fast wrong answer is no result.
+        double oursValue = 0, luaValue = 0;
         auto runOurs = [&] {
             return CpuMs([&] {
                 RValue result;
@@ -135,6 +137,7 @@ int main(int argc, char** argv) {
                     std::fprintf(stderr, "%s: %s\n", p.name, game.language.recordedMessage.c_str());
                     failed = true;
                 }
+                oursValue = result.IsReal() ? result.real : -1;
             });
         };
         auto runLua = [&] {
@@ -143,6 +146,7 @@ int main(int argc, char** argv) {
                     std::fprintf(stderr, "%s: %s\n", p.name, lua_tostring(L, -1));
                     failed = true;
                 }
+                luaValue = lua_gettop(L) > 0 ? lua_tonumber(L, -1) : 0;
                 lua_settop(L, 0);
                 lua_gc(L, LUA_GCCOLLECT, 0);
             });
@@ -155,6 +159,10 @@ int main(int argc, char** argv) {
             ours.push_back(o);
             lua.push_back(l);
             ratios.push_back(o / l);
+            if (oursValue != luaValue) {
+                std::fprintf(stderr, "%s: %.17g here, %.17g in Lua\n", p.name, oursValue, luaValue);
+                failed = true;
+            }
         }
         lua_close(L);
         if (failed) break;

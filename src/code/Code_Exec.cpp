@@ -1,6 +1,7 @@
 #include "code/Code_Exec.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -69,6 +70,40 @@ private:
     uint32_t block_ = 0, used_ = 0, size_ = 0;
 };
 thread_local CLocalsStack tLocalsStack;
+
+// The 16 argument slots of built-in calls in progress, a block a call, kept from call to
+// call. A block not in use holds the real 0 in every slot, which is what a function sees
+// past the arguments given: a call fills the ones it gives and sets them back to 0 after.
+// Functions read their arguments and never write them, which debug builds check.
+class CBuiltinArgumentStack {
+public:
+    RValue* Take() {
+        if (depth_ == blocks_.size()) [[unlikely]]
+            blocks_.push_back(std::make_unique<RValue[]>(kMaxArguments));
+        return blocks_[depth_++].get();
+    }
+    void Give() { --depth_; }
+
+private:
+    std::vector<std::unique_ptr<RValue[]>> blocks_;
+    size_t depth_ = 0;
+};
+thread_local CBuiltinArgumentStack tBuiltinArguments;
+
+struct RBuiltinArguments {
+    RValue* args = tBuiltinArguments.Take();
+    int32_t given = 0;  // the slots to set back to 0
+    RBuiltinArguments() = default;
+    RBuiltinArguments(const RBuiltinArguments&) = delete;
+    RBuiltinArguments& operator=(const RBuiltinArguments&) = delete;
+    ~RBuiltinArguments() {
+        for (int32_t i = 0; i < given; ++i) args[i].SetReal(0);
+#ifndef NDEBUG
+        for (int32_t i = given; i < kMaxArguments; ++i) assert(args[i].IsReal() && args[i].real == 0 && args[i].str.size() == 0);
+#endif
+        tBuiltinArguments.Give();
+    }
+};
 
 class CExecutor {
 public:
@@ -281,19 +316,10 @@ private:
 
     [[gnu::noinline]] int32_t Call(const RToken& n, RValue& dst) {
         if (n.id >= kScriptFunctionBase && n.id < kExtensionFunctionBase) return CallScriptH(*this, n, dst);
-        // Built-in functions see all 16 slots, the ones not given holding the real 0. Made
-        // one by one: clearing the whole block at once costs more for the usual few.
-        alignas(RValue) unsigned char room[kMaxArguments * sizeof(RValue)];
-        RValue* args = reinterpret_cast<RValue*>(room);
-#pragma GCC unroll 16
-        for (int32_t i = 0; i < kMaxArguments; ++i) new (&args[i]) RValue();
-        struct RDestroy {
-            RValue* a;
-            ~RDestroy() {
-                for (int32_t i = 0; i < kMaxArguments; ++i) a[i].~RValue();
-            }
-        } destroy{args};
+        RBuiltinArguments frame;
+        RValue* args = frame.args;
         const int32_t count = n.Count();
+        frame.given = count;
         for (int32_t i = 0; i < count; ++i)
             if (int32_t s = EvalArgument(n.children[i], args[i])) return s;
         RValue result;
@@ -713,6 +739,13 @@ public:
             if (!expr.pure) {  // a call: its value is taken once, whatever it is
                 RValue value;
                 if (int32_t s = expr.eval(ex, expr, value)) return s;
+                const RValue* cur = ex.FindOwn<kLocalList>(var);  // found after: a call may add variables
+                double out;
+                if (value.IsReal() && cur && cur->IsReal() && RealBinary(OP, cur->real, value.real, out)) {
+                    const_cast<RValue*>(cur)->real = out;
+                    result.SetReal(out);
+                    return kStatusNormal;
+                }
                 return ex.AssignValue(n, RRef{var.designator, 0}, value, result);
             }
         }
@@ -866,7 +899,7 @@ public:
     }
     static double RealElementH(CExecutor& ex, const RToken& n) { return ex.ElementReal(n); }
     static double RealUnaryH(CExecutor& ex, const RToken& n) {
-        const double a = n.children[0].real(ex, n.children[0]);
+        const double a = ex.RealValue(n.children[0]);
         if (NotReal(a)) return kNotReal;
         switch (n.id) {
             case kTokNot: return IsTrue(a) ? 0 : 1;
