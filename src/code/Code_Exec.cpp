@@ -124,7 +124,10 @@ public:
     }
     [[gnu::always_inline]] ~CExecutor() {
         if (const size_t n = code_.localIds.size()) {
-            for (size_t i = 0; i < n; ++i) slots_[i].~RVariable();
+            // Only a string or an array has anything to free: a real carries no string.
+            for (size_t i = 0; i < n; ++i)
+                if (slots_[i].value.kind == kValueString || slots_[i].rows.data()) [[unlikely]]
+                    slots_[i].~RVariable();
             tLocalsStack.Give(localsMark_);
         }
     }
