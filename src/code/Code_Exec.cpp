@@ -429,7 +429,7 @@ private:
         bool t = false;
         if (int32_t s = Condition(n.children[0], t, "Expression expected")) return s;
         if (t) return Run(n.children[1], result);
-        return n.Count() > 2 ? Run(n.children[2], result) : kStatusNormal;
+        return n.children.size() > 2 ? Run(n.children[2], result) : kStatusNormal;
     }
 
     [[gnu::noinline]] int32_t RunWhile(const RToken& n, RValue& result) {
@@ -956,7 +956,7 @@ private:
     [[gnu::always_inline]] bool RealIndices(const RToken& n, int32_t& row, int32_t& col) {
         const int32_t i = RealIndex(n.children[1]);
         if (i < 0) return false;
-        if (n.Count() == 2) {
+        if (n.children.size() == 2) {  // compared in bytes: no division by the node size
             row = 0;
             col = i;
             return true;
