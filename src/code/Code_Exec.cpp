@@ -804,6 +804,29 @@ public:
         return ex.Eval(n.children[0], r) ? kStatusError : kStatusExit;
     }
     static int32_t RunIfH(CExecutor& ex, const RToken& n, RValue& r) { return ex.RunIf(n, r); }
+    // `if (a CMP b)` with pure operands: both read here as reals, the general way when one
+    // is not a real.
+    template <int32_t CMP, int32_t L, int32_t R>
+    static int32_t RunIfCompareH(CExecutor& ex, const RToken& n, RValue& result) {
+        const RToken& cond = n.children[0];
+        const double a = ex.Operand<L>(cond.children[0]);
+        const double b = ex.Operand<R>(cond.children[1]);
+        bool t;
+        if (!NotReal(a) && !NotReal(b)) t = CompareReals(CMP, a, b);
+        else if (int32_t s = ex.ConditionGeneral(cond, t, "Expression expected")) return s;
+        if (t) return ex.Run(n.children[1], result);
+        return n.children.size() > 2 ? ex.Run(n.children[2], result) : kStatusNormal;
+    }
+    // `return e` with a pure `e`: as a real when it is one.
+    static int32_t RunReturnRealH(CExecutor& ex, const RToken& n, RValue& r) {
+        const RToken& e = n.children[0];
+        const double v = e.real(ex, e);
+        if (!NotReal(v)) {
+            r.SetReal(v);
+            return kStatusExit;
+        }
+        return ex.EvalGeneric(e, r) ? kStatusError : kStatusExit;
+    }
     static int32_t RunWhileH(CExecutor& ex, const RToken& n, RValue& r) { return ex.RunWhile(n, r); }
     static int32_t RunRepeatH(CExecutor& ex, const RToken& n, RValue& r) { return ex.RunRepeat(n, r); }
     static int32_t RunCallH(CExecutor& ex, const RToken& n, RValue& r) { return ex.Call(n, r); }
@@ -1140,6 +1163,39 @@ TEvalHandler DirectAssignHandler(int32_t op, const RToken& var, const RToken& ex
     return var.designator == kLocal ? DirectAssignHandler<true>(op, expr) : DirectAssignHandler<false>(op, expr);
 }
 
+template <int32_t L, int32_t R>
+TEvalHandler IfCompareHandler(int32_t op) {
+    switch (op) {
+        case kTokLess: return X::RunIfCompareH<kTokLess, L, R>;
+        case kTokLessEqual: return X::RunIfCompareH<kTokLessEqual, L, R>;
+        case kTokGreater: return X::RunIfCompareH<kTokGreater, L, R>;
+        case kTokGreaterEqual: return X::RunIfCompareH<kTokGreaterEqual, L, R>;
+        case kTokEqual: return X::RunIfCompareH<kTokEqual, L, R>;
+        case kTokAssign: return X::RunIfCompareH<kTokAssign, L, R>;
+        case kTokNotEqual: return X::RunIfCompareH<kTokNotEqual, L, R>;
+        default: return X::RunIfH;
+    }
+}
+
+template <int32_t L>
+TEvalHandler IfCompareHandler(int32_t op, const RToken& right) {
+    switch (OperandKind(right)) {
+        case kOperandConst: return IfCompareHandler<L, kOperandConst>(op);
+        case kOperandLocal: return IfCompareHandler<L, kOperandLocal>(op);
+        default: return IfCompareHandler<L, kOperandNode>(op);
+    }
+}
+
+// An if whose condition compares two pure operands reads them itself.
+TEvalHandler IfHandler(const RToken& cond) {
+    if (cond.kind != kNodeBinary || !IsComparison(cond.id) || !cond.pure) return X::RunIfH;
+    switch (OperandKind(cond.children[0])) {
+        case kOperandLocal: return IfCompareHandler<kOperandLocal>(cond.id, cond.children[1]);
+        case kOperandConst: return X::RunIfH;  // a constant on the left is rare
+        default: return IfCompareHandler<kOperandNode>(cond.id, cond.children[1]);
+    }
+}
+
 template <int32_t R>
 TEvalHandler CountedForHandler(int32_t op) {
     switch (op) {
@@ -1233,8 +1289,12 @@ void PrepareForExecution(const RLanguage& language, RToken& n) {
             break;
         }
         case kNodeFor: n.run = ForHandler(n.children[1]); break;
-        case kNodeReturn: n.run = X::RunReturnH; break;
-        case kNodeIf: n.run = X::RunIfH; break;
+        case kNodeReturn: {
+            const RToken& e = n.children[0];
+            n.run = e.pure && (e.kind == kNodeBinary || e.kind == kNodeUnary) ? X::RunReturnRealH : X::RunReturnH;
+            break;
+        }
+        case kNodeIf: n.run = IfHandler(n.children[0]); break;
         case kNodeWhile: n.run = X::RunWhileH; break;
         case kNodeRepeat: n.run = X::RunRepeatH; break;
         case kNodeCall:
