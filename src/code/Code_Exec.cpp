@@ -478,31 +478,43 @@ private:
     int32_t RunCountedFor(const RToken& n, RValue& result) {
         RValue own;  // init and step keep their values out of the result slot
         if (int32_t s = Run(n.children[0], own)) return s;
-        const RToken& cond = n.children[1];
         const RToken& step = n.children[2];
-        const RToken& body = n.children[3];
-        const RToken& var = cond.children[0];
-        const RToken& bound = cond.children[1];
         const RToken& stepVar = step.children[0];
+        const RToken& var = n.children[1].children[0];
         // The step in place: v += c or v -= c (the same as v + -c) on the same local.
         const bool stepInPlace = (step.id == kTokAddAssign || step.id == kTokSubAssign) && IsLocalVariable(stepVar) &&
                                  stepVar.id == var.id && step.children[1].kind == kNodeConstant &&
                                  step.children[1].value.IsReal();
-        const double delta = !stepInPlace ? 0 : step.id == kTokAddAssign ? step.children[1].value.real
-                                                                          : -step.children[1].value.real;
+        if (!stepInPlace) return CountedLoop<CMP, R, false>(n, result, own, 0);
+        const double delta = step.id == kTokAddAssign ? step.children[1].value.real : -step.children[1].value.real;
+        return CountedLoop<CMP, R, true>(n, result, own, delta);
+    }
+    template <int32_t CMP, int32_t R, bool kStepInPlace>
+    int32_t CountedLoop(const RToken& n, RValue& result, RValue& own, double delta) {
+        const RToken& cond = n.children[1];
+        const RToken& step = n.children[2];
+        const RToken& body = n.children[3];
+        const RToken& bound = cond.children[1];
+        // A constant bound is tested once.
         const double constBound = R == kOperandConst ? bound.value.real : 0;
+        const bool constReal = R == kOperandConst && !NotReal(constBound);
         int32_t out;
         // The local's slot stays where it is while the loop runs: slots never move.
-        RValue& v = ctx_.locals.Slot(var.slot);
+        RValue& v = ctx_.locals.Slot(cond.children[0].slot);
         while (true) {
             if (Interrupted()) return kStatusError;
-            const double b = R == kOperandConst ? constBound : Operand<R>(bound);
             bool t;
-            if (v.kind == kValueReal && !NotReal(b)) t = CompareReals(CMP, v.real, b);
-            else if (int32_t s = ConditionGeneral(cond, t, "Expression expected")) return s;
+            if constexpr (R == kOperandConst) {
+                if (v.kind == kValueReal && constReal) t = CompareReals(CMP, v.real, constBound);
+                else if (int32_t s = ConditionGeneral(cond, t, "Expression expected")) return s;
+            } else {
+                const double b = Operand<R>(bound);
+                if (v.kind == kValueReal && !NotReal(b)) t = CompareReals(CMP, v.real, b);
+                else if (int32_t s = ConditionGeneral(cond, t, "Expression expected")) return s;
+            }
             if (!t) return kStatusNormal;
             if (LeavesLoop(Run(body, result), out)) return out;
-            if (stepInPlace && v.kind == kValueReal) v.real += delta;
+            if (kStepInPlace && v.kind == kValueReal) v.real += delta;
             else if (int32_t st = Run(step, own)) return st;
         }
     }
