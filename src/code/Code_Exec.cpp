@@ -809,6 +809,18 @@ public:
         ex.SlotOwn<kLocalList>(var) = result;  // found after: a call may add variables
         return kStatusNormal;
     }
+    // `x = a OP b` with pure operands: the operator's real handler inlined here, the
+    // general way (evaluating again, which a pure expression allows) when it gives no real.
+    template <bool kLocalList, int32_t OP, int32_t L, int32_t R>
+    static int32_t RunAssignBinaryH(CExecutor& ex, const RToken& n, RValue& result) {
+        const double b = RealBinaryH<OP, L, R>(ex, n.children[1]);
+        if (!NotReal(b)) [[likely]] {
+            ex.SlotOwn<kLocalList>(n.children[0]).SetReal(b);
+            result.SetReal(b);
+            return kStatusNormal;
+        }
+        return RunAssignDirectH<kLocalList>(ex, n, result);
+    }
     static int32_t RunForH(CExecutor& ex, const RToken& n, RValue& r) { return ex.RunFor(n, r); }
     template <int32_t CMP, int32_t R>
     static int32_t RunCountedForH(CExecutor& ex, const RToken& n, RValue& r) { return ex.RunCountedFor<CMP, R>(n, r); }
@@ -950,7 +962,7 @@ public:
     // Pure operands may be read in any order: a node operand goes first, so that the
     // other one is not kept across its call.
     template <int32_t OP, int32_t L, int32_t R>
-    static double RealBinaryH(CExecutor& ex, const RToken& n) {
+    [[gnu::always_inline]] static double RealBinaryH(CExecutor& ex, const RToken& n) {
         double a, b;
         if constexpr (L != kOperandNode && R == kOperandNode) {
             b = ex.Operand<R>(n.children[1]);
@@ -1168,8 +1180,44 @@ bool IsAppendToSelf(int32_t op, const RToken& var, const RToken& expr) {
     return left.kind == kNodeFixedVariable && left.id == var.id && left.designator == var.designator;
 }
 
+template <bool kLocalList, int32_t OP, int32_t L>
+TEvalHandler AssignBinaryHandler(const RToken& right) {
+    switch (OperandKind(right)) {
+        case kOperandConst: return X::RunAssignBinaryH<kLocalList, OP, L, kOperandConst>;
+        case kOperandLocal: return X::RunAssignBinaryH<kLocalList, OP, L, kOperandLocal>;
+        default: return X::RunAssignBinaryH<kLocalList, OP, L, kOperandNode>;
+    }
+}
+
+template <bool kLocalList, int32_t OP>
+TEvalHandler AssignBinaryHandler(const RToken& expr) {
+    switch (OperandKind(expr.children[0])) {
+        case kOperandConst: return AssignBinaryHandler<kLocalList, OP, kOperandConst>(expr.children[1]);
+        case kOperandLocal: return AssignBinaryHandler<kLocalList, OP, kOperandLocal>(expr.children[1]);
+        default: return AssignBinaryHandler<kLocalList, OP, kOperandNode>(expr.children[1]);
+    }
+}
+
+// `x = a OP b` for the arithmetic operators, with pure operands; nullptr for others.
+template <bool kLocalList>
+TEvalHandler AssignBinaryHandler(const RToken& expr) {
+    if (expr.kind != kNodeBinary || !expr.pure) return nullptr;
+    switch (expr.id) {
+        case kTokPlus: return AssignBinaryHandler<kLocalList, kTokPlus>(expr);
+        case kTokMinus: return AssignBinaryHandler<kLocalList, kTokMinus>(expr);
+        case kTokTimes: return AssignBinaryHandler<kLocalList, kTokTimes>(expr);
+        case kTokDivide: return AssignBinaryHandler<kLocalList, kTokDivide>(expr);
+        case kTokDiv: return AssignBinaryHandler<kLocalList, kTokDiv>(expr);
+        case kTokMod: return AssignBinaryHandler<kLocalList, kTokMod>(expr);
+        default: return nullptr;
+    }
+}
+
 TEvalHandler DirectAssignHandler(int32_t op, const RToken& var, const RToken& expr) {
     if (op == kTokAssign && !expr.pure) return var.designator == kLocal ? X::RunAssignCallH<true> : X::RunAssignCallH<false>;
+    if (op == kTokAssign && !IsAppendToSelf(op, var, expr))
+        if (TEvalHandler h = var.designator == kLocal ? AssignBinaryHandler<true>(expr) : AssignBinaryHandler<false>(expr))
+            return h;
     if (IsAppendToSelf(op, var, expr))
         return var.designator == kLocal ? X::RunAssignDirectH<true, true> : X::RunAssignDirectH<false, true>;
     return var.designator == kLocal ? DirectAssignHandler<true>(op, expr) : DirectAssignHandler<false>(op, expr);
