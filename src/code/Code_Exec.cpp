@@ -821,6 +821,16 @@ public:
         }
         return RunAssignDirectH<kLocalList>(ex, n, result);
     }
+    // `return a OP b` with pure operands, the same way.
+    template <int32_t OP, int32_t L, int32_t R>
+    static int32_t RunReturnBinaryH(CExecutor& ex, const RToken& n, RValue& r) {
+        const double v = RealBinaryH<OP, L, R>(ex, n.children[0]);
+        if (!NotReal(v)) [[likely]] {
+            r.SetReal(v);
+            return kStatusExit;
+        }
+        return ex.EvalGeneric(n.children[0], r) ? kStatusError : kStatusExit;
+    }
     static int32_t RunForH(CExecutor& ex, const RToken& n, RValue& r) { return ex.RunFor(n, r); }
     template <int32_t CMP, int32_t R>
     static int32_t RunCountedForH(CExecutor& ex, const RToken& n, RValue& r) { return ex.RunCountedFor<CMP, R>(n, r); }
@@ -1180,35 +1190,47 @@ bool IsAppendToSelf(int32_t op, const RToken& var, const RToken& expr) {
     return left.kind == kNodeFixedVariable && left.id == var.id && left.designator == var.designator;
 }
 
-template <bool kLocalList, int32_t OP, int32_t L>
-TEvalHandler AssignBinaryHandler(const RToken& right) {
-    switch (OperandKind(right)) {
-        case kOperandConst: return X::RunAssignBinaryH<kLocalList, OP, L, kOperandConst>;
-        case kOperandLocal: return X::RunAssignBinaryH<kLocalList, OP, L, kOperandLocal>;
-        default: return X::RunAssignBinaryH<kLocalList, OP, L, kOperandNode>;
-    }
-}
-
-template <bool kLocalList, int32_t OP>
-TEvalHandler AssignBinaryHandler(const RToken& expr) {
-    switch (OperandKind(expr.children[0])) {
-        case kOperandConst: return AssignBinaryHandler<kLocalList, OP, kOperandConst>(expr.children[1]);
-        case kOperandLocal: return AssignBinaryHandler<kLocalList, OP, kOperandLocal>(expr.children[1]);
-        default: return AssignBinaryHandler<kLocalList, OP, kOperandNode>(expr.children[1]);
-    }
-}
-
-// `x = a OP b` for the arithmetic operators, with pure operands; nullptr for others.
+// Handlers of a statement over `a OP b`, by operator and operand shapes.
 template <bool kLocalList>
-TEvalHandler AssignBinaryHandler(const RToken& expr) {
+struct RAssignBinary {
+    template <int32_t OP, int32_t L, int32_t R>
+    static constexpr TEvalHandler run = X::RunAssignBinaryH<kLocalList, OP, L, R>;
+};
+struct RReturnBinary {
+    template <int32_t OP, int32_t L, int32_t R>
+    static constexpr TEvalHandler run = X::RunReturnBinaryH<OP, L, R>;
+};
+
+template <class H, int32_t OP, int32_t L>
+TEvalHandler BinaryStatementHandler(const RToken& right) {
+    switch (OperandKind(right)) {
+        case kOperandConst: return H::template run<OP, L, kOperandConst>;
+        case kOperandLocal: return H::template run<OP, L, kOperandLocal>;
+        default: return H::template run<OP, L, kOperandNode>;
+    }
+}
+
+template <class H, int32_t OP>
+TEvalHandler BinaryStatementHandler(const RToken& expr) {
+    switch (OperandKind(expr.children[0])) {
+        case kOperandConst: return BinaryStatementHandler<H, OP, kOperandConst>(expr.children[1]);
+        case kOperandLocal: return BinaryStatementHandler<H, OP, kOperandLocal>(expr.children[1]);
+        default: return BinaryStatementHandler<H, OP, kOperandNode>(expr.children[1]);
+    }
+}
+
+// A statement over `a OP b` for the arithmetic operators, with pure operands; nullptr for
+// others.
+template <class H>
+TEvalHandler BinaryStatementHandler(const RToken& expr) {
     if (expr.kind != kNodeBinary || !expr.pure) return nullptr;
     switch (expr.id) {
-        case kTokPlus: return AssignBinaryHandler<kLocalList, kTokPlus>(expr);
-        case kTokMinus: return AssignBinaryHandler<kLocalList, kTokMinus>(expr);
-        case kTokTimes: return AssignBinaryHandler<kLocalList, kTokTimes>(expr);
-        case kTokDivide: return AssignBinaryHandler<kLocalList, kTokDivide>(expr);
-        case kTokDiv: return AssignBinaryHandler<kLocalList, kTokDiv>(expr);
-        case kTokMod: return AssignBinaryHandler<kLocalList, kTokMod>(expr);
+        case kTokPlus: return BinaryStatementHandler<H, kTokPlus>(expr);
+        case kTokMinus: return BinaryStatementHandler<H, kTokMinus>(expr);
+        case kTokTimes: return BinaryStatementHandler<H, kTokTimes>(expr);
+        case kTokDivide: return BinaryStatementHandler<H, kTokDivide>(expr);
+        case kTokDiv: return BinaryStatementHandler<H, kTokDiv>(expr);
+        case kTokMod: return BinaryStatementHandler<H, kTokMod>(expr);
         default: return nullptr;
     }
 }
@@ -1216,7 +1238,8 @@ TEvalHandler AssignBinaryHandler(const RToken& expr) {
 TEvalHandler DirectAssignHandler(int32_t op, const RToken& var, const RToken& expr) {
     if (op == kTokAssign && !expr.pure) return var.designator == kLocal ? X::RunAssignCallH<true> : X::RunAssignCallH<false>;
     if (op == kTokAssign && !IsAppendToSelf(op, var, expr))
-        if (TEvalHandler h = var.designator == kLocal ? AssignBinaryHandler<true>(expr) : AssignBinaryHandler<false>(expr))
+        if (TEvalHandler h = var.designator == kLocal ? BinaryStatementHandler<RAssignBinary<true>>(expr)
+                                                      : BinaryStatementHandler<RAssignBinary<false>>(expr))
             return h;
     if (IsAppendToSelf(op, var, expr))
         return var.designator == kLocal ? X::RunAssignDirectH<true, true> : X::RunAssignDirectH<false, true>;
@@ -1351,7 +1374,8 @@ void PrepareForExecution(const RLanguage& language, RToken& n) {
         case kNodeFor: n.run = ForHandler(n.children[1]); break;
         case kNodeReturn: {
             const RToken& e = n.children[0];
-            n.run = e.pure && (e.kind == kNodeBinary || e.kind == kNodeUnary) ? X::RunReturnRealH : X::RunReturnH;
+            if (TEvalHandler h = BinaryStatementHandler<RReturnBinary>(e)) n.run = h;
+            else n.run = e.pure && (e.kind == kNodeBinary || e.kind == kNodeUnary) ? X::RunReturnRealH : X::RunReturnH;
             break;
         }
         case kNodeIf: n.run = IfHandler(n.children[0]); break;
