@@ -1237,12 +1237,12 @@ TEvalHandler BinaryStatementHandler(const RToken& expr) {
 
 TEvalHandler DirectAssignHandler(int32_t op, const RToken& var, const RToken& expr) {
     if (op == kTokAssign && !expr.pure) return var.designator == kLocal ? X::RunAssignCallH<true> : X::RunAssignCallH<false>;
-    if (op == kTokAssign && !IsAppendToSelf(op, var, expr))
+    if (IsAppendToSelf(op, var, expr))
+        return var.designator == kLocal ? X::RunAssignDirectH<true, true> : X::RunAssignDirectH<false, true>;
+    if (op == kTokAssign)
         if (TEvalHandler h = var.designator == kLocal ? BinaryStatementHandler<RAssignBinary<true>>(expr)
                                                       : BinaryStatementHandler<RAssignBinary<false>>(expr))
             return h;
-    if (IsAppendToSelf(op, var, expr))
-        return var.designator == kLocal ? X::RunAssignDirectH<true, true> : X::RunAssignDirectH<false, true>;
     return var.designator == kLocal ? DirectAssignHandler<true>(op, expr) : DirectAssignHandler<false>(op, expr);
 }
 
@@ -1395,34 +1395,6 @@ void PrepareForExecution(const RLanguage& language, RToken& n) {
 
 namespace {
 
-// Saves the 16 arguments and installs new ones; restores them when it goes.
-// Only the arguments in use are saved, installed and restored: the rest are the real 0
-// before, during (unless the called code writes them) and after the call.
-struct RArgumentFrame {
-    RLanguage& language;
-    int32_t savedCount;
-    alignas(RValue) unsigned char room[16 * sizeof(RValue)];  // only savedCount values are made
-    RValue* saved = reinterpret_cast<RValue*>(room);
-    RArgumentFrame(RLanguage& g, const RValue* args, int32_t argc) : language(g), savedCount(g.argumentsInUse) {
-        for (int32_t i = 0; i < savedCount; ++i) new (&saved[i]) RValue(std::move(language.arguments[i]));
-        for (int32_t i = 0; i < argc; ++i) language.arguments[i] = args[i];
-        for (int32_t i = argc; i < savedCount; ++i) language.arguments[i].SetReal(0);
-        language.argumentsInUse = std::max(argc, savedCount);
-    }
-    ~RArgumentFrame() {
-        for (int32_t i = 0; i < savedCount; ++i) {
-            language.arguments[i] = std::move(saved[i]);
-            saved[i].~RValue();
-        }
-        for (int32_t i = savedCount; i < language.argumentsInUse; ++i) language.arguments[i].SetReal(0);
-        language.argumentsInUse = savedCount;
-    }
-};
-
-}  // namespace
-
-namespace {
-
 // Whether this frame is too deep to start code: the game's measure is asked only below the
 // lowest frame known to be safe, which is kept per thread.
 bool StackExhausted(const RLanguage& language) {
@@ -1476,8 +1448,9 @@ bool StackExhausted(const RLanguage& language) {
     language.recordedMessage = "In script " + (*language.resourceNames)[kScripts][index] + ":\r" + language.recordedMessage;
 }
 
-// The arguments of a script called from code, evaluated into room of the caller's frame
-// and then exchanged with the arguments in use, so the caller's are kept without a copy:
+// The arguments of called code, put into room of the caller's frame (evaluated there by a
+// call from code, copied by other callers) and then exchanged with the arguments in use,
+// so the caller's are kept without a copy:
 // after the exchange `held` holds them (the arguments in use past the ones given are moved
 // there and become the real 0). Going, it puts them back and sets any argument the called
 // code wrote past them to 0 again.
@@ -1489,6 +1462,12 @@ struct RHeldArguments {
     alignas(RValue) unsigned char room[kMaxArguments * sizeof(RValue)];
     RValue* held() { return reinterpret_cast<RValue*>(room); }
     explicit RHeldArguments(RLanguage& g) : language(g) {}
+    // Arguments the caller keeps: copied in and exchanged at once.
+    RHeldArguments(RLanguage& g, const RValue* args, int32_t argc) : language(g) {
+        RValue* h = held();
+        for (; made < argc; ++made) new (&h[made]) RValue(args[made]);
+        Exchange(argc);
+    }
     void Exchange(int32_t count) {
         RValue* args = language.arguments.data();
         RValue* h = held();
@@ -1564,7 +1543,7 @@ namespace {
 
 [[gnu::always_inline]] inline bool CallCodeInline(RLanguage& language, const CCode& code, CInstance* self, CInstance* other,
                                                   RValue& result, const RValue* args, int32_t argc) {
-    RArgumentFrame frame(language, args, argc);
+    RHeldArguments frame(language, args, argc);
     result.SetReal(0);
     if (language.interrupt.load(std::memory_order_relaxed) != 0 && ServiceInterrupt(language)) return false;
     return ExecuteInline(language, self, other, code, result);
@@ -1587,7 +1566,7 @@ bool CallScript(RLanguage& language, int32_t index, CInstance* self, CInstance* 
 
 void ExecuteString(RLanguage& language, CInstance* self, CInstance* other, const std::string& text, const RValue* args,
                    int32_t argc, RValue& result, const char* what) {
-    RArgumentFrame frame(language, args, argc);
+    RHeldArguments frame(language, args, argc);
     CCode code(text, false);
     if (code.Compile(language)) {
         ExecuteReported(language, self, other, code, result);
