@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "code/Code_Error.h"
@@ -1083,21 +1084,30 @@ int32_t OperandKind(const RToken& n) {
     return IsLocalVariable(n) ? kOperandLocal : kOperandNode;
 }
 
-template <int32_t L>
-TRealHandler BinaryRealHandler(int32_t op, const RToken& right) {
-    switch (OperandKind(right)) {
-        case kOperandConst: return BinaryRealHandler<L, kOperandConst>(op);
-        case kOperandLocal: return BinaryRealHandler<L, kOperandLocal>(op);
-        default: return BinaryRealHandler<L, kOperandNode>(op);
+template <int32_t K>
+using TOperandShape = std::integral_constant<int32_t, K>;
+
+// `make(l, r)` with the operand shapes of `left` and `right` as constants, so a handler
+// can be chosen for each pair.
+template <class F>
+auto ByOperandShapes(const RToken& left, const RToken& right, F make) {
+    auto byRight = [&](auto l) {
+        switch (OperandKind(right)) {
+            case kOperandConst: return make(l, TOperandShape<kOperandConst>{});
+            case kOperandLocal: return make(l, TOperandShape<kOperandLocal>{});
+            default: return make(l, TOperandShape<kOperandNode>{});
+        }
+    };
+    switch (OperandKind(left)) {
+        case kOperandConst: return byRight(TOperandShape<kOperandConst>{});
+        case kOperandLocal: return byRight(TOperandShape<kOperandLocal>{});
+        default: return byRight(TOperandShape<kOperandNode>{});
     }
 }
 
 TRealHandler BinaryRealHandler(const RToken& n) {
-    switch (OperandKind(n.children[0])) {
-        case kOperandConst: return BinaryRealHandler<kOperandConst>(n.id, n.children[1]);
-        case kOperandLocal: return BinaryRealHandler<kOperandLocal>(n.id, n.children[1]);
-        default: return BinaryRealHandler<kOperandNode>(n.id, n.children[1]);
-    }
+    return ByOperandShapes(n.children[0], n.children[1],
+                           [&](auto l, auto r) { return BinaryRealHandler<decltype(l)::value, decltype(r)::value>(n.id); });
 }
 
 // Assignments: `=` and each compound operator as a constant of its own handler.
@@ -1201,22 +1211,10 @@ struct RReturnBinary {
     static constexpr TEvalHandler run = X::RunReturnBinaryH<OP, L, R>;
 };
 
-template <class H, int32_t OP, int32_t L>
-TEvalHandler BinaryStatementHandler(const RToken& right) {
-    switch (OperandKind(right)) {
-        case kOperandConst: return H::template run<OP, L, kOperandConst>;
-        case kOperandLocal: return H::template run<OP, L, kOperandLocal>;
-        default: return H::template run<OP, L, kOperandNode>;
-    }
-}
-
 template <class H, int32_t OP>
 TEvalHandler BinaryStatementHandler(const RToken& expr) {
-    switch (OperandKind(expr.children[0])) {
-        case kOperandConst: return BinaryStatementHandler<H, OP, kOperandConst>(expr.children[1]);
-        case kOperandLocal: return BinaryStatementHandler<H, OP, kOperandLocal>(expr.children[1]);
-        default: return BinaryStatementHandler<H, OP, kOperandNode>(expr.children[1]);
-    }
+    return ByOperandShapes(expr.children[0], expr.children[1],
+                           [](auto l, auto r) { return H::template run<OP, decltype(l)::value, decltype(r)::value>; });
 }
 
 // A statement over `a OP b` for the arithmetic operators, with pure operands; nullptr for
@@ -1260,23 +1258,11 @@ TEvalHandler IfCompareHandler(int32_t op) {
     }
 }
 
-template <int32_t L>
-TEvalHandler IfCompareHandler(int32_t op, const RToken& right) {
-    switch (OperandKind(right)) {
-        case kOperandConst: return IfCompareHandler<L, kOperandConst>(op);
-        case kOperandLocal: return IfCompareHandler<L, kOperandLocal>(op);
-        default: return IfCompareHandler<L, kOperandNode>(op);
-    }
-}
-
 // An if whose condition compares two pure operands reads them itself.
 TEvalHandler IfHandler(const RToken& cond) {
     if (cond.kind != kNodeBinary || !IsComparison(cond.id) || !cond.pure) return X::RunIfH;
-    switch (OperandKind(cond.children[0])) {
-        case kOperandLocal: return IfCompareHandler<kOperandLocal>(cond.id, cond.children[1]);
-        case kOperandConst: return X::RunIfH;  // a constant on the left is rare
-        default: return IfCompareHandler<kOperandNode>(cond.id, cond.children[1]);
-    }
+    return ByOperandShapes(cond.children[0], cond.children[1],
+                           [&](auto l, auto r) { return IfCompareHandler<decltype(l)::value, decltype(r)::value>(cond.id); });
 }
 
 template <int32_t R>
