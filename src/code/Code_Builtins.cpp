@@ -33,7 +33,7 @@ bool GetArgumentN(RLanguage& language, CInstance*, int32_t, RValue& r) {
 }
 template <int N>
 bool SetArgumentN(RLanguage& language, CInstance*, int32_t, const RValue& v) {
-    language.WriteArgument(N, v);
+    language.arguments.Write(N, v);
     return true;
 }
 bool GetArgument(RLanguage& language, CInstance*, int32_t i, RValue& r) {
@@ -41,7 +41,7 @@ bool GetArgument(RLanguage& language, CInstance*, int32_t i, RValue& r) {
     return true;
 }
 bool SetArgument(RLanguage& language, CInstance*, int32_t i, const RValue& v) {
-    language.WriteArgument(ArgumentIndex(i), v);
+    language.arguments.Write(ArgumentIndex(i), v);
     return true;
 }
 

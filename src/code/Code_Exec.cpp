@@ -24,77 +24,14 @@ inline bool IsLocalVariable(const RToken& n) {
     return n.kind == kNodeFixedVariable && n.id >= kFirstUserVariable && n.designator == kLocal;
 }
 
-// Room for the local slots of running code, taken and given back in stack order. Blocks
-// never move: code keeps pointers into its slots while it calls other code.
-class CLocalsStack {
-public:
-    struct RMark {
-        uint32_t block, used;
-    };
-    RVariable* Take(uint32_t n, RMark& mark) {
-        mark = {block_, used_};
-        if (used_ + n > size_) [[unlikely]]
-            NextBlock(n);
-        RVariable* p = base_ + used_;
-        used_ += n;
-        return p;
-    }
-    void Give(const RMark& mark) {
-        if (mark.block != block_) Enter(mark.block);
-        used_ = mark.used;
-    }
-
-private:
-    static constexpr uint32_t kBlockSlots = 4096;
-    struct RBlock {
-        std::unique_ptr<unsigned char[]> room;
-        uint32_t size;
-    };
-    void Enter(uint32_t b) {
-        block_ = b;
-        base_ = reinterpret_cast<RVariable*>(blocks_[b].room.get());
-        size_ = blocks_[b].size;
-    }
-    void NextBlock(uint32_t n) {
-        const uint32_t b = base_ ? block_ + 1 : 0;
-        if (b == blocks_.size() || blocks_[b].size < n) {
-            const uint32_t size = std::max(kBlockSlots, n);
-            RBlock block{std::unique_ptr<unsigned char[]>(new unsigned char[size_t{size} * sizeof(RVariable)]), size};
-            if (b == blocks_.size()) blocks_.push_back(std::move(block));
-            else blocks_[b] = std::move(block);
-        }
-        Enter(b);
-        used_ = 0;
-    }
-    std::vector<RBlock> blocks_;
-    RVariable* base_ = nullptr;
-    uint32_t block_ = 0, used_ = 0, size_ = 0;
-};
-thread_local CLocalsStack tLocalsStack;
-
-// The 16 argument slots of built-in calls in progress, a block a call, kept from call to
-// call. A block not in use holds the real 0 in every slot, which is what a function sees
-// past the arguments given: a call fills the ones it gives and sets them back to 0 after.
-// Functions read their arguments and never write them, which debug builds check.
-class CBuiltinArgumentStack {
-public:
-    RValue* Take() {
-        if (depth_ == blocks_.size()) [[unlikely]]
-            blocks_.push_back(std::make_unique<RValue[]>(kMaxArguments));
-        return blocks_[depth_++].get();
-    }
-    void Give() { --depth_; }
-
-private:
-    std::vector<std::unique_ptr<RValue[]>> blocks_;
-    size_t depth_ = 0;
-};
-thread_local CBuiltinArgumentStack tBuiltinArguments;
-
+// The 16 argument slots of a built-in call, a block of the language's: the call fills the
+// ones it gives and sets them back to 0 after. Functions read their arguments and never
+// write them, which debug builds check.
 struct RBuiltinArguments {
-    RValue* args = tBuiltinArguments.Take();
+    CArgumentBlocks& blocks;
+    RValue* args = blocks.Take();
     int32_t given = 0;  // the slots to set back to 0
-    RBuiltinArguments() = default;
+    explicit RBuiltinArguments(RLanguage& language) : blocks(language.arguments.blocks) {}
     RBuiltinArguments(const RBuiltinArguments&) = delete;
     RBuiltinArguments& operator=(const RBuiltinArguments&) = delete;
     ~RBuiltinArguments() {
@@ -102,7 +39,7 @@ struct RBuiltinArguments {
 #ifndef NDEBUG
         for (int32_t i = given; i < kMaxArguments; ++i) assert(args[i].IsReal() && args[i].real == 0 && args[i].str.size() == 0);
 #endif
-        tBuiltinArguments.Give();
+        blocks.Give();
     }
 };
 
@@ -113,7 +50,7 @@ public:
         ctx_.self = self;
         ctx_.other = other;
         if (const uint32_t n = static_cast<uint32_t>(code.localIds.size())) {
-            RVariable* slots = tLocalsStack.Take(n, localsMark_);
+            RVariable* slots = language.localsStack.Take(n, localsMark_);
             for (uint32_t i = 0; i < n; ++i) {
                 RVariable* v = new (&slots[i]) RVariable();
                 v->id = code.localIds[i];
@@ -129,7 +66,7 @@ public:
             for (size_t i = 0; i < n; ++i)
                 if (slots_[i].value.kind == kValueString || slots_[i].rows.data()) [[unlikely]]
                     slots_[i].~RVariable();
-            tLocalsStack.Give(localsMark_);
+            lang_.localsStack.Give(localsMark_);
         }
     }
     CExecutor(const CExecutor&) = delete;
@@ -320,7 +257,7 @@ private:
 
     [[gnu::noinline]] int32_t Call(const RToken& n, RValue& dst) {
         if (n.id >= kScriptFunctionBase && n.id < kExtensionFunctionBase) return CallScriptH(*this, n, dst);
-        RBuiltinArguments frame;
+        RBuiltinArguments frame(lang_);
         RValue* args = frame.args;
         const int32_t count = n.Count();
         frame.given = count;
@@ -1420,63 +1357,10 @@ bool StackExhausted(const RLanguage& language) {
     return status != kStatusError;
 }
 
-// Exchanges two values without touching reference counts.
-[[gnu::always_inline]] inline void Exchange(RValue& a, RValue& b) {
-    std::swap(a.kind, b.kind);
-    std::swap(a.real, b.real);
-    RString t(std::move(a.str));
-    a.str = std::move(b.str);
-    b.str = std::move(t);
-}
-
 [[gnu::noinline, gnu::cold]] void ScriptFailed(RLanguage& language, int32_t index, RValue& result) {
     result.SetString(RString("ERROR"));  // as Evaluate
     language.recordedMessage = "In script " + (*language.resourceNames)[kScripts][index] + ":\r" + language.recordedMessage;
 }
-
-// The arguments of called code, put into room of the caller's frame (evaluated there by a
-// call from code, copied by other callers) and then exchanged with the arguments in use,
-// so the caller's are kept without a copy:
-// after the exchange `held` holds them (the arguments in use past the ones given are moved
-// there and become the real 0). Going, it puts them back and sets any argument the called
-// code wrote past them to 0 again.
-struct RHeldArguments {
-    RLanguage& language;
-    int32_t made = 0;      // values made in `held`
-    int32_t inUse = 0;     // the caller's arguments in use, once exchanged
-    bool exchanged = false;
-    alignas(RValue) unsigned char room[kMaxArguments * sizeof(RValue)];
-    RValue* held() { return reinterpret_cast<RValue*>(room); }
-    explicit RHeldArguments(RLanguage& g) : language(g) {}
-    // Arguments the caller keeps: copied in and exchanged at once.
-    RHeldArguments(RLanguage& g, const RValue* args, int32_t argc) : language(g) {
-        RValue* h = held();
-        for (; made < argc; ++made) new (&h[made]) RValue(args[made]);
-        Exchange(argc);
-    }
-    void Exchange(int32_t count) {
-        RValue* args = language.arguments.data();
-        RValue* h = held();
-        inUse = language.argumentsInUse;
-        for (int32_t i = 0; i < count; ++i) ::Exchange(h[i], args[i]);
-        for (; made < inUse; ++made) {
-            new (&h[made]) RValue(std::move(args[made]));
-            args[made].SetReal(0);
-        }
-        language.argumentsInUse = made;
-        exchanged = true;
-    }
-    ~RHeldArguments() {
-        RValue* h = held();
-        if (exchanged) {
-            RValue* args = language.arguments.data();
-            for (int32_t i = 0; i < made; ++i) args[i] = std::move(h[i]);
-            for (int32_t i = made; i < language.argumentsInUse; ++i) args[i].SetReal(0);
-            language.argumentsInUse = inUse;
-        }
-        for (int32_t i = 0; i < made; ++i) h[i].~RValue();
-    }
-};
 
 }  // namespace
 
@@ -1486,18 +1370,15 @@ struct RHeldArguments {
     const int32_t index = n.id - kScriptFunctionBase;
     const CScript* script = scripts.data() + index;
     if (index < 0 || script >= scripts.data() + scripts.size() || !script->code) return kStatusError;
-    RHeldArguments frame(language);
-    RValue* held = frame.held();
+    CArgumentFrame frame(language.arguments);
+    RValue* slots = frame.slots;
     const int32_t count = n.Count();
-    for (int32_t i = 0; i < count; ++i) {
-        new (&held[i]) RValue();
-        if (int32_t s = EvalArgument(n.children[i], held[i])) {
-            frame.made = i + 1;
+    for (int32_t i = 0; i < count; ++i)
+        if (int32_t s = EvalArgument(n.children[i], slots[i])) {
+            frame.filled = i + 1;
             return s;
         }
-    }
-    frame.made = count;
-    frame.Exchange(count);
+    frame.Enter(count);
     dst.SetReal(0);
     if (language.interrupt.load(std::memory_order_relaxed) != 0 && ServiceInterrupt(language)) {
         ScriptFailed(language, index, dst);
@@ -1529,7 +1410,8 @@ namespace {
 
 [[gnu::always_inline]] inline bool CallCodeInline(RLanguage& language, const CCode& code, CInstance* self, CInstance* other,
                                                   RValue& result, const RValue* args, int32_t argc) {
-    RHeldArguments frame(language, args, argc);
+    CArgumentFrame frame(language.arguments);
+    frame.Enter(args, argc);
     result.SetReal(0);
     if (language.interrupt.load(std::memory_order_relaxed) != 0 && ServiceInterrupt(language)) return false;
     return ExecuteInline(language, self, other, code, result);
@@ -1552,7 +1434,8 @@ bool CallScript(RLanguage& language, int32_t index, CInstance* self, CInstance* 
 
 void ExecuteString(RLanguage& language, CInstance* self, CInstance* other, const std::string& text, const RValue* args,
                    int32_t argc, RValue& result, const char* what) {
-    RHeldArguments frame(language, args, argc);
+    CArgumentFrame frame(language.arguments);
+    frame.Enter(args, argc);
     CCode code(text, false);
     if (code.Compile(language)) {
         ExecuteReported(language, self, other, code, result);

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "code/Code_Frames.h"
 #include "code/Code_Function.h"
 #include "code/Variable_BuiltIn.h"
 #include "code/Variable_Class.h"
@@ -49,12 +50,8 @@ struct RLanguage {
     std::unordered_map<std::string, int32_t> variableIds;
     CVariableList globals;
     std::vector<bool> globalFlags;
-    std::array<RValue, 16> arguments;
-    int32_t argumentsInUse = 0;  // arguments from here on are the real 0
-    void WriteArgument(int32_t i, const RValue& v) {
-        arguments[i] = v;
-        if (i >= argumentsInUse) argumentsInUse = i + 1;
-    }
+    RArguments arguments;      // of the running code
+    CLocalsStack localsStack;  // the locals of running code
     bool argumentRelative = false;
     std::vector<std::string> gameConstantNames;
     std::vector<RValue> gameConstantValues;

@@ -121,18 +121,17 @@ private:
         RValue& r = result ? *result : scratch;
         const bool relative = a.mayBeRelative && a.relative;
         if (a.executionType == 2 && a.compiled) {
-            const std::array<RValue, 16> savedArgs = g_.language.arguments;
-            const int32_t savedInUse = g_.language.argumentsInUse;
+            // The action's arguments replace the first ones; the others stay the caller's.
+            CArgumentFrame frame(g_.language.arguments);
+            frame.EnterCallers();
             const bool savedRelative = g_.language.argumentRelative;
             for (int32_t k = 0; k < a.argumentCount && k < CAction::kMaxArguments; ++k) {
                 RValue v;
                 Argument(a, k, s, o, v);
-                g_.language.WriteArgument(k, v);
+                g_.language.arguments.Write(k, v);
             }
             g_.language.argumentRelative = relative;
             ExecuteReported(g_.language, s, o, *a.compiled, r);
-            g_.language.arguments = savedArgs;
-            g_.language.argumentsInUse = savedInUse;
             g_.language.argumentRelative = savedRelative;
         } else if (a.executionType == 1 && a.function >= 0) {
             g_.language.argumentRelative = relative;

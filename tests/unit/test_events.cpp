@@ -101,6 +101,25 @@ TEST(Actions, QuestionsBlocksElseExitAndRepeat) {
     EXPECT_EQ(*t.game.language.globals.Find(VariableId(t.game.language, "n"), flat), RValue(6.0));
 }
 
+// A code action's arguments replace the first ones for its code only, each argument seeing
+// the ones before it; the others stay the caller's, and nothing its code writes outlives it.
+TEST(Actions, CodeActionArgumentsLastForTheAction) {
+    REventGame t;
+    RArguments& args = t.game.language.arguments;
+    args.Write(0, RValue(1.0));
+    args.Write(2, RValue::Str("c"));
+    CAction a;
+    a.executionType = 2;
+    a.code = "global.log = string(argument0) + string(argument1) + argument2; argument1 = 5; argument[6] = 6;";
+    a.argumentCount = 2;
+    a.argumentKinds = {0, 0};
+    a.argumentValues = {"7", "argument0 + 1"};
+    EXPECT_EQ(t.RunList({a}), "78c");
+    EXPECT_EQ(args.inUse, 3);
+    const RValue expected[] = {RValue(1.0), RValue(0.0), RValue::Str("c"), RValue(0.0), RValue(0.0), RValue(0.0), RValue(0.0)};
+    for (int32_t i = 0; i < 7; ++i) EXPECT_EQ(args[i], expected[i]) << i;
+}
+
 TEST(Events, ParentsUserEventsAndInheritance) {
     REventGame t;
     t.SetEvent(0, kEventStep, 0, {Code("global.log += \"P\";")});

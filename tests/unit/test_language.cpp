@@ -512,7 +512,7 @@ TEST(LanguageRealModulo, WholeNumbersMatchTheRealFormula) {
 // ---- executor ---------------------------------------------------------------------------
 
 TEST_F(LanguageExecutor, Values) {
-    game.language.WriteArgument(0, RValue(7.0));
+    game.language.arguments.Write(0, RValue(7.0));
     const struct {
         const char* code;
         const char* variable;
@@ -789,8 +789,8 @@ TEST_F(LanguageScripts, CallsResultsAndArguments) {
     // A call that fails, in an argument or in the script, leaves no argument behind.
     for (const char* code : {"r = outer(bad(\"s\", 2), 1)", "r = args(\"s\", bad(\"s\", 1, 2, 3))"}) {
         EXPECT_FALSE(Run(code).ok) << code;
-        EXPECT_EQ(game.language.argumentsInUse, 0) << code;
-        for (const RValue& a : game.language.arguments) EXPECT_EQ(a, RValue(0.0)) << code;
+        EXPECT_EQ(game.language.arguments.inUse, 0) << code;
+        for (int32_t i = 0; i < kMaxArguments; ++i) EXPECT_EQ(game.language.arguments[i], RValue(0.0)) << code;
     }
 }
 
