@@ -811,12 +811,12 @@ public:
     }
 
     // An array element of a list of its own with pure indices: no flat index, no copy.
-    template <int32_t OP, bool kLocalList>
+    template <int32_t OP, bool kLocalList, int32_t X>
     static int32_t RunAssignElementH(CExecutor& ex, const RToken& n, RValue& result) {
         const RToken& var = n.children[0];
         const RToken& expr = n.children[1];
         int32_t row, col;
-        if (!ex.RealIndices(var, row, col)) return ex.Assign(n, result);
+        if (!ex.RealIndices<X>(var, row, col)) return ex.Assign(n, result);
         double b;
         if constexpr (OP == kTokAssign) {
             if (ex.Real(expr, b)) {
@@ -850,9 +850,10 @@ public:
         const RValue& v = ctx_.locals.Slot(n.slot);
         return v.kind == kValueReal ? v.real : kNotReal;
     }
+    template <int32_t X>
     [[gnu::always_inline]] double ElementReal(const RToken& n) {
         int32_t row, col;
-        if (!RealIndices(n, row, col)) return kNotReal;
+        if (!RealIndices<X>(n, row, col)) return kNotReal;
         const RVariable* v;
         if (n.designator == kLocal) {
             v = ctx_.locals.FindVariable(n.slot);
@@ -867,7 +868,7 @@ public:
     [[gnu::always_inline]] double Operand(const RToken& n) {
         if constexpr (K == kOperandConst) return n.value.real;
         else if constexpr (K == kOperandLocal) return LocalReal(n);
-        else if constexpr (K == kOperandElement) return ElementReal(n);
+        else if constexpr (K >= kOperandElement) return ElementReal<IndexShapeOf(K)>(n);
         else if (n.real == RealArgumentH) return RealOf(&lang_.arguments[n.slot]);  // never a local here
         else return n.real(*this, n);
     }
@@ -895,7 +896,8 @@ public:
         ex.lang_.variables.Get(n.id, ex.ctx_.self, 0, v);
         return RealOf(&v);
     }
-    static double RealElementH(CExecutor& ex, const RToken& n) { return ex.ElementReal(n); }
+    template <int32_t X>
+    static double RealElementH(CExecutor& ex, const RToken& n) { return ex.ElementReal<X>(n); }
     static double RealUnaryH(CExecutor& ex, const RToken& n) {
         const double a = ex.RealValue(n.children[0]);
         if (NotReal(a)) return kNotReal;
@@ -936,9 +938,8 @@ public:
     }
 
 private:
-    // An array index from a pure node, or -1 for the general path.
-    [[gnu::always_inline]] int32_t RealIndex(const RToken& n) {
-        const double d = RealValue(n);
+    // An array index from a real, or -1 for the general path.
+    [[gnu::always_inline]] static int32_t IndexFromReal(double d) {
         // An integral index in range, as it nearly always is, needs no rounding.
         if (d >= 0 && d < kArrayDimension) {
             const int32_t k = static_cast<int32_t>(d);
@@ -947,19 +948,31 @@ private:
         const double r = RoundHalfEven(d);  // as RoundToInt64 does; NaN fails the test
         return r >= 0 && r < kArrayDimension ? static_cast<int32_t>(r) : -1;
     }
-    // Row and column of an element of a pure node, or false for the general path.
+    // Row and column of an element of a pure node, or false for the general path; the
+    // shape of its indices decides how they are read.
+    template <int32_t X>
     [[gnu::always_inline]] bool RealIndices(const RToken& n, int32_t& row, int32_t& col) {
-        const int32_t i = RealIndex(n.children[1]);
-        if (i < 0) return false;
-        if (n.children.size() == 2) {  // compared in bytes: no division by the node size
+        if constexpr (X == kIndexLocal) {
             row = 0;
-            col = i;
-            return true;
+            col = IndexFromReal(LocalReal(n.children[1]));
+            return col >= 0;
+        } else if constexpr (X == kIndexLocals) {
+            row = IndexFromReal(LocalReal(n.children[1]));
+            col = IndexFromReal(LocalReal(n.children[2]));
+            return (row | col) >= 0;
+        } else {
+            const int32_t i = IndexFromReal(RealValue(n.children[1]));
+            if (i < 0) return false;
+            if (n.children.size() == 2) {  // compared in bytes: no division by the node size
+                row = 0;
+                col = i;
+                return true;
+            }
+            const int32_t j = IndexFromReal(RealValue(n.children[2]));
+            row = i;
+            col = j;
+            return j >= 0;
         }
-        const int32_t j = RealIndex(n.children[2]);
-        row = i;
-        col = j;
-        return j >= 0;
     }
 };
 
@@ -1069,11 +1082,11 @@ struct RAssignDirect {
             OP == kTokAssign ? X::RunAssignDirectH<kLocalList> : X::RunCompoundDirectH<OP, kLocalList, R>;
     };
 };
-template <bool kLocalList>
+template <bool kLocalList, int32_t kShape>
 struct RAssignElement {
     template <int32_t OP>
     struct H {
-        static constexpr TEvalHandler run = X::RunAssignElementH<OP, kLocalList>;
+        static constexpr TEvalHandler run = X::RunAssignElementH<OP, kLocalList, kShape>;
     };
 };
 
@@ -1091,6 +1104,20 @@ bool IsDirectElement(const RToken& n) {
     if (n.kind != kNodeVariable || n.id < kFirstUserVariable || n.Count() < 2 || n.Count() > 3 || !n.pure) return false;
     const RToken& d = n.children[0];
     return d.kind == kNodeConstant && d.value.IsReal() && IsDirectDesignator(RoundToInt(d.value.real));
+}
+
+// How the indices of a direct element are read.
+int32_t IndexShape(const RToken& n) {
+    if (n.Count() == 2 && IsLocalVariable(n.children[1])) return kIndexLocal;
+    if (n.Count() == 3 && IsLocalVariable(n.children[1]) && IsLocalVariable(n.children[2])) return kIndexLocals;
+    return kIndexAny;
+}
+int32_t ElementOperandKind(const RToken& n) {
+    switch (IndexShape(n)) {
+        case kIndexLocal: return kOperandElementAtLocal;
+        case kIndexLocals: return kOperandElementAtLocals;
+        default: return kOperandElement;
+    }
 }
 
 // The argument a built-in variable argument0..argument15 reads, or -1.
@@ -1113,7 +1140,13 @@ TRealHandler RealHandler(const RLanguage& language, RToken& n) {
                 return X::RealFailH;
             n.slot = ArgumentNumber(language, n.id);
             return n.slot >= 0 ? X::RealArgumentH : X::RealBuiltinH;
-        case kNodeVariable: return IsDirectElement(n) ? X::RealElementH : X::RealFailH;
+        case kNodeVariable:
+            if (!IsDirectElement(n)) return X::RealFailH;
+            switch (IndexShape(n)) {
+                case kIndexLocal: return X::RealElementH<kIndexLocal>;
+                case kIndexLocals: return X::RealElementH<kIndexLocals>;
+                default: return X::RealElementH<kIndexAny>;
+            }
         case kNodeUnary: return X::RealUnaryH;
         case kNodeBinary: return BinaryRealHandler(n);
         default: return X::RealFailH;
@@ -1122,11 +1155,22 @@ TRealHandler RealHandler(const RLanguage& language, RToken& n) {
 
 template <bool kLocalList>
 TEvalHandler DirectAssignHandler(int32_t op, const RToken& expr) {
-    switch (IsDirectElement(expr) ? kOperandElement : OperandKind(expr)) {
+    switch (IsDirectElement(expr) ? ElementOperandKind(expr) : OperandKind(expr)) {
         case kOperandElement: return ByAssignOperator<RAssignDirect<kLocalList, kOperandElement>::template H>(op);
+        case kOperandElementAtLocal: return ByAssignOperator<RAssignDirect<kLocalList, kOperandElementAtLocal>::template H>(op);
+        case kOperandElementAtLocals: return ByAssignOperator<RAssignDirect<kLocalList, kOperandElementAtLocals>::template H>(op);
         case kOperandConst: return ByAssignOperator<RAssignDirect<kLocalList, kOperandConst>::template H>(op);
         case kOperandLocal: return ByAssignOperator<RAssignDirect<kLocalList, kOperandLocal>::template H>(op);
         default: return ByAssignOperator<RAssignDirect<kLocalList, kOperandNode>::template H>(op);
+    }
+}
+
+template <bool kLocalList>
+TEvalHandler AssignElementHandler(int32_t op, const RToken& var) {
+    switch (IndexShape(var)) {
+        case kIndexLocal: return ByAssignOperator<RAssignElement<kLocalList, kIndexLocal>::template H>(op);
+        case kIndexLocals: return ByAssignOperator<RAssignElement<kLocalList, kIndexLocals>::template H>(op);
+        default: return ByAssignOperator<RAssignElement<kLocalList, kIndexAny>::template H>(op);
     }
 }
 
@@ -1289,8 +1333,7 @@ void PrepareForExecution(const RLanguage& language, RToken& n) {
             const RToken& var = n.children[0];
             if (IsDirectVariable(var)) n.run = DirectAssignHandler(n.id, var, n.children[1]);
             else if (IsDirectElement(var))
-                n.run = var.designator == kLocal ? ByAssignOperator<RAssignElement<true>::template H>(n.id)
-                                                 : ByAssignOperator<RAssignElement<false>::template H>(n.id);
+                n.run = var.designator == kLocal ? AssignElementHandler<true>(n.id, var) : AssignElementHandler<false>(n.id, var);
             else n.run = X::RunAssignH;
             break;
         }

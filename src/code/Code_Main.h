@@ -23,8 +23,23 @@ using TRealHandler = double (*)(CExecutor& ex, const RToken& node);
 constexpr double kNotReal = __builtin_nan("");
 inline bool NotReal(double v) { return v != v; }
 // How a real handler reads an operand of its own: through the operand's handler, as a
-// constant, as a local variable, or as an element of an array of a list of its own.
-enum EOperandKind : int32_t { kOperandNode = 0, kOperandConst = 1, kOperandLocal = 2, kOperandElement = 3 };
+// constant, as a local variable, or as an element of an array of a list of its own (with
+// any pure indices, one local index, or two local indices).
+enum EOperandKind : int32_t {
+    kOperandNode = 0,
+    kOperandConst = 1,
+    kOperandLocal = 2,
+    kOperandElement = 3,
+    kOperandElementAtLocal = 4,
+    kOperandElementAtLocals = 5,
+};
+// How an element handler reads its indices: any pure nodes, one local, or two locals.
+enum EIndexShape : int32_t { kIndexAny = 0, kIndexLocal = 1, kIndexLocals = 2 };
+constexpr int32_t IndexShapeOf(int32_t operandKind) {
+    return operandKind == kOperandElementAtLocal    ? kIndexLocal
+           : operandKind == kOperandElementAtLocals ? kIndexLocals
+                                                     : kIndexAny;
+}
 
 // Node kinds of the code tree.
 enum ENodeKind : int32_t {

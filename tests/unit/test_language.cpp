@@ -815,6 +815,12 @@ TEST_F(LanguageScripts, LocalsHaveSlotsOfTheirOwn) {
         {"var t; t = 1; execute_string(\"var t; t = 5;\"); r = t", RValue(1.0)},
         {"var s; s = \"a\"; s += \"b\"; s = s + \"c\"; r = s", RValue::Str("abc")},
         {"var i, n; n = 0; for (i = 0; i < 5; i += 1) n += i; r = n", RValue(10.0)},
+        // Elements at local indices: whole, rounded ties to even, in two dimensions, read
+        // and updated in place.
+        {"var i, a; i = 2.5; a[i] = 7; a[3] = 1; i = 3.5; a[i] = 8; r = a[2] * 10 + a[4]", RValue(78.0)},
+        {"var i, j, a; i = 1; j = 2.5; a[i, j] = 3; a[i, j] += 4; r = a[1, 2] + a[i, j]", RValue(14.0)},
+        {"var i, a, s; for (i = 0; i < 4; i += 1) a[i] = i; s = 0; for (i = 0; i < 4; i += 1) s += a[i]; r = s",
+         RValue(6.0)},
     };
     for (const auto& c : cases) {
         const ROutcome o = Run(c.code);
@@ -831,6 +837,11 @@ TEST_F(LanguageScripts, LocalsHaveSlotsOfTheirOwn) {
         {"var a; px = a[2];", "Unknown variable a or array index out of bounds"},
         {"var a; a[1] = 0; px = a[2];", "Unknown variable a or array index out of bounds"},
         {"var i; for (i = 0; i < j; i += 1) {}", "Unknown variable j"},
+        {"var i, a; i = -1; a[i] = 0;", "Negative array index"},
+        {"var i, a; i = \"1\"; a[i] = 0;", "Wrong type of array index"},
+        {"var i, a; a[0] = 1; i = 32000; px = a[i];", "Array index >= 32000"},
+        {"var i, j, a; i = 0; a[i, j] = 1;", "Unknown variable j"},
+        {"var i, a; i = 1; a[0] = 1; px = a[i];", "Unknown variable a or array index out of bounds"},
     };
     for (const auto& f : failures) EXPECT_EQ(Run(f.code).message, f.message) << f.code;
     game.language.uninitialisedAsZero = true;
