@@ -705,9 +705,9 @@ public:
         const double b = ex.Operand<R>(expr);
         const RValue* cur = ex.FindOwn<kLocalList>(var);
         double out;
-        if (!NotReal(b) && cur && cur->IsReal() && RealBinary(OP, cur->real, b, out)) {
+        if (!NotReal(b) && cur && cur->IsReal() && result.IsReal() && RealBinary(OP, cur->real, b, out)) {
             const_cast<RValue*>(cur)->real = out;
-            result.SetReal(out);
+            result.real = out;
             return kStatusNormal;
         }
         return ex.Assign(n, result);
@@ -715,7 +715,7 @@ public:
     // `x = e`; with kAppendSelf, `x = x + e` with `e` pure, which appends in place when both
     // are strings.
     template <bool kLocalList, bool kAppendSelf = false>
-    static int32_t RunAssignDirectH(CExecutor& ex, const RToken& n, RValue& result) {
+    [[gnu::noinline]] static int32_t RunAssignDirectH(CExecutor& ex, const RToken& n, RValue& result) {
         const RToken& var = n.children[0];
         const RToken& expr = n.children[1];
         const double b = expr.real(ex, expr);
@@ -752,9 +752,8 @@ public:
     template <bool kLocalList, int32_t OP, int32_t L, int32_t R>
     static int32_t RunAssignBinaryH(CExecutor& ex, const RToken& n, RValue& result) {
         const double b = RealBinaryH<OP, L, R>(ex, n.children[1]);
-        if (!NotReal(b)) [[likely]] {
-            ex.SlotOwn<kLocalList>(n.children[0]).SetReal(b);
-            result.SetReal(b);
+        if (!NotReal(b) && result.IsReal() && StoreReal(ex.SlotOwn<kLocalList>(n.children[0]), b)) [[likely]] {
+            result.real = b;
             return kStatusNormal;
         }
         return RunAssignDirectH<kLocalList>(ex, n, result);
@@ -810,37 +809,55 @@ public:
         return kStatusNormal;
     }
 
-    // An array element of a list of its own with pure indices: no flat index, no copy.
-    template <int32_t OP, bool kLocalList, int32_t X>
+    // A real stored where no string is held (a real or an unset slot) lets go of nothing,
+    // so the short paths below call nothing and need no frame of their own.
+    [[gnu::always_inline]] static bool StoreReal(RValue& v, double x) {
+        if (v.kind == kValueString) return false;
+        v.kind = kValueReal;
+        v.real = x;
+        return true;
+    }
+
+    // An array element of a list of its own with pure indices: no flat index, no copy. The
+    // short path stores a real over a real element that exists; the rest goes the general
+    // way.
+    template <int32_t OP, bool kLocalList, int32_t X, int32_t V = kOperandNode>
     static int32_t RunAssignElementH(CExecutor& ex, const RToken& n, RValue& result) {
+        const RToken& var = n.children[0];
+        const RToken& expr = n.children[1];
+        int32_t row, col;
+        if (ex.RealIndices<X>(var, row, col) && result.IsReal()) [[likely]] {
+            if (const RVariable* v = ex.FindOwnVariable<kLocalList>(var)) {
+                RValue* e = const_cast<RValue*>(CVariableList::ElementAt(*v, row, col));
+                const double b = V == kOperandNode ? ex.RealValue(expr) : ex.Operand<V>(expr);
+                double out = b;
+                if (e && e->IsReal() && !NotReal(b) && (OP == kTokAssign || RealBinary(OP, e->real, b, out))) {
+                    e->real = out;
+                    result.real = out;
+                    return kStatusNormal;
+                }
+            }
+        }
+        if constexpr (OP == kTokAssign) return AssignElementGeneral<kLocalList, X>(ex, n, result);
+        else return ex.Assign(n, result);
+    }
+    template <bool kLocalList, int32_t X>
+    [[gnu::noinline]] static int32_t AssignElementGeneral(CExecutor& ex, const RToken& n, RValue& result) {
         const RToken& var = n.children[0];
         const RToken& expr = n.children[1];
         int32_t row, col;
         if (!ex.RealIndices<X>(var, row, col)) return ex.Assign(n, result);
         double b;
-        if constexpr (OP == kTokAssign) {
-            if (ex.Real(expr, b)) {
-                ex.SlotOwnAt<kLocalList>(var, row, col).SetReal(b);
-                result.SetReal(b);
-                return kStatusNormal;
-            }
-            RValue value;
-            if (int32_t s = expr.eval(ex, expr, value)) return s;
-            ex.SlotOwnAt<kLocalList>(var, row, col) = value;  // found after: a call may add variables
-            result = std::move(value);
+        if (ex.Real(expr, b)) {
+            ex.SlotOwnAt<kLocalList>(var, row, col).SetReal(b);
+            result.SetReal(b);
             return kStatusNormal;
-        } else {
-            if (const RVariable* v = ex.FindOwnVariable<kLocalList>(var)) {
-                const RValue* cur = CVariableList::ElementAt(*v, row, col);
-                double out;
-                if (cur && cur->IsReal() && ex.Real(expr, b) && RealBinary(OP, cur->real, b, out)) {
-                    const_cast<RValue*>(cur)->real = out;
-                    result.SetReal(out);
-                    return kStatusNormal;
-                }
-            }
-            return ex.Assign(n, result);
         }
+        RValue value;
+        if (int32_t s = expr.eval(ex, expr, value)) return s;
+        ex.SlotOwnAt<kLocalList>(var, row, col) = value;  // found after: a call may add variables
+        result = std::move(value);
+        return kStatusNormal;
     }
 
     // ---- reals -----------------------------------------------------------------------
@@ -855,7 +872,7 @@ public:
         int32_t row, col;
         if (!RealIndices<X>(n, row, col)) return kNotReal;
         const RVariable* v;
-        if (n.designator == kLocal) {
+        if (X != kIndexAny || n.designator == kLocal) {
             v = ctx_.locals.FindVariable(n.slot);
         } else {
             const CVariableList* list = DirectListFor(n.designator, n.id);
@@ -1106,8 +1123,9 @@ bool IsDirectElement(const RToken& n) {
     return d.kind == kNodeConstant && d.value.IsReal() && IsDirectDesignator(RoundToInt(d.value.real));
 }
 
-// How the indices of a direct element are read.
+// How a direct element is read: a local array at one or two local indices, or any other.
 int32_t IndexShape(const RToken& n) {
+    if (RoundToInt(n.children[0].value.real) != kLocal) return kIndexAny;
     if (n.Count() == 2 && IsLocalVariable(n.children[1])) return kIndexLocal;
     if (n.Count() == 3 && IsLocalVariable(n.children[1]) && IsLocalVariable(n.children[2])) return kIndexLocals;
     return kIndexAny;
@@ -1165,8 +1183,23 @@ TEvalHandler DirectAssignHandler(int32_t op, const RToken& expr) {
     }
 }
 
+// `a[i] = b` with a constant or local `b` reads it right in the handler.
+template <bool kLocalList, int32_t kShape>
+TEvalHandler AssignElementHandler(const RToken& expr) {
+    switch (OperandKind(expr)) {
+        case kOperandConst: return X::RunAssignElementH<kTokAssign, kLocalList, kShape, kOperandConst>;
+        case kOperandLocal: return X::RunAssignElementH<kTokAssign, kLocalList, kShape, kOperandLocal>;
+        default: return X::RunAssignElementH<kTokAssign, kLocalList, kShape>;
+    }
+}
 template <bool kLocalList>
-TEvalHandler AssignElementHandler(int32_t op, const RToken& var) {
+TEvalHandler AssignElementHandler(int32_t op, const RToken& var, const RToken& expr) {
+    if (op == kTokAssign)
+        switch (IndexShape(var)) {
+            case kIndexLocal: return AssignElementHandler<kLocalList, kIndexLocal>(expr);
+            case kIndexLocals: return AssignElementHandler<kLocalList, kIndexLocals>(expr);
+            default: return AssignElementHandler<kLocalList, kIndexAny>(expr);
+        }
     switch (IndexShape(var)) {
         case kIndexLocal: return ByAssignOperator<RAssignElement<kLocalList, kIndexLocal>::template H>(op);
         case kIndexLocals: return ByAssignOperator<RAssignElement<kLocalList, kIndexLocals>::template H>(op);
@@ -1333,7 +1366,8 @@ void PrepareForExecution(const RLanguage& language, RToken& n) {
             const RToken& var = n.children[0];
             if (IsDirectVariable(var)) n.run = DirectAssignHandler(n.id, var, n.children[1]);
             else if (IsDirectElement(var))
-                n.run = var.designator == kLocal ? AssignElementHandler<true>(n.id, var) : AssignElementHandler<false>(n.id, var);
+                n.run = var.designator == kLocal ? AssignElementHandler<true>(n.id, var, n.children[1])
+                                                 : AssignElementHandler<false>(n.id, var, n.children[1]);
             else n.run = X::RunAssignH;
             break;
         }

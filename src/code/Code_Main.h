@@ -24,7 +24,7 @@ constexpr double kNotReal = __builtin_nan("");
 inline bool NotReal(double v) { return v != v; }
 // How a real handler reads an operand of its own: through the operand's handler, as a
 // constant, as a local variable, or as an element of an array of a list of its own (with
-// any pure indices, one local index, or two local indices).
+// any pure indices, or of a local array at one or at two local indices).
 enum EOperandKind : int32_t {
     kOperandNode = 0,
     kOperandConst = 1,
@@ -33,7 +33,8 @@ enum EOperandKind : int32_t {
     kOperandElementAtLocal = 4,
     kOperandElementAtLocals = 5,
 };
-// How an element handler reads its indices: any pure nodes, one local, or two locals.
+// How an element handler reads an element: of any array at any pure indices, or of a local
+// array at one or at two local indices.
 enum EIndexShape : int32_t { kIndexAny = 0, kIndexLocal = 1, kIndexLocals = 2 };
 constexpr int32_t IndexShapeOf(int32_t operandKind) {
     return operandKind == kOperandElementAtLocal    ? kIndexLocal

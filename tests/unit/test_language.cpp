@@ -821,6 +821,10 @@ TEST_F(LanguageScripts, LocalsHaveSlotsOfTheirOwn) {
         {"var i, j, a; i = 1; j = 2.5; a[i, j] = 3; a[i, j] += 4; r = a[1, 2] + a[i, j]", RValue(14.0)},
         {"var i, a, s; for (i = 0; i < 4; i += 1) a[i] = i; s = 0; for (i = 0; i < 4; i += 1) s += a[i]; r = s",
          RValue(6.0)},
+        // Reals stored over strings, and after a statement whose value was a string.
+        {"var a, s, w; w = 3; s = \"x\"; a[1] = \"t\"; a[1] = w; a[2] = w; a[2] += w; s = \"z\"; a[2] += 1; r = a[1] * 10 + a[2]",
+         RValue(37.0)},
+        {"var u, w; w = 1; u = \"s\"; u = w * 2; r = u", RValue(2.0)},
     };
     for (const auto& c : cases) {
         const ROutcome o = Run(c.code);
