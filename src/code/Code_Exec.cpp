@@ -433,22 +433,22 @@ private:
         const RToken& step = n.children[2];
         const RToken& body = n.children[3];
         const RToken& bound = cond.children[1];
-        // A constant bound is tested once.
+        // A constant bound is a real (the handler is chosen only then), read once.
         const double constBound = R == kOperandConst ? bound.value.real : 0;
-        const bool constReal = R == kOperandConst && !NotReal(constBound);
         int32_t out;
         // The local's slot stays where it is while the loop runs: slots never move.
         RValue& v = ctx_.locals.Slot(cond.children[0].slot);
         while (true) {
             if (Interrupted()) return kStatusError;
+            const double b = R == kOperandConst ? constBound : Operand<R>(bound);
             bool t;
-            if constexpr (R == kOperandConst) {
-                if (v.kind == kValueReal && constReal) t = CompareReals(CMP, v.real, constBound);
-                else if (int32_t s = ConditionGeneral(cond, t, "Expression expected")) return s;
+            // A real NaN compares the same way here as the general way.
+            if (v.kind == kValueReal && (R == kOperandConst || !NotReal(b))) [[likely]] {
+                t = CompareReals(CMP, v.real, b);
             } else {
-                const double b = Operand<R>(bound);
-                if (v.kind == kValueReal && !NotReal(b)) t = CompareReals(CMP, v.real, b);
-                else if (int32_t s = ConditionGeneral(cond, t, "Expression expected")) return s;
+                bool general;  // apart from t, which then stays in a register
+                if (int32_t s = ConditionGeneral(cond, general, "Expression expected")) return s;
+                t = general;
             }
             if (!t) return kStatusNormal;
             if (LeavesLoop(Run(body, result), out)) return out;

@@ -37,16 +37,8 @@ inline bool CompareDifference(int32_t op, long double d) {
 // sign of the exact difference and is within 2^-53 of it), without the long double.
 [[gnu::always_inline]] inline bool CompareReals(int32_t op, double l, double r) {
     const double d = l - r;
-    if (d >= 1e-12 || d <= -1e-12) {
-        switch (op) {
-            case kTokAssign:
-            case kTokEqual: return false;
-            case kTokNotEqual: return true;
-            case kTokLess:
-            case kTokLessEqual: return d < 0;
-            default: return d > 0;  // > and >=
-        }
-    }
+    if (d <= -1e-12) return op == kTokNotEqual || op == kTokLess || op == kTokLessEqual;
+    if (d >= 1e-12) return op == kTokNotEqual || op == kTokGreater || op == kTokGreaterEqual;
     return CompareDifference(op, static_cast<long double>(l) - static_cast<long double>(r));
 }
 

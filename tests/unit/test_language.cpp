@@ -509,6 +509,21 @@ TEST(LanguageRealModulo, WholeNumbersMatchTheRealFormula) {
     EXPECT_GT(checked, 100000);
 }
 
+// Comparisons take the sign of the double difference far from the tolerance and the long
+// double difference near it: both must decide as the long double difference does.
+TEST(LanguageComparisons, ShortPathMatchesTheLongDoubleDifference) {
+    const double bases[] = {0, 1, -1, 0.1, 0.3, 1e-13, 5e-13, -2.5, 1e6, 1e15, 9007199254740992.0, 1e300, std::nan("")};
+    const double offsets[] = {0,      1e-14,   5e-14,   9.9e-14, 1e-13,   1.01e-13, 2e-13, 9.99e-13,
+                              1e-12, 1.001e-12, 1.1e-12, 1e-9,    1e-6,    1,        1e20};
+    const int32_t ops[] = {kTokLess, kTokLessEqual, kTokGreater, kTokGreaterEqual, kTokEqual, kTokNotEqual, kTokAssign};
+    for (double l : bases)
+        for (double o : offsets)
+            for (double r : {l + o, l - o, o, -o})
+                for (int32_t op : ops)
+                    ASSERT_EQ(CompareReals(op, l, r), CompareDifference(op, static_cast<long double>(l) - static_cast<long double>(r)))
+                        << l << " op " << op << " " << r;
+}
+
 // ---- executor ---------------------------------------------------------------------------
 
 TEST_F(LanguageExecutor, Values) {
