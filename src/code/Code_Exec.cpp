@@ -289,6 +289,8 @@ private:
 
     // A script called from code: defined below, with the argument frame and the start of
     // code, all in one function.
+    // kCount is the number of arguments, or -1 to take it from the node.
+    template <int32_t kCount>
     int32_t CallScriptNode(const RToken& n, RValue& dst);
 
     // ---- statements ------------------------------------------------------------------
@@ -802,7 +804,8 @@ public:
     static int32_t RunRepeatH(CExecutor& ex, const RToken& n, RValue& r) { return ex.RunRepeat(n, r); }
     static int32_t RunCallH(CExecutor& ex, const RToken& n, RValue& r) { return ex.Call(n, r); }
     static int32_t EvalCallH(CExecutor& ex, const RToken& n, RValue& r) { return ex.Call(n, r); }
-    static int32_t CallScriptH(CExecutor& ex, const RToken& n, RValue& r) { return ex.CallScriptNode(n, r); }
+    template <int32_t kCount = -1>
+    static int32_t CallScriptH(CExecutor& ex, const RToken& n, RValue& r) { return ex.CallScriptNode<kCount>(n, r); }
     static int32_t RunBlockH(CExecutor& ex, const RToken& n, RValue& result) {
         for (const RToken& c : n.children)
             if (int32_t s = c.run(ex, c, result)) return s;
@@ -1383,7 +1386,13 @@ void PrepareForExecution(const RLanguage& language, RToken& n) {
         case kNodeRepeat: n.run = X::RunRepeatH; break;
         case kNodeCall:
             if (n.id >= kScriptFunctionBase && n.id < kExtensionFunctionBase) {
-                n.run = n.eval = X::CallScriptH;
+                switch (n.Count()) {  // the common counts unrolled
+                    case 0: n.run = n.eval = X::CallScriptH<0>; break;
+                    case 1: n.run = n.eval = X::CallScriptH<1>; break;
+                    case 2: n.run = n.eval = X::CallScriptH<2>; break;
+                    case 3: n.run = n.eval = X::CallScriptH<3>; break;
+                    default: n.run = n.eval = X::CallScriptH<>; break;
+                }
             } else {
                 n.run = X::RunCallH;
                 n.eval = X::EvalCallH;
@@ -1408,6 +1417,8 @@ bool StackExhausted(const RLanguage& language) {
     return false;
 }
 
+// kFromCode: called from running code, whose self and other are never null.
+template <bool kFromCode = false>
 [[gnu::always_inline]] inline bool ExecuteInline(RLanguage& language, CInstance* self, CInstance* other, const CCode& code,
                                                  RValue& result) {
     language.errorRecorded = false;  // as ClearRecordedError, without a call on every script call
@@ -1419,7 +1430,7 @@ bool StackExhausted(const RLanguage& language) {
         result = code.constant;
         return true;
     }
-    if (!self || !other) {
+    if (!kFromCode && (!self || !other)) {
         RecordCodeError(language, code, 1, "Internal Error: Executing code for nil instance.");
         return false;
     }
@@ -1441,6 +1452,7 @@ bool StackExhausted(const RLanguage& language) {
 
 }  // namespace
 
+template <int32_t kCount>
 [[gnu::always_inline]] inline int32_t CExecutor::CallScriptNode(const RToken& n, RValue& dst) {
     RLanguage& language = lang_;
     const std::vector<CScript>& scripts = *language.scripts;
@@ -1449,7 +1461,7 @@ bool StackExhausted(const RLanguage& language) {
     if (index < 0 || script >= scripts.data() + scripts.size() || !script->code) return kStatusError;
     CArgumentFrame frame(language.arguments);
     RValue* slots = frame.slots;
-    const int32_t count = n.Count();
+    const int32_t count = kCount >= 0 ? kCount : n.Count();
     for (int32_t i = 0; i < count; ++i)
         if (int32_t s = EvalArgument(n.children[i], slots[i])) {
             frame.filled = i + 1;
@@ -1461,7 +1473,7 @@ bool StackExhausted(const RLanguage& language) {
         ScriptFailed(language, index, dst);
         return kStatusError;
     }
-    if (ExecuteInline(language, ctx_.self, ctx_.other, *script->code, dst)) return kStatusNormal;
+    if (ExecuteInline<true>(language, ctx_.self, ctx_.other, *script->code, dst)) return kStatusNormal;
     ScriptFailed(language, index, dst);
     return kStatusError;
 }
