@@ -19,6 +19,10 @@
 #include "code/Variable_BuiltIn.h"
 #include "code/Variable_Main.h"
 
+// An operand read straight from the arguments in use (argument0 to argument15 of self),
+// as the left operand of the binary, statement and if handlers.
+constexpr int32_t kOperandArgument = kOperandElementAtLocals + 1;
+
 // A user variable declared with var.
 inline bool IsLocalVariable(const RToken& n) {
     return n.kind == kNodeFixedVariable && n.id >= kFirstUserVariable && n.designator == kLocal;
@@ -888,6 +892,7 @@ public:
     [[gnu::always_inline]] double Operand(const RToken& n) {
         if constexpr (K == kOperandConst) return n.value.real;
         else if constexpr (K == kOperandLocal) return LocalReal(n);
+        else if constexpr (K == kOperandArgument) return RealOf(&lang_.arguments[n.slot]);
         else if constexpr (K >= kOperandElement) return ElementReal<IndexShapeOf(K)>(n);
         else if (n.real == RealArgumentH) return RealOf(&lang_.arguments[n.slot]);  // never a local here
         else return n.real(*this, n);
@@ -1051,6 +1056,7 @@ TRealHandler BinaryRealHandler(int32_t op) {
 
 int32_t OperandKind(const RToken& n) {
     if (n.kind == kNodeConstant && n.value.IsReal()) return kOperandConst;
+    if (n.real == X::RealArgumentH) return kOperandArgument;
     return IsLocalVariable(n) ? kOperandLocal : kOperandNode;
 }
 
@@ -1058,7 +1064,8 @@ template <int32_t K>
 using TOperandShape = std::integral_constant<int32_t, K>;
 
 // `make(l, r)` with the operand shapes of `left` and `right` as constants, so a handler
-// can be chosen for each pair.
+// can be chosen for each pair. An argument is a shape of its own on the left (where
+// scripts have it: `argument0 < 2`, `argument0 - 1`); on the right it is read as a node.
 template <class F>
 auto ByOperandShapes(const RToken& left, const RToken& right, F make) {
     auto byRight = [&](auto l) {
@@ -1071,6 +1078,7 @@ auto ByOperandShapes(const RToken& left, const RToken& right, F make) {
     switch (OperandKind(left)) {
         case kOperandConst: return byRight(TOperandShape<kOperandConst>{});
         case kOperandLocal: return byRight(TOperandShape<kOperandLocal>{});
+        case kOperandArgument: return byRight(TOperandShape<kOperandArgument>{});
         default: return byRight(TOperandShape<kOperandNode>{});
     }
 }

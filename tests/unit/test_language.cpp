@@ -840,6 +840,10 @@ TEST_F(LanguageScripts, LocalsHaveSlotsOfTheirOwn) {
         {"var a, s, w; w = 3; s = \"x\"; a[1] = \"t\"; a[1] = w; a[2] = w; a[2] += w; s = \"z\"; a[2] += 1; r = a[1] * 10 + a[2]",
          RValue(37.0)},
         {"var u, w; w = 1; u = \"s\"; u = w * 2; r = u", RValue(2.0)},
+        // Arguments read in the operators' own handlers, and the general way for a string.
+        {"r = execute_string(\"if (argument0 < 2) return -1; return argument0 * 2 + argument1\", 5, 1)", RValue(11.0)},
+        {"r = execute_string(\"if (argument0 < 2) return -1; return argument0 * 2\", 1)", RValue(-1.0)},
+        {"r = execute_string(\"return argument0 + 'b'\", \"a\")", RValue::Str("ab")},
     };
     for (const auto& c : cases) {
         const ROutcome o = Run(c.code);
