@@ -750,7 +750,8 @@ public:
         const RToken& var = n.children[0];
         const RToken& expr = n.children[1];
         if (int32_t s = expr.eval(ex, expr, result)) return s;
-        ex.SlotOwn<kLocalList>(var) = result;  // found after: a call may add variables
+        RValue& slot = ex.SlotOwn<kLocalList>(var);  // found after: a call may add variables
+        if (!result.IsReal() || !StoreReal(slot, result.real)) slot = result;
         return kStatusNormal;
     }
     // `x = a OP b` with pure operands: the operator's real handler inlined here, the
@@ -768,11 +769,13 @@ public:
     template <int32_t OP, int32_t L, int32_t R>
     static int32_t RunReturnBinaryH(CExecutor& ex, const RToken& n, RValue& r) {
         const double v = RealBinaryH<OP, L, R>(ex, n.children[0]);
-        if (!NotReal(v)) [[likely]] {
-            r.SetReal(v);
+        if (!NotReal(v) && StoreReal(r, v)) [[likely]]
             return kStatusExit;
-        }
-        return ex.EvalGeneric(n.children[0], r) ? kStatusError : kStatusExit;
+        return ReturnGeneral(ex, n.children[0], r);
+    }
+    // A return the general way: evaluating a pure expression again changes nothing.
+    [[gnu::noinline]] static int32_t ReturnGeneral(CExecutor& ex, const RToken& e, RValue& r) {
+        return ex.EvalGeneric(e, r) ? kStatusError : kStatusExit;
     }
     static int32_t RunForH(CExecutor& ex, const RToken& n, RValue& r) { return ex.RunFor(n, r); }
     template <int32_t CMP, int32_t R>
@@ -794,15 +797,12 @@ public:
         if (t) return ex.Run(n.children[1], result);
         return n.children.size() > 2 ? ex.Run(n.children[2], result) : kStatusNormal;
     }
-    // `return e` with a pure `e`: as a real when it is one.
+    // `return e` with a pure `e` that has a real handler: as a real when it is one.
     static int32_t RunReturnRealH(CExecutor& ex, const RToken& n, RValue& r) {
         const RToken& e = n.children[0];
-        const double v = e.real(ex, e);
-        if (!NotReal(v)) {
-            r.SetReal(v);
-            return kStatusExit;
-        }
-        return ex.EvalGeneric(e, r) ? kStatusError : kStatusExit;
+        const double v = ex.RealValue(e);
+        if (!NotReal(v) && StoreReal(r, v)) return kStatusExit;
+        return ReturnGeneral(ex, e, r);
     }
     static int32_t RunWhileH(CExecutor& ex, const RToken& n, RValue& r) { return ex.RunWhile(n, r); }
     static int32_t RunRepeatH(CExecutor& ex, const RToken& n, RValue& r) { return ex.RunRepeat(n, r); }
@@ -814,6 +814,14 @@ public:
         for (const RToken& c : n.children)
             if (int32_t s = c.run(ex, c, result)) return s;
         return kStatusNormal;
+    }
+    // A block of kCount statements, unrolled: the last one's status is the block's.
+    template <int32_t kCount>
+    static int32_t RunBlockOfH(CExecutor& ex, const RToken& n, RValue& result) {
+        const RToken* c = n.children.data();
+        for (int32_t i = 0; i < kCount - 1; ++i)
+            if (int32_t s = c[i].run(ex, c[i], result)) return s;
+        return c[kCount - 1].run(ex, c[kCount - 1], result);
     }
 
     // A real stored where no string is held (a real or an unset slot) lets go of nothing,
@@ -1372,7 +1380,14 @@ void PrepareForExecution(const RLanguage& language, RToken& n) {
             if (n.pure) n.eval = X::EvalRealFirstH;
             break;
         case kNodeBinary: n.eval = n.pure ? X::EvalRealFirstH : BinaryHandler(n.id); break;
-        case kNodeBlock: n.run = X::RunBlockH; break;
+        case kNodeBlock:
+            switch (n.Count()) {
+                case 2: n.run = X::RunBlockOfH<2>; break;
+                case 3: n.run = X::RunBlockOfH<3>; break;
+                case 4: n.run = X::RunBlockOfH<4>; break;
+                default: n.run = X::RunBlockH; break;
+            }
+            break;
         case kNodeAssign: {
             const RToken& var = n.children[0];
             if (IsDirectVariable(var)) n.run = DirectAssignHandler(n.id, var, n.children[1]);
@@ -1386,7 +1401,7 @@ void PrepareForExecution(const RLanguage& language, RToken& n) {
         case kNodeReturn: {
             const RToken& e = n.children[0];
             if (TEvalHandler h = BinaryStatementHandler<RReturnBinary>(e)) n.run = h;
-            else n.run = e.pure && (e.kind == kNodeBinary || e.kind == kNodeUnary) ? X::RunReturnRealH : X::RunReturnH;
+            else n.run = e.pure && e.real != X::RealFailH ? X::RunReturnRealH : X::RunReturnH;
             break;
         }
         case kNodeIf: n.run = IfHandler(n.children[0]); break;

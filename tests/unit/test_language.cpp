@@ -844,6 +844,8 @@ TEST_F(LanguageScripts, LocalsHaveSlotsOfTheirOwn) {
         {"r = execute_string(\"if (argument0 < 2) return -1; return argument0 * 2 + argument1\", 5, 1)", RValue(11.0)},
         {"r = execute_string(\"if (argument0 < 2) return -1; return argument0 * 2\", 1)", RValue(-1.0)},
         {"r = execute_string(\"return argument0 + 'b'\", \"a\")", RValue::Str("ab")},
+        {"r = execute_string(\"var s; s = 'x'; return argument0 * 2\", 4)", RValue(8.0)},
+        {"r = execute_string(\"var s; s = 'x'; return argument0\", 'q')", RValue::Str("q")},
     };
     for (const auto& c : cases) {
         const ROutcome o = Run(c.code);
