@@ -19,10 +19,6 @@
 #include "code/Variable_BuiltIn.h"
 #include "code/Variable_Main.h"
 
-// An operand read straight from the arguments in use (argument0 to argument15 of self),
-// as the left operand of the binary, statement and if handlers.
-constexpr int32_t kOperandArgument = kOperandElementAtLocals + 1;
-
 // A user variable declared with var.
 inline bool IsLocalVariable(const RToken& n) {
     return n.kind == kNodeFixedVariable && n.id >= kFirstUserVariable && n.designator == kLocal;
@@ -901,7 +897,7 @@ public:
         if constexpr (K == kOperandConst) return n.value.real;
         else if constexpr (K == kOperandLocal) return LocalReal(n);
         else if constexpr (K == kOperandArgument) return RealOf(&lang_.arguments[n.slot]);
-        else if constexpr (K >= kOperandElement) return ElementReal<IndexShapeOf(K)>(n);
+        else if constexpr (IsElementOperand(K)) return ElementReal<IndexShapeOf(K)>(n);
         else if (n.real == RealArgumentH) return RealOf(&lang_.arguments[n.slot]);  // never a local here
         else return n.real(*this, n);
     }

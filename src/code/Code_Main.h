@@ -23,8 +23,9 @@ using TRealHandler = double (*)(CExecutor& ex, const RToken& node);
 constexpr double kNotReal = __builtin_nan("");
 inline bool NotReal(double v) { return v != v; }
 // How a real handler reads an operand of its own: through the operand's handler, as a
-// constant, as a local variable, or as an element of an array of a list of its own (with
-// any pure indices, or of a local array at one or at two local indices).
+// constant, as a local variable, as an element of an array of a list of its own (with any
+// pure indices, or of a local array at one or at two local indices), or as one of the
+// arguments in use (argument0 to argument15 of self).
 enum EOperandKind : int32_t {
     kOperandNode = 0,
     kOperandConst = 1,
@@ -32,7 +33,11 @@ enum EOperandKind : int32_t {
     kOperandElement = 3,
     kOperandElementAtLocal = 4,
     kOperandElementAtLocals = 5,
+    kOperandArgument = 6,
 };
+constexpr bool IsElementOperand(int32_t operandKind) {
+    return operandKind == kOperandElement || operandKind == kOperandElementAtLocal || operandKind == kOperandElementAtLocals;
+}
 // How an element handler reads an element: of any array at any pure indices, or of a local
 // array at one or at two local indices.
 enum EIndexShape : int32_t { kIndexAny = 0, kIndexLocal = 1, kIndexLocals = 2 };
