@@ -24,25 +24,6 @@ inline bool IsLocalVariable(const RToken& n) {
     return n.kind == kNodeFixedVariable && n.id >= kFirstUserVariable && n.designator == kLocal;
 }
 
-// The 16 argument slots of a built-in call, a block of the language's: the call fills the
-// ones it gives and sets them back to 0 after. Functions read their arguments and never
-// write them, which debug builds check.
-struct RBuiltinArguments {
-    CArgumentBlocks& blocks;
-    RValue* args = blocks.Take();
-    int32_t given = 0;  // the slots to set back to 0
-    explicit RBuiltinArguments(RLanguage& language) : blocks(language.arguments.blocks) {}
-    RBuiltinArguments(const RBuiltinArguments&) = delete;
-    RBuiltinArguments& operator=(const RBuiltinArguments&) = delete;
-    ~RBuiltinArguments() {
-        for (int32_t i = 0; i < given; ++i) args[i].SetReal(0);
-#ifndef NDEBUG
-        for (int32_t i = given; i < kMaxArguments; ++i) assert(args[i].IsReal() && args[i].real == 0 && args[i].str.size() == 0);
-#endif
-        blocks.Give();
-    }
-};
-
 class CExecutor {
 public:
     [[gnu::always_inline]] CExecutor(RLanguage& language, const CCode& code, CInstance* self, CInstance* other)
@@ -257,10 +238,11 @@ private:
 
     [[gnu::noinline]] int32_t Call(const RToken& n, RValue& dst) {
         if (n.id >= kScriptFunctionBase && n.id < kExtensionFunctionBase) return CallScriptH(*this, n, dst);
-        RBuiltinArguments frame(lang_);
-        RValue* args = frame.args;
+        // A frame that is never entered: the function reads the slots, which go back to 0 after.
+        CArgumentFrame frame(lang_.arguments);
+        RValue* args = frame.slots;
         const int32_t count = n.Count();
-        frame.given = count;
+        frame.filled = count;
         for (int32_t i = 0; i < count; ++i)
             if (int32_t s = EvalArgument(n.children[i], args[i])) return s;
         RValue result;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -56,6 +57,11 @@ public:
             arguments_.inUse = savedInUse_;
         }
         for (int32_t i = 0; i < n; ++i) slots[i].SetReal(0);
+#ifndef NDEBUG
+        // Built-in functions read their arguments and never write them: the slots past the
+        // ones written are still the real 0.
+        for (int32_t i = n; i < kMaxArguments; ++i) assert(slots[i].IsReal() && slots[i].real == 0 && slots[i].str.size() == 0);
+#endif
         arguments_.blocks.Give();
     }
     CArgumentFrame(const CArgumentFrame&) = delete;
