@@ -62,11 +62,44 @@ inline int64_t TruncatedQuotient(double q) {
     return 0;
 }
 
-// l mod r for a nonzero r: l less r times the truncated quotient. Two whole numbers under
-// 2^53 take the integer remainder, which is exactly what the real formula gives for them
-// (the quotient of such numbers is never rounded across a whole number) with a much
-// shorter chain of dependent instructions. A zero l keeps its sign through the formula.
+// Truncation of a real towards zero in one instruction, where the processor has one
+// (SSE4.1's round on x86-64, chosen when the program starts; any ARM64).
+#if defined(__x86_64__)
+inline const bool kTruncationInstruction = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("sse4.1") != 0;
+}();
+inline double TruncateReal(double x) {
+    double y;
+    asm("roundsd $11, %1, %0" : "=x"(y) : "x"(x));  // towards zero, no inexact signal
+    return y;
+}
+#elif defined(__aarch64__)
+constexpr bool kTruncationInstruction = true;
+inline double TruncateReal(double x) { return __builtin_trunc(x); }
+#else
+constexpr bool kTruncationInstruction = false;
+inline double TruncateReal(double x) { return std::trunc(x); }
+#endif
+
+// l mod r for a nonzero r: l less r times the truncated quotient. For two whole numbers
+// the result is the integer remainder (the quotient of such numbers is never rounded
+// across a whole number), which two shorter chains of dependent instructions give:
+// - below 2^50, the magnitudes' quotient through the reciprocal, truncated: it is the
+//   true one or one short (over would take a relative error of 1/|l|, and it is at most
+//   2^-52), so the remainder left (exact: all values are whole and under 2^51) is brought
+//   into [0, |r|) by one step, then takes the sign of l;
+// - below 2^53, the integer remainder.
+// A zero l keeps its sign through the formula; a zero result is +0 on every path.
 inline double RealModulo(double l, double r) {
+    constexpr double kShort = 1125899906842624.0;  // 2^50
+    const double al = std::fabs(l), ar = std::fabs(r);
+    if (kTruncationInstruction && al >= 1 && al < kShort && ar >= 1 && ar < kShort && TruncateReal(al) == al &&
+        TruncateReal(ar) == ar) {
+        double rem = al - TruncateReal(al * (1.0 / ar)) * ar;
+        if (rem >= ar) rem -= ar;  // the quotient was one short
+        return l < 0 ? 0.0 - rem : rem;
+    }
     constexpr double kWhole = 9007199254740992.0;  // 2^53
     if (l > -kWhole && l < kWhole && r > -kWhole && r < kWhole) {
         const int64_t a = static_cast<int64_t>(l), b = static_cast<int64_t>(r);

@@ -507,6 +507,21 @@ TEST(LanguageRealModulo, WholeNumbersMatchTheRealFormula) {
             ++checked;
         }
     EXPECT_GT(checked, 100000);
+    // Dividends next to multiples of the divisor, where a quotient through the reciprocal
+    // can land one off, and at the edges of each short path.
+    const double divisors[] = {1, 2, 3, 7, 10, 49, 360, 1000, 65537, 4294967311.0, 1125899906842623.0, 1125899906842624.0};
+    const double quotients[] = {0, 1, 2, 3, 1000, 123457, 4294967296.0, 1099511627775.0, 281474976710655.0};
+    for (double r : divisors)
+        for (double q : quotients)
+            for (double d : {-1.0, 0.0, 1.0})
+                for (double sl : {1.0, -1.0})
+                    for (double sr : {1.0, -1.0}) {
+                        const double l = sl * (q * r + d);
+                        if (std::fabs(l) >= 2 * big) continue;
+                        const double want = formula(l, sr * r), got = RealModulo(l, sr * r);
+                        ASSERT_EQ(std::signbit(want), std::signbit(got)) << l << " mod " << sr * r;
+                        ASSERT_EQ(want, got) << l << " mod " << sr * r;
+                    }
 }
 
 // Comparisons take the sign of the double difference far from the tolerance and the long
