@@ -31,22 +31,13 @@ public:
         ctx_.self = self;
         ctx_.other = other;
         if (const uint32_t n = static_cast<uint32_t>(code.localIds.size())) {
-            RVariable* slots = language.localsStack.Take(n, localsMark_);
-            for (uint32_t i = 0; i < n; ++i) {
-                RVariable* v = new (&slots[i]) RVariable();
-                v->id = code.localIds[i];
-                v->value.kind = kValueUnset;
-            }
-            ctx_.locals.Bind(slots, static_cast<int32_t>(n));
-            slots_ = slots;
+            slots_ = language.localsStack.Take(n, localsMark_);  // clean: unset, nothing held
+            ctx_.locals.Bind(slots_, code.localIds.data(), static_cast<int32_t>(n));
         }
     }
     [[gnu::always_inline]] ~CExecutor() {
         if (const size_t n = code_.localIds.size()) {
-            // Only a string or an array has anything to free: a real carries no string.
-            for (size_t i = 0; i < n; ++i)
-                if (slots_[i].value.kind == kValueString || slots_[i].rows.data()) [[unlikely]]
-                    slots_[i].~RVariable();
+            for (size_t i = 0; i < n; ++i) CLocalsStack::Clean(slots_[i]);
             lang_.localsStack.Give(localsMark_);
         }
     }

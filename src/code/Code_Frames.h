@@ -93,7 +93,9 @@ private:
 };
 
 // Room for the local slots of running code. Blocks never move: code keeps pointers into
-// its slots while it calls other code.
+// its slots while it calls other code. A slot not in use is always clean (unset, no string,
+// no elements), so taking slots writes nothing and giving them back resets only what the
+// code set.
 class CLocalsStack {
 public:
     struct RMark {
@@ -107,27 +109,39 @@ public:
         used_ += n;
         return p;
     }
+    // Gives back the slots taken since `mark`, which the caller has made clean again.
     [[gnu::always_inline]] void Give(const RMark& mark) {
         if (mark.block != block_) Enter(mark.block);
         used_ = mark.used;
+    }
+    // Makes a slot clean again: unset, and without a string or elements to let go of.
+    [[gnu::always_inline]] static void Clean(RVariable& slot) {
+        if (slot.value.kind == kValueString || slot.rows.data()) [[unlikely]]
+            LetGo(slot);
+        slot.value.kind = kValueUnset;
     }
 
 private:
     static constexpr uint32_t kBlockSlots = 4096;
     struct RBlock {
-        std::unique_ptr<unsigned char[]> room;
+        std::unique_ptr<RVariable[]> slots;
         uint32_t size;
     };
+    [[gnu::noinline]] static void LetGo(RVariable& slot) {
+        slot.value.str.reset();
+        std::vector<std::vector<RValue>>().swap(slot.rows);
+    }
     void Enter(uint32_t b) {
         block_ = b;
-        base_ = reinterpret_cast<RVariable*>(blocks_[b].room.get());
+        base_ = blocks_[b].slots.get();
         size_ = blocks_[b].size;
     }
     void NextBlock(uint32_t n) {
         const uint32_t b = base_ ? block_ + 1 : 0;
         if (b == blocks_.size() || blocks_[b].size < n) {
             const uint32_t size = std::max(kBlockSlots, n);
-            RBlock block{std::unique_ptr<unsigned char[]>(new unsigned char[size_t{size} * sizeof(RVariable)]), size};
+            RBlock block{std::make_unique<RVariable[]>(size), size};
+            for (uint32_t i = 0; i < size; ++i) block.slots[i].value.kind = kValueUnset;
             if (b == blocks_.size()) blocks_.push_back(std::move(block));
             else blocks_[b] = std::move(block);
         }

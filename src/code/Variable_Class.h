@@ -230,8 +230,10 @@ private:
 // running, with a name the code declares nowhere, goes to a list of its own.
 class CLocalVariables {
 public:
-    void Bind(RVariable* slots, int32_t count) {
+    // The slots of running code and the ids of its locals by slot.
+    void Bind(RVariable* slots, const int32_t* ids, int32_t count) {
         slots_ = slots;
+        ids_ = ids;
         count_ = count;
     }
     // ---- by slot, for the nodes that name the local
@@ -263,7 +265,7 @@ public:
     // ---- by variable id
     int32_t SlotOf(int32_t id) const {
         for (int32_t i = 0; i < count_; ++i)
-            if (slots_[i].id == id) return i;
+            if (ids_[i] == id) return i;
         return -1;
     }
     const RValue* FindById(int32_t id, int32_t flatIndex) const {
@@ -287,6 +289,7 @@ public:
 
 private:
     RVariable* slots_ = nullptr;
+    const int32_t* ids_ = nullptr;
     int32_t count_ = 0;
     std::unique_ptr<CVariableList> others_;  // made when first needed: most code never needs it
 };

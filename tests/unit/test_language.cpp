@@ -831,7 +831,11 @@ TEST_F(LanguageScripts, LocalsHaveSlotsOfTheirOwn) {
     for (int i = 0; i < 1200; ++i) big += "v" + std::to_string(i) + ", ";
     big += "r; r = 0; v0 = argument0; v1199 = argument0 * 2; if (argument0 > 0) r = big(argument0 - 1); "
            "return v0 + v1199 + r;";
-    Scripts({{"rec", "var t; t = argument0; if (argument0 > 0) rec(argument0 - 1); return t;"}, {"big", big}});
+    // `leave` sets a string and an array when asked, and reads them otherwise: slots given
+    // back must be unset again, whatever they held.
+    Scripts({{"rec", "var t; t = argument0; if (argument0 > 0) rec(argument0 - 1); return t;"},
+             {"big", big},
+             {"leave", "var a, b; if (argument0) { a = \"s\"; b[3] = 1; return 0; } return a + b[3] + 5;"}});
     const struct {
         const char* code;
         RValue value;
@@ -882,11 +886,14 @@ TEST_F(LanguageScripts, LocalsHaveSlotsOfTheirOwn) {
         {"var i, a; a[0] = 1; i = 32000; px = a[i];", "Array index >= 32000"},
         {"var i, j, a; i = 0; a[i, j] = 1;", "Unknown variable j"},
         {"var i, a; i = 1; a[0] = 1; px = a[i];", "Unknown variable a or array index out of bounds"},
+        {"leave(1); px = leave(0);", "Unknown variable a"},
     };
     for (const auto& f : failures) EXPECT_EQ(Run(f.code).message, f.message) << f.code;
     game.language.uninitialisedAsZero = true;
     ASSERT_TRUE(Run("var q; r = q + 1;").ok);
     EXPECT_EQ(Get("r"), RValue(1.0));
+    ASSERT_TRUE(Run("r = leave(1) + leave(0);").ok);
+    EXPECT_EQ(Get("r"), RValue(5.0));
 }
 
 TEST_F(LanguageScripts, FailuresNameTheScript) {
