@@ -813,7 +813,8 @@ public:
         if (ex.RealIndices<X>(var, row, col) && result.IsReal()) [[likely]] {
             if (const RVariable* v = ex.FindOwnVariable<kLocalList>(var)) {
                 RValue* e = const_cast<RValue*>(CVariableList::ElementAt(*v, row, col));
-                const double b = V == kOperandNode ? ex.RealValue(expr) : ex.Operand<V>(expr);
+                // A local or a constant has a shape of its own: any other value is its handler's.
+                const double b = V == kOperandNode ? expr.real(ex, expr) : ex.Operand<V>(expr);
                 double out = b;
                 if (e && e->IsReal() && !NotReal(b) && (OP == kTokAssign || RealBinary(OP, e->real, b, out))) {
                     e->real = out;
@@ -942,11 +943,10 @@ public:
 private:
     // An array index from a real, or -1 for the general path.
     [[gnu::always_inline]] static int32_t IndexFromReal(double d) {
-        // An integral index in range, as it nearly always is, needs no rounding.
-        if (d >= 0 && d < kArrayDimension) {
-            const int32_t k = static_cast<int32_t>(d);
-            if (k == d) return k;
-        }
+        // A whole index in range, as it nearly always is, needs no rounding: one unsigned
+        // test takes out the negative ones and those past 32 bits (or NaN).
+        const int32_t k = TruncateToInt32(d);
+        if (static_cast<uint32_t>(k) < static_cast<uint32_t>(kArrayDimension) && k == d) return k;
         const double r = RoundHalfEven(d);  // as RoundToInt64 does; NaN fails the test
         return r >= 0 && r < kArrayDimension ? static_cast<int32_t>(r) : -1;
     }

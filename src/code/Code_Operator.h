@@ -3,6 +3,9 @@
 
 #include <cmath>
 #include <cstdint>
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 #include "code/Code_Lexer.h"
 #include "code/Variable_Class.h"
@@ -62,9 +65,13 @@ inline int64_t TruncatedQuotient(double q) {
     return 0;
 }
 
-// Truncation of a real towards zero in one instruction, where the processor has one
-// (SSE4.1's round on x86-64, chosen when the program starts; any ARM64).
+// Truncations towards zero, in single instructions where the processor has them:
+// - TruncateToInt32: x when it fits in 32 bits, else (and for NaN) INT32_MIN, as the
+//   processor's conversion gives it;
+// - TruncateReal, when kTruncationInstruction says it is one instruction (SSE4.1's round
+//   on x86-64, looked up when the program starts; any ARM64).
 #if defined(__x86_64__)
+inline int32_t TruncateToInt32(double x) { return _mm_cvttsd_si32(_mm_set_sd(x)); }
 inline const bool kTruncationInstruction = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("sse4.1") != 0;
@@ -74,11 +81,15 @@ inline double TruncateReal(double x) {
     asm("roundsd $11, %1, %0" : "=x"(y) : "x"(x));  // towards zero, no inexact signal
     return y;
 }
-#elif defined(__aarch64__)
+#else
+inline int32_t TruncateToInt32(double x) {
+    return x > -2147483649.0 && x < 2147483648.0 ? static_cast<int32_t>(x) : INT32_MIN;
+}
+#if defined(__aarch64__)
 constexpr bool kTruncationInstruction = true;
-inline double TruncateReal(double x) { return __builtin_trunc(x); }
 #else
 constexpr bool kTruncationInstruction = false;
+#endif
 inline double TruncateReal(double x) { return std::trunc(x); }
 #endif
 

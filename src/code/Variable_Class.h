@@ -167,9 +167,11 @@ public:
     // nullptr when missing.
     [[gnu::always_inline]] static const RValue* ElementAt(const RVariable& v, int32_t row, int32_t col) {
         if ((row | col) == 0) return &v.value;
-        if (!Within(v.rows, row)) return nullptr;
-        const std::vector<RValue>& r = v.rows[row];
-        return Within(r, col) ? &r[col] : nullptr;
+        // Each position is scaled once, for its test and for its address alike.
+        const size_t i = static_cast<uint32_t>(row), j = static_cast<uint32_t>(col);
+        if (!Within(v.rows, i)) return nullptr;
+        const std::vector<RValue>& r = v.rows.data()[i];
+        return Within(r, j) ? r.data() + j : nullptr;
     }
     bool Get(int32_t id, int32_t flatIndex, RValue& out, bool uninitialisedAsZero) const;
     // The element, created with the variable and its arrays as needed.
@@ -208,8 +210,12 @@ private:
     // Position i is in the vector: compared in bytes, which needs no division by the
     // element size.
     template <typename T>
+    static bool Within(const std::vector<T>& v, size_t i) {
+        return i * sizeof(T) < v.size() * sizeof(T);
+    }
+    template <typename T>
     static bool Within(const std::vector<T>& v, int32_t i) {
-        return static_cast<size_t>(static_cast<uint32_t>(i)) * sizeof(T) < v.size() * sizeof(T);
+        return Within(v, static_cast<size_t>(static_cast<uint32_t>(i)));
     }
     bool HintHolds(int32_t id, int32_t hint) const { return Within(vars_, hint) && vars_[hint].id == id; }
     const RValue* FindSlow(int32_t id, int32_t flatIndex, int32_t& hint) const;
