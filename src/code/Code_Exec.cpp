@@ -31,13 +31,14 @@ public:
         ctx_.self = self;
         ctx_.other = other;
         if (const uint32_t n = static_cast<uint32_t>(code.localIds.size())) {
-            slots_ = language.localsStack.Take(n, localsMark_);  // clean: unset, nothing held
-            ctx_.locals.Bind(slots_, code.localIds.data(), static_cast<int32_t>(n));
+            RVariable* slots = language.localsStack.Take(n, localsMark_);  // clean: unset, nothing held
+            ctx_.locals.Bind(slots, code.localIds.data(), static_cast<int32_t>(n));
         }
     }
     [[gnu::always_inline]] ~CExecutor() {
         if (const size_t n = code_.localIds.size()) {
-            for (size_t i = 0; i < n; ++i) CLocalsStack::Clean(slots_[i]);
+            RVariable* slots = ctx_.locals.Slots();
+            for (size_t i = 0; i < n; ++i) CLocalsStack::Clean(slots[i]);
             lang_.localsStack.Give(localsMark_);
         }
     }
@@ -596,7 +597,6 @@ private:
     RLanguage& lang_;
     const CCode& code_;
     RContext ctx_;
-    RVariable* slots_ = nullptr;  // the code's locals, on the locals stack
     CLocalsStack::RMark localsMark_{};
 
 public:
@@ -846,7 +846,8 @@ public:
     }
 
     // ---- reals -----------------------------------------------------------------------
-    static double RealOf(const RValue* v) { return v && v->kind == kValueReal ? v->real : kNotReal; }
+    static double RealOf(const RValue* v) { return v ? RealOf(*v) : kNotReal; }
+    static double RealOf(const RValue& v) { return v.kind == kValueReal ? v.real : kNotReal; }
     // An unset slot is not a real either.
     [[gnu::always_inline]] double LocalReal(const RToken& n) {
         const RValue& v = ctx_.locals.Slot(n.slot);
@@ -870,15 +871,15 @@ public:
     [[gnu::always_inline]] double Operand(const RToken& n) {
         if constexpr (K == kOperandConst) return n.value.real;
         else if constexpr (K == kOperandLocal) return LocalReal(n);
-        else if constexpr (K == kOperandArgument) return RealOf(&lang_.arguments[n.slot]);
+        else if constexpr (K == kOperandArgument) return RealOf(lang_.arguments[n.slot]);
         else if constexpr (IsElementOperand(K)) return ElementReal<IndexShapeOf(K)>(n);
-        else if (n.real == RealArgumentH) return RealOf(&lang_.arguments[n.slot]);  // never a local here
+        else if (n.real == RealArgumentH) return RealOf(lang_.arguments[n.slot]);  // never a local here
         else return n.real(*this, n);
     }
     // A real through the node's handler; a local or an argument is read right here.
     [[gnu::always_inline]] double RealValue(const RToken& n) {
         if (n.real == RealLocalH) return LocalReal(n);
-        if (n.real == RealArgumentH) return RealOf(&lang_.arguments[n.slot]);
+        if (n.real == RealArgumentH) return RealOf(lang_.arguments[n.slot]);
         return n.real(*this, n);
     }
     bool Real(const RToken& n, double& out) {
@@ -893,11 +894,11 @@ public:
         const CVariableList* list = ex.DirectListFor(n.designator, n.id);
         return list ? RealOf(list->Find(n.id, 0, n.hint)) : kNotReal;
     }
-    static double RealArgumentH(CExecutor& ex, const RToken& n) { return RealOf(&ex.lang_.arguments[n.slot]); }
+    static double RealArgumentH(CExecutor& ex, const RToken& n) { return RealOf(ex.lang_.arguments[n.slot]); }
     static double RealBuiltinH(CExecutor& ex, const RToken& n) {
         RValue v;
         ex.lang_.variables.Get(n.id, ex.ctx_.self, 0, v);
-        return RealOf(&v);
+        return RealOf(v);
     }
     template <int32_t X>
     static double RealElementH(CExecutor& ex, const RToken& n) { return ex.ElementReal<X>(n); }

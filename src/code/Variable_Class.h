@@ -242,6 +242,7 @@ public:
         ids_ = ids;
         count_ = count;
     }
+    RVariable* Slots() const { return slots_; }
     // ---- by slot, for the nodes that name the local
     [[gnu::always_inline]] const RValue* Find(int32_t slot) const {
         const RValue& v = slots_[slot].value;
