@@ -925,8 +925,10 @@ public:
             a = ex.Operand<L>(n.children[0]);
             b = ex.Operand<R>(n.children[1]);
         }
-        // + - * and / carry a missing operand on as NaN by themselves.
-        constexpr bool kCarriesNaN = OP == kTokPlus || OP == kTokMinus || OP == kTokTimes || OP == kTokDivide;
+        // + - * and / carry a missing operand on as NaN by themselves, and so does mod by a
+        // constant it has tested (on a NaN l it takes the formula).
+        constexpr bool kCarriesNaN =
+            OP == kTokPlus || OP == kTokMinus || OP == kTokTimes || OP == kTokDivide || OP == kOpModShortDivisor;
         if (!kCarriesNaN && (NotReal(a) || NotReal(b))) return kNotReal;
         double out;
         return RealBinary(OP, a, b, out) ? out : kNotReal;
@@ -1013,6 +1015,7 @@ TRealHandler BinaryRealHandler(int32_t op) {
         case kTokDivide: return X::RealBinaryH<kTokDivide, L, R>;
         case kTokDiv: return X::RealBinaryH<kTokDiv, L, R>;
         case kTokMod: return X::RealBinaryH<kTokMod, L, R>;
+        case kOpModShortDivisor: return X::RealBinaryH<kOpModShortDivisor, L, R>;
         case kTokLess: return X::RealBinaryH<kTokLess, L, R>;
         case kTokLessEqual: return X::RealBinaryH<kTokLessEqual, L, R>;
         case kTokGreater: return X::RealBinaryH<kTokGreater, L, R>;
@@ -1061,9 +1064,18 @@ auto ByOperandShapes(const RToken& left, const RToken& right, F make) {
     }
 }
 
+// The operator a real handler computes: mod by a constant the short path takes has one of
+// its own.
+int32_t RealOperator(const RToken& n) {
+    const RToken& right = n.children[1];
+    const bool shortDivisor = right.kind == kNodeConstant && right.value.IsReal() && IsShortWholeDivisor(right.value.real);
+    return n.id == kTokMod && shortDivisor ? kOpModShortDivisor : n.id;
+}
+
 TRealHandler BinaryRealHandler(const RToken& n) {
+    const int32_t op = RealOperator(n);
     return ByOperandShapes(n.children[0], n.children[1],
-                           [&](auto l, auto r) { return BinaryRealHandler<decltype(l)::value, decltype(r)::value>(n.id); });
+                           [&](auto l, auto r) { return BinaryRealHandler<decltype(l)::value, decltype(r)::value>(op); });
 }
 
 // Assignments: `=` and each compound operator as a constant of its own handler.
@@ -1231,7 +1243,9 @@ TEvalHandler BinaryStatementHandler(const RToken& expr) {
         case kTokTimes: return BinaryStatementHandler<H, kTokTimes>(expr);
         case kTokDivide: return BinaryStatementHandler<H, kTokDivide>(expr);
         case kTokDiv: return BinaryStatementHandler<H, kTokDiv>(expr);
-        case kTokMod: return BinaryStatementHandler<H, kTokMod>(expr);
+        case kTokMod:
+            return RealOperator(expr) == kOpModShortDivisor ? BinaryStatementHandler<H, kOpModShortDivisor>(expr)
+                                                             : BinaryStatementHandler<H, kTokMod>(expr);
         default: return nullptr;
     }
 }

@@ -93,6 +93,16 @@ constexpr bool kTruncationInstruction = false;
 inline double TruncateReal(double x) { return std::trunc(x); }
 #endif
 
+// `mod` by a constant divisor that the short path below takes (whole, 1 <= |r| < 2^50): an
+// operator code of the real handlers alone, so that they test nothing of the divisor. The
+// node keeps kTokMod, which the general way reads.
+constexpr int32_t kOpModShortDivisor = 1215;
+constexpr double kShortWhole = 1125899906842624.0;  // 2^50
+inline bool IsShortWholeDivisor(double r) {
+    const double ar = std::fabs(r);
+    return ar >= 1 && ar < kShortWhole && std::trunc(ar) == ar;
+}
+
 // l mod r for a nonzero r: l less r times the truncated quotient. For two whole numbers
 // the result is the integer remainder (the quotient of such numbers is never rounded
 // across a whole number), which two shorter chains of dependent instructions give:
@@ -102,11 +112,12 @@ inline double TruncateReal(double x) { return std::trunc(x); }
 //   into [0, |r|) by one step, then takes the sign of l;
 // - below 2^53, the integer remainder.
 // A zero l keeps its sign through the formula; a zero result is +0 on every path.
+// kShortDivisor: r is known to pass IsShortWholeDivisor.
+template <bool kShortDivisor = false>
 inline double RealModulo(double l, double r) {
-    constexpr double kShort = 1125899906842624.0;  // 2^50
     const double al = std::fabs(l), ar = std::fabs(r);
-    if (kTruncationInstruction && al >= 1 && al < kShort && ar >= 1 && ar < kShort && TruncateReal(al) == al &&
-        TruncateReal(ar) == ar) {
+    if (kTruncationInstruction && al >= 1 && al < kShortWhole && TruncateReal(al) == al &&
+        (kShortDivisor || (ar >= 1 && ar < kShortWhole && TruncateReal(ar) == ar))) {
         double rem = al - TruncateReal(al * (1.0 / ar)) * ar;
         if (rem >= ar) rem -= ar;  // the quotient was one short
         return l < 0 ? 0.0 - rem : rem;
@@ -147,6 +158,7 @@ inline double ShiftBits(double l, double r, bool left) {
             if (r == 0) return false;
             out = RealModulo(l, r);
             return true;
+        case kOpModShortDivisor: out = RealModulo<true>(l, r); return true;
         case kTokAnd: out = IsTrue(l) && IsTrue(r); return true;
         case kTokOr: out = IsTrue(l) || IsTrue(r); return true;
         case kTokXor: out = IsTrue(l) != IsTrue(r); return true;

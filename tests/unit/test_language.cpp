@@ -462,6 +462,11 @@ TEST_F(LanguageOperators, FoldedAndAtRunTime) {
         {"-7", " mod ", "3", Real(-1)},
         {"5.5", " mod ", "2", Real(1.5)},
         {"7", " mod ", "-3", Real(1)},
+        {"-6", " mod ", "3", Real(0)},
+        {"1000000000000007", " mod ", "10", Real(7)},
+        {"-4000000000000003", " mod ", "1000", Real(-3)},
+        {"7.5", " mod ", "-2", Real(1.5)},
+        {"\"7\"", " mod ", "2", Fails("Wrong type of arguments to mod.")},
         {"0.1 + 0.2", "==", "0.3", Real(1)},
         {"0.00000000000001", ">", "0", Real(0)},
         {"0.00000000000001", ">=", "0", Real(1)},
@@ -477,6 +482,12 @@ TEST_F(LanguageOperators, FoldedAndAtRunTime) {
         EXPECT_TRUE(o.compiled) << runtime << ": " << o.full;
         if (o.ok) o.value = Get("result");
         Check(o, c.expected, "run: " + runtime);
+        if (c.left.empty()) continue;
+        // A constant on the right takes handlers of its own (mod by a whole constant, for one).
+        const std::string constant = "l = " + c.left + "; result = l" + c.op + c.right;
+        o = Run(constant);
+        if (o.ok) o.value = Get("result");
+        Check(o, c.expected, "run: " + constant);
     }
 }
 
@@ -521,6 +532,10 @@ TEST(LanguageRealModulo, WholeNumbersMatchTheRealFormula) {
                         const double want = formula(l, sr * r), got = RealModulo(l, sr * r);
                         ASSERT_EQ(std::signbit(want), std::signbit(got)) << l << " mod " << sr * r;
                         ASSERT_EQ(want, got) << l << " mod " << sr * r;
+                        if (!IsShortWholeDivisor(r)) continue;
+                        const double byConstant = RealModulo<true>(l, sr * r);  // as a constant divisor
+                        ASSERT_EQ(std::signbit(want), std::signbit(byConstant)) << l << " mod " << sr * r;
+                        ASSERT_EQ(want, byConstant) << l << " mod " << sr * r;
                     }
 }
 
