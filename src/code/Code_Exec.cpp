@@ -27,7 +27,7 @@ inline bool IsLocalVariable(const RToken& n) {
 class CExecutor {
 public:
     [[gnu::always_inline]] CExecutor(RLanguage& language, const CCode& code, CInstance* self, CInstance* other)
-        : lang_(language), code_(code) {
+        : lang_(language), code_(code), arguments_(language.arguments.slots) {
         ctx_.self = self;
         ctx_.other = other;
         if (const uint32_t n = static_cast<uint32_t>(code.localIds.size())) {
@@ -596,6 +596,9 @@ private:
 
     RLanguage& lang_;
     const CCode& code_;
+    // The arguments in use, read without going through the language: they stay the same
+    // while this code runs (calls it makes enter frames of their own and leave them).
+    const RValue* arguments_;
     RContext ctx_;
     CLocalsStack::RMark localsMark_{};
 
@@ -631,7 +634,7 @@ public:
         return kStatusNormal;
     }
     static int32_t EvalArgumentH(CExecutor& ex, const RToken& n, RValue& dst) {
-        dst = ex.lang_.arguments[n.slot];
+        dst = ex.arguments_[n.slot];
         return kStatusNormal;
     }
     static int32_t RunAssignH(CExecutor& ex, const RToken& n, RValue& r) { return ex.Assign(n, r); }
@@ -871,15 +874,15 @@ public:
     [[gnu::always_inline]] double Operand(const RToken& n) {
         if constexpr (K == kOperandConst) return n.value.real;
         else if constexpr (K == kOperandLocal) return LocalReal(n);
-        else if constexpr (K == kOperandArgument) return RealOf(lang_.arguments[n.slot]);
+        else if constexpr (K == kOperandArgument) return RealOf(arguments_[n.slot]);
         else if constexpr (IsElementOperand(K)) return ElementReal<IndexShapeOf(K)>(n);
-        else if (n.real == RealArgumentH) return RealOf(lang_.arguments[n.slot]);  // never a local here
+        else if (n.real == RealArgumentH) return RealOf(arguments_[n.slot]);  // never a local here
         else return n.real(*this, n);
     }
     // A real through the node's handler; a local or an argument is read right here.
     [[gnu::always_inline]] double RealValue(const RToken& n) {
         if (n.real == RealLocalH) return LocalReal(n);
-        if (n.real == RealArgumentH) return RealOf(lang_.arguments[n.slot]);
+        if (n.real == RealArgumentH) return RealOf(arguments_[n.slot]);
         return n.real(*this, n);
     }
     bool Real(const RToken& n, double& out) {
@@ -894,7 +897,7 @@ public:
         const CVariableList* list = ex.DirectListFor(n.designator, n.id);
         return list ? RealOf(list->Find(n.id, 0, n.hint)) : kNotReal;
     }
-    static double RealArgumentH(CExecutor& ex, const RToken& n) { return RealOf(ex.lang_.arguments[n.slot]); }
+    static double RealArgumentH(CExecutor& ex, const RToken& n) { return RealOf(ex.arguments_[n.slot]); }
     static double RealBuiltinH(CExecutor& ex, const RToken& n) {
         RValue v;
         ex.lang_.variables.Get(n.id, ex.ctx_.self, 0, v);
