@@ -1240,15 +1240,14 @@ TEvalHandler BinaryStatementHandler(const RToken& expr) {
 template <class H>
 TEvalHandler BinaryStatementHandler(const RToken& expr) {
     if (expr.kind != kNodeBinary || !expr.pure) return nullptr;
-    switch (expr.id) {
+    switch (RealOperator(expr)) {
         case kTokPlus: return BinaryStatementHandler<H, kTokPlus>(expr);
         case kTokMinus: return BinaryStatementHandler<H, kTokMinus>(expr);
         case kTokTimes: return BinaryStatementHandler<H, kTokTimes>(expr);
         case kTokDivide: return BinaryStatementHandler<H, kTokDivide>(expr);
         case kTokDiv: return BinaryStatementHandler<H, kTokDiv>(expr);
-        case kTokMod:
-            return RealOperator(expr) == kOpModShortDivisor ? BinaryStatementHandler<H, kOpModShortDivisor>(expr)
-                                                             : BinaryStatementHandler<H, kTokMod>(expr);
+        case kTokMod: return BinaryStatementHandler<H, kTokMod>(expr);
+        case kOpModShortDivisor: return BinaryStatementHandler<H, kOpModShortDivisor>(expr);
         default: return nullptr;
     }
 }
