@@ -30,41 +30,41 @@ struct RProgram {
 // Each program is sized so that Lua spends at least half a second on it, so start-up and
 // timer noise do not decide the ratio. The Lua side is what a careful Lua programmer
 // writes: locals declared `local`, strings built with table.concat. Array indices stop at
-// 32000, so the one-dimensional case fills and sums 32,000 elements 1,024 times.
+// 32000, so the one-dimensional case fills and sums 32,000 elements 2,048 times.
 const RProgram kPrograms[] = {
-    {"numeric loop, 70M iterations",
-     "var i, s; s = 0; for (i = 0; i < 70000000; i += 1) { s = (s + i * 3) mod 1000; } return s;",
-     "local s = 0 for i = 0, 69999999 do s = (s + i * 3) % 1000 end return s"},
-    {"recursive fib(35) through a script", "return fib(35);",
-     "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end return fib(35)"},
-    {"1-D array, 1,024 x 32,000 elements filled and summed",
-     "var a, k, i, s; s = 0; for (k = 0; k < 1024; k += 1) { for (i = 0; i < 32000; i += 1) a[i] = i; "
+    {"numeric loop, 80M iterations",
+     "var i, s; s = 0; for (i = 0; i < 80000000; i += 1) { s = (s + i * 3) mod 1000; } return s;",
+     "local s = 0 for i = 0, 79999999 do s = (s + i * 3) % 1000 end return s"},
+    {"recursive fib(36) through a script", "return fib(36);",
+     "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end return fib(36)"},
+    {"1-D array, 2,048 x 32,000 elements filled and summed",
+     "var a, k, i, s; s = 0; for (k = 0; k < 2048; k += 1) { for (i = 0; i < 32000; i += 1) a[i] = i; "
      "for (i = 0; i < 32000; i += 1) s += a[i]; } return s;",
-     "local s = 0 local a = {} for k = 1, 1024 do for i = 0, 31999 do a[i] = i end "
+     "local s = 0 local a = {} for k = 1, 2048 do for i = 0, 31999 do a[i] = i end "
      "for i = 0, 31999 do s = s + a[i] end end return s"},
-    {"2-D array, 1000 x 1000 filled and summed 24 times",
-     "var a, k, i, j, s; s = 0; for (k = 0; k < 24; k += 1) { for (i = 0; i < 1000; i += 1) for (j = 0; j < 1000; j += 1) "
+    {"2-D array, 1000 x 1000 filled and summed 48 times",
+     "var a, k, i, j, s; s = 0; for (k = 0; k < 48; k += 1) { for (i = 0; i < 1000; i += 1) for (j = 0; j < 1000; j += 1) "
      "a[i, j] = i + j; for (i = 0; i < 1000; i += 1) for (j = 0; j < 1000; j += 1) s += a[i, j]; } return s;",
-     "local a = {} for i = 0, 999 do a[i] = {} end local s = 0 for k = 1, 24 do "
+     "local a = {} for i = 0, 999 do a[i] = {} end local s = 0 for k = 1, 48 do "
      "for i = 0, 999 do local r = a[i] for j = 0, 999 do r[j] = i + j end end "
      "for i = 0, 999 do local r = a[i] for j = 0, 999 do s = s + r[j] end end end return s"},
-    {"string of 1,000,000 characters built and scanned, 4 times",
-     "var k, s, i, n; n = 0; for (k = 0; k < 4; k += 1) { s = \"\"; for (i = 0; i < 1000000; i += 1) s += chr(65 + i mod 26); "
+    {"string of 1,000,000 characters built and scanned, 6 times",
+     "var k, s, i, n; n = 0; for (k = 0; k < 6; k += 1) { s = \"\"; for (i = 0; i < 1000000; i += 1) s += chr(65 + i mod 26); "
      "for (i = 1; i <= 1000000; i += 1) if (string_char_at(s, i) == \"A\") n += 1; } return n;",
-     "local char, byte = string.char, string.byte local n = 0 for k = 1, 4 do local t = {} "
+     "local char, byte = string.char, string.byte local n = 0 for k = 1, 6 do local t = {} "
      "for i = 0, 999999 do t[#t + 1] = char(65 + i % 26) end local s = table.concat(t) "
      "for i = 1, 1000000 do if byte(s, i) == 65 then n = n + 1 end end end return n"},
-    {"25,000,000 calls of abs", "var i, s; s = 0; for (i = 0; i < 25000000; i += 1) s += abs(-i); return s;",
-     "local abs = math.abs local s = 0 for i = 0, 24999999 do s = s + abs(-i) end return s"},
-    {"25,000,000 calls of a script", "var i, s; s = 0; for (i = 0; i < 25000000; i += 1) s = inc(s); return s;",
-     "local function inc(x) return x + 1 end local s = 0 for i = 1, 25000000 do s = inc(s) end return s"},
-    {"10,000,000 calls of a script with two locals",
-     "var i, s; s = 0; for (i = 0; i < 10000000; i += 1) s = step(s); return s;",
+    {"30,000,000 calls of abs", "var i, s; s = 0; for (i = 0; i < 30000000; i += 1) s += abs(-i); return s;",
+     "local abs = math.abs local s = 0 for i = 0, 29999999 do s = s + abs(-i) end return s"},
+    {"30,000,000 calls of a script", "var i, s; s = 0; for (i = 0; i < 30000000; i += 1) s = inc(s); return s;",
+     "local function inc(x) return x + 1 end local s = 0 for i = 1, 30000000 do s = inc(s) end return s"},
+    {"25,000,000 calls of a script with two locals",
+     "var i, s; s = 0; for (i = 0; i < 25000000; i += 1) s = step(s); return s;",
      "local function step(x) local a = x + 1 local b = a * 2 return b - a end "
-     "local s = 0 for i = 1, 10000000 do s = step(s) end return s"},
-    {"with over 1,000 instances, 12,000 times", "repeat (12000) with (all) v += 1; return 0;",
+     "local s = 0 for i = 1, 25000000 do s = step(s) end return s"},
+    {"with over 1,000 instances, 20,000 times", "repeat (20000) with (all) v += 1; return 0;",
      "local objs = {} for i = 1, 1000 do objs[i] = {v = 0} end "
-     "for k = 1, 12000 do for _, o in ipairs(objs) do o.v = o.v + 1 end end return 0"},
+     "for k = 1, 20000 do for _, o in ipairs(objs) do o.v = o.v + 1 end end return 0"},
 };
 
 // Processor time of one run, in milliseconds: what the program costs, whatever else the
