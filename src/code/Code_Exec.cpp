@@ -30,15 +30,15 @@ public:
         : lang_(language), code_(code), arguments_(language.arguments.slots) {
         ctx_.self = self;
         ctx_.other = other;
-        if (const uint32_t n = static_cast<uint32_t>(code.localIds.size())) {
-            RVariable* slots = language.localsStack.Take(n, localsMark_);  // clean: unset, nothing held
-            ctx_.locals.Bind(slots, code.localIds.data(), static_cast<int32_t>(n));
+        if ((localCount_ = static_cast<uint32_t>(code.localIds.size()))) {
+            RVariable* slots = language.localsStack.Take(localCount_, localsMark_);  // clean: unset, nothing held
+            ctx_.locals.Bind(slots, code.localIds.data(), static_cast<int32_t>(localCount_));
         }
     }
     [[gnu::always_inline]] ~CExecutor() {
-        if (const size_t n = code_.localIds.size()) {
+        if (const uint32_t n = localCount_) {
             RVariable* slots = ctx_.locals.Slots();
-            for (size_t i = 0; i < n; ++i) CLocalsStack::Clean(slots[i]);
+            for (uint32_t i = 0; i < n; ++i) CLocalsStack::Clean(slots[i]);
             lang_.localsStack.Give(localsMark_);
         }
     }
@@ -601,6 +601,7 @@ private:
     const RValue* arguments_;
     RContext ctx_;
     CLocalsStack::RMark localsMark_{};
+    uint32_t localCount_;  // of the code, kept here for giving the slots back
 
 public:
     // ---- the short paths -------------------------------------------------------------
@@ -1426,7 +1427,8 @@ bool StackExhausted(const RLanguage& language) {
     return false;
 }
 
-// kFromCode: called from running code, whose self and other are never null.
+// kFromCode: a script called from running code, whose self and other are never null and
+// whose code is always a program.
 template <bool kFromCode = false>
 [[gnu::always_inline]] inline bool ExecuteInline(RLanguage& language, CInstance* self, CInstance* other, const CCode& code,
                                                  RValue& result) {
@@ -1435,7 +1437,8 @@ template <bool kFromCode = false>
         RecordCodeError(language, code, 1, "Internal Error: Executing non-compiled code.");
         return false;
     }
-    if (code.kind == kCodeConstant) {
+    assert(!kFromCode || code.kind == kCodeProgram);
+    if (!kFromCode && code.kind == kCodeConstant) {
         result = code.constant;
         return true;
     }
@@ -1449,7 +1452,7 @@ template <bool kFromCode = false>
         status = kStatusError;
     } else {
         CExecutor ex(language, code, self, other);
-        status = code.kind == kCodeProgram ? ex.RunProgram(result) : ex.EvalRoot(code.root, result);
+        status = kFromCode || code.kind == kCodeProgram ? ex.RunProgram(result) : ex.EvalRoot(code.root, result);
     }
     return status != kStatusError;
 }

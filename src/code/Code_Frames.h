@@ -18,15 +18,17 @@
 class CArgumentBlocks {
 public:
     [[gnu::always_inline]] RValue* Take() {
-        if (depth_ == blocks_.size()) [[unlikely]]
+        if (depth_ == made_) [[unlikely]] {
             blocks_.push_back(std::make_unique<RValue[]>(kMaxArguments));
+            made_ = blocks_.size();
+        }
         return blocks_[depth_++].get();
     }
     [[gnu::always_inline]] void Give() { --depth_; }
 
 private:
     std::vector<std::unique_ptr<RValue[]>> blocks_;
-    size_t depth_ = 0;
+    size_t depth_ = 0, made_ = 0;  // made_: blocks_.size(), without a division on each take
 };
 
 // The arguments of the running code: 16 slots in a block, the ones from `inUse` on
