@@ -727,6 +727,16 @@ public:
         if (!result.IsReal() || !StoreReal(slot, result.real)) slot = result;
         return kStatusNormal;
     }
+    // `x = script(...)` on a local: the script cannot reach this code's locals, so its
+    // value goes straight into the local's slot, one copy fewer on the way (the
+    // arguments are read before the call sets the slot to its first value, the real 0).
+    static int32_t RunAssignLocalScriptH(CExecutor& ex, const RToken& n, RValue& result) {
+        const RToken& expr = n.children[1];
+        RValue& slot = ex.ctx_.locals.Slot(n.children[0].slot);
+        if (int32_t s = expr.eval(ex, expr, slot)) return s;
+        if (!slot.IsReal() || !StoreReal(result, slot.real)) result = slot;
+        return kStatusNormal;
+    }
     // `x = a OP b` with pure operands: the operator's real handler inlined here, the
     // general way (evaluating again, which a pure expression allows) when it gives no real.
     template <bool kLocalList, int32_t OP, int32_t L, int32_t R>
@@ -988,6 +998,8 @@ private:
 namespace {
 
 using X = CExecutor;
+
+bool IsScriptCall(const RToken& n) { return n.kind == kNodeCall && n.id >= kScriptFunctionBase && n.id < kExtensionFunctionBase; }
 
 TEvalHandler BinaryHandler(int32_t op) {
     switch (op) {
@@ -1254,6 +1266,7 @@ TEvalHandler BinaryStatementHandler(const RToken& expr) {
 }
 
 TEvalHandler DirectAssignHandler(int32_t op, const RToken& var, const RToken& expr) {
+    if (op == kTokAssign && var.designator == kLocal && IsScriptCall(expr)) return X::RunAssignLocalScriptH;
     if (op == kTokAssign && !expr.pure) return var.designator == kLocal ? X::RunAssignCallH<true> : X::RunAssignCallH<false>;
     if (IsAppendToSelf(op, var, expr))
         return var.designator == kLocal ? X::RunAssignDirectH<true, true> : X::RunAssignDirectH<false, true>;
@@ -1395,7 +1408,7 @@ void PrepareForExecution(const RLanguage& language, RToken& n) {
         case kNodeWhile: n.run = X::RunWhileH; break;
         case kNodeRepeat: n.run = X::RunRepeatH; break;
         case kNodeCall:
-            if (n.id >= kScriptFunctionBase && n.id < kExtensionFunctionBase) {
+            if (IsScriptCall(n)) {
                 switch (n.Count()) {  // the common counts unrolled
                     case 0: n.run = n.eval = X::CallScriptH<0>; break;
                     case 1: n.run = n.eval = X::CallScriptH<1>; break;

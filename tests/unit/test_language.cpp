@@ -850,7 +850,10 @@ TEST_F(LanguageScripts, LocalsHaveSlotsOfTheirOwn) {
     // back must be unset again, whatever they held.
     Scripts({{"rec", "var t; t = argument0; if (argument0 > 0) rec(argument0 - 1); return t;"},
              {"big", big},
-             {"leave", "var a, b; if (argument0) { a = \"s\"; b[3] = 1; return 0; } return a + b[3] + 5;"}});
+             {"leave", "var a, b; if (argument0) { a = \"s\"; b[3] = 1; return 0; } return a + b[3] + 5;"},
+             {"twice", "return argument0 * 2;"},
+             {"echo", "return argument0 + \"!\";"},
+             {"quiet", "exit;"}});
     const struct {
         const char* code;
         RValue value;
@@ -864,6 +867,10 @@ TEST_F(LanguageScripts, LocalsHaveSlotsOfTheirOwn) {
         {"var t; t = 1; execute_string(\"var t; t = 5;\"); r = t", RValue(1.0)},
         {"var s; s = \"a\"; s += \"b\"; s = s + \"c\"; r = s", RValue::Str("abc")},
         {"var i, n; n = 0; for (i = 0; i < 5; i += 1) n += i; r = n", RValue(10.0)},
+        // A script's value stored in a local: the arguments read the local's old value.
+        {"var z; z = 3; z = twice(twice(z)); r = z", RValue(12.0)},
+        {"var z; z = \"a\"; z = echo(z + \"b\"); r = z", RValue::Str("ab!")},
+        {"var z; z = \"s\"; z = quiet(); r = z", RValue(0.0)},
         // Elements at local indices: whole, rounded ties to even, in two dimensions, read
         // and updated in place.
         {"var i, a; i = 2.5; a[i] = 7; a[3] = 1; i = 3.5; a[i] = 8; r = a[2] * 10 + a[4]", RValue(78.0)},
@@ -885,6 +892,11 @@ TEST_F(LanguageScripts, LocalsHaveSlotsOfTheirOwn) {
         const ROutcome o = Run(c.code);
         ASSERT_TRUE(o.ok) << c.code << ": " << o.full;
         EXPECT_EQ(Get("r"), c.value) << c.code << " gave " << testing::PrintToString(Get("r"));
+    }
+    // The statement's value is the script's, whether a local or an instance variable takes it.
+    for (const char* target : {"var z; z", "z"}) {
+        EXPECT_EQ(Run(std::string(target) + " = echo(\"q\")").value, RValue::Str("q!")) << target;
+        EXPECT_EQ(Run(std::string(target) + " = twice(4)").value, RValue(8.0)) << target;
     }
     const struct {
         const char* code;
