@@ -958,14 +958,12 @@ public:
     }
 
 private:
-    // An array index from a real, or -1 for the general path.
+    // An array index from a real, rounded as RoundToInt64 rounds, or -1 for the general
+    // path: one conversion, and one unsigned test that takes out the negative ones, those
+    // past 32 bits and NaN alike.
     [[gnu::always_inline]] static int32_t IndexFromReal(double d) {
-        // A whole index in range, as it nearly always is, needs no rounding: one unsigned
-        // test takes out the negative ones and those past 32 bits (or NaN).
-        const int32_t k = TruncateToInt32(d);
-        if (static_cast<uint32_t>(k) < static_cast<uint32_t>(kArrayDimension) && k == d) return k;
-        const double r = RoundHalfEven(d);  // as RoundToInt64 does; NaN fails the test
-        return r >= 0 && r < kArrayDimension ? static_cast<int32_t>(r) : -1;
+        const int32_t k = NearestToInt32(d);
+        return static_cast<uint32_t>(k) < static_cast<uint32_t>(kArrayDimension) ? k : -1;
     }
     // Row and column of an element of a pure node, or false for the general path; the
     // shape of its indices decides how they are read.

@@ -875,6 +875,8 @@ TEST_F(LanguageScripts, LocalsHaveSlotsOfTheirOwn) {
         // and updated in place.
         {"var i, a; i = 2.5; a[i] = 7; a[3] = 1; i = 3.5; a[i] = 8; r = a[2] * 10 + a[4]", RValue(78.0)},
         {"var i, j, a; i = 1; j = 2.5; a[i, j] = 3; a[i, j] += 4; r = a[1, 2] + a[i, j]", RValue(14.0)},
+        // At the ends of the range: -0.5 rounds to 0, 31998.5 to 31998 (ties to even).
+        {"var i, j, a; i = -0.5; j = 31998.5; a[i, j] = 2; a[i] = 3; r = a[0, 31998] * 10 + a[0]", RValue(23.0)},
         {"var i, a, s; for (i = 0; i < 4; i += 1) a[i] = i; s = 0; for (i = 0; i < 4; i += 1) s += a[i]; r = s",
          RValue(6.0)},
         // Reals stored over strings, and after a statement whose value was a string.
@@ -911,6 +913,9 @@ TEST_F(LanguageScripts, LocalsHaveSlotsOfTheirOwn) {
         {"var i, a; i = -1; a[i] = 0;", "Negative array index"},
         {"var i, a; i = \"1\"; a[i] = 0;", "Wrong type of array index"},
         {"var i, a; a[0] = 1; i = 32000; px = a[i];", "Array index >= 32000"},
+        {"var i, a; i = 31999.5; a[i] = 1;", "Array index >= 32000"},
+        {"var i, a; i = -0.5000001; a[i] = 1;", "Negative array index"},
+        {"var i, a; i = 4294967296; a[i] = 1;", "Array index >= 32000"},
         {"var i, j, a; i = 0; a[i, j] = 1;", "Unknown variable j"},
         {"var i, a; i = 1; a[0] = 1; px = a[i];", "Unknown variable a or array index out of bounds"},
         {"leave(1); px = leave(0);", "Unknown variable a"},
