@@ -66,14 +66,12 @@ inline int64_t TruncatedQuotient(double q) {
 }
 
 // Conversions in single instructions where the processor has them:
-// - TruncateToInt32: x towards zero when it fits in 32 bits, else (and for NaN) INT32_MIN,
-//   as the processor's conversion gives it;
 // - NearestToInt32: x to the nearest, ties to even (the rounding in force, which is also
-//   RoundHalfEven's), when that fits in 32 bits, else (and for NaN) INT32_MIN;
+//   RoundHalfEven's), when that fits in 32 bits, else (and for NaN) INT32_MIN, as the
+//   processor's conversion gives it;
 // - TruncateReal, when kTruncationInstruction says it is one instruction (SSE4.1's round
 //   on x86-64, looked up when the program starts; any ARM64).
 #if defined(__x86_64__)
-inline int32_t TruncateToInt32(double x) { return _mm_cvttsd_si32(_mm_set_sd(x)); }
 inline int32_t NearestToInt32(double x) { return _mm_cvtsd_si32(_mm_set_sd(x)); }
 inline const bool kTruncationInstruction = [] {
     __builtin_cpu_init();
@@ -85,10 +83,10 @@ inline double TruncateReal(double x) {
     return y;
 }
 #else
-inline int32_t TruncateToInt32(double x) {
-    return x > -2147483649.0 && x < 2147483648.0 ? static_cast<int32_t>(x) : INT32_MIN;
+inline int32_t NearestToInt32(double x) {
+    const double r = RoundHalfEven(x);
+    return r > -2147483649.0 && r < 2147483648.0 ? static_cast<int32_t>(r) : INT32_MIN;
 }
-inline int32_t NearestToInt32(double x) { return TruncateToInt32(RoundHalfEven(x)); }
 #if defined(__aarch64__)
 constexpr bool kTruncationInstruction = true;
 #else
