@@ -24,21 +24,25 @@ inline bool IsLocalVariable(const RToken& n) {
     return n.kind == kNodeFixedVariable && n.id >= kFirstUserVariable && n.designator == kLocal;
 }
 
+inline bool IsScriptCall(const RToken& n) {
+    return n.kind == kNodeCall && n.id >= kScriptFunctionBase && n.id < kExtensionFunctionBase;
+}
+
 class CExecutor {
 public:
     [[gnu::always_inline]] CExecutor(RLanguage& language, const CCode& code, CInstance* self, CInstance* other)
         : lang_(language), code_(code), arguments_(language.arguments.slots) {
         ctx_.self = self;
         ctx_.other = other;
-        if ((localCount_ = static_cast<uint32_t>(code.localIds.size()))) {
-            RVariable* slots = language.localsStack.Take(localCount_, localsMark_);  // clean: unset, nothing held
-            ctx_.locals.Bind(slots, code.localIds.data(), static_cast<int32_t>(localCount_));
+        if (const uint32_t n = static_cast<uint32_t>(code.localIds.size())) {
+            RVariable* slots = language.localsStack.Take(n, localsMark_);  // clean: unset, nothing held
+            ctx_.locals.Bind(slots, code.localIds.data(), static_cast<int32_t>(n));
         }
     }
     [[gnu::always_inline]] ~CExecutor() {
-        if (const uint32_t n = localCount_) {
+        if (const int32_t n = ctx_.locals.Count()) {  // bound, so not worked out from the code again
             RVariable* slots = ctx_.locals.Slots();
-            for (uint32_t i = 0; i < n; ++i) CLocalsStack::Clean(slots[i]);
+            for (int32_t i = 0; i < n; ++i) CLocalsStack::Clean(slots[i]);
             lang_.localsStack.Give(localsMark_);
         }
     }
@@ -229,7 +233,7 @@ private:
     }
 
     [[gnu::noinline]] int32_t Call(const RToken& n, RValue& dst) {
-        if (n.id >= kScriptFunctionBase && n.id < kExtensionFunctionBase) return CallScriptH(*this, n, dst);
+        if (IsScriptCall(n)) return CallScriptH(*this, n, dst);
         // A frame that is never entered: the function reads the slots, which go back to 0 after.
         CArgumentFrame frame(lang_.arguments);
         RValue* args = frame.slots;
@@ -601,7 +605,6 @@ private:
     const RValue* arguments_;
     RContext ctx_;
     CLocalsStack::RMark localsMark_{};
-    uint32_t localCount_;  // of the code, kept here for giving the slots back
 
 public:
     // ---- the short paths -------------------------------------------------------------
@@ -996,8 +999,6 @@ private:
 namespace {
 
 using X = CExecutor;
-
-bool IsScriptCall(const RToken& n) { return n.kind == kNodeCall && n.id >= kScriptFunctionBase && n.id < kExtensionFunctionBase; }
 
 TEvalHandler BinaryHandler(int32_t op) {
     switch (op) {

@@ -243,6 +243,7 @@ public:
         count_ = count;
     }
     RVariable* Slots() const { return slots_; }
+    int32_t Count() const { return count_; }
     // ---- by slot, for the nodes that name the local
     [[gnu::always_inline]] const RValue* Find(int32_t slot) const {
         const RValue& v = slots_[slot].value;
