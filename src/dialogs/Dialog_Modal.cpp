@@ -22,11 +22,11 @@ bool PlayerPresent(RDialogsCalls& c) {
     return !g.headless && DisplayPresent() && GuiReady(g);
 }
 
-void RunModal(RDialogsCalls& c, const TModalFrame& frame) {
+void RunModal(RDialogsCalls& c, const TModalFrame& frame, const Platform::RGuiFit& fit) {
     RGraphics& g = c.run.graphics;
     Platform::RGuiInput input;
     for (bool open = true; open;) {
-        if (!Platform::GuiBeginFrame(*g.window, *g.device, input)) break;
+        if (!Platform::GuiBeginFrame(*g.window, *g.device, input, fit)) break;
         open = frame(input);
         Platform::GuiEndFrame(*g.device);
         PresentAgain(g);

@@ -15,7 +15,9 @@ bool PlayerPresent(RDialogsCalls& c);
 // One frame of a modal window: draws it and returns false once it has closed.
 using TModalFrame = std::function<bool(const Platform::RGuiInput& input)>;
 // Shows a modal window until it closes. The window stays responsive and the game waits.
-void RunModal(RDialogsCalls& c, const TModalFrame& frame);
+// Its units are the game's pixels, magnified with the window; `fit` makes a window of the
+// runner's own that must show whole smaller where that leaves it no room.
+void RunModal(RDialogsCalls& c, const TModalFrame& frame, const Platform::RGuiFit& fit = {});
 // Headless: whether the window shown in this step is to be saved (--window-shot).
 bool WindowShotDue(RDialogsCalls& c);
 // Headless: when the window of this step is to be saved (--window-shot), the window is

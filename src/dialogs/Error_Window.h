@@ -16,14 +16,15 @@ void AppendErrorReport(std::string& report, const std::string& message);
 class CErrorWindow : public IErrorWindow {
 public:
     explicit CErrorWindow(RDialogsCalls& calls) : c_(calls) {}
-    // Shown to a player when one sits at the window; otherwise as headless: the report
-    // on standard error, Ignore where it may be, Abort otherwise.
-    // Headless, an error that comes again at the same place is written once; the count of
-    // its repeats follows when the game ends.
+    // Shown to a player when one sits at the window; otherwise as headless: Ignore where
+    // it may be, Abort otherwise. Either way the report goes to standard error; an error
+    // that comes again at the same place is written once, and the count of its repeats
+    // follows when the game ends.
     bool AskAbort(const std::string& message, bool canIgnore) override;
     void ReportRepeats();
 
 private:
+    void WriteReport(const std::string& message);
     RDialogsCalls& c_;
     std::unordered_map<std::string, int64_t> written_;  // headless: each message written, with its count
 };

@@ -51,26 +51,30 @@ void Remember(RGraphics& graphics) {
 }
 
 // Puts the window in its mode: full screen over the desktop, or framed as the attributes
-// say with the client area at the remembered place.
+// say with the client area at the remembered place. In full screen the window keeps the
+// remembered size as the size of the game's picture there (the player's magnification
+// fits it to the screen).
 void Apply(RGraphics& graphics) {
     RWindowState& s = graphics.win;
     s.applying = true;
     Platform::RWindowRect r{s.rememberedX, s.rememberedY, s.rememberedWidth, s.rememberedHeight};
-    if (s.fullScreen) {
-        const Platform::RDisplayMode d = Platform::DesktopMode();
-        r = {0, 0, d.width, d.height};
-    }
     if (Platform::CWindow* w = Window(graphics)) {
         w->SetMinimumClientSize(1, 1);
-        w->SetFullScreen(s.fullScreen);
         if (!s.fullScreen) {
             w->SetBorder(s.showBorder);
             w->SetResizable(s.showBorder && s.sizeable);
-            w->SetClientRect(r);
+        }
+        w->SetFullScreen(s.fullScreen);
+        w->SetClientRect(r);
+        if (!s.fullScreen) {
             int32_t mw, mh;
             MinimumClient(s, mw, mh);
             w->SetMinimumClientSize(mw, mh);
         }
+    }
+    if (s.fullScreen) {
+        const Platform::RDisplayMode d = Platform::DesktopMode();
+        r = {0, 0, d.width, d.height};
     }
     StoreClient(s, r);
     s.applying = false;

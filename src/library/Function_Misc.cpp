@@ -16,6 +16,7 @@
 #include "graphics/Graphics_Device.h"
 #include "library/Library_Calls.h"
 #include "platform/Platform_Clipboard.h"
+#include "platform/Platform_CodePage.h"
 #include "platform/Platform_File.h"
 #include "platform/Platform_System.h"
 
@@ -194,10 +195,12 @@ void F_LocalWrite(RLibraryCalls& g, CInstance* self, CInstance*, int32_t, RValue
     WriteOfInstance(g.language, self, Id(g.language, a[0]), flat, a[N + 1]);
 }
 
-// Also written to standard output, where players and tests read a game's messages.
+// Also written to standard output, where players and tests read a game's messages: in
+// UTF-8, as terminals show text (the debug window keeps the game's own bytes).
 void F_show_debug_message(RLibraryCalls& g, CInstance*, CInstance*, int32_t, RValue&, Args a) {
     const std::string text = a[0].IsString() ? a[0].str.str() : RealToString(a[0].real);
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    const std::string shown = Platform::CodePageToUtf8(text);
+    std::fwrite(shown.data(), 1, shown.size(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
     if (g.debugMessages) g.debugMessages->push_back(text);

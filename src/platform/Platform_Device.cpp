@@ -672,11 +672,16 @@ bool CDevice::Present(int32_t sourceWidth, int32_t sourceHeight, int32_t destX, 
     d.Flush();
     int ww = 0, wh = 0;
     SDL_GL_GetDrawableSize(d.window, &ww, &wh);
-    // The player's magnification of the window and choice of filter.
-    if (const double s = WindowScaleOf(d.window); s != 1) {
-        const int32_t right = static_cast<int32_t>(std::lround((destX + destWidth) * s));
-        const int32_t bottom = static_cast<int32_t>(std::lround((destY + destHeight) * s));
-        destX = static_cast<int32_t>(std::lround(destX * s)), destY = static_cast<int32_t>(std::lround(destY * s));
+    // The player's magnification of the window and choice of filter: the game's client area
+    // stands at the placement, the player's own margins around it are black.
+    const RWindowPlacement place = WindowPlacementOf(d.window);
+    const auto toWindowX = [&](int32_t x) { return static_cast<int32_t>(std::lround(place.x + x * place.scale)); };
+    const auto toWindowY = [&](int32_t y) { return static_cast<int32_t>(std::lround(place.y + y * place.scale)); };
+    const int32_t clientLeft = toWindowX(0), clientTop = toWindowY(0);
+    const int32_t clientRight = toWindowX(place.width), clientBottom = toWindowY(place.height);
+    {
+        const int32_t right = toWindowX(destX + destWidth), bottom = toWindowY(destY + destHeight);
+        destX = toWindowX(destX), destY = toWindowY(destY);
         destWidth = right - destX, destHeight = bottom - destY;
     }
     linear = PresentationLinear(linear);
@@ -684,11 +689,18 @@ bool CDevice::Present(int32_t sourceWidth, int32_t sourceHeight, int32_t destX, 
     glBindFramebuffer(GL_READ_FRAMEBUFFER, d.backFbo);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    // The margins around the picture in the window colour, when there are any.
-    if (destX > 0 || destY > 0 || destX + destWidth < ww || destY + destHeight < wh ||
+    if (clientLeft > 0 || clientTop > 0 || clientRight < ww || clientBottom < wh) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    // The game's margins around the picture in the window colour, when there are any.
+    if (destX > clientLeft || destY > clientTop || destX + destWidth < clientRight || destY + destHeight < clientBottom ||
         sourceWidth > d.backWidth || sourceHeight > d.backHeight) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(clientLeft, wh - clientBottom, clientRight - clientLeft, clientBottom - clientTop);
         glClearColor(((margin >> 16) & 255) / 255.0f, ((margin >> 8) & 255) / 255.0f, (margin & 255) / 255.0f, 1);
         glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
     }
     // Row 0 of the back buffer is the top; the window counts rows from the bottom.
     glBlitFramebuffer(0, 0, std::min(sourceWidth, d.backWidth), std::min(sourceHeight, d.backHeight), destX,

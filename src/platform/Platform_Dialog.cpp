@@ -18,7 +18,7 @@ std::string TerminalText(const std::string& text) {
             out += text[i];
         }
     }
-    return out;
+    return Platform::CodePageToUtf8(out);
 }
 
 namespace {
@@ -44,12 +44,12 @@ public:
     explicit CSDLDialogs(std::string title) : title_(std::move(title)) {}
     void ShowMessage(const std::string& text) override {
         ToStderr(text);
-        const std::string t = Platform::CodePageToUtf8(TerminalText(text));  // the window system reads UTF-8
+        const std::string t = TerminalText(text);  // the window system reads UTF-8
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title_.c_str(), t.c_str(), nullptr);
     }
     bool AskYesNo(const std::string& text, bool defaultYes) override {
         ToStderr(text);
-        const std::string t = Platform::CodePageToUtf8(TerminalText(text));
+        const std::string t = TerminalText(text);
         const SDL_MessageBoxButtonData buttons[] = {
             {defaultYes ? Uint32(SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT) : 0u, 1, "Yes"},
             {defaultYes ? 0u : Uint32(SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT), 0, "No"},

@@ -18,5 +18,6 @@ public:
 std::unique_ptr<IDialogs> CreateDialogs(bool headless, const std::string& title);
 // Whether a window system is there to show windows on.
 bool DisplayPresent();
-// Texts use carriage returns between lines; a terminal wants line feeds.
+// A game's text as a terminal shows it: line feeds where texts put carriage returns, and
+// UTF-8 where they hold bytes of the game's code page.
 std::string TerminalText(const std::string& text);

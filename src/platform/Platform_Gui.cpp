@@ -1,12 +1,14 @@
 #include "platform/Platform_Gui.h"
 
 #include <SDL.h>
+#include <epoxy/gl.h>
 #include <imgui.h>
 #include <imgui_stdlib.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <map>
 #include <tuple>
 
@@ -29,7 +31,16 @@ struct RGui {
     int32_t panelDepth = 0;  // drawing goes into the open panel, else behind every panel
     using TFontKey = std::tuple<std::string, int32_t, bool, bool>;
     std::map<TFontKey, int32_t> fontIds;
-    std::vector<ImFont*> fonts;
+    std::vector<TFontKey> fontKeys;  // by id
+    std::vector<ImFont*> fonts;      // by id, at the raster scale
+    float rasterScale = 0;   // the fonts are made at their size times this (0: not made)
+    float scale = 1;         // window pixels per unit, this frame
+    float originX = 0, originY = 0;  // where the units' 0, 0 stands in the window, in pixels
+    float windowWidth = 0, windowHeight = 0;  // the window in pixels, this frame
+    int32_t frames = 0;      // frames of the open modal window
+    int32_t session = 0;     // counts the modal windows shown
+    uint32_t sharpTexture = 0;  // the font texture last set to be sampled without blending
+    std::vector<SDL_Event> held;  // events kept for the next frame
 };
 
 RGui& Gui() {
@@ -77,12 +88,57 @@ ImU32 Col(uint32_t argb) {
 
 ImVec4 ColF(uint32_t argb) { return ImGui::ColorConvertU32ToFloat4(Col(argb)); }
 
-void RebuildFonts() {
+// Every character of the code page the game's texts are in (the Latin range and the
+// code page's own, such as the euro sign), as ranges of the fonts.
+const ImWchar* CodePageGlyphs() {
+    static std::vector<ImWchar> ranges = [] {
+        std::vector<uint32_t> points;
+        for (int b = 32; b < 256; ++b) {
+            const std::string utf8 = CodePageToUtf8(std::string(1, static_cast<char>(b)));
+            const auto* u = reinterpret_cast<const unsigned char*>(utf8.data());
+            uint32_t cp = u[0];
+            if (utf8.size() == 2) cp = (u[0] & 0x1Fu) << 6 | (u[1] & 0x3Fu);
+            else if (utf8.size() == 3) cp = (u[0] & 0x0Fu) << 12 | (u[1] & 0x3Fu) << 6 | (u[2] & 0x3Fu);
+            if (cp >= 32 && cp <= 0xFFFF) points.push_back(cp);
+        }
+        std::sort(points.begin(), points.end());
+        std::vector<ImWchar> out;
+        for (size_t i = 0; i < points.size();) {
+            size_t j = i;
+            while (j + 1 < points.size() && points[j + 1] <= points[j] + 1) ++j;
+            out.push_back(static_cast<ImWchar>(points[i]));
+            out.push_back(static_cast<ImWchar>(points[j]));
+            i = j + 1;
+        }
+        out.push_back(0);
+        return out;
+    }();
+    return ranges.data();
+}
+
+ImFont* AddFont(const std::string& family, float pixels, bool bold, bool italic) {
+    const std::string file = SystemFontFile(family, bold, italic);
+    if (file.empty()) return nullptr;
+    return ImGui::GetIO().Fonts->AddFontFromFileTTF(file.c_str(), pixels, nullptr, CodePageGlyphs());
+}
+
+// Makes every font again at their size times `scale`, so that text magnified with the
+// window stays sharp; the first is the default of every window: a sans-serif of 15 units.
+void MakeFonts(float scale) {
     RGui& g = Gui();
-    if (!g.backends) return;
-    ImGui_ImplOpenGL3_DestroyFontsTexture();
-    ImGui::GetIO().Fonts->Build();
-    ImGui_ImplOpenGL3_CreateFontsTexture();
+    ImGuiIO& io = ImGui::GetIO();
+    if (g.backends) ImGui_ImplOpenGL3_DestroyFontsTexture();
+    io.Fonts->Clear();
+    if (!AddFont("Arial", 15.0f * scale, false, false)) io.Fonts->AddFontDefault();
+    for (size_t i = 0; i < g.fontKeys.size(); ++i) {
+        const auto& [family, size, bold, italic] = g.fontKeys[i];
+        g.fonts[i] = AddFont(family, static_cast<float>(size) * scale, bold, italic);
+    }
+    io.Fonts->Build();
+    io.FontGlobalScale = 1.0f / scale;
+    g.rasterScale = scale;
+    g.sharpTexture = 0;
+    if (g.backends) ImGui_ImplOpenGL3_CreateFontsTexture();
 }
 
 bool EnsureStarted(CWindow& window) {
@@ -101,9 +157,7 @@ bool EnsureStarted(CWindow& window) {
         ImGuiStyle& style = ImGui::GetStyle();
         style.WindowRounding = 4;
         style.FrameRounding = 3;
-        // The first font is the default of every window: a sans-serif of 15 pixels.
-        const std::string file = SystemFontFile("Arial", false, false);
-        if (file.empty() || !io.Fonts->AddFontFromFileTTF(file.c_str(), 15.0f)) io.Fonts->AddFontDefault();
+        MakeFonts(1);
     }
     if (g.backends && (g.window != sdlWindow || g.gl != gl)) GuiContextEnding(g.gl, false);
     if (!g.backends) {
@@ -117,43 +171,92 @@ bool EnsureStarted(CWindow& window) {
     return true;
 }
 
+// The glyphs are made at the size they show in pixels: sampled texel for pixel they stay
+// sharp also where a magnified unit puts them between pixels.
+void KeepTextSharp(const ImGuiIO& io) {
+    RGui& g = Gui();
+    const auto texture = static_cast<GLuint>(reinterpret_cast<intptr_t>(io.Fonts->TexID));
+    if (texture == 0 || texture == g.sharpTexture) return;
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    g.sharpTexture = texture;
+}
+
 }  // namespace
 
 bool GuiAvailable(CWindow& window, CDevice& device) {
     return window.Exists() && device.Exists() && EnsureStarted(window);
 }
 
-bool GuiBeginFrame(CWindow& window, CDevice& device, RGuiInput& in) {
+bool GuiBeginFrame(CWindow& window, CDevice& device, RGuiInput& in, const RGuiFit& fit) {
     if (!GuiAvailable(window, device)) return false;
     RGui& g = Gui();
     in = RGuiInput{};
     in.textFocused = ImGui::GetIO().WantTextInput;
+    // The units of this frame: the game's pixels at the player's magnification, or smaller
+    // for a window that must show whole.
+    const RWindowPlacement place = WindowPlacementOf(window.Handle());
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(g.window, &ww, &wh);
+    float scale = static_cast<float>(place.scale), originX = static_cast<float>(place.x), originY = static_cast<float>(place.y);
+    float width = static_cast<float>(place.width), height = static_cast<float>(place.height);
+    if (fit.width > 0 && fit.height > 0) {
+        scale = std::min({scale, ww / fit.width, wh / fit.height});
+        originX = originY = 0, width = ww / scale, height = wh / scale;
+    }
+    if (g.rasterScale != scale) MakeFonts(scale);
+    g.scale = scale, g.originX = originX, g.originY = originY;
+    g.windowWidth = static_cast<float>(ww), g.windowHeight = static_cast<float>(wh);
+    // A window's first frame leaves the keys for its second, when its boxes have the keyboard.
+    std::vector<SDL_Event> events;
+    events.swap(g.held);
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-        ImGui_ImplSDL2_ProcessEvent(&e);
-        if (e.type == SDL_QUIT ||
-            (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE))
+    while (SDL_PollEvent(&e)) events.push_back(e);
+    const bool first = g.frames++ == 0;
+    std::vector<SDL_Keycode> down;  // keys that went down this frame
+    for (size_t i = 0; i < events.size(); ++i) {
+        const SDL_Event& ev = events[i];
+        const bool key = ev.type == SDL_KEYDOWN || ev.type == SDL_KEYUP || ev.type == SDL_TEXTINPUT;
+        // A key that goes down and up within one frame is let up in the next, so that the
+        // widgets see it pressed.
+        const bool upTooSoon = ev.type == SDL_KEYUP &&
+                               std::find(down.begin(), down.end(), ev.key.keysym.sym) != down.end();
+        if ((first && key) || upTooSoon) {
+            g.held.insert(g.held.end(), events.begin() + static_cast<ptrdiff_t>(i), events.end());
+            break;
+        }
+        ImGui_ImplSDL2_ProcessEvent(&ev);
+        if (ev.type == SDL_QUIT || (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_CLOSE)) {
             in.closeRequest = true;
-        else if (e.type == SDL_KEYDOWN) {
-            in.keys.push_back(VirtualKeyFromSdl(e.key.keysym.sym));
+        } else if (ev.type == SDL_KEYDOWN) {
+            down.push_back(ev.key.keysym.sym);
+            in.keys.push_back(VirtualKeyFromSdl(ev.key.keysym.sym));
             in.strokes.push_back({in.keys.back(), {}});
-        } else if (e.type == SDL_TEXTINPUT) {
-            in.typed += FromUtf8(e.text.text);
-            in.strokes.push_back({0, FromUtf8(e.text.text)});
+        } else if (ev.type == SDL_TEXTINPUT) {
+            in.typed += FromUtf8(ev.text.text);
+            in.strokes.push_back({0, FromUtf8(ev.text.text)});
         }
     }
     in.alt = (SDL_GetModState() & KMOD_ALT) != 0;
     in.ctrl = (SDL_GetModState() & KMOD_CTRL) != 0;
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
+    ImGuiIO& io = ImGui::GetIO();
+    KeepTextSharp(io);
+    io.DisplaySize = {width, height};
+    io.DisplayFramebufferScale = {scale, scale};
+    if (io.MousePos.x > -FLT_MAX / 2) io.MousePos = {(io.MousePos.x - originX) / scale, (io.MousePos.y - originY) / scale};
     ImGui::NewFrame();
     g.inFrame = true;
-    const ImGuiIO& io = ImGui::GetIO();
     in.mouseX = io.MousePos.x, in.mouseY = io.MousePos.y;
     in.mouseDown = io.MouseDown[0];
     in.mouseClicked = io.MouseClicked[0];
     in.mouseReleased = io.MouseReleased[0];
-    in.windowWidth = static_cast<int32_t>(io.DisplaySize.x), in.windowHeight = static_cast<int32_t>(io.DisplaySize.y);
+    in.windowWidth = static_cast<int32_t>(width), in.windowHeight = static_cast<int32_t>(height);
     return true;
 }
 
@@ -162,6 +265,12 @@ void GuiEndFrame(CDevice& device) {
     if (!g.inFrame) return;
     ImGui::Render();
     g.inFrame = false;
+    // The whole window, in units from the origin of this frame's units.
+    if (ImDrawData* data = ImGui::GetDrawData()) {
+        data->DisplayPos = {-g.originX / g.scale, -g.originY / g.scale};
+        data->DisplaySize = {g.windowWidth / g.scale, g.windowHeight / g.scale};
+        data->FramebufferScale = {g.scale, g.scale};
+    }
     device.SetOverlay([](int32_t, int32_t) {
         ImDrawData* data = ImGui::GetDrawData();
         if (data && data->Valid) ImGui_ImplOpenGL3_RenderDrawData(data);
@@ -193,6 +302,13 @@ void GuiStop(CDevice& device) {
     if (g.inFrame) ImGui::EndFrame(), g.inFrame = false;
     g.panelDepth = 0;
     device.SetOverlay(nullptr);
+    if (g.context) ImGui::SetWindowFocus(nullptr);  // no widget stays active for the next window
+    g.frames = 0;
+    ++g.session;
+    // What was typed for the window goes with it; releases of keys held go on to the game.
+    for (SDL_Event& e : g.held)
+        if (e.type == SDL_KEYUP || (e.type != SDL_KEYDOWN && e.type != SDL_TEXTINPUT)) SDL_PushEvent(&e);
+    g.held.clear();
 }
 
 int32_t GuiFont(const std::string& family, float pixels, bool bold, bool italic) {
@@ -202,13 +318,12 @@ int32_t GuiFont(const std::string& family, float pixels, bool bold, bool italic)
     const RGui::TFontKey key{family, size, bold, italic};
     auto it = g.fontIds.find(key);
     if (it != g.fontIds.end()) return it->second;
-    const std::string file = SystemFontFile(family, bold, italic);
-    ImFont* font = file.empty() ? nullptr : ImGui::GetIO().Fonts->AddFontFromFileTTF(file.c_str(), static_cast<float>(size));
-    if (!font) return -1;
-    g.fonts.push_back(font);
+    if (SystemFontFile(family, bold, italic).empty()) return -1;
+    g.fontKeys.push_back(key);
+    g.fonts.push_back(nullptr);
     const int32_t id = static_cast<int32_t>(g.fonts.size()) - 1;
     g.fontIds[key] = id;
-    RebuildFonts();
+    MakeFonts(g.rasterScale > 0 ? g.rasterScale : 1);
     return id;
 }
 
@@ -264,7 +379,8 @@ bool GuiBeginPanel(const std::string& id, const std::string& caption, float x, f
     const bool open = ImGui::Begin(title.c_str(), nullptr, flags);
     ImGui::PopStyleVar(2);
     ImGui::PopStyleColor();
-    ImGui::SetWindowFocus();
+    // A panel takes the keyboard as it appears; later frames leave it where the player put it.
+    if (ImGui::IsWindowAppearing()) ImGui::SetWindowFocus();
     ++Gui().panelDepth;
     return open;
 }
@@ -272,6 +388,28 @@ bool GuiBeginPanel(const std::string& id, const std::string& caption, float x, f
 void GuiEndPanel() {
     --Gui().panelDepth;
     ImGui::End();
+}
+
+constexpr int kThemeColours = 20;
+
+void GuiPushTheme(const RGuiTheme& t) {
+    const std::pair<ImGuiCol, uint32_t> colours[] = {
+        {ImGuiCol_Text, t.text}, {ImGuiCol_ChildBg, t.box}, {ImGuiCol_FrameBg, t.box}, {ImGuiCol_FrameBgHovered, t.box},
+        {ImGuiCol_FrameBgActive, t.box}, {ImGuiCol_Button, t.button}, {ImGuiCol_ButtonHovered, t.buttonHover},
+        {ImGuiCol_ButtonActive, t.buttonPressed}, {ImGuiCol_Border, t.border}, {ImGuiCol_ScrollbarBg, t.box},
+        {ImGuiCol_ScrollbarGrab, t.scrollbar}, {ImGuiCol_ScrollbarGrabHovered, t.border},
+        {ImGuiCol_ScrollbarGrabActive, t.border}, {ImGuiCol_TextSelectedBg, t.selection},
+        {ImGuiCol_Header, t.selection}, {ImGuiCol_HeaderHovered, t.buttonHover}, {ImGuiCol_HeaderActive, t.buttonPressed},
+        {ImGuiCol_PopupBg, t.box}, {ImGuiCol_TitleBg, t.button}, {ImGuiCol_TitleBgActive, t.button},
+    };
+    static_assert(std::size(colours) == kThemeColours);
+    for (const auto& [which, colour] : colours) ImGui::PushStyleColor(which, ColF(colour));
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
+}
+
+void GuiPopTheme() {
+    ImGui::PopStyleVar();
+    ImGui::PopStyleColor(kThemeColours);
 }
 
 void GuiSetCursor(float x, float y) { ImGui::SetCursorPos({x, y}); }
@@ -293,7 +431,9 @@ bool GuiInputText(const std::string& id, std::string& text, float width, uint32_
     ImGui::PushStyleColor(ImGuiCol_FrameBg, ColF(background));
     ImGui::SetNextItemWidth(width);
     if (focus) ImGui::SetKeyboardFocusHere();
-    const bool changed = ImGui::InputText(("##" + id).c_str(), &utf8, ImGuiInputTextFlags_AutoSelectAll);
+    // A box of a new modal window is a new widget: nothing of an earlier one's text stays.
+    const std::string widget = "##" + id + "." + std::to_string(Gui().session);
+    const bool changed = ImGui::InputText(widget.c_str(), &utf8, ImGuiInputTextFlags_AutoSelectAll);
     ImGui::PopStyleColor(2);
     if (changed) text = FromUtf8(utf8);
     return changed;

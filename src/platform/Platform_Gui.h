@@ -36,16 +36,29 @@ struct RGuiSize {
     float width = 0, height = 0;
 };
 
+// How a modal window's units meet the window's pixels. By default a unit is a pixel of the
+// game's picture: windows drawn over the game grow with the player's magnification, and
+// their coordinates are the game's client area. A window that must show whole (`width` ×
+// `height` units, above 0) is drawn smaller when that magnification would not leave it
+// room, centred in the whole window.
+struct RGuiFit {
+    float width = 0, height = 0;
+};
+
 // Whether modal windows can be drawn on this device (a window and a device exist).
 bool GuiAvailable(CWindow& window, CDevice& device);
-// Starts a frame: takes the window's pending events. False when the GUI cannot run.
-bool GuiBeginFrame(CWindow& window, CDevice& device, RGuiInput& input);
+// Starts a frame: takes the window's pending events. False when the GUI cannot run. The
+// first frame of a window takes no keys: they wait for its second, when its boxes have
+// the keyboard.
+bool GuiBeginFrame(CWindow& window, CDevice& device, RGuiInput& input, const RGuiFit& fit = {});
 // Ends the frame: the device's next present draws it over the picture.
 void GuiEndFrame(CDevice& device);
 // The device's OpenGL context is about to go: what the GUI made in it goes first (freed
 // when the context still works, else forgotten).
 void GuiContextEnding(void* glContext, bool usable);
-// Frees what the GUI made; the device no longer draws an overlay.
+// The modal window closed: the device no longer draws an overlay, nothing of the window's
+// widgets stays for the next one, and the keys typed into it never reach the game (the
+// releases of keys held before it opened still do).
 void GuiStop(CDevice& device);
 
 // A font of the system by family, pixel size and style; made before the frame that uses
@@ -67,6 +80,15 @@ void GuiUnderline(float x, float y, float w, uint32_t color);
 void GuiPushClip(float x, float y, float w, float h);
 void GuiPopClip();
 
+// The colours of the widgets until GuiPopTheme (0xAARRGGBB): text on the panel and in the
+// boxes, the boxes and scroll bars, buttons at rest, under the mouse and pressed, borders.
+struct RGuiTheme {
+    uint32_t text = 0xFF000000u, box = 0xFFFFFFFFu, button = 0xFFE1E1E1u, buttonHover = 0xFFCCE4F7u,
+             buttonPressed = 0xFFA8CCEEu, border = 0xFF7A7A7Au, scrollbar = 0xFFC8C8C8u, selection = 0xFF99C9EFu;
+};
+void GuiPushTheme(const RGuiTheme& theme);
+void GuiPopTheme();
+
 // Widgets in a panel: a window of the GUI at a fixed place.
 // `caption` empty: no title bar. Returns false when the panel is collapsed or hidden.
 bool GuiBeginPanel(const std::string& id, const std::string& caption, float x, float y, float w, float h,
@@ -76,7 +98,8 @@ void GuiSetCursor(float x, float y);  // within the panel
 bool GuiButton(const std::string& label, float w, float h);
 void GuiSameLine(float spacing = -1);
 void GuiLabel(const std::string& text, uint32_t color);
-// An input box; `focus` gives it the keyboard and selects all of its text.
+// An input box; `focus` gives it the keyboard and selects all of its text. Each modal
+// window's boxes start from the text given, whatever an earlier window's box held.
 bool GuiInputText(const std::string& id, std::string& text, float width, uint32_t textColor, uint32_t background,
                   bool focus);
 // A read-only multi-line text box with a scroll bar; `toEnd` scrolls to the end.

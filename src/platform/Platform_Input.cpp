@@ -290,7 +290,7 @@ uint32_t EventWindow(const SDL_Event& ev) {
 namespace {
 
 // The player's magnification of a window: its events come back to the game's size.
-double ScaleOfWindow(uint32_t windowId) { return WindowScaleOf(SDL_GetWindowFromID(windowId)); }
+RWindowPlacement PlacementOfWindow(uint32_t windowId) { return WindowPlacementOf(SDL_GetWindowFromID(windowId)); }
 
 }  // namespace
 
@@ -319,8 +319,7 @@ void PollInput(std::vector<RInputEvent>& out) {
             case SDL_TEXTINPUT: PushText(out, ToCodePage(ev.text.text)); break;
             case SDL_MOUSEMOTION:
                 e.kind = EInputEventKind::kMouseMove;
-                e.x = ev.motion.x / ScaleOfWindow(ev.motion.windowID);
-                e.y = ev.motion.y / ScaleOfWindow(ev.motion.windowID);
+                PlacementOfWindow(ev.motion.windowID).ToGame(ev.motion.x, ev.motion.y, e.x, e.y);
                 out.push_back(std::move(e));
                 break;
             case SDL_MOUSEBUTTONDOWN:
@@ -351,10 +350,11 @@ void PollInput(std::vector<RInputEvent>& out) {
             case SDL_WINDOWEVENT:
                 switch (ev.window.event) {
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        // The game sees its client area change only when it lets the player
+                        // change it; otherwise its picture is magnified to the new size.
                         e.kind = EInputEventKind::kResized;
-                        e.a = static_cast<int32_t>(std::lround(ev.window.data1 / ScaleOfWindow(ev.window.windowID)));
-                        e.b = static_cast<int32_t>(std::lround(ev.window.data2 / ScaleOfWindow(ev.window.windowID)));
-                        out.push_back(std::move(e));
+                        if (WindowResized(ev.window.windowID, ev.window.data1, ev.window.data2, e.a, e.b))
+                            out.push_back(std::move(e));
                         break;
                     case SDL_WINDOWEVENT_FOCUS_GAINED:
                     case SDL_WINDOWEVENT_FOCUS_LOST:
@@ -468,6 +468,16 @@ bool JoystickPosition(int32_t id, RJoystickPosition& p) {
     return true;
 }
 
+namespace {
+
+void ToWindowPixels(uint32_t windowId, double gx, double gy, int32_t& x, int32_t& y) {
+    double wx, wy;
+    PlacementOfWindow(windowId).ToWindow(gx, gy, wx, wy);
+    x = static_cast<int32_t>(std::lround(wx)), y = static_cast<int32_t>(std::lround(wy));
+}
+
+}  // namespace
+
 void PostWindowInput(const RInputEvent& in) {
     if (!InputWindowExists()) return;
     SDL_Event e{};
@@ -487,8 +497,7 @@ void PostWindowInput(const RInputEvent& in) {
             // Over the game's window, at the game's size: magnified as the window is.
             e.type = SDL_MOUSEMOTION;
             e.motion.windowID = PlayerWindowId();
-            e.motion.x = static_cast<int32_t>(std::lround(in.x * ScaleOfWindow(e.motion.windowID)));
-            e.motion.y = static_cast<int32_t>(std::lround(in.y * ScaleOfWindow(e.motion.windowID)));
+            ToWindowPixels(e.motion.windowID, in.x, in.y, e.motion.x, e.motion.y);
             break;
         case EInputEventKind::kButtonDown:
         case EInputEventKind::kButtonUp:
@@ -496,8 +505,7 @@ void PostWindowInput(const RInputEvent& in) {
             e.button.button = in.a == 2 ? SDL_BUTTON_RIGHT : in.a == 3 ? SDL_BUTTON_MIDDLE : SDL_BUTTON_LEFT;
             e.button.state = in.kind == EInputEventKind::kButtonDown ? SDL_PRESSED : SDL_RELEASED;
             e.button.windowID = PlayerWindowId();
-            e.button.x = static_cast<int32_t>(std::lround(in.x * ScaleOfWindow(e.button.windowID)));
-            e.button.y = static_cast<int32_t>(std::lround(in.y * ScaleOfWindow(e.button.windowID)));
+            ToWindowPixels(e.button.windowID, in.x, in.y, e.button.x, e.button.y);
             break;
         default:
             return;

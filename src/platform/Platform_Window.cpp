@@ -80,29 +80,45 @@ struct CWindow::RImpl {
     SDL_Window* window = nullptr;
     SDL_Cursor* cursor = nullptr;
     bool forPlayer = false;   // the game's window, magnified as the player asks
-    double scale = 0;         // chosen when first shown; 0 before
+    double scale = 0;         // windowed; chosen when first shown, 0 before
+    double chosenScale = 0;   // as first chosen (a different one now is the player's)
+    double fullScale = 1;     // in full screen
     bool fullScreen = false;
     bool shown = false;       // shown once: the game has its first size
+    bool gameResizable = false;  // the game takes the size the player drags its window to
     RWindowRect asked{0, 0, 640, 480};  // the client area at the game's size, as last set
     int32_t minimumWidth = 1, minimumHeight = 1;  // at the game's size
 
-    double Scale() const { return fullScreen || scale <= 0 ? 1 : scale; }
-    // The client area on the desktop, and at the game's size centred on it.
+    double Scale() const {
+        if (!forPlayer) return 1;
+        return fullScreen ? fullScale : scale > 0 ? scale : 1;
+    }
+    // The client area on the desktop.
     RWindowRect Real() const {
         RWindowRect r;
         SDL_GetWindowPosition(window, &r.x, &r.y);
         SDL_GetWindowSize(window, &r.width, &r.height);
         return r;
     }
-    RWindowRect Game() const {
-        RWindowRect r = Real();
-        if (const double s = Scale(); s != 1) {
-            const int32_t w = std::max(1, static_cast<int32_t>(std::lround(r.width / s)));
-            const int32_t h = std::max(1, static_cast<int32_t>(std::lround(r.height / s)));
-            r.x += (r.width - w) / 2, r.y += (r.height - h) / 2;
-            r.width = w, r.height = h;
+    RWindowPlacement Placement() const {
+        const RWindowRect real = Real();
+        RWindowPlacement p;
+        p.scale = Scale();
+        if (!forPlayer || (!fullScreen && scale <= 0)) {
+            p.width = real.width, p.height = real.height;
+            return p;
         }
-        return r;
+        // The game keeps the client size it asked for, magnified and centred in the window.
+        p.width = std::max(1, asked.width), p.height = std::max(1, asked.height);
+        p.x = std::floor((real.width - p.width * p.scale) / 2);
+        p.y = std::floor((real.height - p.height * p.scale) / 2);
+        return p;
+    }
+    // The client area at the game's size, centred on the real one.
+    RWindowRect Game() const {
+        const RWindowRect real = Real();
+        const RWindowPlacement p = Placement();
+        return {real.x + (real.width - p.width) / 2, real.y + (real.height - p.height) / 2, p.width, p.height};
     }
 };
 
@@ -110,9 +126,24 @@ namespace {
 
 CWindow::RImpl* gPlayerWindow = nullptr;  // the game's window while it exists
 
+double FitScale(int32_t width, int32_t height, int32_t areaWidth, int32_t areaHeight) {
+    return std::min(static_cast<double>(areaWidth) / std::max(width, 1),
+                    static_cast<double>(areaHeight) / std::max(height, 1));
+}
+
+// Whole steps under kInteger, once the picture is at least its own size.
+double Stepped(double fit) {
+    return Presentation().scale == EWindowScale::kInteger && fit >= 1 ? std::floor(fit) : fit;
+}
+
 }  // namespace
 
 uint32_t PlayerWindowId() { return gPlayerWindow ? SDL_GetWindowID(gPlayerWindow->window) : 0; }
+
+std::optional<double> PlayerChosenScale() {
+    if (!gPlayerWindow || gPlayerWindow->scale <= 0 || gPlayerWindow->scale == gPlayerWindow->chosenScale) return {};
+    return gPlayerWindow->scale;
+}
 
 // The desktop as the game sees it: over a magnified game window, points are at the game's
 // size from the corner of its client area.
@@ -122,9 +153,10 @@ void GlobalMouse(int32_t& x, int32_t& y) {
     SDL_GetGlobalMouseState(&x, &y);
     if (gPlayerWindow && gPlayerWindow->Scale() != 1) {
         const RWindowRect real = gPlayerWindow->Real(), game = gPlayerWindow->Game();
-        const double s = gPlayerWindow->Scale();
-        x = game.x + static_cast<int32_t>(std::floor((x - real.x) / s));
-        y = game.y + static_cast<int32_t>(std::floor((y - real.y) / s));
+        double gx, gy;
+        gPlayerWindow->Placement().ToGame(x - real.x, y - real.y, gx, gy);
+        x = game.x + static_cast<int32_t>(std::floor(gx));
+        y = game.y + static_cast<int32_t>(std::floor(gy));
     }
 }
 
@@ -132,19 +164,52 @@ void SetGlobalMouse(int32_t x, int32_t y) {
     if (!VideoRunning()) return;
     if (gPlayerWindow && gPlayerWindow->Scale() != 1) {
         const RWindowRect real = gPlayerWindow->Real(), game = gPlayerWindow->Game();
-        const double s = gPlayerWindow->Scale();
-        x = real.x + static_cast<int32_t>(std::lround((x - game.x) * s));
-        y = real.y + static_cast<int32_t>(std::lround((y - game.y) * s));
+        double wx, wy;
+        gPlayerWindow->Placement().ToWindow(x - game.x, y - game.y, wx, wy);
+        x = real.x + static_cast<int32_t>(std::lround(wx));
+        y = real.y + static_cast<int32_t>(std::lround(wy));
     }
     SDL_WarpMouseGlobal(x, y);
 }
 
-double WindowScaleOf(const void* handle) {
-    if (!handle) return 1;
-    const auto* impl = static_cast<const CWindow::RImpl*>(
-        SDL_GetWindowData(static_cast<SDL_Window*>(const_cast<void*>(handle)), kScaleKey));
-    return impl ? impl->Scale() : 1;
+RWindowPlacement WindowPlacementOf(const void* handle) {
+    RWindowPlacement p;
+    if (!handle) return p;
+    auto* window = static_cast<SDL_Window*>(const_cast<void*>(handle));
+    if (const auto* impl = static_cast<const CWindow::RImpl*>(SDL_GetWindowData(window, kScaleKey)))
+        return impl->Placement();
+    SDL_GetWindowSize(window, &p.width, &p.height);
+    return p;
 }
+
+bool WindowResized(uint32_t windowId, int32_t width, int32_t height, int32_t& gameWidth, int32_t& gameHeight) {
+    SDL_Window* window = SDL_GetWindowFromID(windowId);
+    auto* impl = window ? static_cast<CWindow::RImpl*>(SDL_GetWindowData(window, kScaleKey)) : nullptr;
+    gameWidth = width, gameHeight = height;
+    if (!impl) return true;
+    if (impl->fullScreen) return false;
+    // The size the window has now: events of sizes asked for earlier may still be queued.
+    SDL_GetWindowSize(window, &width, &height);
+    const double s = impl->Scale();
+    if (impl->gameResizable || impl->scale <= 0) {
+        gameWidth = std::max(1, static_cast<int32_t>(std::lround(width / s)));
+        gameHeight = std::max(1, static_cast<int32_t>(std::lround(height / s)));
+        return true;
+    }
+    // The game keeps its size: the picture is magnified to fit what the player made.
+    const int32_t w = std::max(impl->asked.width, 1), h = std::max(impl->asked.height, 1);
+    if (std::abs(std::lround(w * s) - width) > 1 || std::abs(std::lround(h * s) - height) > 1)
+        impl->scale = std::max(0.05, Stepped(FitScale(w, h, width, height)));
+    return false;
+}
+
+namespace {
+
+int32_t Magnified(int32_t size, double scale) {
+    return std::max(1, static_cast<int32_t>(std::lround(std::max(size, 1) * scale)));
+}
+
+}  // namespace
 
 CWindow::CWindow() : impl_(std::make_unique<RImpl>()) {}
 CWindow::~CWindow() { Destroy(); }
@@ -202,7 +267,9 @@ void CWindow::SetBorder(bool border) {
 }
 
 void CWindow::SetResizable(bool resizable) {
-    if (impl_->window) SDL_SetWindowResizable(impl_->window, resizable ? SDL_TRUE : SDL_FALSE);
+    impl_->gameResizable = resizable;
+    // The player may always drag the game's window to another size.
+    if (impl_->window) SDL_SetWindowResizable(impl_->window, resizable || impl_->forPlayer ? SDL_TRUE : SDL_FALSE);
 }
 
 void CWindow::SetStayOnTop(bool onTop) {
@@ -211,44 +278,62 @@ void CWindow::SetStayOnTop(bool onTop) {
 
 void CWindow::SetFullScreen(bool fullScreen) {
     impl_->fullScreen = fullScreen;
-    if (impl_->window) SDL_SetWindowFullscreen(impl_->window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (!impl_->window) return;
+    SDL_SetWindowFullscreen(impl_->window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (fullScreen) ChooseFullScreenScale();
+    else if (impl_->forPlayer && impl_->scale > 0)  // the window as magnified before
+        SDL_SetWindowSize(impl_->window, Magnified(impl_->asked.width, impl_->scale), Magnified(impl_->asked.height, impl_->scale));
 }
 
-namespace {
-
-int32_t Magnified(int32_t size, double scale) {
-    return std::max(1, static_cast<int32_t>(std::lround(std::max(size, 1) * scale)));
+void CWindow::ChooseFullScreenScale() {
+    RImpl& d = *impl_;
+    SDL_Rect screen{0, 0, DesktopMode().width, DesktopMode().height};
+    const int display = SDL_GetWindowDisplayIndex(d.window);
+    if (display >= 0) SDL_GetDisplayBounds(display, &screen);
+    // The game's window as it is magnified in a window, to fit the screen.
+    const double fit = FitScale(d.asked.width, d.asked.height, screen.w, screen.h);
+    const RWindowPresentation& p = Presentation();
+    d.fullScale = p.scale == EWindowScale::kFixed ? std::min(p.factor > 0 ? p.factor : 1, fit)
+                                                  : ChooseWindowScale(p, d.asked.width, d.asked.height, screen.w, screen.h);
 }
-
-}  // namespace
 
 void CWindow::SetClientRect(const RWindowRect& r) {
-    if (!impl_->window) return;
-    if (!impl_->fullScreen) {
-        impl_->asked = r;
-        if (impl_->forPlayer && impl_->shown && impl_->scale <= 0) {
-            // The magnification is chosen once, for the size the game has when its window
-            // first shows (or first leaves full screen).
-            SDL_Rect usable{0, 0, 0, 0};
-            if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable.w = DesktopMode().width, usable.h = DesktopMode().height;
-            const int32_t frame = 48;  // room for the window's caption and border
-            impl_->scale = ChooseWindowScale(Presentation(), r.width, r.height, usable.w, usable.h - frame);
-            SetMinimumClientSize(impl_->minimumWidth, impl_->minimumHeight);
-        }
+    RImpl& d = *impl_;
+    if (!d.window) return;
+    d.asked = r;
+    if (d.fullScreen) {
+        // The size the game's picture keeps on the screen, magnified to fit.
+        ChooseFullScreenScale();
+        return;
     }
-    const double s = impl_->Scale();
+    if (d.forPlayer && d.shown && d.scale <= 0) {
+        // The magnification is chosen once, for the size the game has when its window
+        // first shows (or first leaves full screen).
+        SDL_Rect usable{0, 0, 0, 0};
+        if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable.w = DesktopMode().width, usable.h = DesktopMode().height;
+        const int32_t frame = 48;  // room for the window's caption and border
+        d.scale = d.chosenScale = ChooseWindowScale(Presentation(), r.width, r.height, usable.w, usable.h - frame);
+        SetMinimumClientSize(d.minimumWidth, d.minimumHeight);
+    }
+    const double s = d.Scale();
     const int32_t w = Magnified(r.width, s), h = Magnified(r.height, s);
-    SDL_SetWindowSize(impl_->window, w, h);
-    SDL_SetWindowPosition(impl_->window, r.x - (w - std::max(r.width, 1)) / 2, r.y - (h - std::max(r.height, 1)) / 2);
+    SDL_SetWindowSize(d.window, w, h);
+    SDL_SetWindowPosition(d.window, r.x - (w - std::max(r.width, 1)) / 2, r.y - (h - std::max(r.height, 1)) / 2);
 }
 
 RWindowRect CWindow::ClientRect() const { return impl_->window ? impl_->Game() : RWindowRect{}; }
 
 void CWindow::SetMinimumClientSize(int32_t width, int32_t height) {
-    if (!impl_->window) return;
-    impl_->minimumWidth = width, impl_->minimumHeight = height;
-    const double s = impl_->Scale();
-    SDL_SetWindowMinimumSize(impl_->window, Magnified(width, s), Magnified(height, s));
+    RImpl& d = *impl_;
+    if (!d.window) return;
+    d.minimumWidth = width, d.minimumHeight = height;
+    const double s = d.Scale();
+    if (d.forPlayer && !d.gameResizable) {
+        // The player may shrink the picture down to a quarter of the game's size.
+        SDL_SetWindowMinimumSize(d.window, Magnified(d.asked.width, 0.25), Magnified(d.asked.height, 0.25));
+        return;
+    }
+    SDL_SetWindowMinimumSize(d.window, Magnified(width, s), Magnified(height, s));
 }
 
 void CWindow::SetCursor(int32_t shape) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace Platform {
@@ -42,8 +43,10 @@ struct RWindowRect {
 // (`kFixed` the given factor; `kFit` the largest that fits the desktop's usable area;
 // `kInteger` the largest whole factor that fits, or the fitting one below 1 for a game
 // larger than the desktop), and the picture is filtered as the player says (the game's
-// own choice when unset). Full screen is never magnified. The game sees the client area,
-// the mouse and the desktop at its own size, as if the window were not magnified.
+// own choice when unset). Full screen magnifies the game's window the same way to fit the
+// screen, centred on black. A player who drags the border of a window the game keeps at
+// its size magnifies the picture to fit (in whole steps under `kInteger`). The game sees
+// its client area, the mouse and the desktop at its own size, as if nothing were magnified.
 enum class EWindowScale { kFixed, kFit, kInteger };
 struct RWindowPresentation {
     EWindowScale scale = EWindowScale::kFixed;
@@ -54,13 +57,33 @@ void SetWindowPresentation(const RWindowPresentation& presentation);
 // The factor for a client area of the game's size on a desktop area of the given size.
 double ChooseWindowScale(const RWindowPresentation& presentation, int32_t width, int32_t height,
                          int32_t desktopWidth, int32_t desktopHeight);
-// The factor a window (its SDL_Window*) is magnified by now: 1 for full screen, tool
-// windows and before the game first sized it.
-double WindowScaleOf(const void* handle);
+// Where the game's client area stands in a window (its SDL_Window*) and how much it is
+// magnified: `x`, `y` its top-left in window pixels, `width` × `height` its size in the
+// game's pixels. Tool windows and windows before the game first sized them: scale 1 at 0, 0.
+struct RWindowPlacement {
+    double scale = 1;
+    double x = 0, y = 0;
+    int32_t width = 0, height = 0;
+    // A point of the window at the game's size, and back.
+    void ToGame(double wx, double wy, double& gx, double& gy) const {
+        gx = (wx - x) / scale, gy = (wy - y) / scale;
+    }
+    void ToWindow(double gx, double gy, double& wx, double& wy) const {
+        wx = x + gx * scale, wy = y + gy * scale;
+    }
+};
+RWindowPlacement WindowPlacementOf(const void* handle);
 // The window system's id of the game's window (see CWindow::PresentForPlayer), 0 for none.
 uint32_t PlayerWindowId();
 // The filter to show the picture with, given the game's own.
 bool PresentationLinear(bool gameLinear);
+// The window system gave a window a new size in its pixels (the player dragged its border,
+// or the system settled a size asked for): true when the game's client area changed, with
+// its new size at the game's scale; otherwise the picture was magnified to the new size.
+bool WindowResized(uint32_t windowId, int32_t width, int32_t height, int32_t& gameWidth, int32_t& gameHeight);
+// The magnification the player chose for the game's window by dragging its border, when
+// they did (to remember for the next run).
+std::optional<double> PlayerChosenScale();
 
 class CWindow {
 public:
@@ -83,6 +106,8 @@ public:
     bool Visible() const;
     void SetTitle(const std::string& title);
     void SetBorder(bool border);
+    // Whether the game lets the player change its client area; the game's window can be
+    // dragged to another size either way (its picture is then magnified to fit).
     void SetResizable(bool resizable);
     void SetStayOnTop(bool onTop);
     void SetFullScreen(bool fullScreen);
@@ -101,6 +126,7 @@ public:
     struct RImpl;
 
 private:
+    void ChooseFullScreenScale();
     std::unique_ptr<RImpl> impl_;
 };
 

@@ -215,7 +215,7 @@ TEST(PlayerSettings, TheGameFolderIsReadThrough) {
 }
 
 // The game's window magnified: the game sees its own client area, and the mouse over the
-// window at its own size; full screen is never magnified.
+// window at its own size; full screen magnifies the game's window to fit the screen.
 TEST(PlayerSettings, AMagnifiedWindowShowsTheGameItsOwnSizes) {
     ASSERT_TRUE(Platform::VideoStart(true));
     Platform::SetWindowPresentation({EWindowScale::kFixed, 2, -1});
@@ -223,15 +223,17 @@ TEST(PlayerSettings, AMagnifiedWindowShowsTheGameItsOwnSizes) {
     ASSERT_TRUE(window.Create("game", 640, 480, false));
     window.PresentForPlayer();
     window.SetClientRect({100, 100, 80, 60});
-    EXPECT_EQ(Platform::WindowScaleOf(window.Handle()), 1);  // chosen when first shown
+    EXPECT_EQ(Platform::WindowPlacementOf(window.Handle()).scale, 1);  // chosen when first shown
     window.SetVisible(true);
-    EXPECT_EQ(Platform::WindowScaleOf(window.Handle()), 2);
+    EXPECT_EQ(Platform::WindowPlacementOf(window.Handle()).scale, 2);
     const Platform::RWindowRect r = window.ClientRect();
     EXPECT_EQ(std::vector<int32_t>({r.x, r.y, r.width, r.height}), std::vector<int32_t>({100, 100, 80, 60}));
     window.SetFullScreen(true);
-    EXPECT_EQ(Platform::WindowScaleOf(window.Handle()), 1);
+    const Platform::RWindowPlacement full = Platform::WindowPlacementOf(window.Handle());
+    EXPECT_EQ(full.scale, 2);  // the factor asked for fits the screen
+    EXPECT_EQ(std::vector<int32_t>({full.width, full.height}), std::vector<int32_t>({80, 60}));
     window.SetFullScreen(false);
-    EXPECT_EQ(Platform::WindowScaleOf(window.Handle()), 2);
+    EXPECT_EQ(Platform::WindowPlacementOf(window.Handle()).scale, 2);
 
     std::vector<RInputEvent> events;
     Platform::PollInput(events);
