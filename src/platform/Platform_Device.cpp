@@ -159,6 +159,10 @@ struct CDevice::RImpl {
     GLuint samplers[4] = {};
     // The back buffer: an off-screen colour texture with an optional depth buffer.
     GLuint backFbo = 0, backColor = 0, backDepth = 0;
+    // The window's picture composed off screen when it is read back: an off-screen window's
+    // own surface keeps the size it was made with.
+    GLuint shownFbo = 0, shownColor = 0;
+    int32_t shownWidth = 0, shownHeight = 0;
     int32_t backWidth = 0, backHeight = 0;
     bool depthBuffer = false;
     // Render targets: a framebuffer per texture drawn into.
@@ -230,6 +234,20 @@ struct CDevice::RImpl {
         Flush();
         states = pending;
         if (context) ApplyStates();
+    }
+
+    // The off-screen picture of the window, at its size; bound for reading.
+    GLuint ShownBuffer(int32_t width, int32_t height) {
+        if (!shownFbo) glGenFramebuffers(1, &shownFbo), glGenRenderbuffers(1, &shownColor);
+        glBindFramebuffer(GL_FRAMEBUFFER, shownFbo);
+        if (width != shownWidth || height != shownHeight) {
+            glBindRenderbuffer(GL_RENDERBUFFER, shownColor);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, shownColor);
+            shownWidth = width, shownHeight = height;
+        }
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, backFbo);
+        return shownFbo;
     }
 
     void BindTarget() {
@@ -439,6 +457,8 @@ void CDevice::Release() {
         if (d.backFbo) glDeleteFramebuffers(1, &d.backFbo);
         if (d.backColor) glDeleteTextures(1, &d.backColor);
         if (d.backDepth) glDeleteRenderbuffers(1, &d.backDepth);
+        if (d.shownFbo) glDeleteFramebuffers(1, &d.shownFbo);
+        if (d.shownColor) glDeleteRenderbuffers(1, &d.shownColor);
         if (d.samplers[0]) glDeleteSamplers(4, d.samplers);
         if (d.vbo) glDeleteBuffers(1, &d.vbo);
         if (d.ibo) glDeleteBuffers(1, &d.ibo);
@@ -685,7 +705,9 @@ bool CDevice::Present(int32_t sourceWidth, int32_t sourceHeight, int32_t destX, 
         destWidth = right - destX, destHeight = bottom - destY;
     }
     linear = PresentationLinear(linear);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    // Read back, the window is composed off screen at its full size first.
+    const GLuint shown = capture && ww > 0 && wh > 0 ? d.ShownBuffer(ww, wh) : 0;
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shown);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, d.backFbo);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -707,7 +729,7 @@ bool CDevice::Present(int32_t sourceWidth, int32_t sourceHeight, int32_t destX, 
                       wh - destY, destX + destWidth, wh - destY - destHeight, GL_COLOR_BUFFER_BIT,
                       linear ? GL_LINEAR : GL_NEAREST);
     if (d.overlay && ww > 0 && wh > 0) {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, shown);
         glViewport(0, 0, ww, wh);
         d.overlay(ww, wh);
         glViewport(d.viewport[0], d.viewport[1], d.viewport[2], d.viewport[3]);
@@ -715,7 +737,7 @@ bool CDevice::Present(int32_t sourceWidth, int32_t sourceHeight, int32_t destX, 
     if (capture && ww > 0 && wh > 0) {
         // The window counts rows from the bottom: read, then turn the rows round.
         capture->assign(static_cast<size_t>(ww) * wh, 0);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, shown);
         glReadPixels(0, 0, ww, wh, GL_BGRA, GL_UNSIGNED_BYTE, capture->data());
         for (int32_t y = 0; y < wh / 2; ++y)
             std::swap_ranges(capture->begin() + static_cast<ptrdiff_t>(y) * ww,
@@ -723,6 +745,10 @@ bool CDevice::Present(int32_t sourceWidth, int32_t sourceHeight, int32_t destX, 
                              capture->begin() + static_cast<ptrdiff_t>(wh - 1 - y) * ww);
         for (uint32_t& p : *capture) p |= 0xFF000000u;
         *captureWidth = ww, *captureHeight = wh;
+    }
+    if (shown) {  // and shown as it was read
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, ww, wh, 0, 0, ww, wh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
     SDL_GL_SwapWindow(d.window);
     d.BindTarget();
