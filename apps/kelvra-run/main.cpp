@@ -372,6 +372,11 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    // A window needs a display: without one a game would play unseen.
+    if (!headless && !DisplayPresent()) {
+        std::fputs("kelvra-run: no display found; use --headless to run without a window\n", stderr);
+        return 1;
+    }
     // The player's settings file: its mistakes are told and skipped, the run goes on.
     const RSettingsFile settingsFile = LoadSettingsFile(SettingsFilePath());
     for (const std::string& problem : settingsFile.problems) std::fprintf(stderr, "kelvra-run: %s\n", problem.c_str());

@@ -167,6 +167,7 @@ TEST(RunnerCommandLine, OptionsAndExitStatuses) {
         {"--headless broken.kvg", 1, "Failed to load the game data. File seems corrupted."},
         {"--headless out.txt", 1, "Error: Not a valid game file."},
         {"--headless tmp", 1, "kelvra-run: 'tmp' is a folder without a game.json"},
+        {"game.kvg", 1, "kelvra-run: no display found; use --headless to run without a window"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
