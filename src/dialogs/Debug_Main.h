@@ -91,6 +91,8 @@ bool PrintDebugText(RDialogsCalls& c, const std::string& text, std::string& erro
 // After every step in debug mode with a display: the window is updated and drawn; while
 // the game is paused, it waits here for Run, Step, Restart or Stop.
 void DebugWindowStep(RDialogsCalls& c, RDebug& d);
+// Between steps: the windows of the debugger take their input and redraw.
+void DebugWindowRefresh(RDialogsCalls& c, RDebug& d);
 
 // A value as the debug window writes it: strings as they are, whole reals as integers,
 // others with 2, 4, 6 or 8 decimals (the first that is exact), else 10, with at most 10

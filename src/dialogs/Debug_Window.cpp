@@ -48,14 +48,14 @@ bool DebugFrame(RDialogsCalls& c, RDebug& d) {
     const bool asking = d.question.kind != EDebugAsk::kNone;
     if (Platform::GuiBeginMenuBar()) {
         for (const RDebugMenu& m : kMenus) {
-            if (!Platform::GuiBeginMenu(CaptionWithoutShortcut(m.caption))) continue;
+            if (!Platform::GuiBeginMenu(m.caption)) continue;
             for (int32_t item : m.items) {
                 if (item < 0) {
                     Platform::GuiSeparator();
                     continue;
                 }
                 const RDebugAction& a = DebugAction(item);
-                if (Platform::GuiMenuItem(CaptionWithoutShortcut(a.caption), a.shortcut, DebugActionEnabled(c, d, item) && !asking))
+                if (Platform::GuiMenuItem(a.caption, a.shortcut, DebugActionEnabled(c, d, item) && !asking))
                     chosen.push_back(item);
             }
             Platform::GuiEndMenu();
@@ -74,7 +74,8 @@ bool DebugFrame(RDialogsCalls& c, RDebug& d) {
         Platform::GuiHint(a.hint);
     }
     // The watches: one row each and an empty row after them; a double click changes one.
-    const float gridHeight = std::max(40.0f, h - top - 80 - statusHeight - (d.note.empty() ? 0 : 18));
+    const int notes = (d.note.empty() ? 0 : 1) + (d.paused ? 1 : 0);
+    const float gridHeight = std::max(40.0f, h - top - 80 - statusHeight - 18.0f * notes);
     if (Platform::GuiBeginTable("watches", {"Expression", "Value"}, {136, std::max(40.0f, w - 136 - 20)}, w - 8, gridHeight)) {
         for (size_t i = 0; i <= d.watches.size(); ++i) {
             const bool last = i == d.watches.size();
@@ -90,13 +91,14 @@ bool DebugFrame(RDialogsCalls& c, RDebug& d) {
         Platform::GuiEndTable();
     }
     if (!d.note.empty()) Platform::GuiLabel(d.note, 0xFF6060FFu);
-    // The status bar: frame rate, instances, the instance under the mouse.
-    Platform::GuiSetCursor(4, h - top - statusHeight);
-    Platform::GuiLabel(d.status[0], kText);
-    Platform::GuiSameLine(60 - Platform::GuiTextSize(d.status[0], 0).width);
-    Platform::GuiLabel(d.status[1] + (d.paused ? "  paused" : ""), kText);
-    Platform::GuiSetCursor(124, h - top - statusHeight);
-    Platform::GuiLabel(MouseIdText(c), kText);
+    if (d.paused) Platform::GuiLabel("The game is paused.", 0xFFFFD060u);
+    // The status bar: frame rate, instances, the instance under the mouse, each in its panel.
+    const float statusY = h - top - statusHeight;
+    const std::pair<float, std::string> panels[] = {{4, d.status[0]}, {64, d.status[1]}, {124, MouseIdText(c)}};
+    for (const auto& [x, text] : panels) {
+        Platform::GuiSetCursor(x, statusY);
+        Platform::GuiLabel(text, kText);
+    }
     Platform::GuiEndPanel();
     bool ok = false, cancel = false;
     if (asking) QuestionFrame(d, in, w, h, ok, cancel);
@@ -153,6 +155,22 @@ bool DebugWindowsFrame(RDialogsCalls& c, RDebug& d) {
 
 }  // namespace
 
+namespace {
+
+// The debug window closed by the player: a paused game stops; otherwise it only goes.
+void DebugWindowClosed(RDialogsCalls& c, RDebug& d) {
+    if (d.paused) c.run.world.roomChangeRequest = -100;
+    d.paused = false;
+    d.window->Close();
+}
+
+}  // namespace
+
+void DebugWindowRefresh(RDialogsCalls& c, RDebug& d) {
+    if (!d.window || !d.window->IsOpen() || !PlayerPresent(c)) return;
+    if (!DebugWindowsFrame(c, d)) DebugWindowClosed(c, d);
+}
+
 void DebugWindowStep(RDialogsCalls& c, RDebug& d) {
     UpdateDebug(c, d);
     RGraphics& g = c.run.graphics;
@@ -167,10 +185,7 @@ void DebugWindowStep(RDialogsCalls& c, RDebug& d) {
     d.stepOnce = false;
     do {
         if (!DebugWindowsFrame(c, d)) {
-            // Closing the window of a paused game stops the game; otherwise it only goes.
-            if (d.paused) c.run.world.roomChangeRequest = -100;
-            d.paused = false;
-            d.window->Close();
+            DebugWindowClosed(c, d);
             return;
         }
         if (d.paused && !d.stepOnce) {

@@ -57,6 +57,10 @@ void CGamePlayerWindows::StepEnded() {
     if (debug_.enabled) DebugWindowStep(calls_, debug_);
 }
 
+void CGamePlayerWindows::Waiting() {
+    if (debug_.enabled) DebugWindowRefresh(calls_, debug_);
+}
+
 void ShowMessage(RGame& game, const std::string& text) {
     if (game.graphics.dialogs) game.graphics.dialogs->ShowMessage(text);
 }

@@ -46,6 +46,7 @@ public:
     CGamePlayerWindows(RDialogsCalls& calls, RDebug& debug) : calls_(calls), debug_(debug) {}
     void ShowGameInformation() override;
     void StepEnded() override;
+    void Waiting() override;
 
 private:
     RDialogsCalls& calls_;

@@ -8,6 +8,7 @@
 #include <backends/imgui_impl_sdl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cfloat>
 #include <map>
 #include <tuple>
@@ -173,17 +174,52 @@ bool EnsureStarted(CWindow& window) {
 
 // The glyphs are made at the size they show in pixels: sampled texel for pixel they stay
 // sharp also where a magnified unit puts them between pixels.
-void KeepTextSharp(const ImGuiIO& io) {
-    RGui& g = Gui();
+void KeepTextSharp(const ImGuiIO& io, uint32_t& sharpTexture) {
     const auto texture = static_cast<GLuint>(reinterpret_cast<intptr_t>(io.Fonts->TexID));
-    if (texture == 0 || texture == g.sharpTexture) return;
+    if (texture == 0 || texture == sharpTexture) return;
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
-    g.sharpTexture = texture;
+    sharpTexture = texture;
+}
+
+// Hands a frame's events to the GUI and to `in`. Keys are held back for the next frame
+// (in `held`, with what follows them) when `holdKeys`, and from the release of a key that
+// went down within the frame: the widgets then see it pressed.
+void TakeEvents(const std::vector<SDL_Event>& events, std::vector<SDL_Event>& held, bool holdKeys, RGuiInput& in) {
+    std::vector<SDL_Keycode> down;
+    for (size_t i = 0; i < events.size(); ++i) {
+        const SDL_Event& ev = events[i];
+        const bool key = ev.type == SDL_KEYDOWN || ev.type == SDL_KEYUP || ev.type == SDL_TEXTINPUT;
+        const bool upTooSoon =
+            ev.type == SDL_KEYUP && std::find(down.begin(), down.end(), ev.key.keysym.sym) != down.end();
+        if ((holdKeys && key) || upTooSoon) {
+            held.insert(held.end(), events.begin() + static_cast<ptrdiff_t>(i), events.end());
+            return;
+        }
+        ImGui_ImplSDL2_ProcessEvent(&ev);
+        if (ev.type == SDL_KEYDOWN || ev.type == SDL_KEYUP) {
+            // The modifiers as they were with this key, not as they are when it is read.
+            ImGuiIO& io = ImGui::GetIO();
+            const Uint16 mod = ev.key.keysym.mod;
+            io.KeyShift = (mod & KMOD_SHIFT) != 0, io.KeyCtrl = (mod & KMOD_CTRL) != 0;
+            io.KeyAlt = (mod & KMOD_ALT) != 0, io.KeySuper = (mod & KMOD_GUI) != 0;
+            if (ev.type == SDL_KEYDOWN) in.alt = in.alt || io.KeyAlt, in.ctrl = in.ctrl || io.KeyCtrl;
+        }
+        if (ev.type == SDL_QUIT || (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_CLOSE)) {
+            in.closeRequest = true;
+        } else if (ev.type == SDL_KEYDOWN) {
+            down.push_back(ev.key.keysym.sym);
+            in.keys.push_back(VirtualKeyFromSdl(ev.key.keysym.sym));
+            in.strokes.push_back({in.keys.back(), {}});
+        } else if (ev.type == SDL_TEXTINPUT) {
+            in.typed += FromUtf8(ev.text.text);
+            in.strokes.push_back({0, FromUtf8(ev.text.text)});
+        }
+    }
 }
 
 }  // namespace
@@ -216,37 +252,13 @@ bool GuiBeginFrame(CWindow& window, CDevice& device, RGuiInput& in, const RGuiFi
     events.swap(g.held);
     SDL_Event e;
     while (SDL_PollEvent(&e)) events.push_back(e);
-    const bool first = g.frames++ == 0;
-    std::vector<SDL_Keycode> down;  // keys that went down this frame
-    for (size_t i = 0; i < events.size(); ++i) {
-        const SDL_Event& ev = events[i];
-        const bool key = ev.type == SDL_KEYDOWN || ev.type == SDL_KEYUP || ev.type == SDL_TEXTINPUT;
-        // A key that goes down and up within one frame is let up in the next, so that the
-        // widgets see it pressed.
-        const bool upTooSoon = ev.type == SDL_KEYUP &&
-                               std::find(down.begin(), down.end(), ev.key.keysym.sym) != down.end();
-        if ((first && key) || upTooSoon) {
-            g.held.insert(g.held.end(), events.begin() + static_cast<ptrdiff_t>(i), events.end());
-            break;
-        }
-        ImGui_ImplSDL2_ProcessEvent(&ev);
-        if (ev.type == SDL_QUIT || (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_CLOSE)) {
-            in.closeRequest = true;
-        } else if (ev.type == SDL_KEYDOWN) {
-            down.push_back(ev.key.keysym.sym);
-            in.keys.push_back(VirtualKeyFromSdl(ev.key.keysym.sym));
-            in.strokes.push_back({in.keys.back(), {}});
-        } else if (ev.type == SDL_TEXTINPUT) {
-            in.typed += FromUtf8(ev.text.text);
-            in.strokes.push_back({0, FromUtf8(ev.text.text)});
-        }
-    }
-    in.alt = (SDL_GetModState() & KMOD_ALT) != 0;
-    in.ctrl = (SDL_GetModState() & KMOD_CTRL) != 0;
+    TakeEvents(events, g.held, g.frames++ == 0, in);
+    in.alt = in.alt || (SDL_GetModState() & KMOD_ALT) != 0;
+    in.ctrl = in.ctrl || (SDL_GetModState() & KMOD_CTRL) != 0;
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGuiIO& io = ImGui::GetIO();
-    KeepTextSharp(io);
+    KeepTextSharp(io, g.sharpTexture);
     io.DisplaySize = {width, height};
     io.DisplayFramebufferScale = {scale, scale};
     if (io.MousePos.x > -FLT_MAX / 2) io.MousePos = {(io.MousePos.x - originX) / scale, (io.MousePos.y - originY) / scale};
@@ -493,11 +505,50 @@ void GuiEndTable() { ImGui::EndTable(); }
 bool GuiBeginMenuBar() { return ImGui::BeginMainMenuBar(); }
 void GuiEndMenuBar() { ImGui::EndMainMenuBar(); }
 float GuiMenuBarHeight() { return ImGui::GetFrameHeight(); }
-bool GuiBeginMenu(const std::string& label) { return ImGui::BeginMenu(ForGui(label).c_str()); }
+namespace {
+
+// The letter after the first "&" of a caption, upper-cased (0: none), and the caption shown.
+char Mnemonic(const std::string& label, std::string& shown) {
+    char letter = 0;
+    shown.clear();
+    for (size_t i = 0; i < label.size(); ++i) {
+        if (label[i] == '&' && i + 1 < label.size()) {
+            if (label[i + 1] != '&' && letter == 0) letter = static_cast<char>(std::toupper(static_cast<unsigned char>(label[i + 1])));
+            ++i;
+        }
+        shown += label[i];
+    }
+    return letter;
+}
+
+bool LetterPressed(char letter) {
+    if (letter < 'A' || letter > 'Z') return false;
+    return ImGui::IsKeyPressed(SDL_GetScancodeFromKey(SDLK_a + (letter - 'A')), false);
+}
+
+}  // namespace
+
+bool GuiBeginMenu(const std::string& label) {
+    std::string shown;
+    const char letter = Mnemonic(label, shown);
+    shown = ForGui(shown);
+    // Alt and the menu's letter open it, as the mouse does.
+    if (ImGui::GetIO().KeyAlt && LetterPressed(letter)) ImGui::OpenPopup(shown.c_str());
+    return ImGui::BeginMenu(shown.c_str());
+}
+
 void GuiEndMenu() { ImGui::EndMenu(); }
 
 bool GuiMenuItem(const std::string& label, const std::string& shortcut, bool enabled) {
-    return ImGui::MenuItem(ForGui(label).c_str(), shortcut.empty() ? nullptr : shortcut.c_str(), false, enabled);
+    std::string shown;
+    Mnemonic(label, shown);
+    bool chosen = ImGui::MenuItem(ForGui(shown).c_str(), shortcut.empty() ? nullptr : shortcut.c_str(), false, enabled);
+    // Return chooses the item the arrow keys are on.
+    if (!chosen && enabled && ImGui::IsItemFocused() && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false)) {
+        chosen = true;
+        ImGui::CloseCurrentPopup();
+    }
+    return chosen;
 }
 
 void GuiBeginDisabled(bool disabled) { ImGui::BeginDisabled(disabled); }
@@ -528,6 +579,8 @@ struct CGuiTool::RImpl {
     ImGuiContext* context = nullptr;
     uint32_t id = 0;
     std::vector<SDL_Event> events;  // the window's own, gathered as the window system queues them
+    std::vector<SDL_Event> held;    // kept for the next frame
+    uint32_t sharpTexture = 0;
     bool backends = false, inFrame = false;
     ImGuiContext* previous = nullptr;
 
@@ -560,6 +613,7 @@ bool CGuiTool::Open(CDevice& device, const RGuiToolLook& look) {
     impl->context = ImGui::CreateContext();
     ImGui::SetCurrentContext(impl->context);
     ImGui::GetIO().IniFilename = nullptr;
+    ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;  // menus and lists by arrow keys
     ImGui::StyleColorsDark();
     const std::string file = SystemFontFile(look.font, false, false);
     if (file.empty() || !ImGui::GetIO().Fonts->AddFontFromFileTTF(file.c_str(), look.fontPixels))
@@ -583,17 +637,17 @@ bool CGuiTool::BeginFrame(RGuiInput& in) {
     t.previous = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(t.context);
     in = RGuiInput{};
-    for (const SDL_Event& e : t.events) {
-        ImGui_ImplSDL2_ProcessEvent(&e);
-        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) in.closeRequest = true;
-        else if (e.type == SDL_KEYDOWN) in.keys.push_back(VirtualKeyFromSdl(e.key.keysym.sym));
-    }
+    std::vector<SDL_Event> events;
+    events.swap(t.held);
+    events.insert(events.end(), t.events.begin(), t.events.end());
     t.events.clear();
+    TakeEvents(events, t.held, false, in);
     ImGui_ImplOpenGL3_NewFrame();
+    KeepTextSharp(ImGui::GetIO(), t.sharpTexture);
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
     const ImGuiIO& io = ImGui::GetIO();
-    in.alt = io.KeyAlt, in.ctrl = io.KeyCtrl;
+    in.alt = in.alt || io.KeyAlt, in.ctrl = in.ctrl || io.KeyCtrl;
     in.mouseX = io.MousePos.x, in.mouseY = io.MousePos.y;
     in.mouseDown = io.MouseDown[0];
     in.mouseClicked = io.MouseClicked[0];

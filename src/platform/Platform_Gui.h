@@ -120,7 +120,9 @@ bool GuiBeginTable(const std::string& id, const std::vector<std::string>& header
 void GuiTableNextColumn();
 void GuiEndTable();
 // The menu bar along the top of the window, its menus and items; an item is true when
-// chosen. GuiMenuBarHeight tells how much of the window the bar takes.
+// chosen (by the mouse, or by Return on the item the arrow keys are on). GuiMenuBarHeight
+// tells how much of the window the bar takes. A "&" in a caption marks its letter: Alt and
+// that letter open a menu.
 bool GuiBeginMenuBar();
 void GuiEndMenuBar();
 float GuiMenuBarHeight();

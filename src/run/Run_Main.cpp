@@ -462,6 +462,20 @@ void SaveFrame(RRun& run, const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+void WaitForNextStep(RRun& run, int64_t microseconds) {
+    // The windows beside the game stay responsive however slow the game runs.
+    constexpr int64_t kSlice = 15000;
+    const int64_t end = Platform::MonotonicMicroseconds() + microseconds;
+    for (int64_t now = Platform::MonotonicMicroseconds(); now < end; now = Platform::MonotonicMicroseconds()) {
+        Multiplayer::WaitServicing(run.multiplayer, std::min(end - now, kSlice));
+        if (run.world.playerWindows && Platform::MonotonicMicroseconds() < end) run.world.playerWindows->Waiting();
+    }
+}
+
+}  // namespace
+
 void MainLoop(RRun& run) {
     run.world.running = true;
     GameStart(run);
@@ -493,7 +507,7 @@ void MainLoop(RRun& run) {
                 const int64_t period = 1000000 / room->speed;
                 const int64_t now = Platform::MonotonicMicroseconds();
                 const int64_t wait = std::max<int64_t>(0, period - (now - last));
-                Multiplayer::WaitServicing(run.multiplayer, wait);
+                WaitForNextStep(run, wait);
                 last = now + wait;
             }
             if (Platform::MonotonicMicroseconds() - secondStart >= 1000000) {

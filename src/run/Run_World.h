@@ -41,6 +41,9 @@ public:
     virtual void ShowGameInformation() = 0;
     // At the end of every step (the debug window follows the game).
     virtual void StepEnded() = 0;
+    // While the step loop waits for the next step, every few milliseconds: the windows
+    // beside the game take their input and redraw, however slow the game runs.
+    virtual void Waiting() = 0;
 };
 
 // A room at run time: the copy of its design being played, or kept while the game is
