@@ -6,10 +6,12 @@
 
 #include "dialogs/Dialog_Modal.h"
 #include "library/File_Names.h"
+#include "platform/Platform_CodePage.h"
 #include "platform/Platform_File.h"
 #include "platform/Platform_Gui.h"
 #include "platform/Platform_Process.h"
 #include "platform/Platform_Window.h"
+#include "run/Run_Context.h"
 
 std::vector<std::pair<std::string, std::string>> ParseFileFilter(const std::string& filter) {
     std::vector<std::pair<std::string, std::string>> out;
@@ -47,6 +49,12 @@ bool MatchesAny(const std::string& name, const std::string& masks) {
         if (semi == std::string::npos) return false;
         start = semi + 1;
     }
+}
+
+// The desktop's dialogs are titled with the game window's caption (the system reads UTF-8).
+std::string GameCaption(RDialogsCalls& c) {
+    const RGraphics& g = c.run.graphics;
+    return Platform::CodePageToUtf8(g.win.caption.empty() ? g.applicationTitle : g.win.caption);
 }
 
 bool ZenityPresent() { return !Platform::FindProgram("zenity").empty(); }
@@ -142,7 +150,7 @@ std::string AskFileName(RDialogsCalls& c, bool save, const std::string& filter, 
     if (!PlayerPresent(c))
         return Answer(c, std::string(save ? "(save file" : "(open file") + (filter.empty() ? "" : ": " + filter) + ")", "");
     std::string chosen;
-    std::vector<std::string> args{"--file-selection"};
+    std::vector<std::string> args{"--file-selection", "--title=" + GameCaption(c)};
     if (save) args.push_back("--save"), args.push_back("--confirm-overwrite");
     if (!name.empty()) args.push_back("--filename=" + Platform::AbsolutePath(name));
     for (const auto& [description, masks] : filters) {
@@ -159,8 +167,8 @@ std::string AskDirectory(RDialogsCalls& c, const std::string& caption, const std
     if (!PlayerPresent(c))
         return Answer(c, "(directory" + (caption.empty() ? std::string() : ": " + caption) + ")", "");
     std::string chosen;
-    std::vector<std::string> args{"--file-selection", "--directory"};
-    if (!caption.empty()) args.push_back("--title=" + caption);
+    std::vector<std::string> args{"--file-selection", "--directory",
+                                  "--title=" + (caption.empty() ? GameCaption(c) : Platform::CodePageToUtf8(caption))};
     if (!start.empty()) args.push_back("--filename=" + Platform::AbsolutePath(start) + "/");
     if (!ZenityPresent() || !Zenity(args, chosen))
         chosen = DrawnChooser(c, caption.empty() ? "Select Directory" : caption, true, false, {}, start);

@@ -96,6 +96,25 @@ void DrawRichText(const RRichText& text, const CRunFonts& fonts, float width) {
     }
 }
 
+// A game without information: a short panel says so, where the information would show.
+void SayThereIsNoInformation(RDialogsCalls& c) {
+    const std::string text = "This game has no information to show.";
+    const Platform::RGuiTheme theme;
+    RunModal(c, [&](const Platform::RGuiInput& in) {
+        const Platform::RGuiSize size = Platform::GuiTextSize(text, 0);
+        const float w = size.width + 32, h = size.height + 32;
+        Platform::GuiPushTheme(theme);
+        Platform::GuiBeginPanel("no-information", "", std::floor((in.windowWidth - w) / 2),
+                                std::floor((in.windowHeight - h) / 2), w, h, theme.box, true, 16);
+        Platform::GuiLabel(text, theme.text);
+        Platform::GuiEndPanel();
+        Platform::GuiPopTheme();
+        for (int32_t vk : in.keys)
+            if (vk == 27 || vk == 13 || vk == 32) return false;
+        return !in.mouseClicked && !in.closeRequest;
+    });
+}
+
 }  // namespace
 
 void ShowGameInformation(RDialogsCalls& c) {
@@ -103,6 +122,10 @@ void ShowGameInformation(RDialogsCalls& c) {
     const RRichText text = ReadRichText(std::string(info.text.begin(), info.text.end()));
     if (!PlayerPresent(c)) {
         TellOnTerminal(info.caption + "\r" + text.PlainText());
+        return;
+    }
+    if (text.PlainText().find_first_not_of(" \t\r\n") == std::string::npos) {
+        SayThereIsNoInformation(c);
         return;
     }
     CRunFonts fonts;

@@ -317,6 +317,19 @@ int32_t ShowMenu(RDialogsCalls& c, bool atMouse, int32_t x, int32_t y, const std
     int32_t result = none;
     float left = static_cast<float>(x), top = static_cast<float>(y);
     bool placed = !atMouse, first = true;
+    // The item under the mouse or the arrow keys, lit; -1 none. Return chooses it.
+    int32_t current = -1;
+    // The next item (not a separator) from `from` in direction `by`, round the ends; from
+    // none, the first going down and the last going up.
+    const auto step = [&](int32_t from, int32_t by) {
+        const int32_t n = static_cast<int32_t>(items.size());
+        int32_t i = from >= 0 ? from : by > 0 ? -1 : n;
+        for (int32_t k = 0; k < n; ++k) {
+            i = (i + by + n) % n;
+            if (items[i].number >= 0) return i;
+        }
+        return from;
+    };
     RunModal(c, [&](const Platform::RGuiInput& in) {
         if (!placed) left = in.mouseX, top = in.mouseY, placed = true;
         float width = 60, height = 8;
@@ -328,20 +341,24 @@ int32_t ShowMenu(RDialogsCalls& c, bool atMouse, int32_t x, int32_t y, const std
         left = std::clamp(left, 0.0f, std::max(0.0f, in.windowWidth - width));
         top = std::clamp(top, 0.0f, std::max(0.0f, in.windowHeight - height));
         bool close = false;
+        for (const auto& stroke : in.strokes) {
+            if (stroke.vk == 40) current = step(current, 1);        // Down
+            else if (stroke.vk == 38) current = step(current, -1);  // Up
+            else if (stroke.vk == 27) close = true;
+            else if (stroke.vk == 13 && current >= 0) result = items[current].number, close = true;
+        }
         Platform::GuiBeginPanel("menu", "", left, top, width, height, 0xFF2A3040u, true, 4);
-        int n = 0;
-        for (const RMenuItem& item : items) {
+        for (int32_t n = 0; n < static_cast<int32_t>(items.size()); ++n) {
+            const RMenuItem& item = items[n];
             if (item.number < 0) {
                 Platform::GuiSeparator();
-            } else if (Platform::GuiSelectable(item.text + "##" + std::to_string(n), false)) {
-                result = item.number, close = true;
+                continue;
             }
-            ++n;
+            if (Platform::GuiSelectable(item.text + "##" + std::to_string(n), n == current)) result = item.number, close = true;
+            if (Platform::GuiHovered() && in.mouseMoved) current = n;
         }
         Platform::GuiEndPanel();
         const bool outside = in.mouseClicked && !Inside(in.mouseX, in.mouseY, left, top, width, height);
-        for (int32_t vk : in.keys)
-            if (vk == 27) close = true;
         if (!first && (outside || in.closeRequest)) close = true;
         first = false;
         return !close;

@@ -186,6 +186,14 @@ void KeepTextSharp(const ImGuiIO& io, uint32_t& sharpTexture) {
     sharpTexture = texture;
 }
 
+// The mouse over a window from the window system's events: the desktop-wide position the
+// GUI's back end asks for is not kept up to date everywhere (X servers without raw input).
+void MouseOverWindow(SDL_Window* window, ImGuiIO& io) {
+    int x = 0, y = 0;
+    SDL_GetMouseState(&x, &y);
+    if (SDL_GetMouseFocus() == window) io.MousePos = {static_cast<float>(x), static_cast<float>(y)};
+}
+
 // Hands a frame's events to the GUI and to `in`. Keys are held back for the next frame
 // (in `held`, with what follows them) when `holdKeys`, and from the release of a key that
 // went down within the frame: the widgets then see it pressed.
@@ -259,6 +267,7 @@ bool GuiBeginFrame(CWindow& window, CDevice& device, RGuiInput& in, const RGuiFi
     ImGui_ImplSDL2_NewFrame();
     ImGuiIO& io = ImGui::GetIO();
     KeepTextSharp(io, g.sharpTexture);
+    MouseOverWindow(g.window, io);
     io.DisplaySize = {width, height};
     io.DisplayFramebufferScale = {scale, scale};
     if (io.MousePos.x > -FLT_MAX / 2) io.MousePos = {(io.MousePos.x - originX) / scale, (io.MousePos.y - originY) / scale};
@@ -268,6 +277,7 @@ bool GuiBeginFrame(CWindow& window, CDevice& device, RGuiInput& in, const RGuiFi
     in.mouseDown = io.MouseDown[0];
     in.mouseClicked = io.MouseClicked[0];
     in.mouseReleased = io.MouseReleased[0];
+    in.mouseMoved = io.MouseDelta.x != 0 || io.MouseDelta.y != 0;
     in.windowWidth = static_cast<int32_t>(width), in.windowHeight = static_cast<int32_t>(height);
     return true;
 }
@@ -554,6 +564,8 @@ bool GuiMenuItem(const std::string& label, const std::string& shortcut, bool ena
 void GuiBeginDisabled(bool disabled) { ImGui::BeginDisabled(disabled); }
 void GuiEndDisabled() { ImGui::EndDisabled(); }
 
+bool GuiHovered() { return ImGui::IsItemHovered(); }
+
 void GuiHint(const std::string& text) {
     if (!text.empty() && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("%s", ForGui(text).c_str());
 }
@@ -645,6 +657,7 @@ bool CGuiTool::BeginFrame(RGuiInput& in) {
     ImGui_ImplOpenGL3_NewFrame();
     KeepTextSharp(ImGui::GetIO(), t.sharpTexture);
     ImGui_ImplSDL2_NewFrame();
+    MouseOverWindow(static_cast<SDL_Window*>(t.window.Handle()), ImGui::GetIO());
     ImGui::NewFrame();
     const ImGuiIO& io = ImGui::GetIO();
     in.alt = in.alt || io.KeyAlt, in.ctrl = in.ctrl || io.KeyCtrl;

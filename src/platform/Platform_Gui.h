@@ -27,6 +27,7 @@ struct RGuiInput {
     std::vector<RStroke> strokes;
     bool alt = false, ctrl = false;  // Alt, Control held
     bool mouseDown = false, mouseClicked = false, mouseReleased = false;  // the left button
+    bool mouseMoved = false;
     float mouseX = -1, mouseY = -1;
     bool textFocused = false;      // an input box takes the keys
     int32_t windowWidth = 0, windowHeight = 0;
@@ -132,6 +133,8 @@ bool GuiMenuItem(const std::string& label, const std::string& shortcut, bool ena
 // The widgets until GuiEndDisabled are shown greyed and do nothing when `disabled`.
 void GuiBeginDisabled(bool disabled);
 void GuiEndDisabled();
+// Whether the pointer is over the last widget.
+bool GuiHovered();
 // A hint shown while the pointer rests on the last widget.
 void GuiHint(const std::string& text);
 // A section that opens and closes; true while open.

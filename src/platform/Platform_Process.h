@@ -29,8 +29,8 @@ bool ProgramRunning(int64_t pid);
 bool OpenWithDesktop(const std::string& target, std::string& error);
 
 // Runs a program to its end and gives what it wrote to its standard output and its exit
-// status; `waiting` is called about every 20 ms meanwhile (to keep a window responsive).
-// False with `error` set when it cannot start.
+// status (what it writes to standard error is dropped); `waiting` is called about every
+// 20 ms meanwhile (to keep a window responsive). False with `error` set when it cannot start.
 bool RunForOutput(const std::vector<std::string>& arguments, std::string& output, int& status,
                   const std::function<void()>& waiting, std::string& error);
 
