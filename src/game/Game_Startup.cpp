@@ -13,6 +13,7 @@
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_Texture.h"
 #include "library/Included_Files.h"
+#include "platform/Platform_Dialog.h"
 #include "platform/Platform_File.h"
 #include "platform/Platform_System.h"
 #include "platform/Platform_Window.h"
@@ -323,7 +324,11 @@ bool PrepareGame(RGame& game) {
     for (const RPrepareStep& step : kPrepareSteps) {
         game.loadWindow.Progress(step.progress, step.text);
         if (!step.run(game)) {
-            ShowMessage(game, step.failure);
+            game.loadWindow.Close();
+            // The box also shows what failed to compile, and where, as standard error got it.
+            const std::string& report = game.dialogs.errorReport;
+            if (step.compiles && !report.empty() && game.graphics.dialogs) game.graphics.dialogs->ShowReport(step.failure, report);
+            else ShowMessage(game, step.failure);
             return false;
         }
     }

@@ -4,8 +4,14 @@
 
 #include <cstdio>
 
+#include <algorithm>
+
 #include "platform/Platform_CodePage.h"
+#include "platform/Platform_Device.h"
 #include "platform/Platform_File.h"
+#include "platform/Platform_Gui.h"
+#include "platform/Platform_System.h"
+#include "platform/Platform_Window.h"
 
 std::string TerminalText(const std::string& text) {
     std::string out;
@@ -39,9 +45,50 @@ public:
     }
 };
 
+// A window of the runner's own showing a message and a long report below it, until OK,
+// Return, Escape or its close button. False when it cannot be made.
+bool ShowTextWindow(const std::string& title, const std::string& text, const std::string& details) {
+    using namespace Platform;
+    if (!VideoStart(false)) return false;
+    CWindow host;  // hidden: it carries the drawing context the window draws with
+    CDevice device;
+    if (!host.Create(title, 1, 1, true) || !device.Create(host, 1, 1, false)) return false;
+    RGuiToolLook look;
+    look.title = title, look.width = 640, look.height = 420, look.onTop = false;
+    look.font = "Courier New", look.fontPixels = 14;
+    CGuiTool window;
+    if (!window.Open(device, look)) return false;
+    const RGuiTheme theme;
+    const std::string report = TerminalText(details);
+    for (bool open = true; open;) {
+        RGuiInput in;
+        if (!window.BeginFrame(in)) break;
+        const float w = static_cast<float>(in.windowWidth), h = static_cast<float>(in.windowHeight);
+        GuiPushTheme(theme);
+        GuiBeginPanel("report", "", 0, 0, w, h, 0xFFECE9D8u, false);
+        GuiLabel(text, theme.text);
+        GuiMemo("details", report, w - 16, std::max(40.0f, h - 80), false);
+        GuiSetCursor(w - 91, h - 33);
+        if (GuiButton("OK", 75, 25)) open = false;
+        GuiEndPanel();
+        GuiPopTheme();
+        window.EndFrame(device, 0xECE9D8);
+        for (int32_t vk : in.keys) open = open && vk != 13 && vk != 27;
+        open = open && !in.closeRequest;
+        if (open) SleepMicroseconds(15000);
+    }
+    return true;
+}
+
 class CSDLDialogs : public IDialogs {
 public:
     explicit CSDLDialogs(std::string title) : title_(std::move(title)) {}
+    void ShowReport(const std::string& text, const std::string& details) override {
+        ToStderr(text);
+        if (ShowTextWindow(title_, text, details)) return;
+        const std::string t = TerminalText(text + "\r\r" + details);
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title_.c_str(), t.c_str(), nullptr);
+    }
     void ShowMessage(const std::string& text) override {
         ToStderr(text);
         const std::string t = TerminalText(text);  // the window system reads UTF-8

@@ -12,6 +12,11 @@ public:
     virtual void ShowMessage(const std::string& text) = 0;
     // A confirmation with Yes and No; true for Yes. Headless, the default button answers.
     virtual bool AskYesNo(const std::string& text, bool defaultYes) = 0;
+    // A box with OK whose message comes with details already told on standard error (the
+    // reports of compile errors): the box shows both, the details in a scrolling text of
+    // fixed-width letters so that a caret stands under its place; standard error gets the
+    // message only.
+    virtual void ShowReport(const std::string& text, const std::string& details) { ShowMessage(text); }
 };
 
 // Headless dialogs only write to standard error.
