@@ -467,6 +467,8 @@ int main(int argc, char** argv) {
             const RPlayerSettings settings = SettingsForGame(settingsFile, game.resources.gameId, playerOptions);
             if (const int status = ApplyPlayerSettings(game, settings, gamePath, headless); status != 0) return status;
             ran = RunLoadedGame(game);
+            if (!RememberPlayerScale(SettingsFilePath(), game.resources.gameId))
+                std::fprintf(stderr, "kelvra-run: cannot keep the window's size in '%s'\n", SettingsFilePath().c_str());
         }
     }
     if (!ran) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/Platform_File.h"
@@ -171,4 +172,55 @@ std::string ChooseSaveFolder(const RPlayerSettings& s, const std::string& gameFo
     if (s.saveDir) return *s.saveDir;
     if (gameFolderWritable) return gameFolder;
     return Platform::JoinPath(Platform::UserDataDirectory(), std::to_string(gameId));
+}
+
+std::string SetGameSetting(const std::string& text, int64_t gameId, const std::string& key, const std::string& value) {
+    std::vector<std::string> lines;  // each with its line end
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = std::min(text.find('\n', start), text.size() - 1);
+        lines.push_back(text.substr(start, end - start + 1));
+        start = end + 1;
+    }
+    if (!lines.empty() && lines.back().back() != '\n') lines.back() += '\n';
+    const std::string setting = key + " = " + value + "\n";
+    const std::string section = std::to_string(gameId);
+    const auto trimmedLower = [](const std::string& line) { return Lower(Trimmed(line.substr(0, line.find('\n')))); };
+    size_t header = lines.size();
+    for (size_t i = 0; i < lines.size() && header == lines.size(); ++i) {
+        const std::string t = trimmedLower(lines[i]);
+        if (t.size() > 2 && t.front() == '[' && t.back() == ']' && Trimmed(t.substr(1, t.size() - 2)) == section) header = i;
+    }
+    if (header == lines.size()) {
+        std::string out = text;
+        if (!out.empty() && out.back() != '\n') out += '\n';
+        if (!out.empty()) out += '\n';
+        return out + "[" + section + "]\n" + setting;
+    }
+    size_t last = header;  // the section's last setting, or its header
+    for (size_t i = header + 1; i < lines.size(); ++i) {
+        const std::string t = trimmedLower(lines[i]);
+        if (!t.empty() && t.front() == '[') break;
+        if (t.empty() || t[0] == ';' || t[0] == '#') continue;
+        if (Trimmed(t.substr(0, t.find('='))) == key) {
+            lines[i] = setting;
+            last = lines.size();
+            break;
+        }
+        last = i;
+    }
+    if (last < lines.size()) lines.insert(lines.begin() + static_cast<ptrdiff_t>(last) + 1, setting);
+    std::string out;
+    for (const std::string& line : lines) out += line;
+    return out;
+}
+
+bool RememberPlayerScale(const std::string& path, int64_t gameId) {
+    const std::optional<double> scale = Platform::PlayerChosenScale();
+    if (!scale) return true;
+    std::vector<uint8_t> bytes;
+    if (Platform::FileExists(path) && !Platform::ReadFile(path, bytes, 1 << 20)) return false;
+    char value[32];
+    std::snprintf(value, sizeof value, "%.3g", std::clamp(*scale, 0.25, 16.0));
+    const std::string text = SetGameSetting(std::string(bytes.begin(), bytes.end()), gameId, "scale", value);
+    return Platform::CreateDirectories(Platform::DirectoryOf(path)) && Platform::WriteFileAtomic(path, text.data(), text.size());
 }

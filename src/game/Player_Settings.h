@@ -47,6 +47,14 @@ RSettingsFile LoadSettingsFile(const std::string& path);
 // $XDG_CONFIG_HOME/kelvra-runner/settings.ini, ~/.config/... when unset.
 std::string SettingsFilePath();
 
+// The text of a settings file with "key = value" in the section of one game: the key's line
+// replaced where the section has one, else added after the section's last setting, else a
+// new section at the end; every other line kept as it is.
+std::string SetGameSetting(const std::string& text, int64_t gameId, const std::string& key, const std::string& value);
+// Keeps the magnification the player chose by dragging the game's window to another size
+// for the game's next runs (its section's `scale`). False when the file cannot be written.
+bool RememberPlayerScale(const std::string& path, int64_t gameId);
+
 // What a game runs with: the file's defaults, its game's section, the command line.
 RPlayerSettings SettingsForGame(const RSettingsFile& file, int64_t gameId, const RPlayerSettings& commandLine);
 

@@ -368,6 +368,19 @@ bool CRunner::Wait(double seconds, int& status) {
 
 std::string ReadText(const std::string& path) { return ReadAll(path); }
 
+std::string ScratchFolder() {
+    static std::vector<std::string> folders;
+    static struct RRemover {
+        ~RRemover() {
+            for (const std::string& f : folders) std::system(("rm -rf " + Quote(f)).c_str());
+        }
+    } remover;
+    char folder[] = "/tmp/kelvra-display-scratch-XXXXXX";
+    if (!mkdtemp(folder)) return "/tmp";
+    folders.emplace_back(folder);
+    return folder;
+}
+
 std::string CRunner::Out() const { return ReadAll(folder_ + "/out.txt"); }
 std::string CRunner::Err() const { return ReadAll(folder_ + "/err.txt"); }
 

@@ -114,6 +114,8 @@ RScreenImage Settled(const CVirtualDisplay& display, const RRect& r, double seco
 bool Differs(const RScreenImage& a, const RScreenImage& b, const RRect& r);
 
 std::string ReadText(const std::string& path);
+// A new empty folder of the test's own, removed at the end of the program.
+std::string ScratchFolder();
 
 // Paths of the build: the runner and a game project of tests/display/games.
 std::string RunnerPath();

@@ -249,3 +249,22 @@ TEST(PlayerSettings, AMagnifiedWindowShowsTheGameItsOwnSizes) {
     EXPECT_EQ(m->y, 15);
     Platform::SetWindowPresentation({});
 }
+
+// The player's choice kept in the settings file: the game's line replaced, or added to its
+// section, or a new section; comments and other sections as they were.
+TEST(PlayerSettings, AGameSettingIsWrittenIntoItsSection) {
+    const struct {
+        std::string text, expected;
+    } cases[] = {
+        {"", "[42]\nscale = 3\n"},
+        {"; mine\n[default]\nvolume = 80", "; mine\n[default]\nvolume = 80\n\n[42]\nscale = 3\n"},
+        {"[42]\nScale = fit ; old\nvolume = 5\n[7]\nscale = 2\n", "[42]\nscale = 3\nvolume = 5\n[7]\nscale = 2\n"},
+        {"[ 42 ]\nvolume = 5\n\n; next\n[default]\n", "[ 42 ]\nvolume = 5\nscale = 3\n\n; next\n[default]\n"},
+        {"[42]\n", "[42]\nscale = 3\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(SetGameSetting(c.text, 42, "scale", "3"), c.expected);
+        EXPECT_EQ(ParseSettingsFile(c.expected, "settings.ini").games.at(42).scaleFactor, 3);
+    }
+}
