@@ -52,7 +52,7 @@ const char kUsage[] =
     "               of the game's own\n"
     "  --scale N|fit|integer  magnify the window by N (0.25 to 16), as much as fits the\n"
     "               desktop, or by the largest whole factor that fits (the default;\n"
-    "               headless, no magnification)\n"
+    "               headless, no magnification); full screen fits the screen likewise\n"
     "  --filter nearest|linear  how the picture is smoothed when it is magnified (by\n"
     "               default as the game says)\n"
     "  --fullscreen, --windowed  start in full screen or in a window, whatever the game says\n"

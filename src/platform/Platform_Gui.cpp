@@ -194,6 +194,10 @@ void MouseOverWindow(SDL_Window* window, ImGuiIO& io) {
     if (SDL_GetMouseFocus() == window) io.MousePos = {static_cast<float>(x), static_cast<float>(y)};
 }
 
+// A frame counts at most a twentieth of a second: after a slow frame a key just pressed is
+// not taken for one held down and repeated.
+void SteadyTime(ImGuiIO& io) { io.DeltaTime = std::min(io.DeltaTime, 0.05f); }
+
 // Hands a frame's events to the GUI and to `in`. Keys are held back for the next frame
 // (in `held`, with what follows them) when `holdKeys`, and from the release of a key that
 // went down within the frame: the widgets then see it pressed.
@@ -268,6 +272,7 @@ bool GuiBeginFrame(CWindow& window, CDevice& device, RGuiInput& in, const RGuiFi
     ImGuiIO& io = ImGui::GetIO();
     KeepTextSharp(io, g.sharpTexture);
     MouseOverWindow(g.window, io);
+    SteadyTime(io);
     io.DisplaySize = {width, height};
     io.DisplayFramebufferScale = {scale, scale};
     if (io.MousePos.x > -FLT_MAX / 2) io.MousePos = {(io.MousePos.x - originX) / scale, (io.MousePos.y - originY) / scale};
@@ -658,6 +663,7 @@ bool CGuiTool::BeginFrame(RGuiInput& in) {
     KeepTextSharp(ImGui::GetIO(), t.sharpTexture);
     ImGui_ImplSDL2_NewFrame();
     MouseOverWindow(static_cast<SDL_Window*>(t.window.Handle()), ImGui::GetIO());
+    SteadyTime(ImGui::GetIO());
     ImGui::NewFrame();
     const ImGuiIO& io = ImGui::GetIO();
     in.alt = in.alt || io.KeyAlt, in.ctrl = in.ctrl || io.KeyCtrl;

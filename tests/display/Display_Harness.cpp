@@ -236,7 +236,12 @@ CVirtualDisplay::CVirtualDisplay(int32_t width, int32_t height, bool windowManag
     setenv("DISPLAY", name_.c_str(), 1);
     XSetErrorHandler(IgnoreErrors);
     display_ = XOpenDisplay(name_.c_str());
-    if (display_) KeepKeysForTyping(display_);
+    if (display_) {
+        KeepKeysForTyping(display_);
+        // A key held longer than a moment on a busy machine must not repeat.
+        XAutoRepeatOff(display_);
+        XSync(display_, False);
+    }
     if (display_ && windowManager) {
         managerPid_ = Spawn({"openbox", "--sm-disable"}, {"DISPLAY=" + name_}, "", "", "");
         // The manager is ready once it owns the screen's window-manager selection.
@@ -312,6 +317,7 @@ void CVirtualDisplay::Xdotool(const std::string& arguments) const {
 }
 
 void CVirtualDisplay::Key(const std::string& keys) const { Xdotool("key --delay 60 " + keys); }
+void CVirtualDisplay::Tap(const std::string& key) const { Xdotool("key --delay 0 " + key); }
 void CVirtualDisplay::Type(const std::string& text) const { Xdotool("type --delay 60 " + Quote(text)); }
 void CVirtualDisplay::MoveMouse(int32_t x, int32_t y) const {
     Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y));
@@ -321,7 +327,24 @@ void CVirtualDisplay::Click(int32_t x, int32_t y, int32_t button) const {
     Sleep(0.1);
     Xdotool("click " + std::to_string(button));
 }
-void CVirtualDisplay::Focus(unsigned long window) const { Xdotool("windowactivate --sync " + std::to_string(window)); }
+void CVirtualDisplay::Focus(unsigned long window) const {
+    // The window manager may still be giving a window just shown the focus: ask until the
+    // focus stays where it was asked for.
+    const auto focused = [&] {
+        Window focus = None;
+        int revert = 0;
+        XGetInputFocus(display_, &focus, &revert);
+        return focus == window;
+    };
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        Xdotool("windowactivate --sync " + std::to_string(window));
+        if (WaitUntil(focused, 2)) {
+            Sleep(0.3);
+            if (focused()) return;
+        }
+    }
+    ADD_FAILURE() << "the window does not take the focus";
+}
 void CVirtualDisplay::ResizeWindow(unsigned long window, int32_t width, int32_t height) const {
     Xdotool("windowsize --sync " + std::to_string(window) + " " + std::to_string(width) + " " + std::to_string(height));
 }
@@ -433,4 +456,10 @@ bool WaitForNewPicture(const CVirtualDisplay& display, const RRect& r, const RSc
     if (!WaitUntil([&] { return Differs(before, display.Shot(), r); }, seconds)) return false;
     after = Settled(display, r);
     return true;
+}
+
+void ReadmePicture(const std::string& name, const RScreenImage& image) {
+    image.Save(ShotFolder() + "/" + name);
+    if (const char* update = std::getenv("KELVRA_UPDATE_SCREENSHOTS"); update && std::string(update) == "1")
+        image.Save(std::string(KELVRA_DOCS_PICTURES) + "/" + name);
 }

@@ -63,6 +63,9 @@ public:
     // Synthetic input through xdotool: keys in its names ("Return", "ctrl+a", "F4"),
     // text typed, the mouse in root coordinates.
     void Key(const std::string& keys) const;
+    // A key pressed and let go at once, as a quick finger does: both may reach the runner
+    // within one frame.
+    void Tap(const std::string& key) const;
     void Type(const std::string& text) const;
     void MoveMouse(int32_t x, int32_t y) const;
     void Click(int32_t x, int32_t y, int32_t button = 1) const;
@@ -122,3 +125,6 @@ std::string RunnerPath();
 std::string DisplayGame(const std::string& name);
 // Where the tests keep their pictures: failing tests' screens, and the README's.
 std::string ShotFolder();
+// A picture the README shows: kept with the others, and written to docs/pictures/ when
+// KELVRA_UPDATE_SCREENSHOTS=1 (look at it before committing it).
+void ReadmePicture(const std::string& name, const RScreenImage& image);

@@ -7,6 +7,7 @@ namespace {
 
 // Places in the debug window's client area: the menus and the first watch's value cell.
 constexpr int32_t kMenuY = 10, kToolsX = 118, kToolBarY = 34, kStopX = 186;
+constexpr int32_t kItemX = 100, kGlobalY = 75, kInstancesY = 111, kMessagesY = 129;  // items of the Tools menu
 constexpr int32_t kStatusY = 320, kPanelGapX = 117, kPausedY = 280;
 constexpr int32_t kValueX = 155, kValueY = 100, kValueWidth = 100, kValueHeight = 16;
 
@@ -51,28 +52,30 @@ TEST(DebugWindow, TakesTypingAndItsMenusOpen) {
     ASSERT_TRUE(WaitUntil([&] { return DominantColours(display.Shot(), value, 4).contrast > 4; }))
         << "the watch shows no value";
     after = display.Shot();
-    after.Crop(debug).Save(ShotFolder() + "/debug-window.png");
+    ReadmePicture("debug-window.png", after.Crop(debug));
 
     // Set Speed through the Tools menu, opened by the mouse, its item chosen by keyboard.
     before = Settled(display, still);
     display.Click(debug.x + kToolsX, debug.y + kMenuY);
     ASSERT_TRUE(WaitForNewPicture(display, still, before, after)) << "the Tools menu does not open";
-    display.Key("Down");    // an open menu starts on its first item
+    display.Key("Down");  // an open menu starts on its first item
+    before = Settled(display, still);
     display.Key("Return");  // Set Speed
-    Settled(display, still);
+    ASSERT_TRUE(WaitForNewPicture(display, still, before, after)) << "no box for Set Speed";
     display.Key("ctrl+a");  // the box's text, all of it: replaced by what is typed
     display.Type("5");
     display.Key("Return");
     EXPECT_TRUE(runner.WaitForOutput("speed 5")) << runner.Out();
 
-    // The information windows through the Tools menu.
-    const std::pair<int, const char*> windows[] = {{2, "Global Variables"}, {4, "All Instances"}, {5, "Messages"}};
-    for (const auto& [downs, title] : windows) {
+    // The information windows through the Tools menu, their items clicked.
+    const std::pair<int32_t, const char*> windows[] = {{kGlobalY, "Global Variables"}, {kInstancesY, "All Instances"},
+                                                       {kMessagesY, "Messages"}};
+    for (const auto& [y, title] : windows) {
         display.Focus(id);
-        display.Key("alt+t");
-        Settled(display, still);
-        for (int i = 0; i < downs; ++i) display.Key("Down");  // past the separator after Set Speed
-        display.Key("Return");
+        before = Settled(display, still);
+        display.Click(debug.x + kToolsX, debug.y + kMenuY);
+        ASSERT_TRUE(WaitForNewPicture(display, still, before, after)) << "the Tools menu does not open";
+        display.Click(debug.x + kItemX, debug.y + y);
         EXPECT_TRUE(WaitUntil([&] { return display.WindowShown(title); })) << title << ": " << display.Titles();
     }
 

@@ -27,11 +27,10 @@ TEST(ErrorWindow, IsLegibleAndEveryReportReachesStandardError) {
     ASSERT_TRUE(WaitForNewPicture(display, window, room, shown));
     const RRect panel = ChangedArea(room, shown, window);
     ASSERT_GT(panel.width, 300) << "the error window is not in the game window";
-    shown.Crop(window).Save(ShotFolder() + "/error-window.png");
+    ReadmePicture("error-window.png", shown.Crop(window));
 
     const RColourPair report = DominantColours(shown, Scaled(panel, 8, kTitle + 8, 481, 305));
     EXPECT_GE(report.contrast, 7.0) << std::hex << "text " << report.ink << " on " << report.background;
-    shown.Crop(Scaled(panel, 8, kTitle + 328, 75, 25)).Save(ShotFolder() + "/abort.png");
     const RColourPair abort = DominantColours(shown, Scaled(panel, 8, kTitle + 328, 75, 25));
     EXPECT_GE(abort.contrast, 7.0) << std::hex << "caption " << abort.ink << " on " << abort.background << std::dec
                                    << " panel " << panel.x << "," << panel.y << " " << panel.width << "x" << panel.height;

@@ -29,7 +29,7 @@ TEST(InputBoxes, StartFromTheirDefaultAndKeepTheirKeys) {
     for (const auto& [asking, typed] : answers) {
         WaitForBox(display, runner, window, asking, screen);
         if (*typed) display.Type(typed);
-        display.Key("Return");
+        display.Tap("Return");
     }
     int status = -1;
     ASSERT_TRUE(runner.Wait(30, status)) << runner.Out() << runner.Err();

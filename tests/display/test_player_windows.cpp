@@ -57,7 +57,7 @@ TEST_F(PlayerWindows, MenuAnswersMouseAndKeys) {
 
 TEST_F(PlayerWindows, MessageGrowsWithTheWindow) {
     const RRect box = Open("t");
-    shown.Crop(window).Save(ShotFolder() + "/message.png");
+    ReadmePicture("message.png", shown.Crop(window));
     // The built-in window is 348 pixels of the game wide: twice that in a window magnified twice.
     EXPECT_NEAR(box.width, 2 * 348, 6) << "the message is not magnified with the window";
     display.Key("Return");
