@@ -112,7 +112,7 @@ std::string DrawnChooser(RDialogsCalls& c, const std::string& title, bool direct
         for (int32_t vk : in.keys)
             if (vk == 27) open = false;
         return open && !in.closeRequest;
-    });
+    }, {520, 380});
     return chosen;
 }
 
@@ -141,7 +141,7 @@ int32_t AskColor(RDialogsCalls& c, int32_t start) {
             if (vk == 13) result = color, open = false;
         }
         return open && !in.closeRequest;
-    });
+    }, {300, 360});
     return result;
 }
 
