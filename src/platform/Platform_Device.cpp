@@ -213,12 +213,14 @@ struct CDevice::RImpl {
         } else {
             glDisable(GL_DEPTH_TEST);
         }
-        // Rows count from the top, which turns the winding round: the classic
-        // counter-clockwise culling is OpenGL's clockwise here.
+        // Rows count from the top here, y down as on the screen: a triangle whose corners
+        // run clockwise on the screen is counter-clockwise in OpenGL's window coordinates,
+        // its front. The classic culling of the triangles counter-clockwise on the screen
+        // leaves out OpenGL's back faces.
         if (s.cullCounterClockwise) {
             glEnable(GL_CULL_FACE);
             glFrontFace(GL_CCW);
-            glCullFace(GL_FRONT);
+            glCullFace(GL_BACK);
         } else {
             glDisable(GL_CULL_FACE);
         }
