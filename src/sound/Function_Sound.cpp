@@ -181,11 +181,14 @@ void PrepareIfPreloaded(RSoundCalls& g, int64_t index) {
     if (s.preload) PrepareSound(g.sound, Files(g), s, ResourceName(g.resources, kSounds, index));
 }
 
+// Numeric getters of resources: -1 for a sound that does not exist, reported to no one.
 void F_sound_get_kind(RSoundCalls& g, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
-    if (const CSound* s = SoundAt(g, a[0], false)) r.SetReal(s->kind);
+    const CSound* s = SoundAt(g, a[0], false);
+    r.SetReal(s ? s->kind : -1);
 }
 void F_sound_get_preload(RSoundCalls& g, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
-    if (const CSound* s = SoundAt(g, a[0], false)) r.SetReal(s->preload ? 1 : 0);
+    const CSound* s = SoundAt(g, a[0], false);
+    r.SetReal(s ? (s->preload ? 1 : 0) : -1);
 }
 void F_sound_discard(RSoundCalls& g, CInstance*, CInstance*, int32_t, RValue&, Args a) {
     if (CSound* s = SoundAt(g, a[0], false)) DiscardSound(g.sound, *s);

@@ -202,3 +202,33 @@ TEST(ResourceFunctions, Rooms) {
 }
 
 }  // namespace
+
+// Every getter of a resource that does not exist: -1 for a number, "" for a text, and
+// nothing reported.
+TEST(ResourceFunctions, GettersOfAMissingResource) {
+    RResourceGame t;
+    const std::vector<std::string> numbers = {
+        "sprite_get_number(99)", "sprite_get_width(99)", "sprite_get_height(99)", "sprite_get_xoffset(99)",
+        "sprite_get_yoffset(99)", "sprite_get_bbox_left(99)", "sprite_get_bbox_right(99)", "sprite_get_bbox_top(99)",
+        "sprite_get_bbox_bottom(99)", "background_get_width(99)", "background_get_height(99)", "sound_get_kind(99)",
+        "sound_get_preload(99)", "font_get_bold(99)", "font_get_italic(99)", "font_get_first(99)",
+        "font_get_last(99)", "font_get_size(99)", "path_get_length(99)", "path_get_kind(99)", "path_get_closed(99)",
+        "path_get_precision(99)", "path_get_number(99)", "path_get_point_x(99, 0)", "path_get_point_y(99, 0)",
+        "path_get_point_speed(99, 0)", "path_get_x(99, 0.5)", "path_get_y(99, 0.5)", "path_get_speed(99, 0.5)",
+        "object_get_sprite(99)", "object_get_solid(99)", "object_get_visible(99)", "object_get_depth(99)",
+        "object_get_persistent(99)", "object_get_mask(99)", "object_get_parent(99)", "object_is_ancestor(99, 0)",
+        "sound_get_kind(-1)", "sprite_get_width(-1)"};
+    for (const std::string& call : numbers) {
+        SCOPED_TRACE(call);
+        const RValue v = t.Call(&t.self, call);
+        EXPECT_FALSE(v.IsString());
+        EXPECT_EQ(v.real, -1);
+    }
+    for (const std::string& call : {"font_get_fontname(99)", "script_get_text(99)", "sprite_get_name(99)"}) {
+        SCOPED_TRACE(call);
+        const RValue v = t.Call(&t.self, call);
+        EXPECT_TRUE(v.IsString());
+        EXPECT_EQ(v.str.str(), std::string(call).rfind("sprite_get_name", 0) == 0 ? "<undefined>" : "");
+    }
+    EXPECT_FALSE(t.game.language.errorOccurred) << t.game.language.errorLast;
+}
