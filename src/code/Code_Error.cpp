@@ -102,6 +102,7 @@ void ShowError(RLanguage& language, const std::string& message, bool fatal) {
         if (fatal) language.errorWindow->AskAbort(message, false);
         else fatal = language.errorWindow->AskAbort(message, true);
     }
+    if (language.host) language.host->ClearInput();
     if (language.logErrors && language.host) language.host->LogError(message);
     language.errorLast = message;
     language.errorOccurred = true;

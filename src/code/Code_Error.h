@@ -40,6 +40,9 @@ public:
     virtual void LogError(const std::string& message) = 0;
     // Ends the run after a fatal error.
     virtual void EndAfterFatalError() = 0;
+    // Clears the keyboard and mouse state (after every reported error, so that keys held
+    // when it came do not stay down).
+    virtual void ClearInput() {}
     // Looks whether the player closed the window while code runs long: true to stop.
     virtual bool CloseRequested() { return false; }
     // Ends the run after a stop request, through the game's normal end.

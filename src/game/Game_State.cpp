@@ -8,6 +8,7 @@
 #include "platform/Platform_Dialog.h"
 #include "platform/Platform_Input.h"
 #include "platform/Platform_System.h"
+#include "run/IO_Main.h"
 #include "run/Run_Main.h"
 
 void CGameErrorHost::LogError(const std::string& message) {
@@ -31,6 +32,8 @@ bool CGameErrorHost::CloseRequested() {
 }
 
 void CGameErrorHost::EndOnStop() { world_.roomChangeRequest = kRequestEnd; }
+
+void CGameErrorHost::ClearInput() { ClearInputState(world_.input); }
 
 RGame::RGame() {
     language.errorWindow = &errorWindow;

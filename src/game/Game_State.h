@@ -32,6 +32,7 @@ public:
     explicit CGameErrorHost(RWorld& world) : world_(world) {}
     void LogError(const std::string& message) override;
     void EndAfterFatalError() override;
+    void ClearInput() override;
     bool CloseRequested() override;
     void EndOnStop() override;
 

@@ -273,8 +273,9 @@ void InputEndStep(RRun& run) {
     ++in.stepsRun;
 }
 
-void InputClear(RRun& run) {
-    RInputState& in = run.world.input;
+void InputClear(RRun& run) { ClearInputState(run.world.input); }
+
+void ClearInputState(RInputState& in) {
     in.keyboardString.clear();
     in.key = in.lastKey = 0;
     in.lastChar = 0;

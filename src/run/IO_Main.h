@@ -92,6 +92,7 @@ void InputStartRecording(RRun& run, RReplay* recording);
 void InputEndStep(RRun& run);
 // Clears keyboard string, key and mouse state (io_clear without the pump); the map stays.
 void InputClear(RRun& run);
+void ClearInputState(RInputState& input);
 // True once for each owed Close Button event.
 bool InputTakeCloseButton(RRun& run);
 

@@ -61,7 +61,14 @@ TEST(ErrorReporting, SettingsDecideWhatHappens) {
         game.language.showErrors = c.show;
         game.language.logErrors = c.log;
         game.language.abortOnError = c.abortSetting;
+        RInputState& input = game.world.input;
+        input.keyboardString = "abc", input.lastKey = 65, input.keyDown[65] = true, input.mouseLastButton = 1;
         ShowError(game.language, "boom", c.fatal);
+        // The keyboard and mouse state is cleared, dialog or not.
+        EXPECT_EQ(std::string(input.keyboardString), "");
+        EXPECT_EQ(input.lastKey, 0);
+        EXPECT_FALSE(input.keyDown[65]);
+        EXPECT_EQ(input.mouseLastButton, 0);
         EXPECT_EQ(window.asked.size(), c.dialogs);
         if (c.dialogs) {
             EXPECT_EQ(window.asked[0].second, c.canIgnore);
