@@ -195,10 +195,19 @@ void F_LocalWrite(RLibraryCalls& g, CInstance* self, CInstance*, int32_t, RValue
     WriteOfInstance(g.language, self, Id(g.language, a[0]), flat, a[N + 1]);
 }
 
+// A real as a debug message: a whole number as an integer, any other in fixed point with
+// two decimals, with no limit of significant digits.
+std::string DebugMessageReal(double x) {
+    if (!std::isfinite(x) || x == 0) return RealToString(x);  // also no "-0"
+    char text[400];
+    std::snprintf(text, sizeof text, std::nearbyint(x) == x ? "%.0f" : "%.2f", x);
+    return std::string(text) == "-0.00" ? "0.00" : text;
+}
+
 // Also written to standard output, where players and tests read a game's messages: in
 // UTF-8, as terminals show text (the debug window keeps the game's own bytes).
 void F_show_debug_message(RLibraryCalls& g, CInstance*, CInstance*, int32_t, RValue&, Args a) {
-    const std::string text = a[0].IsString() ? a[0].str.str() : RealToString(a[0].real);
+    const std::string text = a[0].IsString() ? a[0].str.str() : DebugMessageReal(a[0].real);
     const std::string shown = Platform::CodePageToUtf8(text);
     std::fwrite(shown.data(), 1, shown.size(), stdout);
     std::fputc('\n', stdout);

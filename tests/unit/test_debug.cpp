@@ -70,6 +70,23 @@ TEST(Debug, MessagesKeptInDebugMode) {
     EXPECT_EQ(kept, (std::vector<std::string>{"hello", "2.50"}));
 }
 
+// A real: a whole number as an integer, any other with two decimals and no limit of
+// significant digits (that limit is string()'s).
+TEST(Debug, MessagesOfReals) {
+    RTestGame t;
+    std::vector<std::string> kept;
+    t.game.libraryCalls.debugMessages = &kept;
+    const std::pair<double, const char*> cases[] = {
+        {3, "3"}, {-7, "-7"}, {2.5, "2.50"}, {1.0 / 3, "0.33"}, {1234567890.25, "1234567890.25"},
+        {-98765432.1, "-98765432.10"}, {1e15 + 0.5, "1000000000000000.50"}, {1e20, "100000000000000000000"},
+    };
+    testing::internal::CaptureStdout();
+    for (const auto& [value, text] : cases) CallBuiltin(t.game.language, "show_debug_message", {RValue(value)});
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(kept.size(), std::size(cases));
+    for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(kept[i], cases[i].second) << cases[i].first;
+}
+
 // With a display, the window opens beside the game after a step and draws; its input never
 // reaches the game.
 TEST(Debug, WindowBesideTheGame) {
