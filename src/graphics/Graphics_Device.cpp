@@ -308,7 +308,7 @@ bool SaveImageFile(TBitmap32 image, const std::string& fileName, EPngAlpha alpha
             for (uint32_t& p : image.pixels) p |= 0xFF000000u;
         return image.SaveToPng(path);
     }
-    const std::vector<uint8_t> bytes = SaveBMP(image);
+    const std::vector<uint8_t> bytes = SaveBMP(image, alpha != EPngAlpha::Opaque);
     return Platform::WriteFile(path, bytes.data(), bytes.size());
 }
 

@@ -147,7 +147,8 @@ void WaitVerticalBlank(RGraphics& graphics);
 // clear (a surface), or all of it as it is (a resource's image).
 enum class EPngAlpha { Opaque, UnlessAllClear, AsIs };
 // Writes an image under a game file name: PNG for a ".png" name (any letter case), else a
-// Windows BMP file. False when nothing was written.
+// Windows BMP file: of 32 bits with the alpha as it is for a surface or a resource's
+// image, the smallest for the screen (which has no alpha). False when nothing was written.
 bool SaveImageFile(TBitmap32 image, const std::string& fileName, EPngAlpha alpha);
 // The colour (red in the low byte) of a device pixel 0xAARRGGBB; the alpha is dropped.
 int32_t ColorOfPixel(uint32_t pixel);

@@ -352,10 +352,9 @@ bool LoadBMP(const uint8_t* data, size_t size, TBitmap32& out) {
     return true;
 }
 
-std::vector<uint8_t> SaveBMP(const TBitmap32& bmp) {
-    bool opaque = true;
-    for (uint32_t px : bmp.pixels)
-        if ((px >> 24) != 255) { opaque = false; break; }
+std::vector<uint8_t> SaveBMP(const TBitmap32& bmp, bool always32) {
+    bool opaque = !always32;
+    for (size_t i = 0; opaque && i < bmp.pixels.size(); ++i) opaque = (bmp.pixels[i] >> 24) == 255;
     const int w = bmp.Empty() ? 0 : bmp.width, h = bmp.Empty() ? 0 : bmp.height;
     const int bpp = opaque ? 24 : 32;
     const uint32_t hdrSize = opaque ? 40 : 108;  // 32-bit images carry their masks in a V4 header

@@ -95,8 +95,8 @@ bool OpenResourceFile(const std::string& path, int32_t magic, int32_t version, C
 // channel come out opaque. Returns false for anything else.
 bool LoadBMP(const uint8_t* data, size_t size, TBitmap32& out);
 // Encodes a bottom-up BMP file: 24 bits when every pixel is opaque, otherwise 32 bits
-// with an alpha mask.
-std::vector<uint8_t> SaveBMP(const TBitmap32& bmp);
+// with an alpha mask; `always32` writes 32 bits with the alpha whatever it is.
+std::vector<uint8_t> SaveBMP(const TBitmap32& bmp, bool always32 = false);
 
 // An image of the game data as it travels in a stream: a flag, then when set a compressed
 // BMP file. A present image whose BMP cannot be decoded gives nothing; its bytes are consumed.

@@ -200,6 +200,7 @@ TEST(ResourceImages, SaveWritesPngOrBitmap) {
         TBitmap32 back;
         ASSERT_TRUE(back.LoadFromFile(dir.File(c.file))) << c.file;
         EXPECT_EQ(back.width, c.width) << c.file;
+        if (bytes.substr(0, 2) == "BM") EXPECT_EQ(bytes[28], 32) << c.file << ": bits per pixel";
     }
     TBitmap32 strip;
     ASSERT_TRUE(strip.LoadFromFile(dir.File("strip.bmp")));

@@ -207,6 +207,9 @@ TEST_F(SurfacesOnDevice, SavesPngOrBmpByTheExtension) {
     Fill(0, 0, 5, 3, 0x8000FF00);
     SurfaceSetTarget(g.graphics, 1);
     Fill(0, 0, 2, 2, 0x00102030);
+    ASSERT_EQ(SurfaceCreate(g.graphics, 2, 2), 2);
+    SurfaceSetTarget(g.graphics, 2);
+    Fill(0, 0, 2, 2, 0xFF102030);
     SurfaceResetTarget(g.graphics);
     Real(t, "surface_save(0, '" + dir.File("a.PNG") + "')");
     Real(t, "surface_save_part(0, '" + dir.File("b.bmp") + "', -1, 1, 3, 9)");
@@ -214,8 +217,13 @@ TEST_F(SurfacesOnDevice, SavesPngOrBmpByTheExtension) {
     Real(t, "surface_save(1, '" + dir.File("d.png") + "')");
     Real(t, "surface_save_part(0, '" + dir.File("e.png") + "', 5, 0, 1, 1)");  // nothing left of it
     EXPECT_EQ(ReadText(dir.File("a.PNG")).substr(1, 3), "PNG");
-    EXPECT_EQ(ReadText(dir.File("b.bmp")).substr(0, 2), "BM");
-    EXPECT_EQ(ReadText(dir.File("c.jpg")).substr(0, 2), "BM");
+    Real(t, "surface_save(1, '" + dir.File("f.bmp") + "')");
+    Real(t, "surface_save(2, '" + dir.File("g.bmp") + "')");  // opaque: still 32 bits
+    for (const char* bmp : {"b.bmp", "c.jpg", "f.bmp", "g.bmp"}) {
+        const std::string bytes = ReadText(dir.File(bmp));
+        EXPECT_EQ(bytes.substr(0, 2), "BM") << bmp;
+        EXPECT_EQ(bytes.size() > 28 ? bytes[28] : 0, 32) << bmp << ": bits per pixel";
+    }
     EXPECT_FALSE(Platform::PathExists(dir.File("e.png")));
     TBitmap32 a, b, d;
     ASSERT_TRUE(a.LoadFromFile(dir.File("a.PNG")));
@@ -224,6 +232,7 @@ TEST_F(SurfacesOnDevice, SavesPngOrBmpByTheExtension) {
     ASSERT_TRUE(b.LoadFromFile(dir.File("b.bmp")));
     EXPECT_EQ(b.width, 3);
     EXPECT_EQ(b.height, 2);
+    EXPECT_EQ(b.Pixel(0, 0), 0x8000FF00u);  // alpha kept
     ASSERT_TRUE(d.LoadFromFile(dir.File("d.png")));
     EXPECT_EQ(d.Pixel(1, 1), 0xFF102030u);  // all transparent: made opaque
 }
