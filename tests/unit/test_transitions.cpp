@@ -76,6 +76,76 @@ TEST(Transitions, BuiltinPictures) {
     EXPECT_EQ(t.Pixel(12, 20), kBlue);
 }
 
+// Every built-in kind a quarter and three quarters of the way, old picture red and new
+// blue, each with a band that shows where it stands (white across the old one at x 20 and
+// y 20, green across the new one at x 40 and y 30); the probes run along y = 27 and x = 36.
+// R red, W white, B blue, G green, m a mix of red and blue, h half red, n half blue, . any
+// (a probe on an edge or a band that a fade blends).
+TEST(Transitions, EveryKindAQuarterAndThreeQuartersOfTheWay) {
+    RTransitionGame t;
+    if (!t.ok) GTEST_SKIP() << "no off-screen OpenGL here";
+    RLanguage& l = t.game.language;
+    for (const auto& [surface, bands, x, y] : {std::tuple{t.a, 16777215, 20, 20}, std::tuple{t.b, 65280, 40, 30}}) {
+        SurfaceSetTarget(t.game.graphics, surface);
+        CallBuiltin(l, "draw_set_color", {RValue(bands)});
+        CallBuiltin(l, "draw_rectangle", {RValue(x), RValue(0), RValue(x + 3), RValue(47), RValue(0)});
+        CallBuiltin(l, "draw_rectangle", {RValue(0), RValue(y), RValue(63), RValue(y + 2), RValue(0)});
+    }
+    SurfaceResetTarget(t.game.graphics);
+    t.game.world.transitionSteps = 8;
+    const std::pair<int, int> probes[] = {{4, 27},  {12, 27}, {21, 27}, {28, 27}, {41, 27}, {52, 27}, {60, 27},
+                                          {36, 3},  {36, 9},  {36, 21}, {36, 31}, {36, 39}, {36, 45}};
+    const struct {
+        int32_t kind;
+        const char* quarter;
+        const char* threeQuarters;
+    } kinds[] = {
+        {1, "BBWRRRRRRWRRR", "BBBBGRRBBBGBB"},
+        {2, "RRWRRBBRRWRRR", "RRBBGBBBBBGBB"},
+        {3, "RRWRRRRBBWRRR", "BBBBGBBBBBGRR"},
+        {4, "RRWRRRRRRWRBB", "BBBBGBBRRBGBB"},
+        {5, "RRWB.RRRRB.RR", "RBBBGBRRBBGBR"},
+        {6, "BBWRRRRRRWRRR", "BBBBBRRBBBGBB"},
+        {7, "RRWRRBBRRWRRR", "RRBBBBBBBBGBB"},
+        {8, "RRWRRRRBBWRRR", "BBBBGBBBBBBRR"},
+        {9, "RRWRRRRRRWRBB", "BBBBGBBRRBBBB"},
+        {10, "BRBR.RRBBBGBB", "BBBB.BRBBBGBB"},
+        {11, "RRWR.BRBBBGBB", "BRBR.BBBBBGBB"},
+        {12, "BBBBGBBBRW.RR", "BBBBGBBBBB.BR"},
+        {13, "BBBBGBBRRW.BR", "BBBBGBBBRW.BB"},
+        {14, "BBRRRRRWWWWWW", "BBBBBRRBBBGBB"},
+        {15, "WRRRRBBRRWRRR", "RRBBBBBBBBGBB"},
+        {16, "RRWRRRRBBRRRR", "BBBBGBBBBBBRR"},
+        {17, "RRWRRRRRWRRBB", "BBBBGBBRRBBBB"},
+        {18, "RRW..RRRR..RR", "R.B..B..BB..B"},
+        {19, "RRW..RRRR..RR", ".BBB..RBB..B."},
+        {20, "mm.m.mmmm..mm", "mm.m.mmmm..mm"},
+        {21, "hh.hhhhhh.hhh", "nnnn.nnnnn.nn"},
+    };
+    const auto matches = [](char want, uint32_t p) {
+        const int r = p >> 16 & 255, g = p >> 8 & 255, b = p & 255;
+        switch (want) {
+            case 'R': return p == kRed;
+            case 'B': return p == kBlue;
+            case 'W': return p == 0xFFFFFFFFu;
+            case 'G': return p == 0xFF00FF00u;
+            case 'm': return r >= 40 && r <= 215 && b >= 40 && b <= 215 && g < 20;
+            case 'h': return r >= 100 && r <= 156 && g < 20 && b < 20;
+            case 'n': return b >= 100 && b <= 156 && r < 20 && g < 20;
+            default: return true;
+        }
+    };
+    for (const auto& k : kinds)
+        for (const auto& [fraction, want] : {std::pair{0.25, k.quarter}, std::pair{0.75, k.threeQuarters}}) {
+            t.Draw(k.kind, fraction);
+            for (size_t i = 0; i < std::size(probes); ++i) {
+                const uint32_t p = t.Pixel(probes[i].first, probes[i].second);
+                EXPECT_TRUE(matches(want[i], p)) << "kind " << k.kind << " t " << fraction << " at " << probes[i].first
+                                                 << "," << probes[i].second << ": " << std::hex << p << ", not " << want[i];
+            }
+        }
+}
+
 TEST(Transitions, DefiningAndExisting) {
     RTestGame t;
     RLanguage& l = t.game.language;
