@@ -420,7 +420,7 @@ int main(int argc, char** argv) {
     game.files.programPath = gamePath;
     game.debugRequested = debug;
     game.files.parameters = gameArgs;
-    game.files.secureMode = game.files.secureMode || secure;
+    SetSecureMode(game.files, game.files.secureMode || secure);
     game.graphics.headless = headless;
     game.graphics.display = true;
     game.world.screenshots = screenshots;

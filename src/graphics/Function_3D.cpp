@@ -209,8 +209,10 @@ FN(F_d3d_model_clear) {
 FN(F_d3d_model_save) {
     const C3DModel* m = Model(g, a[0]);
     if (!m) return;
+    std::string path;
+    if (!GameFileToWrite(g.language, a[1].str.str(), path)) return;
     const std::string text = ModelText(*m);
-    Platform::WriteFileAtomic(Platform::MapPath(a[1].str.str()), text.data(), text.size());
+    Platform::WriteFileAtomic(path, text.data(), text.size());
 }
 FN(F_d3d_model_load) {
     C3DModel* m = Model(g, a[0]);

@@ -297,9 +297,14 @@ void WaitVerticalBlank(RGraphics& graphics) {
 // ---------------------------------------------------------------------------------------
 // Saving the screen
 
-bool SaveImageFile(TBitmap32 image, const std::string& fileName, EPngAlpha alpha) {
-    const std::string path = Platform::MapPath(fileName);
-    std::string ext = fileName.size() >= 4 ? fileName.substr(fileName.size() - 4) : "";
+bool GameFileToWrite(RLanguage& language, const std::string& name, std::string& path) {
+    if (Platform::GameWritePath(name, path)) return true;
+    RuntimeError(language, "In secure mode you cannot write file " + name, false);
+    return false;
+}
+
+bool SaveImageFile(TBitmap32 image, const std::string& path, EPngAlpha alpha) {
+    std::string ext = path.size() >= 4 ? path.substr(path.size() - 4) : "";
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
     if (ext == ".png") {
         const auto transparent = [](uint32_t p) { return p < 0x1000000u; };
@@ -316,9 +321,9 @@ int32_t ColorOfPixel(uint32_t p) {
     return static_cast<int32_t>(((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16));
 }
 
-bool SaveScreen(RGraphics& graphics, const std::string& fileName, int32_t x, int32_t y, int32_t w, int32_t h) {
+bool SaveScreen(RGraphics& graphics, const std::string& path, int32_t x, int32_t y, int32_t w, int32_t h) {
     TBitmap32 image;
-    return ReadScreen(graphics, x, y, w, h, image) && SaveImageFile(std::move(image), fileName, EPngAlpha::Opaque);
+    return ReadScreen(graphics, x, y, w, h, image) && SaveImageFile(std::move(image), path, EPngAlpha::Opaque);
 }
 
 void SaveScreenshot(RGraphics& graphics) {
@@ -327,7 +332,7 @@ void SaveScreenshot(RGraphics& graphics) {
         if (Platform::PathExists(Platform::MapPath(name))) continue;
         // The player is told where it went: the working directory is the game's save folder.
         const std::string path = Platform::AbsolutePath(name);
-        if (SaveScreen(graphics, name, 0, 0, graphics.screenWidth, graphics.screenHeight))
+        if (SaveScreen(graphics, Platform::MapPath(name), 0, 0, graphics.screenWidth, graphics.screenHeight))
             std::fprintf(stderr, "kelvra-run: screenshot saved as '%s'\n", path.c_str());
         else
             std::fprintf(stderr, "kelvra-run: cannot write the screenshot '%s': %s\n", path.c_str(),
@@ -344,16 +349,17 @@ FN(F_set_synchronization) { SetVSync(g.graphics, a[0].real > 0.5); }
 FN(F_screen_refresh) { PresentAgain(g.graphics); }
 FN(F_screen_wait_vsync) { WaitVerticalBlank(g.graphics); }
 
-FN(F_screen_save) {
-    const std::string name(a[0].str.view());
-    if (name.empty()) return ShowError(g.language, "Trying to save screen to empty image file name.", false);
-    SaveScreen(g.graphics, name, 0, 0, g.graphics.screenWidth, g.graphics.screenHeight);
+// The screen or a rectangle of it under a game file name.
+void SaveScreenAs(RGraphicsCalls& g, const RValue& name, int32_t x, int32_t y, int32_t w, int32_t h) {
+    if (name.str.view().empty()) return ShowError(g.language, "Trying to save screen to empty image file name.", false);
+    std::string path;
+    if (GameFileToWrite(g.language, name.str.str(), path)) SaveScreen(g.graphics, path, x, y, w, h);
 }
 
+FN(F_screen_save) { SaveScreenAs(g, a[0], 0, 0, g.graphics.screenWidth, g.graphics.screenHeight); }
+
 FN(F_screen_save_part) {
-    const std::string name(a[0].str.view());
-    if (name.empty()) return ShowError(g.language, "Trying to save screen to empty image file name.", false);
-    SaveScreen(g.graphics, name, RoundToInt(a[1].real), RoundToInt(a[2].real), RoundToInt(a[3].real), RoundToInt(a[4].real));
+    SaveScreenAs(g, a[0], RoundToInt(a[1].real), RoundToInt(a[2].real), RoundToInt(a[3].real), RoundToInt(a[4].real));
 }
 
 FN(F_draw_getpixel) {

@@ -146,16 +146,20 @@ void WaitVerticalBlank(RGraphics& graphics);
 // What a PNG keeps of the alpha: nothing (the screen), all of it unless every pixel is
 // clear (a surface), or all of it as it is (a resource's image).
 enum class EPngAlpha { Opaque, UnlessAllClear, AsIs };
-// Writes an image under a game file name: PNG for a ".png" name (any letter case), else a
-// Windows BMP file: of 32 bits with the alpha as it is for a surface or a resource's
-// image, the smallest for the screen (which has no alpha). False when nothing was written.
-bool SaveImageFile(TBitmap32 image, const std::string& fileName, EPngAlpha alpha);
+// Writes an image to a host path: PNG for a ".png" name (any letter case), else a Windows
+// BMP file: of 32 bits with the alpha as it is for a surface or a resource's image, the
+// smallest for the screen (which has no alpha). False when nothing was written.
+bool SaveImageFile(TBitmap32 image, const std::string& path, EPngAlpha alpha);
+// The host path of a file game code names for writing (every writer of game code takes its
+// path here); a name secure mode refuses is reported as a non-fatal error ("In secure mode
+// you cannot write file " and the name) and gives false.
+bool GameFileToWrite(RLanguage& language, const std::string& name, std::string& path);
 // The colour (red in the low byte) of a device pixel 0xAARRGGBB; the alpha is dropped.
 int32_t ColorOfPixel(uint32_t pixel);
 
-// Saves the screen or a part of it: PNG for a ".png" name, else BMP. False when nothing was
-// written.
-bool SaveScreen(RGraphics& graphics, const std::string& fileName, int32_t x, int32_t y, int32_t w, int32_t h);
+// Saves the screen or a part of it to a host path: PNG for a ".png" name, else BMP. False
+// when nothing was written.
+bool SaveScreen(RGraphics& graphics, const std::string& path, int32_t x, int32_t y, int32_t w, int32_t h);
 
 // F9: the screen to "screenshot<n>.png", n the first number from 100 whose file is free.
 void SaveScreenshot(RGraphics& graphics);

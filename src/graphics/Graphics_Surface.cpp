@@ -227,7 +227,9 @@ void Save(RGraphics& graphics, RLanguage& language, RValue* a, int32_t x, int32_
     const std::string name(a[1].str.view());
     if (name.empty()) return RuntimeError(language, "Trying to save surface to empty image file name.", false);
     TBitmap32 image;
-    if (SurfaceReadBack(graphics, Int(a[0]), x, y, w, h, image)) SaveImageFile(std::move(image), name, EPngAlpha::UnlessAllClear);
+    std::string path;
+    if (GameFileToWrite(language, name, path) && SurfaceReadBack(graphics, Int(a[0]), x, y, w, h, image))
+        SaveImageFile(std::move(image), path, EPngAlpha::UnlessAllClear);
 }
 
 FN(F_surface_save) {

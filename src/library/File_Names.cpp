@@ -50,8 +50,6 @@ std::string FileNameChangeExt(const std::string& name, const std::string& ext) {
     return (k != std::string::npos && name[k] == '.' ? name.substr(0, k) : name) + ext;
 }
 
-bool HasFolderPart(const std::string& name) { return name.find_first_of("\\/") != std::string::npos; }
-
 bool MaskMatches(const std::string& mask, const std::string& name) {
     if (mask == "*.*" || mask == "*") return true;
     // Backtracking over the last "*" only: linear for all practical masks.

@@ -11,9 +11,6 @@ std::string FileNameDrive(const std::string& name);  // "C:", "\\server\share" o
 std::string FileNameExt(const std::string& name);    // ".txt" or ""
 std::string FileNameChangeExt(const std::string& name, const std::string& ext);
 
-// True when the name has a folder part ("\" or "/"), which secure mode refuses to write.
-bool HasFolderPart(const std::string& name);
-
 // Whether `name` matches a mask of "*" (any run) and "?" (any one character), without
 // regard to letter case; "*.*" matches every name, also one without a dot.
 bool MaskMatches(const std::string& mask, const std::string& name);

@@ -98,7 +98,7 @@ bool HostPath(RLibraryCalls& g, const RValue& name, std::string& out) {
 
 // A refusal of secure mode: the name has a folder part.
 bool RefusedInSecureMode(RLibraryCalls& g, const std::string& name, const std::string& message) {
-    if (!g.files.secureMode || !HasFolderPart(name)) return false;
+    if (!g.files.secureMode || !Platform::NameHasFolderPart(name)) return false;
     Error(g, message);
     return true;
 }
@@ -371,7 +371,7 @@ void F_file_delete(RLibraryCalls& g, CInstance*, CInstance*, int32_t, RValue&, A
 
 void F_file_rename(RLibraryCalls& g, CInstance*, CInstance*, int32_t, RValue&, Args a) {
     const std::string from(a[0].str.view()), to(a[1].str.view());
-    if (g.files.secureMode && (HasFolderPart(from) || HasFolderPart(to)))
+    if (g.files.secureMode && (Platform::NameHasFolderPart(from) || Platform::NameHasFolderPart(to)))
         return Error(g, "In Secure mode you cannot rename file " + from + " into " + to);
     std::string pathFrom, pathTo;
     if (HostPath(g, a[0], pathFrom) && HostPath(g, a[1], pathTo)) Platform::MoveFile(pathFrom, pathTo);
@@ -379,7 +379,7 @@ void F_file_rename(RLibraryCalls& g, CInstance*, CInstance*, int32_t, RValue&, A
 
 void F_file_copy(RLibraryCalls& g, CInstance*, CInstance*, int32_t, RValue&, Args a) {
     const std::string from(a[0].str.view()), to(a[1].str.view());
-    if (g.files.secureMode && (HasFolderPart(from) || HasFolderPart(to)))
+    if (g.files.secureMode && (Platform::NameHasFolderPart(from) || Platform::NameHasFolderPart(to)))
         return Error(g, "In Secure mode you cannot copy file " + from + " to " + to);
     std::string pathFrom, pathTo;
     if (HostPath(g, a[0], pathFrom) && HostPath(g, a[1], pathTo)) Platform::CopyFileReplacing(pathFrom, pathTo);
@@ -684,7 +684,7 @@ constexpr size_t kMaxIniText = 2047;
 
 void F_ini_open(RLibraryCalls& g, CInstance*, CInstance*, int32_t, RValue&, Args a) {
     const std::string name(a[0].str.view());
-    if (HasFolderPart(name)) return Error(g, "INI files must be located in the same directory as the program");
+    if (Platform::NameHasFolderPart(name)) return Error(g, "INI files must be located in the same directory as the program");
     if (name.find('\0') != std::string::npos) return Error(g, "A file name cannot contain the character chr(0).");
     g.files.iniPath = Platform::JoinPath(Platform::CurrentDirectory(), name);
 }
@@ -884,5 +884,10 @@ void RegisterFileFunctions(RLanguage& language, RLibraryCalls& calls) {
     RegisterFunctions(language.functions, calls, kFunctions);
     RegisterVariables(language.variables, calls, kVariables);
     // Secure mode as the preferences ask; the runner's --secure may turn it on as well.
-    calls.files.secureMode = calls.files.secureMode || SecureModePreferred(RegistryStore(calls.files));
+    SetSecureMode(calls.files, calls.files.secureMode || SecureModePreferred(RegistryStore(calls.files)));
+}
+
+void SetSecureMode(RFiles& files, bool on) {
+    files.secureMode = on;
+    Platform::SetSecureWrites(on);
 }

@@ -71,3 +71,5 @@ void CloseGameFiles(RFiles& files);
 void FlushGameFiles(RLanguage& language, RFiles& files);
 
 void RegisterFileFunctions(RLanguage& language, RLibraryCalls& calls);
+// Turns secure mode on or off for the game and for every file game code writes.
+void SetSecureMode(RFiles& files, bool on);

@@ -123,7 +123,7 @@ std::string InFolder(const std::string& folder, const std::string& name) {
 
 void ExportIncludedFile(RLanguage& language, RFiles& files, CDataFile& f) {
     if (!f.dataPresent || f.exportKind == 0) return;
-    if (files.secureMode && HasFolderPart(f.fileName)) {
+    if (files.secureMode && Platform::NameHasFolderPart(f.fileName)) {
         RuntimeError(language, "In secure mode you cannot export a data file to " + f.fileName, false);
         return;
     }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <ctime>
@@ -127,6 +128,32 @@ std::string WriteTarget(const std::string& path, bool keepContent) {
 
 void SetReadThroughFolder(const std::string& folder) { gReadThrough = folder; }
 
+namespace {
+
+bool gSecureWrites = false;
+
+// Opens for writing never follow a symbolic link in secure mode.
+int NoFollow() { return gSecureWrites ? O_NOFOLLOW : 0; }
+
+}  // namespace
+
+void SetSecureWrites(bool on) { gSecureWrites = on; }
+bool SecureWrites() { return gSecureWrites; }
+
+bool NameHasFolderPart(const std::string& name) {
+    const bool drive = name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]));
+    return drive || name.find_first_of("\\/") != std::string::npos;
+}
+
+bool SecureWriteRefused(const std::string& name) { return gSecureWrites && NameHasFolderPart(name); }
+
+bool GameWritePath(const std::string& name, std::string& path) {
+    path.clear();
+    if (SecureWriteRefused(name)) return false;
+    path = MapPath(name);
+    return true;
+}
+
 std::string MapPath(const std::string& path) {
     const std::string here = MapPathHere(path);
     if (gReadThrough.empty() || here.empty() || Exists(here)) return here;
@@ -228,7 +255,7 @@ bool WriteAll(int fd, const uint8_t* p, size_t n) {
 // the file system keeps them: the file reads the same and takes no room for them.
 bool WriteFile(const std::string& name, const void* data, size_t size) {
     const std::string path = WriteTarget(name, false);
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | NoFollow(), 0644);
     if (fd < 0) return false;
     const uint8_t* p = static_cast<const uint8_t*>(data);
     constexpr size_t kBlock = 4096, kLeastHole = 16 * kBlock;
@@ -367,7 +394,7 @@ CFile::~CFile() { Close(); }
 bool CFile::Open(const std::string& name, EOpenMode mode) {
     Close();
     const std::string path = mode == EOpenMode::kRead ? name : WriteTarget(name, mode != EOpenMode::kWrite);
-    int flags = O_CLOEXEC;
+    int flags = O_CLOEXEC | (mode == EOpenMode::kRead ? 0 : NoFollow());
     const char* how = "rb";
     switch (mode) {
         case EOpenMode::kRead: flags |= O_RDONLY; break;

@@ -21,6 +21,19 @@ std::string MapPath(const std::string& path);
 // same place in the working directory, copying it there first when the write keeps what it
 // holds. "" for none.
 void SetReadThroughFolder(const std::string& folder);
+// Secure mode for the files game code writes. A game in secure mode may write only plain
+// names of its working directory: a name with a folder part (either slash) or a drive
+// letter is refused, and no write follows a symbolic link already there.
+void SetSecureWrites(bool on);
+bool SecureWrites();
+// Whether a name game code gives reaches outside the working directory: it has a folder
+// part (either slash) or a drive letter.
+bool NameHasFolderPart(const std::string& name);
+// Whether secure mode refuses to write a file game code names so.
+bool SecureWriteRefused(const std::string& name);
+// The host path of a file game code names for writing, as MapPath gives it: the one way
+// from a game's name to a file it writes. False (and no path) when secure mode refuses it.
+bool GameWritePath(const std::string& name, std::string& path);
 // The folder that stands for the root of a drive letter (created on first use).
 std::string DriveRoot(char letter);
 

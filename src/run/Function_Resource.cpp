@@ -54,9 +54,10 @@ TBitmap32 ReadPicture(RRun& g, const RValue*& a) {
 }
 
 // A resource's image under a game file name, alpha as it is; nothing for an empty image.
-// Failures are silent.
-void SaveImage(const TBitmap32& image, const std::string& name) {
-    if (!image.Empty()) SaveImageFile(image, name, EPngAlpha::AsIs);
+// Failures are silent; a name secure mode refuses is reported.
+void SaveImage(RLanguage& language, const TBitmap32& image, const std::string& name) {
+    std::string path;
+    if (!image.Empty() && GameFileToWrite(language, name, path)) SaveImageFile(image, path, EPngAlpha::AsIs);
 }
 
 // All images of a sprite side by side, each in a cell of the sprite's size; empty when
@@ -295,11 +296,12 @@ const CSprite* SpriteToSave(RRun& g, const RValue* a, int fileArg) {
 FN(F_sprite_save) {
     const CSprite* s = SpriteToSave(g, a, 2);
     const int64_t sub = Index(a[1]);
-    if (s && sub >= 0 && sub < s->ImageCount()) SaveImage(s->images[sub], Text(a[2]));
+    if (s && sub >= 0 && sub < s->ImageCount()) SaveImage(g.language, s->images[sub], Text(a[2]));
 }
 FN(F_sprite_save_strip) {
     const CSprite* s = SpriteToSave(g, a, 1);
-    if (s && s->ImageCount() > 0) SpriteStrip(*s).SaveToPng(HostPath(a[1]));
+    std::string path;
+    if (s && s->ImageCount() > 0 && GameFileToWrite(g.language, Text(a[1]), path)) SpriteStrip(*s).SaveToPng(path);
 }
 
 // ind, separate, boxkind, left, top, right, bottom, shape, tolerance
@@ -379,7 +381,7 @@ FN(F_background_save) {
     if (!b) return RuntimeError(g.language, "Trying to save non-existing background bitmap.", false);
     if (a[1].str.view().empty())
         return RuntimeError(g.language, "Trying to save background bitmap to empty image file name.", false);
-    SaveImage(b->image, Text(a[1]));
+    SaveImage(g.language, b->image, Text(a[1]));
 }
 
 // --- fonts ------------------------------------------------------------------------------

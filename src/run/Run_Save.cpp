@@ -37,7 +37,7 @@ std::unique_ptr<RLoadedRoom> ReadRoom(const RRun& run, CStream& s) {
 }
 
 bool SecureRefuses(const RRun& run, const std::string& fileName) {
-    return run.files.secureMode && fileName.find_first_of("\\/") != std::string::npos;
+    return run.files.secureMode && Platform::NameHasFolderPart(fileName);
 }
 
 void F_game_save(RRun& g, CInstance*, CInstance*, int32_t, RValue&, RValue* args) {

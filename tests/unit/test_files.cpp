@@ -643,6 +643,24 @@ TEST_F(Files, SecureModeRefusesWritesOutsideTheWorkingDirectory) {
     EXPECT_EQ(TakeErrors(), Strings{});
 }
 
+// A link already in the game's folder leads nowhere in secure mode: writes through it are
+// refused or replace the link, and what it points at keeps its bytes.
+TEST_F(Files, SecureModeNeverWritesThroughALink) {
+    SetSecureMode(game->files, true);
+    dir.Write("outside.txt", "keep");
+    ASSERT_EQ(symlink(dir.File("outside.txt").c_str(), dir.File("link.txt").c_str()), 0);
+    ASSERT_EQ(symlink(dir.File("outside.txt").c_str(), dir.File("link.d3d").c_str()), 0);
+    EXPECT_EQ(Num("file_text_open_write", {S("link.txt")}), -1);
+    EXPECT_EQ(Num("file_text_open_append", {S("link.txt")}), -1);
+    EXPECT_EQ(Num("file_bin_open", {S("link.txt"), 1}), -1);
+    const double m = Num("d3d_model_create");
+    Call("d3d_model_save", {m, S("link.d3d")});  // written beside: the link is replaced
+    TakeErrors();
+    EXPECT_EQ(ReadText(dir.File("outside.txt")), "keep");
+    SetSecureMode(game->files, false);
+    EXPECT_GE(Num("file_text_open_append", {S("link.txt")}), 0);  // outside secure mode, links are followed
+}
+
 // ---- programs ----
 
 TEST(Programs, CommandLinesSplitAsOnTheReferencePlatform) {
