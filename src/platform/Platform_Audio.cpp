@@ -101,11 +101,100 @@ std::string DefaultSoundFont() {
 // ---------------------------------------------------------------------------------------
 // MIDI
 
+namespace {
+
+uint32_t BigEndian(const std::vector<uint8_t>& b, size_t at, int bytes) {
+    uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i) v = v << 8 | b[at + static_cast<size_t>(i)];
+    return v;
+}
+
+// The events of one track chunk, [at, end): false when one runs past the end or cannot be
+// an event of a file; adds the track's length in ticks.
+bool ReadTrack(const std::vector<uint8_t>& b, size_t at, size_t end, int64_t& ticks, std::string& problem) {
+    const auto quantity = [&](uint32_t& v) {  // a variable-length quantity of at most 4 bytes
+        v = 0;
+        for (int i = 0; i < 4; ++i) {
+            if (at >= end) return false;
+            const uint8_t c = b[at++];
+            v = v << 7 | (c & 0x7Fu);
+            if (!(c & 0x80)) return true;
+        }
+        return false;
+    };
+    uint8_t running = 0;
+    ticks = 0;
+    while (at < end) {
+        uint32_t delta = 0;
+        if (!quantity(delta)) return problem = "an event's time runs past its track", false;
+        ticks += delta;
+        if (at >= end) return problem = "a track ends inside an event", false;
+        uint8_t status = b[at];
+        if (status & 0x80) ++at;
+        else if (!running) return problem = "an event without a status", false;
+        else status = running;
+        uint32_t length = 0;
+        if (status == 0xFF) {
+            if (at >= end) return problem = "a track ends inside an event", false;
+            const uint8_t type = b[at++];
+            if (!quantity(length) || length > end - at) return problem = "a meta event runs past its track", false;
+            at += length;
+            running = 0;
+            if (type == 0x2F) return true;  // the end of the track
+        } else if (status == 0xF0 || status == 0xF7) {
+            if (!quantity(length) || length > end - at) return problem = "a system exclusive event runs past its track", false;
+            at += length;
+            running = 0;
+        } else if (status >= 0xF0) {
+            return problem = "an event a file cannot hold", false;
+        } else {
+            const size_t data = (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 1 : 2;
+            if (data > end - at) return problem = "a track ends inside an event", false;
+            for (size_t i = 0; i < data; ++i)
+                if (b[at + i] & 0x80) return problem = "an event's data byte out of range", false;
+            at += data;
+            running = status;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string MidiFileProblem(const std::vector<uint8_t>& b, int64_t& ticks) {
+    ticks = 0;
+    if (!IsMidiFile(b)) return "no MIDI header";
+    const uint32_t headerLength = BigEndian(b, 4, 4);
+    const uint32_t format = BigEndian(b, 8, 2), tracks = BigEndian(b, 10, 2);
+    if (b.size() < 14 || headerLength < 6 || headerLength > b.size() - 8) return "a damaged header";
+    if (format > 2) return "an unknown format";
+    if (tracks == 0) return "no track";
+    const uint32_t division = BigEndian(b, 12, 2);  // the synthesizer counts ticks to a beat only
+    if (division & 0x8000) return "a time division in timecode";
+    if (division == 0) return "no ticks to a beat";
+    size_t at = 8 + headerLength;
+    for (uint32_t found = 0; found < tracks;) {
+        if (b.size() - at < 8) return "fewer tracks than the header says";
+        const uint32_t length = BigEndian(b, at + 4, 4);
+        if (length > b.size() - at - 8) return "a track longer than the file";
+        if (std::memcmp(b.data() + at, "MTrk", 4) == 0) {
+            int64_t trackTicks = 0;
+            std::string problem;
+            if (!ReadTrack(b, at + 8, at + 8 + length, trackTicks, problem)) return problem;
+            ticks = std::max(ticks, trackTicks);
+            ++found;
+        }
+        at += 8 + static_cast<size_t>(length);  // a chunk of another kind is passed over
+    }
+    return "";
+}
+
 struct CMidiPlayer::RImpl {
     fluid_settings_t* settings = nullptr;
     fluid_synth_t* synth = nullptr;
     fluid_player_t* player = nullptr;
     std::vector<uint8_t> midi;
+    int64_t ticks = 0;  // the length of the longest track: 0 plays silence
     bool loop = false;
     bool started = false;
     double tempo = 1;
@@ -153,8 +242,10 @@ bool CMidiPlayer::Open(const std::vector<uint8_t>& midi, int32_t rate, const std
     QuietFluid();
     impl_->Close();
     if (!IsMidiFile(midi)) return error = "not a MIDI file", false;
-    if (soundFont.empty()) return error = "no General MIDI soundfont found", false;
     RImpl& m = *impl_;
+    if (const std::string problem = MidiFileProblem(midi, m.ticks); !problem.empty())
+        return error = "a damaged MIDI file (" + problem + ")", false;
+    if (soundFont.empty()) return error = "no General MIDI soundfont found", false;
     m.settings = new_fluid_settings();
     if (!m.settings) return error = "cannot start the synthesizer", false;
     fluid_settings_setnum(m.settings, "synth.sample-rate", rate);
@@ -175,9 +266,10 @@ void CMidiPlayer::Start(bool loop) {
     if (!m.synth) return;
     m.loop = loop;
     fluid_synth_system_reset(m.synth);
+    m.started = true;
+    if (m.ticks == 0) return;  // nothing to play, and a looped player would start again for ever
     m.NewPlayer();
     if (m.player) fluid_player_play(m.player);
-    m.started = true;
 }
 
 void CMidiPlayer::Stop() {
@@ -191,6 +283,7 @@ void CMidiPlayer::Stop() {
 bool CMidiPlayer::Playing() const {
     const RImpl& m = *impl_;
     if (!m.synth || !m.started) return false;
+    if (m.ticks == 0) return m.loop;  // silence, looped until stopped
     return (m.player && fluid_player_get_status(m.player) == FLUID_PLAYER_PLAYING) ||
            fluid_synth_get_active_voice_count(m.synth) > 0;
 }

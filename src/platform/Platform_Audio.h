@@ -34,7 +34,13 @@ std::string DefaultSoundFont();
 // game's own master volume (which the game still reads as it set it).
 void SetPlayerVolume(float gain);
 
+// Checks a Standard MIDI File's structure before a synthesizer sees it: a header, then as
+// many tracks as it says, each a run of events that ends where its chunk ends. "" when it
+// is sound, else what is wrong; `ticks` is then the length of its longest track.
+std::string MidiFileProblem(const std::vector<uint8_t>& bytes, int64_t& ticks);
+
 // A Standard MIDI File played by a General MIDI synthesizer into 16-bit stereo frames.
+// A file that is damaged is refused; one of no length plays silence, looped or not.
 class CMidiPlayer {
 public:
     CMidiPlayer();

@@ -43,10 +43,10 @@ std::vector<uint8_t> ToneWav(double seconds = 0.2, int32_t rate = 22050) {
 }
 
 // A game with three sounds (a normal one, background music and a 3D one, all tones) and a
-// sound system mixing by steps.
+// sound system mixing by steps. The music may be other data, a MIDI tune say.
 struct RSoundGame : RTestGame {
     CErrors errors;
-    RSoundGame() {
+    explicit RSoundGame(std::vector<uint8_t> music = {}, const char* musicType = ".wav") {
         game.language.errorWindow = &errors;
         game.resources.sounds.resize(3);
         game.resources.resourceNames[kSounds] = {"snd_a", "snd_music", "snd_3d"};
@@ -56,6 +56,10 @@ struct RSoundGame : RTestGame {
             s.kind = k;
             s.fileType = ".wav";
             s.data = ToneWav();
+        }
+        if (!music.empty()) {
+            game.resources.sounds[1].data = std::move(music);
+            game.resources.sounds[1].fileType = musicType;
         }
         game.sound.loopback = true;
         PrepareSounds(game.soundCalls);
@@ -270,4 +274,79 @@ TEST(Sound, NoDeviceNothingPlays) {
     EXPECT_EQ(t.game.resources.sounds[0].kind, 3);  // every sound takes the multimedia route
     AdvanceSound(t.game.sound, 1.0 / 30);
     ReleaseSound(t.game.sound);
+}
+
+namespace {
+
+// A Standard MIDI File of format 0 with these tracks (each the bytes after "MTrk" and its length).
+std::vector<uint8_t> MidiFile(const std::vector<std::vector<uint8_t>>& tracks, uint16_t declared) {
+    std::vector<uint8_t> out{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, uint8_t(declared >> 8), uint8_t(declared), 0, 96};
+    for (const auto& t : tracks) {
+        out.insert(out.end(), {'M', 'T', 'r', 'k'});
+        for (int k = 3; k >= 0; --k) out.push_back(uint8_t(t.size() >> (8 * k)));
+        out.insert(out.end(), t.begin(), t.end());
+    }
+    return out;
+}
+
+const std::vector<uint8_t> kEndOfTrack{0x00, 0xFF, 0x2F, 0x00};
+const std::vector<uint8_t> kNote{0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00};
+
+}  // namespace
+
+// A MIDI tune of no length loops as silence until stopped, a damaged one is refused with its
+// reason, and neither keeps the mixer rendering: each case plays looped through mixed steps.
+TEST(Sound, SilentAndDamagedMidiNeverHang) {
+    std::vector<uint8_t> wideTrack = MidiFile({kNote}, 1);
+    wideTrack[18] = 0x7F, wideTrack[19] = wideTrack[20] = wideTrack[21] = 0xFF;  // 2^31-1 bytes long
+    std::vector<uint8_t> cutNote = MidiFile({kNote}, 1);
+    cutNote.resize(cutNote.size() - 6);
+    std::vector<uint8_t> smpte = MidiFile({kNote}, 1), noTicks = smpte;
+    smpte[12] = 0xE7, noTicks[13] = 0;  // 25 frames of 40 ticks; 0 ticks a quarter note
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* problem;  // "" for a file that opens
+        bool plays;
+    } cases[] = {
+        {"a note", MidiFile({kNote}, 1), "", true},
+        {"an empty track", MidiFile({kEndOfTrack}, 1), "", true},
+        {"a track without even its end", MidiFile({{}}, 1), "", true},
+        {"a header without a track", MidiFile({}, 1), "fewer tracks than the header says", false},
+        {"a header of no tracks", MidiFile({}, 0), "no track", false},
+        {"65535 tracks declared", MidiFile({kNote}, 65535), "fewer tracks than the header says", false},
+        {"a track of 2^31-1 bytes", wideTrack, "a track longer than the file", false},
+        {"a track cut inside a note", cutNote, "a track longer than the file", false},
+        {"a meta event longer than its track", MidiFile({{0x00, 0xFF, 0x01, 0x7F, 'a'}}, 1),
+         "a meta event runs past its track", false},
+        {"a time of five bytes", MidiFile({{0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 60, 1}}, 1),
+         "an event's time runs past its track", false},
+        {"data without a status", MidiFile({{0x00, 60, 100}}, 1), "an event without a status", false},
+        {"frames of timecode", smpte, "a time division in timecode", false},
+        {"no ticks to a beat", noTicks, "no ticks to a beat", false},
+    };
+    for (const Case& c : cases) {
+        int64_t ticks = -1;
+        EXPECT_EQ(Platform::MidiFileProblem(c.bytes, ticks), c.problem) << c.name;
+        RSoundGame t(c.bytes, ".mid");
+        t.Num("sound_loop(snd_music)");
+        for (int step = 0; step < 5; ++step) AdvanceSound(t.game.sound, 0.05);
+        EXPECT_EQ(t.Num("sound_isplaying(snd_music)"), c.plays ? 1 : 0) << c.name;
+        EXPECT_TRUE(t.errors.messages.empty()) << c.name;
+        t.Num("sound_stop(snd_music) + sound_play(snd_music)");  // once: over at once when silent
+        AdvanceSound(t.game.sound, 0.05);
+        EXPECT_EQ(t.Num("sound_isplaying(snd_music)"), c.plays && ticks > 0 ? 1 : 0) << c.name;
+    }
+    // Every flip of a byte of a tune either opens or is refused; none hangs the mixer.
+    const std::vector<uint8_t> tune = MidiFile({kNote, kEndOfTrack}, 2);
+    for (size_t at = 0; at < tune.size() * 4; ++at) {
+        std::vector<uint8_t> flipped = tune;
+        flipped[at / 4] ^= std::array<uint8_t, 4>{0xA5, 0x01, 0x80, 0xFF}[at % 4];
+        Platform::CMidiPlayer player;
+        std::string error;
+        if (!player.Open(flipped, 22050, Platform::DefaultSoundFont(), error)) continue;
+        player.Start(true);
+        std::vector<int16_t> frames(2 * 4096);
+        for (int k = 0; k < 20; ++k) player.Render(frames.data(), 4096);
+    }
 }
