@@ -56,6 +56,7 @@ std::string Lower(std::string s) {
 // Texts: project files are UTF-8, the game's texts bytes of its code page.
 
 const char kUtf8Mark[] = "\xEF\xBB\xBF";
+constexpr int kMaxJsonDepth = 100;
 
 std::string CodePageName(int32_t codePage) { return "Windows-" + std::to_string(codePage); }
 
@@ -1003,8 +1004,15 @@ private:
         std::vector<uint8_t> bytes;
         if (!Inside(rel)) throw EProjectError(rel, "", "a link that leads outside the project");
         if (!Platform::ReadFile(Platform::JoinPath(dir_, rel), bytes)) throw EProjectError(rel, "", "cannot read the file");
+        // No project file nests deeply; a bound here keeps the walks over a file's values
+        // (which recurse) in bounded stack and memory at any depth a file claims.
+        const Json::parser_callback_t bounded = [&rel](int depth, Json::parse_event_t, Json&) {
+            if (depth > kMaxJsonDepth)
+                throw EProjectError(rel, "", "values nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+            return true;
+        };
         try {
-            return Json::parse(bytes.begin(), bytes.end());
+            return Json::parse(bytes.begin(), bytes.end(), bounded);
         } catch (const Json::parse_error& e) {
             throw EProjectError(rel, "", std::string("bad JSON: ") + e.what());
         }

@@ -78,6 +78,12 @@ void RoundTrip(RUnpacked& u, const RGameFileContent& content) {
     ASSERT_TRUE(LoadAsRunner(u.repacked, second, BuildGameFile(packed, 4)));
 }
 
+std::string Repeat(const std::string& text, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += text;
+    return out;
+}
+
 void WriteText(const std::string& path, const std::string& text) {
     Platform::CreateDirectories(Platform::DirectoryOf(path));
     std::ofstream(path, std::ios::binary) << text;
@@ -210,6 +216,10 @@ TEST(Project, MistakesNameTheFileAndTheField) {
          "rooms/rm.json: backgrounds[0].hspeed: expected a whole number (the game stores 0.5 as 0)"},
         {"rooms/rm.json", R"({"index": 0, "instances": [{"x": 1e12, "object": null}]})",
          "rooms/rm.json: instances[0].x: expected a whole number"},
+        // refused at once and in little memory, however deep
+        {"objects/obj.json", std::string(1000000, '['), "objects/obj.json: values nested deeper than 100 levels"},
+        {"game.json", R"({"room_order": [0], "settings": )" + Repeat(R"({"a": )", 50000),
+         "game.json: values nested deeper than 100 levels"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file + " " + c.text);
