@@ -221,13 +221,21 @@ int ApplyPlayerSettings(RGame& game, const RPlayerSettings& settings, const std:
     if (settings.volume) Platform::SetPlayerVolume(static_cast<float>(*settings.volume / 100));
     if (settings.soundFont) game.sound.soundFont = *settings.soundFont;
     const std::string gameFolder = Platform::DirectoryOf(Platform::AbsolutePath(gamePath));
-    const std::string saveFolder = ChooseSaveFolder(settings, gameFolder, FolderWritable(gameFolder), game.resources.gameId);
+    RPlayerSettings chosen = settings;
+    if (chosen.saveDir && !chosen.saveDirLine.empty()) {  // the option's folder was tried already
+        if (const std::string problem = SaveFolderProblem(*chosen.saveDir); !problem.empty()) {
+            std::fprintf(stderr, "kelvra-run: %ssave-dir: cannot use '%s': %s; ignored\n", chosen.saveDirLine.c_str(),
+                         chosen.saveDir->c_str(), problem.c_str());
+            chosen.saveDir.reset();
+        }
+    }
+    const std::string saveFolder = ChooseSaveFolder(chosen, gameFolder, FolderWritable(gameFolder), game.resources.gameId);
     if (!Platform::CreateDirectories(saveFolder) || !Platform::ChangeDirectory(saveFolder)) {
         std::fprintf(stderr, "kelvra-run: cannot use the save folder '%s': %s\n", saveFolder.c_str(),
                      Platform::LastErrorText().c_str());
         return 1;
     }
-    if (!settings.saveDir && saveFolder != gameFolder) {
+    if (!chosen.saveDir && saveFolder != gameFolder) {
         std::fprintf(stderr, "kelvra-run: the game's folder '%s' cannot be written; the game's files go to '%s'\n",
                      gameFolder.c_str(), saveFolder.c_str());
         Platform::SetReadThroughFolder(gameFolder);  // what the game ships beside it is still read
@@ -296,6 +304,9 @@ int main(int argc, char** argv) {
                 if (const std::string problem = SetPlayerSetting(playerOptions, a.substr(2), v, Platform::CurrentDirectory());
                     !problem.empty())
                     return UsageError(a + ": " + problem);
+                if (a == "--save-dir")
+                    if (const std::string problem = SaveFolderProblem(*playerOptions.saveDir); !problem.empty())
+                        return UsageError(a + ": cannot use '" + v + "': " + problem);
             }
             else if ((a == "--fullscreen" || a == "--windowed") && flag()) playerOptions.fullScreen = a == "--fullscreen";
             else if (a == "--audio-out") {

@@ -90,7 +90,7 @@ void OverlaySettings(RPlayerSettings& base, const RPlayerSettings& over) {
     if (over.scale) base.scale = over.scale, base.scaleFactor = over.scaleFactor;
     if (over.linearFilter) base.linearFilter = over.linearFilter;
     if (over.fullScreen) base.fullScreen = over.fullScreen;
-    if (over.saveDir) base.saveDir = over.saveDir;
+    if (over.saveDir) base.saveDir = over.saveDir, base.saveDirLine = over.saveDirLine;
     if (over.volume) base.volume = over.volume;
     if (over.soundFont) base.soundFont = over.soundFont;
 }
@@ -131,6 +131,7 @@ RSettingsFile ParseSettingsFile(const std::string& text, const std::string& file
         if (!section) continue;  // the section's mistake was told already, or there is none
         const std::string problem = SetPlayerSetting(*section, key, Trimmed(line.substr(eq + 1)), baseDir);
         if (!problem.empty()) file.problems.push_back(where + key + ": " + problem + "; ignored");
+        else if (key == "save-dir") section->saveDirLine = where;
     }
     return file;
 }
@@ -165,6 +166,12 @@ Platform::RWindowPresentation PresentationOf(const RPlayerSettings& s, bool head
 bool FolderWritable(const std::string& folder) {
     // For a name not there, the folder's own permission (and a read-only medium) decides.
     return Platform::WriteProblem(Platform::JoinPath(folder, ".kelvra-runner-write-test")).empty();
+}
+
+std::string SaveFolderProblem(const std::string& folder) {
+    if (!Platform::CreateDirectories(folder)) return Platform::LastErrorText();
+    if (!FolderWritable(folder)) return "the folder cannot be written";
+    return "";
 }
 
 std::string ChooseSaveFolder(const RPlayerSettings& s, const std::string& gameFolder, bool gameFolderWritable,

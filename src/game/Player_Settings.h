@@ -18,6 +18,7 @@ struct RPlayerSettings {
     std::optional<bool> linearFilter;
     std::optional<bool> fullScreen;
     std::optional<std::string> saveDir;  // an absolute folder
+    std::string saveDirLine;             // "FILE:LINE: " of the settings line that set it; "" for an option
     std::optional<double> volume;        // 0 to 100
     std::optional<std::string> soundFont;  // an absolute file name
 };
@@ -54,6 +55,10 @@ std::string SetGameSetting(const std::string& text, int64_t gameId, const std::s
 // Keeps the magnification the player chose by dragging the game's window to another size
 // for the game's next runs (its section's `scale`). False when the file cannot be written.
 bool RememberPlayerScale(const std::string& path, int64_t gameId);
+
+// "" when `folder` can hold the game's files: it is made when missing and must be writable;
+// else what is wrong.
+std::string SaveFolderProblem(const std::string& folder);
 
 // What a game runs with: the file's defaults, its game's section, the command line.
 RPlayerSettings SettingsForGame(const RSettingsFile& file, int64_t gameId, const RPlayerSettings& commandLine);

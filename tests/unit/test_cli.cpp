@@ -404,6 +404,21 @@ TEST(RunnerCommandLine, PlayerSettingsAndTheSaveFolder) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ReadText(dir.File("saves/ran.txt")), "ok");
 
+    // A save folder that cannot be made: the settings file's line is skipped, the option is
+    // a mistake of the command line.
+    const std::string cannot = dir.File("games/game.kvg/saves");  // below a file, for root too
+    dir.Write("config/kelvra-runner/settings.ini", "[424242]\nsave-dir = " + cannot + "\n");
+    Platform::DeleteFile(dir.File("games/ran.txt"));
+    r = Shell(dir, env + kRun + " --headless games/game.kvg");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("kelvra-run: " + file + ":2: save-dir: cannot use '" + cannot + "': Not a directory; ignored\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(ReadText(dir.File("games/ran.txt")), "ok");
+    r = Shell(dir, env + kRun + " --headless --save-dir games/game.kvg/saves games/game.kvg");
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.err, "kelvra-run: --save-dir: cannot use 'games/game.kvg/saves': Not a directory (see --help)\n");
+
     if (geteuid() != 0) {  // root writes anywhere
         Platform::DeleteFile(dir.File("games/ran.txt"));
         chmod(dir.File("games").c_str(), 0555);
