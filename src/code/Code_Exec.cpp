@@ -250,7 +250,8 @@ private:
         }
         lang_.functions.Call(n.id, ctx_.self, ctx_.other, count, result, args);
         dst = std::move(result);
-        return kStatusNormal;
+        // A function that waits (for a program, say) may return because a stop was asked for.
+        return Interrupted() ? kStatusError : kStatusNormal;
     }
 
     // An argument into a fresh value: as a real without a value of its own when it is one.

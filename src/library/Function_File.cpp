@@ -536,11 +536,9 @@ void F_execute_program(RLibraryCalls& g, CInstance*, CInstance*, int32_t, RValue
     const int64_t pid = Platform::StartProgram(argv, why);
     if (pid < 0) return Error(g, "Cannot execute " + prog);
     if (!IsTrue(a[2].real)) return;
-    // The game stands still; only the window keeps being painted meanwhile.
-    while (Platform::ProgramRunning(pid)) {
-        Platform::SleepMicroseconds(50000);
-        Platform::PumpWindowEvents();
-    }
+    // The game stands still; only the window keeps being painted meanwhile. A stop request
+    // ends the program too, and the game's code stops where it looks at the request.
+    Platform::WaitForProgram(pid, Platform::PumpWindowEvents);
 }
 
 bool IsWebAddress(const std::string& s) {

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/Platform_File.h"
+#include "platform/Platform_System.h"
 
 extern char** environ;
 
@@ -124,6 +125,37 @@ bool ProgramRunning(int64_t pid) {
     if (r == 0) return true;
     c.erase(it);
     return false;
+}
+
+namespace {
+
+// Ends a program the game no longer waits for: asked first, made a second later.
+void EndProgram(pid_t pid) {
+    kill(pid, SIGTERM);
+    for (int tick = 0; tick < 100; ++tick) {
+        if (!ProgramRunning(pid)) return;
+        SleepMicroseconds(10000);
+    }
+    kill(pid, SIGKILL);
+    while (ProgramRunning(pid)) SleepMicroseconds(1000);
+}
+
+}  // namespace
+
+bool WaitForProgram(int64_t pid, const std::function<void()>& waiting) {
+    SetWaitedProgram(pid);
+    bool ended = true;
+    while (ProgramRunning(pid)) {
+        if (StopRequested()) {
+            EndProgram(static_cast<pid_t>(pid));
+            ended = false;
+            break;
+        }
+        SleepMicroseconds(50000);
+        if (waiting) waiting();
+    }
+    SetWaitedProgram(0);
+    return ended;
 }
 
 bool RunForOutput(const std::vector<std::string>& arguments, std::string& output, int& status,

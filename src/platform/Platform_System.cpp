@@ -27,6 +27,7 @@ std::atomic<int> gStopCount{0};
 std::atomic<int> gStopSignal{0};
 char gEmergencyDirectory[4096];
 std::atomic<bool> gEmergencySet{false};
+std::atomic<int> gWaitedProgram{0};  // a program the game waits for, ended with the process
 
 // Removes a directory tree with system calls only, so that a signal handler may do it.
 // Links are removed, never followed.
@@ -60,8 +61,7 @@ void RequestStopFrom(int signal) {
         gStopSignal.store(signal);
         if (std::atomic<int32_t>* word = gStopWord.load()) word->fetch_or(gStopBits.load());
     } else if (signal != 0) {
-        if (gEmergencySet.load()) RemoveTreeAt(AT_FDCWD, gEmergencyDirectory, 0);
-        _exit(128 + signal);
+        Platform::EndProcessNow(128 + signal);
     }
 }
 
@@ -163,9 +163,12 @@ void StopCopyingStandardError() {
 void RequestStop() { RequestStopFrom(0); }
 
 void EndProcessNow(int status) {
+    if (const int pid = gWaitedProgram.load(); pid > 0) kill(pid, SIGTERM);
     if (gEmergencySet.load()) RemoveTreeAt(AT_FDCWD, gEmergencyDirectory, 0);
     _exit(status);
 }
+
+void SetWaitedProgram(int64_t pid) { gWaitedProgram.store(static_cast<int>(pid)); }
 bool StopRequested() { return gStopCount.load() > 0; }
 int StopSignal() { return gStopSignal.load(); }
 

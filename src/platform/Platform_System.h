@@ -60,8 +60,11 @@ size_t ParallelThreads();
 // Keeps ParallelFor to at most this many threads (1: the calling thread alone; 0: no limit).
 void LimitParallelThreads(size_t threads);
 
-// Removes the emergency directory and ends the process at once with this status.
+// Removes the emergency directory, ends the program being waited for, and ends the process
+// at once with this status. Safe in a signal handler.
 [[noreturn]] void EndProcessNow(int status);
+// The program the game waits for (0: none), which ending the process at once ends too.
+void SetWaitedProgram(int64_t pid);
 // The directory a second signal removes before the process ends (empty: none).
 void SetEmergencyDirectory(const std::string& path);
 

@@ -133,6 +133,44 @@ TEST(RunnerCommandLine, StopsLoopingGamesCleanly) {
     EXPECT_TRUE(Platform::DirectoryExists(dir.File("tmp/kv_ttt_old_notes")));
 }
 
+// A signal or the time limit while the game waits for a program ends the wait, the
+// program and the game: the code after the call does not run.
+TEST(RunnerCommandLine, StopsAWaitForAProgram) {
+    CScratchDir dir;
+    RGameFileContent g;
+    CObject o;
+    o.Event(kEventCreate, 0).actions.push_back(
+        CAction::CodeAction("show_debug_message(\"waiting\"); execute_program(\"sh\", \"child.sh\", true); "
+                            "show_debug_message(\"went on\");"));
+    o.Event(kEventOther, 3).actions.push_back(CAction::CodeAction("show_debug_message(\"game end\");"));
+    g.resources[kObjects] = {PackRecord("obj", o)};
+    CRoom room;
+    room.creationCode = "instance_create(0, 0, obj);";
+    g.resources[kRooms] = {PackRecord("rm", room)};
+    dir.Write("wait.kvg", BuildGameFile(g, 12));
+    dir.Write("child.sh", std::string("echo $$ > child.pid; exec sleep 60\n"));
+    const std::string started = "for i in $(seq 300); do test -s child.pid && break; sleep 0.1; done; ";
+    struct Case {
+        std::string how;
+        int status;
+    } cases[] = {
+        {kRun + " --headless wait.kvg & p=$!; " + started + "kill -INT $p; wait $p", 130},
+        {kRun + " --headless wait.kvg & p=$!; " + started + "kill -TERM $p; wait $p", 143},
+        {kRun + " --headless --max-seconds 0.5 wait.kvg", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        Platform::DeleteFile(dir.File("child.pid"));
+        RResult r = Shell(dir, "sh -c '" + c.how + "'");
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.out, "waiting\ngame end\n");
+        const std::string pid = ReadText(dir.File("child.pid"));
+        ASSERT_FALSE(pid.empty());
+        EXPECT_FALSE(Platform::PathExists("/proc/" + pid.substr(0, pid.find('\n')))) << "the program still runs";
+        EXPECT_TRUE(TempLeftEmpty(dir));
+    }
+}
+
 TEST(RunnerCommandLine, OptionsAndExitStatuses) {
     CScratchDir dir;
     dir.Write("game.kvg", BuildGameFile(MarkerGame(), 5));
