@@ -56,7 +56,11 @@ RPanel PanelIn(const RSplashSettings& s, float ww, float wh) {
     }
     return p;
 }
+
 constexpr float kCloseButton = 24;
+// The most frames a video decodes to catch up with its time in one tick.
+constexpr int32_t kMostFramesATick = 120;
+
 bool OnCloseButton(const RSplashSettings& s, const RPanel& p, double x, double y) {
     const double bx = p.x + p.w - kCloseButton, by = p.y;
     return s.closeButton && x >= bx && x < bx + kCloseButton && y >= by && y < by + kCloseButton;
@@ -110,7 +114,12 @@ struct CSplash {
     bool AdvanceVideo() {
         bool changed = false;
         // (A hair of slack: a frame due at a step's time is not put off by rounding.)
-        while (framesShown <= static_cast<int64_t>((seconds - roundStarted) * video.FramesPerSecond() + 1e-6)) {
+        for (int32_t decoded = 0;
+             framesShown <= static_cast<int64_t>((seconds - roundStarted) * video.FramesPerSecond() + 1e-6); ++decoded) {
+            if (decoded == kMostFramesATick) {  // far behind (a slow machine): go on from here
+                roundStarted = seconds - static_cast<double>(framesShown) / video.FramesPerSecond();
+                break;
+            }
             if (video.NextFrame(pixels)) {
                 ++framesShown, changed = true;
                 continue;
@@ -137,6 +146,7 @@ struct CSplash {
 
     // Whether it still shows after `seconds`; a video moves on to its frame and sound.
     bool Running(double soundAhead) {
+        if (Platform::StopRequested()) return false;  // a signal or the time limit ends the game
         if (kind == ESplashKind::kVideo) {
             if (!AdvanceVideo()) return false;
             TopUpSound(soundAhead);

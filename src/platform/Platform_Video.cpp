@@ -114,8 +114,9 @@ int32_t CVideo::Height() const { return impl_ ? impl_->d.codec->height : 0; }
 double CVideo::FramesPerSecond() const {
     if (!impl_) return 25;
     const AVStream* stream = impl_->d.format->streams[impl_->d.stream];
+    // A rate beyond a thousand frames a second is a damaged header, not a video.
     for (const AVRational r : {stream->avg_frame_rate, stream->r_frame_rate})
-        if (r.num > 0 && r.den > 0) return av_q2d(r);
+        if (r.num > 0 && r.den > 0 && av_q2d(r) <= 1000) return av_q2d(r);
     return 25;
 }
 

@@ -21,7 +21,7 @@ public:
     bool Open(const std::string& path, std::string& error);
     int32_t Width() const;
     int32_t Height() const;
-    double FramesPerSecond() const;  // 25 when the file does not say
+    double FramesPerSecond() const;  // 25 when the file does not say, or claims over 1000
     // Its length in seconds, from its frames; call it before the first frame.
     double Seconds();
     // The next frame; false at the end of the video.
