@@ -63,6 +63,9 @@ std::string FormatCodeError(const CCode& code, int32_t position, const std::stri
 void RuntimeError(RLanguage& language, const std::string& message, bool fatal);
 // Reports the message as it is.
 void ShowError(RLanguage& language, const std::string& message, bool fatal);
+// The fatal error of a game whose memory ran out.
+inline constexpr char kOutOfMemoryMessage[] =
+    "Out of memory: the game asked for more memory than this machine could give it.";
 std::string RuntimeErrorHeader(const RLanguage& language, bool fatal);
 // The running action and its event on one line: "action number 2 of Step Event for object obj".
 std::string ActionPlace(const RLanguage& language);

@@ -1,6 +1,8 @@
 #include "game/Game_Startup.h"
 
+#include <cstdio>
 #include <fstream>
+#include <new>
 
 #include "code/Code_Error.h"
 #include "code/Code_Function.h"
@@ -372,6 +374,10 @@ bool RunLoadedGame(RGame& game) {
     try {
         if (!PrepareGame(game)) return false;
         MainLoop(game.run);
+        return true;
+    } catch (const std::bad_alloc&) {  // again in the Game End events: the run is over
+        std::fprintf(stderr, "kelvra-run: %s\n", kOutOfMemoryMessage);
+        game.world.endedFatally = true;
         return true;
     } catch (...) {
         ShowMessage(game, "Unexpected error occured when running the game.");

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <new>
 
 #include "code/Code_Error.h"
 #include "code/Code_Exec.h"
@@ -476,8 +477,10 @@ void WaitForNextStep(RRun& run, int64_t microseconds) {
 
 }  // namespace
 
-void MainLoop(RRun& run) {
-    run.world.running = true;
+namespace {
+
+// The steps from the game's start until it ends, is ended, or its code stops.
+void RunSteps(RRun& run) {
     GameStart(run);
     int64_t last = Platform::MonotonicMicroseconds();  // when the last step's period began
     int64_t secondStart = last;
@@ -535,6 +538,19 @@ void MainLoop(RRun& run) {
             StartRoom(run, request, false);
         }
         Pump(run);
+    }
+}
+
+}  // namespace
+
+void MainLoop(RRun& run) {
+    run.world.running = true;
+    try {
+        RunSteps(run);
+    } catch (const std::bad_alloc&) {
+        // The allocation that failed is given up: there is room again to end as a fatal
+        // error does, the Game End events and the game's files included.
+        ShowError(run.language, kOutOfMemoryMessage, true);
     }
     run.world.endedFatally = run.world.roomChangeRequest == kRequestFatalEnd || run.language.aborting;
     run.world.endedOnStop = run.language.stopping;

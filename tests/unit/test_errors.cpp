@@ -2,10 +2,13 @@
 // log and abort, and the log file.
 #include <unistd.h>
 
+#include <new>
+
 #include "code/Code_Error.h"
 #include "code/Code_Exec.h"
 #include "code/Code_Function.h"
 #include "code/Code_Main.h"
+#include "game/Game_Startup.h"
 #include "TestSupport.h"
 
 namespace {
@@ -117,4 +120,38 @@ TEST(ErrorReporting, ShowErrorFunctionAndReportedExecution) {
     EXPECT_EQ(window.asked.back().first, RuntimeErrorHeader(game.language, true) + "y");
     EXPECT_FALSE(window.asked.back().second);
     EXPECT_TRUE(game.language.aborting);
+}
+
+// Game code that runs out of memory ends the game as a fatal error does: the message says
+// so, the Game End events run and what the game wrote is kept. (A built-in of the test
+// stands for the allocation that fails: the address checker of test builds cannot give one
+// back.)
+TEST(ErrorReporting, RunningOutOfMemoryIsAFatalError) {
+    CScratchDir dir;
+    RWorkingDir cwd(dir.Path());
+    RGameFileContent g;
+    CObject o;
+    o.Event(kEventCreate, 0).actions.push_back(CAction::CodeAction(
+        "f = file_text_open_write(\"kept.txt\"); file_text_write_string(f, \"written\"); exhaust_memory(); "
+        "file_text_write_string(f, \" and more\");"));
+    o.Event(kEventOther, 3).actions.push_back(CAction::CodeAction(
+        "e = file_text_open_write(\"end.txt\"); file_text_write_string(e, \"game end\"); file_text_close(e);"));
+    g.resources[kObjects] = {PackRecord("obj", o)};
+    CRoom room;
+    room.creationCode = "instance_create(0, 0, obj);";
+    g.resources[kRooms] = {PackRecord("rm", room)};
+    RTestGame t;
+    ASSERT_TRUE(LoadAsRunner(t, dir, BuildGameFile(g, 14)));
+    t.game.language.functions.Add(
+        "exhaust_memory", [](void*, CInstance*, CInstance*, int32_t, RValue&, RValue*) { throw std::bad_alloc(); }, nullptr, 0);
+    CScriptedWindow window;
+    t.game.language.errorWindow = &window;
+    EXPECT_TRUE(RunLoadedGame(t.game));
+    Cleanup(t.game);
+    EXPECT_TRUE(t.game.world.endedFatally);
+    ASSERT_EQ(window.asked.size(), 1u);
+    EXPECT_EQ(window.asked[0].first, kOutOfMemoryMessage);
+    EXPECT_FALSE(window.asked[0].second);
+    EXPECT_EQ(ReadText(dir.File("kept.txt")), "written");
+    EXPECT_EQ(ReadText(dir.File("end.txt")), "game end");
 }
