@@ -1,6 +1,5 @@
 // kelvra-pack: packs project folders into game files and programs, unpacks any game back
 // into a project folder, and shows what a game holds.
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -52,16 +51,10 @@ int UsageError(const std::string& message) {
     return 2;
 }
 
-// Writes through a temporary file and a rename, so a failed write leaves nothing half done.
+// Writes through a temporary file and a rename, so a failed write (a full disk) leaves
+// nothing behind, half done or not.
 bool WriteOutput(const std::string& path, const std::vector<uint8_t>& bytes, bool executable) {
-    std::string tmp = path + ".part";
-    if (!Platform::WriteFile(tmp, bytes.data(), bytes.size())) return false;
-    if (executable) chmod(tmp.c_str(), 0755);
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        Platform::DeleteFile(tmp);
-        return false;
-    }
-    return true;
+    return Platform::WriteFileAtomic(path, bytes.data(), bytes.size(), executable ? 0755 : 0644);
 }
 
 // The game data of a file, from its magic number to the end.

@@ -308,7 +308,7 @@ void RemoveStaleTemporaries(const std::string& dir, const std::string& prefix) {
 
 }  // namespace
 
-bool WriteFileAtomic(const std::string& name, const void* data, size_t size) {
+bool WriteFileAtomic(const std::string& name, const void* data, size_t size, uint32_t mode) {
     const std::string path = WriteTarget(name, false);
     const std::string dir = DirectoryOf(path).empty() ? "." : DirectoryOf(path);
     const std::string prefix = "." + FileNameOf(path) + ".";
@@ -325,7 +325,7 @@ bool WriteFileAtomic(const std::string& name, const void* data, size_t size) {
         if (n <= 0) ok = false;
         else p += n, size -= static_cast<size_t>(n);
     }
-    ok = ok && fchmod(fd, 0644) == 0 && fsync(fd) == 0;
+    ok = ok && fchmod(fd, static_cast<mode_t>(mode)) == 0 && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     if (ok && rename(temp.c_str(), path.c_str()) == 0) return true;
     unlink(temp.c_str());
@@ -456,6 +456,30 @@ int CFile::PeekByte() {
     return c;
 }
 
+bool CFile::ReadToLineEnd(std::string& out, bool pastIt) {
+    if (!file_ || !Switch(ELast::kRead)) return false;
+    flockfile(file_);  // one lock for the line, not one a byte
+    clearerr_unlocked(file_);  // the end seen before is no end once the file has grown
+    char run[256];
+    size_t n = 0;
+    int c;
+    while ((c = getc_unlocked(file_)) != EOF && c != '\r' && c != '\n') {
+        run[n++] = static_cast<char>(c);
+        if (n == sizeof run) out.append(run, n), n = 0;
+    }
+    out.append(run, n);
+    if (c != EOF && !pastIt) {
+        std::ungetc(c, file_);
+    } else if (c == '\r') {
+        const int next = getc_unlocked(file_);
+        if (next != '\n' && next != EOF) std::ungetc(next, file_);
+    }
+    const bool failed = ferror_unlocked(file_) != 0;
+    if (failed) clearerr_unlocked(file_);
+    funlockfile(file_);
+    return !failed;
+}
+
 bool CFile::Write(const void* data, size_t size) {
     if (!file_ || !Switch(ELast::kWrite)) return false;
     if (std::fwrite(data, 1, size, file_) == size) return true;
@@ -500,6 +524,9 @@ std::optional<RFileInfo> FileInfo(const std::string& path) {
     info.readOnly = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
     const std::string name = FileNameOf(path);
     info.hidden = !name.empty() && name[0] == '.' && name != "." && name != "..";
+    info.size = static_cast<int64_t>(st.st_size);
+    info.modified = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    info.identity = static_cast<uint64_t>(st.st_ino);
     return info;
 }
 

@@ -42,8 +42,9 @@ std::string DriveRoot(char letter);
 bool ReadFile(const std::string& path, std::vector<uint8_t>& out, int64_t limit = INT64_MAX);
 bool WriteFile(const std::string& path, const void* data, size_t size);
 // Writes a temporary file beside `path` and renames it over `path` once complete, so a
-// crash or a full disk never leaves a half-written file in place of the old one.
-bool WriteFileAtomic(const std::string& path, const void* data, size_t size);
+// crash or a full disk never leaves a half-written file in place of the old one, nor the
+// temporary file beside it. `mode` is the new file's permissions.
+bool WriteFileAtomic(const std::string& path, const void* data, size_t size, uint32_t mode = 0644);
 bool FileExists(const std::string& path);       // a regular file
 bool DirectoryExists(const std::string& path);
 bool PathExists(const std::string& path);       // anything, links included
@@ -114,6 +115,9 @@ public:
     // The next byte, -1 at the end, -2 on failure.
     int ReadByte();
     int PeekByte();
+    // Appends the bytes up to the next line end (CR, LF or CR LF) or to the end of the
+    // file. The line end stays unread, or with `pastIt` is read as well.
+    bool ReadToLineEnd(std::string& out, bool pastIt = false);
     bool Write(const void* data, size_t size);
     bool Flush();
     bool Seek(int64_t position);
@@ -134,6 +138,9 @@ struct RFileInfo {
     bool directory = false;
     bool readOnly = false;  // nobody may write it (no write permission bit)
     bool hidden = false;    // the name begins with a dot ("." and ".." excepted)
+    // Which file and which version of it: a write or a replacement changes one of these.
+    int64_t size = 0, modified = 0;  // bytes; the last change, in nanoseconds
+    uint64_t identity = 0;           // the file system's number for the file
 };
 std::optional<RFileInfo> FileInfo(const std::string& path);
 // Copies src over dst through a temporary file renamed into place, so dst is either the

@@ -322,6 +322,14 @@ TEST(PackerCommandLine, RefusesBadNumbersOutputsAmongTheInputsAndLinksOutside) {
         EXPECT_EQ(r.err, c.error + "\n");
         EXPECT_FALSE(Platform::PathExists(dir.File("a.kvg")));
     }
+    // A disk that fills up (here a limit on the size of files) leaves neither the output
+    // nor a part of it.
+    ASSERT_GT(game.size(), 16u * 512);
+    RResult full = Shell(dir, "sh -c \"trap '' XFSZ; ulimit -f 16; exec " + kPack + " game.kvg -o a.kvg\"");
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err, "kelvra-pack: cannot write 'a.kvg'\n");
+    for (const Platform::RDirEntry& e : Platform::ListDirectory(dir.Path()))
+        EXPECT_EQ(e.name.find("a.kvg"), std::string::npos) << e.name;
     EXPECT_EQ(ReadText(dir.File("project/game.json")), gameJson);
     std::vector<uint8_t> still;
     ASSERT_TRUE(Platform::ReadFile(dir.File("game.kvg"), still));
