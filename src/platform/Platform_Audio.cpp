@@ -109,6 +109,21 @@ uint32_t BigEndian(const std::vector<uint8_t>& b, size_t at, int bytes) {
     return v;
 }
 
+// Meta events of a fixed length (the synthesizer's reader stops at one of another length,
+// in a state it may never leave): the end of a track, tempo, time and key signatures, the
+// channel and port prefixes, the timecode offset.
+bool MetaLengthFits(uint8_t type, uint32_t length) {
+    switch (type) {
+        case 0x2F: return length == 0;
+        case 0x51: return length == 3;
+        case 0x58: return length == 4;
+        case 0x59: return length == 2;
+        case 0x20: case 0x21: return length == 1;
+        case 0x54: return length == 5;
+        default: return true;
+    }
+}
+
 // The events of one track chunk, [at, end): false when one runs past the end or cannot be
 // an event of a file; adds the track's length in ticks.
 bool ReadTrack(const std::vector<uint8_t>& b, size_t at, size_t end, int64_t& ticks, std::string& problem) {
@@ -138,6 +153,7 @@ bool ReadTrack(const std::vector<uint8_t>& b, size_t at, size_t end, int64_t& ti
             if (at >= end) return problem = "a track ends inside an event", false;
             const uint8_t type = b[at++];
             if (!quantity(length) || length > end - at) return problem = "a meta event runs past its track", false;
+            if (!MetaLengthFits(type, length)) return problem = "a meta event of the wrong length", false;
             at += length;
             running = 0;
             if (type == 0x2F) return true;  // the end of the track

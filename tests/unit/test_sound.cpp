@@ -322,6 +322,8 @@ TEST(Sound, SilentAndDamagedMidiNeverHang) {
         {"a time of five bytes", MidiFile({{0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 60, 1}}, 1),
          "an event's time runs past its track", false},
         {"data without a status", MidiFile({{0x00, 60, 100}}, 1), "an event without a status", false},
+        {"a tempo of seven bytes", MidiFile({{0x00, 0xFF, 0x51, 0x07, 0x07, 0xA1, 0x20, 0x00, 0xFF, 0x2F, 0x00}, kNote}, 2),
+         "a meta event of the wrong length", false},
         {"frames of timecode", smpte, "a time division in timecode", false},
         {"no ticks to a beat", noTicks, "no ticks to a beat", false},
     };
