@@ -31,6 +31,24 @@ using Platform::RRegistryValue;
 
 RFiles::~RFiles() { CloseGameFiles(*this); }
 
+namespace {
+
+// Writes the held INI file when writes wait: "" when done, else why it could not be. The
+// writes are then lost, and the file is read again at the next call.
+std::string WriteHeldIni(RHeldIni& ini) {
+    if (!ini.changed) return "";
+    ini.changed = false;
+    if (ini.contents.Save(Platform::MapPath(ini.heldPath))) {
+        ini.seen = Platform::FileInfo(Platform::MapPath(ini.heldPath));
+        return "";
+    }
+    const std::string why = "Cannot write the INI file " + ini.heldPath + ": " + Platform::LastErrorText();
+    ini.heldPath.clear();
+    return why;
+}
+
+}  // namespace
+
 void CloseGameFiles(RFiles& files) {
     auto close = [](CFile& f, const std::string& name) {
         if (f.IsOpen() && !f.Close())
@@ -42,12 +60,14 @@ void CloseGameFiles(RFiles& files) {
         close(t.file, t.name);
         t.state = 0;
     }
+    if (const std::string why = WriteHeldIni(files.ini); !why.empty()) std::fprintf(stderr, "kelvra-run: %s\n", why.c_str());
 }
 
 void FlushGameFiles(RLanguage& language, RFiles& files) {
     for (RBinaryFile& b : files.binaryFiles)
         if (b.file.IsOpen() && !b.file.Flush())
             RuntimeError(language, "Error writing file " + b.name + ": " + Platform::LastErrorText(), false);
+    if (const std::string why = WriteHeldIni(files.ini); !why.empty()) RuntimeError(language, why, false);
 }
 
 Platform::CRegistryStore& RegistryStore(RFiles& files) {
@@ -84,9 +104,16 @@ using Args = RValue*;
 
 void Error(RLibraryCalls& g, const std::string& message) { RuntimeError(g.language, message, false); }
 
+// Waiting INI writes reach the disk before a file function or another program looks at
+// files or changes them, so that it sees them and they never undo what it did.
+void WriteIniFirst(RLibraryCalls& g) {
+    if (const std::string why = WriteHeldIni(g.files.ini); !why.empty()) Error(g, why);
+}
+
 // The host path of a name from game code. A name the file system cannot hold (one with
 // a NUL character) is an error and gives false.
 bool HostPath(RLibraryCalls& g, const RValue& name, std::string& out) {
+    WriteIniFirst(g);
     const std::string_view n = name.str.view();
     if (n.find('\0') != std::string_view::npos) {
         Error(g, "A file name cannot contain the character chr(0).");
@@ -287,8 +314,7 @@ void TextRead(RLibraryCalls& g, RTextFile& t, ETextRead what, RValue& r) {
         }
         case ETextRead::kString: {
             std::string s;
-            for (int c = peek(); c >= 0 && !LineEnd(c); c = peek()) s += static_cast<char>(f.ReadByte());
-            if (failed) return Error(g, "Error reading string.");
+            if (!f.ReadToLineEnd(s)) return Error(g, "Error reading string.");
             r.SetString(RString(s));
             return;
         }
@@ -299,11 +325,8 @@ void TextRead(RLibraryCalls& g, RTextFile& t, ETextRead what, RValue& r) {
             return;
         }
         case ETextRead::kLine: {
-            int c = peek();
-            while (c >= 0 && !LineEnd(c)) f.ReadByte(), c = peek();
-            if (c == '\r' && (f.ReadByte(), peek() == '\n')) f.ReadByte();
-            else if (c == '\n') f.ReadByte();
-            if (failed) Error(g, "Error reading line.");
+            std::string rest;
+            if (!f.ReadToLineEnd(rest, true)) Error(g, "Error reading line.");
             return;
         }
     }
@@ -416,6 +439,7 @@ void GiveNextFound(RFiles& files, RValue& r) {
 // The whole folder is read at the first call, in name order (letter case aside), which
 // a directory search of the reference gave on its usual file system.
 void F_file_find_first(RLibraryCalls& g, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
+    WriteIniFirst(g);
     RFileSearch& s = g.files.search;
     s = RFileSearch{};
     r.SetString(RString());
@@ -468,12 +492,15 @@ void F_disk_space(RLibraryCalls&, CInstance*, CInstance*, int32_t argc, RValue& 
 // --- included files, command line, environment, programs ---------------------------------
 
 void F_export_include_file(RLibraryCalls& g, CInstance*, CInstance*, int32_t, RValue&, Args a) {
+    WriteIniFirst(g);
     ExportIncludeFileByName(g.language, g.resources, g.files, a[0].str.str());
 }
 void F_export_include_file_location(RLibraryCalls& g, CInstance*, CInstance*, int32_t, RValue&, Args a) {
+    WriteIniFirst(g);
     ExportIncludeFileToLocation(g.language, g.resources, g.files, a[0].str.str(), a[1].str.str());
 }
 void F_discard_include_file(RLibraryCalls& g, CInstance*, CInstance*, int32_t, RValue&, Args a) {
+    WriteIniFirst(g);
     DiscardIncludeFile(g.language, g.resources, a[0].str.str());
 }
 
@@ -524,6 +551,7 @@ void ReportMissingProgram(RLibraryCalls& g, const std::string& prog, const std::
 }
 
 void F_execute_program(RLibraryCalls& g, CInstance*, CInstance*, int32_t, RValue&, Args a) {
+    WriteIniFirst(g);
     const std::string prog(a[0].str.view()), arg(a[1].str.view());
     if (g.files.secureMode) return Error(g, "In Secure mode you cannot execute program " + prog);
     if ((prog + arg).find('\0') != std::string::npos) return Error(g, "Cannot execute " + prog);
@@ -549,6 +577,7 @@ bool IsWebAddress(const std::string& s) {
 // A program runs with the arguments; a document, folder or web address goes to the
 // desktop's handler.
 void F_execute_shell(RLibraryCalls& g, CInstance*, CInstance*, int32_t, RValue&, Args a) {
+    WriteIniFirst(g);
     const std::string prog(a[0].str.view()), arg(a[1].str.view());
     if (g.files.secureMode) return Error(g, "In Secure mode you cannot execute program " + prog);
     if ((prog + arg).find('\0') != std::string::npos) return Error(g, "Cannot execute " + prog);
@@ -572,6 +601,7 @@ void F_execute_shell(RLibraryCalls& g, CInstance*, CInstance*, int32_t, RValue&,
 // The file's lines, each ended by a carriage return, run as game code.
 void F_execute_file(RLibraryCalls& g, CInstance* self, CInstance* other, int32_t argc, RValue& result, Args args) {
     if (argc < 1) return;
+    WriteIniFirst(g);
     std::ifstream in(Platform::MapPath(args[0].str.str()), std::ios::binary);
     if (!in) return RuntimeError(g.language, "Trying to execute non-existing file.", false);
     std::string text, line;
@@ -684,26 +714,39 @@ void F_ini_open(RLibraryCalls& g, CInstance*, CInstance*, int32_t, RValue&, Args
     const std::string name(a[0].str.view());
     if (Platform::NameHasFolderPart(name)) return Error(g, "INI files must be located in the same directory as the program");
     if (name.find('\0') != std::string::npos) return Error(g, "A file name cannot contain the character chr(0).");
-    g.files.iniPath = Platform::JoinPath(Platform::CurrentDirectory(), name);
+    const std::string path = Platform::JoinPath(Platform::CurrentDirectory(), name);
+    if (path != g.files.ini.heldPath) WriteIniFirst(g);
+    g.files.ini.path = path;
 }
 
-void F_ini_close(RLibraryCalls& g, CInstance*, CInstance*, int32_t, RValue&, Args) { g.files.iniPath.clear(); }
+// What the file holds stays held, its writes waiting for the end of the step.
+void F_ini_close(RLibraryCalls& g, CInstance*, CInstance*, int32_t, RValue&, Args) { g.files.ini.path.clear(); }
 
-// The current INI file as it is on disk now; false (reported) without one or when it
-// cannot be read.
-bool LoadIni(RLibraryCalls& g, CIniFile& ini, const char* withoutFile) {
-    if (g.files.iniPath.empty()) {
+bool SameFile(const std::optional<Platform::RFileInfo>& a, const std::optional<Platform::RFileInfo>& b) {
+    if (!a || !b) return !a && !b;
+    return a->size == b->size && a->modified == b->modified && a->identity == b->identity;
+}
+
+// The current INI file, read when it is not held or changed on disk since while no write
+// waited; nullptr (reported) without one or when it cannot be read.
+CIniFile* CurrentIni(RLibraryCalls& g, const char* withoutFile) {
+    RHeldIni& ini = g.files.ini;
+    if (ini.path.empty()) {
         Error(g, withoutFile);
-        return false;
+        return nullptr;
     }
-    if (ini.Load(Platform::MapPath(g.files.iniPath))) return true;
-    Error(g, "Cannot read the INI file " + g.files.iniPath + ": " + Platform::LastErrorText());
-    return false;
-}
-
-void SaveIni(RLibraryCalls& g, const CIniFile& ini) {
-    if (!ini.Save(Platform::MapPath(g.files.iniPath)))
-        Error(g, "Cannot write the INI file " + g.files.iniPath + ": " + Platform::LastErrorText());
+    const std::string path = Platform::MapPath(ini.path);
+    auto now = Platform::FileInfo(path);
+    if (ini.heldPath == ini.path && (ini.changed || SameFile(now, ini.seen))) return &ini.contents;
+    ini.heldPath.clear();
+    ini.changed = false;
+    if (!ini.contents.Load(path)) {
+        Error(g, "Cannot read the INI file " + ini.path + ": " + Platform::LastErrorText());
+        return nullptr;
+    }
+    ini.heldPath = ini.path;
+    ini.seen = std::move(now);
+    return &ini.contents;
 }
 
 constexpr const char* kIniRead = "Trying to read from undefined INI file";
@@ -716,45 +759,45 @@ std::string IniText(const CIniFile& ini, const RValue* a, std::string fallback) 
     return s;
 }
 
+// A write that would not read back as written (it would make a line of another kind, or
+// more lines) is refused with a run-time error, and nothing is written.
+void IniWrite(RLibraryCalls& g, const RValue* a, const std::string& value) {
+    CIniFile* ini = CurrentIni(g, kIniWrite);
+    if (!ini) return;
+    const std::string section = a[0].str.str(), key = a[1].str.str();
+    if (const std::string why = CIniFile::WriteProblem(section, key, value); !why.empty())
+        return Error(g, "Cannot write the INI file " + g.files.ini.path + ": " + why);
+    ini->Write(section, key, value);
+    g.files.ini.changed = true;
+}
+
 void F_ini_read_string(RLibraryCalls& g, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
     r.SetString(RString());
-    CIniFile ini;
-    if (LoadIni(g, ini, kIniRead)) r.SetString(RString(IniText(ini, a, a[2].str.str())));
+    if (const CIniFile* ini = CurrentIni(g, kIniRead)) r.SetString(RString(IniText(*ini, a, a[2].str.str())));
 }
 void F_ini_read_real(RLibraryCalls& g, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
     r.SetReal(0);
-    CIniFile ini;
-    if (LoadIni(g, ini, kIniRead)) r.SetReal(IniTextToReal(IniText(ini, a, IniRealText(a[2].real))));
+    if (const CIniFile* ini = CurrentIni(g, kIniRead)) r.SetReal(IniTextToReal(IniText(*ini, a, IniRealText(a[2].real))));
 }
-void F_ini_write_string(RLibraryCalls& g, CInstance*, CInstance*, int32_t, RValue&, Args a) {
-    CIniFile ini;
-    if (!LoadIni(g, ini, kIniWrite)) return;
-    ini.Write(a[0].str.str(), a[1].str.str(), a[2].str.str());
-    SaveIni(g, ini);
-}
+void F_ini_write_string(RLibraryCalls& g, CInstance*, CInstance*, int32_t, RValue&, Args a) { IniWrite(g, a, a[2].str.str()); }
 void F_ini_write_real(RLibraryCalls& g, CInstance*, CInstance*, int32_t, RValue&, Args a) {
-    CIniFile ini;
-    if (!LoadIni(g, ini, kIniWrite)) return;
-    ini.Write(a[0].str.str(), a[1].str.str(), IniRealText(a[2].real));
-    SaveIni(g, ini);
+    IniWrite(g, a, IniRealText(a[2].real));
 }
 void F_ini_key_exists(RLibraryCalls& g, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
     r.SetReal(0);
-    CIniFile ini;
-    if (LoadIni(g, ini, kIniRead)) r.SetReal(ini.Read(a[0].str.str(), a[1].str.str()) ? 1 : 0);
+    if (const CIniFile* ini = CurrentIni(g, kIniRead)) r.SetReal(ini->Read(a[0].str.str(), a[1].str.str()) ? 1 : 0);
 }
 void F_ini_section_exists(RLibraryCalls& g, CInstance*, CInstance*, int32_t, RValue& r, Args a) {
     r.SetReal(0);
-    CIniFile ini;
-    if (LoadIni(g, ini, kIniRead)) r.SetReal(ini.HasSection(a[0].str.str()) ? 1 : 0);
+    if (const CIniFile* ini = CurrentIni(g, kIniRead)) r.SetReal(ini->HasSection(a[0].str.str()) ? 1 : 0);
 }
 void F_ini_key_delete(RLibraryCalls& g, CInstance*, CInstance*, int32_t, RValue&, Args a) {
-    CIniFile ini;
-    if (LoadIni(g, ini, kIniChange) && ini.DeleteKey(a[0].str.str(), a[1].str.str())) SaveIni(g, ini);
+    CIniFile* ini = CurrentIni(g, kIniChange);
+    if (ini && ini->DeleteKey(a[0].str.str(), a[1].str.str())) g.files.ini.changed = true;
 }
 void F_ini_section_delete(RLibraryCalls& g, CInstance*, CInstance*, int32_t, RValue&, Args a) {
-    CIniFile ini;
-    if (LoadIni(g, ini, kIniChange) && ini.DeleteSection(a[0].str.str())) SaveIni(g, ini);
+    CIniFile* ini = CurrentIni(g, kIniChange);
+    if (ini && ini->DeleteSection(a[0].str.str())) g.files.ini.changed = true;
 }
 
 // --- variables ---------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "library/Function_Particles.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "code/Code_Function.h"
 #include "code/Code_State.h"
@@ -40,7 +41,7 @@ T* Element(RParticleCalls& g, const RValue& system, const RValue& id, std::vecto
 
 FN(F_part_type_create) { r.SetReal(CreateParticleType(g.particles)); }
 FN(F_part_type_destroy) {
-    if (RParticleType* t = Type(g, a[0])) *t = RParticleType{};
+    if (Type(g, a[0])) FreeSlot(g.particles.types, g.particles.freeTypes, Int(a[0]));
 }
 FN(F_part_type_exists) { r.SetReal(Type(g, a[0]) ? 1 : 0); }
 FN(F_part_type_clear) {
@@ -116,7 +117,7 @@ FN(F_part_type_blend) {
 
 FN(F_part_system_create) { r.SetReal(CreateParticleSystem(g)); }
 FN(F_part_system_destroy) {
-    if (RParticleSystem* s = System(g, a[0])) *s = RParticleSystem{};
+    if (System(g, a[0])) FreeSlot(g.particles.systems, g.particles.freeSystems, Int(a[0]));
 }
 FN(F_part_system_exists) { r.SetReal(System(g, a[0]) ? 1 : 0); }
 FN(F_part_system_clear) {
@@ -152,13 +153,24 @@ FN(F_part_particles_count) {
 
 // --- elements ----------------------------------------------------------------------------
 
+// The free slots of a system's list of elements of kind T.
+template <class T>
+RFreeSlots& FreeElements(RParticleSystem& s) {
+    if constexpr (std::is_same_v<T, RParticleEmitter>) return s.freeEmitters;
+    else if constexpr (std::is_same_v<T, RParticleAttractor>) return s.freeAttractors;
+    else if constexpr (std::is_same_v<T, RParticleDestroyer>) return s.freeDestroyers;
+    else if constexpr (std::is_same_v<T, RParticleDeflector>) return s.freeDeflectors;
+    else return s.freeChangers;
+}
+
 template <class T, std::vector<T> RParticleSystem::*List>
 void F_ElementCreate(RParticleCalls& g, CInstance*, CInstance*, int32_t, RValue& r, RValue* a) {
-    if (RParticleSystem* s = System(g, a[0])) r.SetReal(TakeSlot(s->*List));
+    if (RParticleSystem* s = System(g, a[0])) r.SetReal(TakeSlot(s->*List, FreeElements<T>(*s)));
 }
 template <class T, std::vector<T> RParticleSystem::*List>
 void F_ElementDestroy(RParticleCalls& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
-    if (T* e = Element(g, a[0], a[1], List)) *e = T{};
+    RParticleSystem* s = System(g, a[0]);
+    if (s && ValidSlot(s->*List, Int64(a[1]))) FreeSlot(s->*List, FreeElements<T>(*s), Int(a[1]));
 }
 template <class T, std::vector<T> RParticleSystem::*List>
 void F_ElementDestroyAll(RParticleCalls& g, CInstance*, CInstance*, int32_t, RValue&, RValue* a) {
@@ -253,7 +265,7 @@ RParticleEmitter* ActionEmitter(RParticleCalls& g, const RValue& number, bool ma
     int32_t& id = p.actionEmitters[n];
     if (!ValidSlot(s.emitters, id)) {
         if (!make) return nullptr;
-        id = TakeSlot(s.emitters);
+        id = TakeSlot(s.emitters, s.freeEmitters);
     }
     return &s.emitters[id];
 }
@@ -266,7 +278,7 @@ void Place(RParticleCalls& g, CInstance* self, double& x, double& y) {
 FN(F_action_partsyst_create) { g.particles.systems[ActionSystem(g)].depth = a[0].real; }
 FN(F_action_partsyst_destroy) {
     RParticles& p = g.particles;
-    if (ValidSlot(p.systems, p.actionSystem)) p.systems[p.actionSystem] = RParticleSystem{};
+    if (ValidSlot(p.systems, p.actionSystem)) FreeSlot(p.systems, p.freeSystems, p.actionSystem);
     p.actionSystem = -1;
 }
 FN(F_action_partsyst_clear) {

@@ -1,6 +1,7 @@
 #include "library/Ini_File.h"
 
-#include <strings.h>
+#include <cstdint>
+#include <string_view>
 
 #include "platform/Platform_File.h"
 
@@ -14,7 +15,13 @@ std::string Trim(const std::string& s) {
     return s.substr(a, s.find_last_not_of(" \t") - a + 1);
 }
 
-bool SameName(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
+// The name as the index holds it: trimmed, ASCII letters in lower case.
+std::string IndexName(const std::string& name) {
+    std::string n = Trim(name);
+    for (char& c : n)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return n;
+}
 
 // The section named by a header line, or nothing for another line.
 std::optional<std::string> HeaderName(const std::string& line) {
@@ -33,100 +40,134 @@ std::optional<std::string> KeyName(const std::string& line) {
     return Trim(t.substr(0, eq));
 }
 
+bool Blank(const std::string& line) { return line.find_first_not_of(" \t") == kNone; }
+
 }  // namespace
 
+CIniFile::RSection& CIniFile::AddSection(std::optional<std::string> header) {
+    RSection& s = sections_.emplace_back();
+    s.end = s.lines.end();
+    if (header) {
+        byName_[IndexName(*HeaderName(*header))].push_back(std::prev(sections_.end()));
+        s.header = std::move(header);
+    }
+    return s;
+}
+
+void CIniFile::FindEnd(RSection& s) {
+    while (s.end != s.lines.begin() && Blank(*std::prev(s.end))) --s.end;
+}
+
 bool CIniFile::Load(const std::string& path) {
-    lines_.clear();
+    sections_.clear();
+    byName_.clear();
     byteOrderMark_ = false;
+    AddSection(std::nullopt);
     std::vector<uint8_t> bytes;
     if (!Platform::ReadFile(path, bytes)) return !Platform::PathExists(path);
-    std::string text(bytes.begin(), bytes.end());
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) byteOrderMark_ = true, text.erase(0, 3);
-    std::string line;
+    std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") byteOrderMark_ = true, text.remove_prefix(3);
+    auto addLine = [&](std::string line) {
+        if (HeaderName(line)) {
+            FindEnd(sections_.back());
+            AddSection(std::move(line));
+            return;
+        }
+        RSection& s = sections_.back();
+        s.lines.push_back(std::move(line));
+        if (!s.header) return;
+        if (auto key = KeyName(s.lines.back())) s.keys[IndexName(*key)].push_back(std::prev(s.lines.end()));
+    };
+    size_t begin = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (c == '\r' || c == '\n') {
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            lines_.push_back(std::move(line));
-            line.clear();
-        } else {
-            line += c;
-        }
+        if (c != '\r' && c != '\n') continue;
+        addLine(std::string(text.substr(begin, i - begin)));
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        begin = i + 1;
     }
-    if (!line.empty()) lines_.push_back(std::move(line));
+    if (begin < text.size()) addLine(std::string(text.substr(begin)));
+    FindEnd(sections_.back());
     return true;
 }
 
-bool CIniFile::Save(const std::string& path) const {
+std::string CIniFile::Text() const {
     std::string text = byteOrderMark_ ? "\xEF\xBB\xBF" : "";
-    for (const std::string& l : lines_) text += l + "\r\n";
+    for (const RSection& s : sections_) {
+        if (s.header) text += *s.header, text += "\r\n";
+        for (const std::string& l : s.lines) text += l, text += "\r\n";
+    }
+    return text;
+}
+
+bool CIniFile::Save(const std::string& path) const {
+    const std::string text = Text();
     return Platform::WriteFileAtomic(path, text.data(), text.size());
 }
 
-size_t CIniFile::FindSection(const std::string& section) const {
-    for (size_t i = 0; i < lines_.size(); ++i)
-        if (auto name = HeaderName(lines_[i]); name && SameName(*name, Trim(section))) return i;
-    return kNone;
-}
-
-size_t CIniFile::SectionEnd(size_t at) const {
-    size_t i = at + 1;
-    while (i < lines_.size() && !HeaderName(lines_[i])) ++i;
-    return i;
-}
-
-size_t CIniFile::FindKey(size_t header, const std::string& key) const {
-    const size_t end = SectionEnd(header);
-    for (size_t i = header + 1; i < end; ++i)
-        if (auto name = KeyName(lines_[i]); name && SameName(*name, Trim(key))) return i;
-    return kNone;
+CIniFile::RSection* CIniFile::Find(const std::string& section) const {
+    const auto it = byName_.find(IndexName(section));
+    return it == byName_.end() ? nullptr : &*it->second.front();
 }
 
 std::optional<std::string> CIniFile::Read(const std::string& section, const std::string& key) const {
-    const size_t header = FindSection(section);
-    if (header == kNone) return std::nullopt;
-    const size_t at = FindKey(header, key);
-    if (at == kNone) return std::nullopt;
-    const std::string& line = lines_[at];
+    const RSection* s = Find(section);
+    if (!s) return std::nullopt;
+    const auto at = s->keys.find(IndexName(key));
+    if (at == s->keys.end()) return std::nullopt;
+    const std::string& line = *at->second.front();
     std::string value = Trim(line.substr(line.find('=') + 1));
     if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
         value = value.substr(1, value.size() - 2);
     return value;
 }
 
-bool CIniFile::HasSection(const std::string& section) const { return FindSection(section) != kNone; }
+bool CIniFile::HasSection(const std::string& section) const { return Find(section) != nullptr; }
 
 void CIniFile::Write(const std::string& section, const std::string& key, const std::string& value) {
-    const std::string line = Trim(key) + "=" + value;
-    const size_t header = FindSection(section);
-    if (header == kNone) {
-        lines_.push_back("[" + Trim(section) + "]");
-        lines_.push_back(line);
-        return;
-    }
-    if (const size_t at = FindKey(header, key); at != kNone) {
-        lines_[at] = line;
+    if (!WriteProblem(section, key, value).empty()) return;
+    std::string line = Trim(key) + "=" + value;
+    RSection* s = Find(section);
+    if (!s) s = &AddSection("[" + Trim(section) + "]");
+    if (const auto at = s->keys.find(IndexName(key)); at != s->keys.end()) {
+        *at->second.front() = std::move(line);
         return;
     }
     // After the section's last line that is not blank, so a blank line before the next
     // section stays where it is.
-    size_t at = SectionEnd(header);
-    while (at > header + 1 && Trim(lines_[at - 1]).empty()) --at;
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), line);
+    s->keys[IndexName(key)].push_back(s->lines.insert(s->end, std::move(line)));
 }
 
 bool CIniFile::DeleteKey(const std::string& section, const std::string& key) {
-    const size_t header = FindSection(section);
-    const size_t at = header == kNone ? kNone : FindKey(header, key);
-    if (at == kNone) return false;
-    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(at));
+    RSection* s = Find(section);
+    if (!s) return false;
+    const auto at = s->keys.find(IndexName(key));
+    if (at == s->keys.end()) return false;
+    const RLine line = at->second.front();
+    at->second.erase(at->second.begin());
+    if (at->second.empty()) s->keys.erase(at);
+    const bool last = std::next(line) == s->end;
+    const RLine after = s->lines.erase(line);
+    if (last) s->end = after, FindEnd(*s);
     return true;
 }
 
 bool CIniFile::DeleteSection(const std::string& section) {
-    const size_t header = FindSection(section);
-    if (header == kNone) return false;
-    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(header),
-                 lines_.begin() + static_cast<std::ptrdiff_t>(SectionEnd(header)));
+    const auto it = byName_.find(IndexName(section));
+    if (it == byName_.end()) return false;
+    const RSectionAt s = it->second.front();
+    it->second.erase(it->second.begin());
+    if (it->second.empty()) byName_.erase(it);
+    sections_.erase(s);
     return true;
+}
+
+std::string CIniFile::WriteProblem(const std::string& section, const std::string& key, const std::string& value) {
+    auto lineBreak = [](const std::string& s) { return s.find_first_of("\r\n") != kNone; };
+    if (lineBreak(section) || section.find(']') != kNone) return "a section name cannot hold ] or a line break";
+    const std::string k = Trim(key);
+    if (lineBreak(key) || k.find('=') != kNone || (!k.empty() && (k[0] == '[' || k[0] == ';')))
+        return "a key cannot hold = or a line break, nor begin with [ or ;";
+    if (lineBreak(value)) return "a value cannot hold a line break";
+    return "";
 }

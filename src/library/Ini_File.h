@@ -2,34 +2,62 @@
 // lines, everything else (comments, blank lines) kept as it stands. Sections and keys are
 // matched without regard to letter case and the first match wins; names and values are
 // trimmed, and a value in matching quotes loses them. Read with any line ends, a
-// byte-order mark or a last line without an end; written with CR LF.
+// byte-order mark or a last line without an end; written with CR LF. Sections and keys
+// are found through indexes, so no call walks the whole file.
 #pragma once
 
+#include <list>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class CIniFile {
 public:
+    CIniFile() = default;
+    // The indexes point into the lists: never copied or moved.
+    CIniFile(const CIniFile&) = delete;
+    CIniFile& operator=(const CIniFile&) = delete;
+
     // A missing file reads as empty; false only when it exists and cannot be read.
     bool Load(const std::string& path);
+    // The file as it is written.
+    std::string Text() const;
     // Writes the whole file beside itself and renames it into place.
     bool Save(const std::string& path) const;
 
     std::optional<std::string> Read(const std::string& section, const std::string& key) const;
     bool HasSection(const std::string& section) const;
+    // Nothing is written when WriteProblem finds one.
     void Write(const std::string& section, const std::string& key, const std::string& value);
     // False when there was nothing to remove.
     bool DeleteKey(const std::string& section, const std::string& key);
     bool DeleteSection(const std::string& section);
 
-private:
-    // The line of the first section of that name (its header), or npos.
-    size_t FindSection(const std::string& section) const;
-    // The end of the section starting at header line `at`: the next header or the end.
-    size_t SectionEnd(size_t at) const;
-    size_t FindKey(size_t header, const std::string& key) const;
+    // Why a write would not read back as written, since it would make a line of another
+    // kind or more lines ("" when it would): a section name holding ']' or a line break, a
+    // key holding '=' or a line break or beginning with '[' or ';', a value holding a line
+    // break.
+    static std::string WriteProblem(const std::string& section, const std::string& key, const std::string& value);
 
-    std::vector<std::string> lines_;
+private:
+    using RLine = std::list<std::string>::iterator;
+    struct RSection {
+        std::optional<std::string> header;  // none for the lines before the first header
+        std::list<std::string> lines;
+        // The key lines by lower-case name, in file order.
+        std::unordered_map<std::string, std::vector<RLine>> keys;
+        // Where a new key goes: after the last line that is not blank.
+        RLine end;
+    };
+    using RSectionAt = std::list<RSection>::iterator;
+
+    RSection& AddSection(std::optional<std::string> header);
+    RSection* Find(const std::string& section) const;
+    static void FindEnd(RSection& s);
+
+    std::list<RSection> sections_;
+    // The sections with a header by lower-case name, in file order.
+    std::unordered_map<std::string, std::vector<RSectionAt>> byName_;
     bool byteOrderMark_ = false;
 };

@@ -446,11 +446,11 @@ double RandomInRange(RRandom& r, int32_t distribution, double min, double max) {
     return min + (max - min) * g / 6;
 }
 
-int32_t CreateParticleType(RParticles& p) { return TakeSlot(p.types); }
+int32_t CreateParticleType(RParticles& p) { return TakeSlot(p.types, p.freeTypes); }
 
 int32_t CreateParticleSystem(RParticleCalls& c) {
     MakeShapes(c);
-    return TakeSlot(c.particles.systems);
+    return TakeSlot(c.particles.systems, c.particles.freeSystems);
 }
 
 void ClearParticleSystem(RParticleSystem& s) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <vector>
 
 #include "library/Function_Math.h"
@@ -84,6 +85,11 @@ struct RParticleChanger {
     int32_t kind = 0;  // 0 all, 1 shape, 2 motion
 };
 
+// The free slots of a slot table below its end, lowest first, so that creation takes the
+// lowest without a scan. Every slot freed below the end is in it; an entry whose slot is
+// gone since (the table was emptied) is passed over.
+using RFreeSlots = std::set<int32_t>;
+
 struct RParticleSystem {
     bool inUse = false;
     std::vector<RParticle> particles;
@@ -92,6 +98,7 @@ struct RParticleSystem {
     std::vector<RParticleDestroyer> destroyers;
     std::vector<RParticleDeflector> deflectors;
     std::vector<RParticleChanger> changers;
+    RFreeSlots freeEmitters, freeAttractors, freeDestroyers, freeDeflectors, freeChangers;
     bool oldToNew = true;
     double depth = 0;
     double x = 0, y = 0;
@@ -112,6 +119,7 @@ constexpr double kNoParticleDepth = -1000000000.0;
 struct RParticles {
     std::vector<RParticleType> types;
     std::vector<RParticleSystem> systems;
+    RFreeSlots freeTypes, freeSystems;
     std::vector<CSprite> shapes;  // the built-in shapes, made with the first system
     // The effects: their two systems and 35 types, made with the first effect.
     int32_t belowSystem = -1, aboveSystem = -1;
@@ -137,16 +145,25 @@ struct RParticleCalls {
 
 // Slot tables: creation takes the lowest free slot, else grows by one.
 template <class T>
-int32_t TakeSlot(std::vector<T>& table) {
-    for (size_t i = 0; i < table.size(); ++i)
-        if (!table[i].inUse) {
+int32_t TakeSlot(std::vector<T>& table, RFreeSlots& free) {
+    while (!free.empty()) {
+        const int32_t i = *free.begin();
+        free.erase(free.begin());
+        if (i < static_cast<int32_t>(table.size()) && !table[i].inUse) {
             table[i] = T{};
             table[i].inUse = true;
-            return static_cast<int32_t>(i);
+            return i;
         }
+    }
     table.emplace_back();
     table.back().inUse = true;
     return static_cast<int32_t>(table.size()) - 1;
+}
+// Empties a slot, every field back to its default, for the next creation.
+template <class T>
+void FreeSlot(std::vector<T>& table, RFreeSlots& free, int32_t id) {
+    table[id] = T{};
+    free.insert(id);
 }
 template <class T>
 bool ValidSlot(const std::vector<T>& table, int64_t id) {

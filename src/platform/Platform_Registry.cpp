@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <utility>
+
 #include "platform/Platform_File.h"
 
 namespace Platform {
@@ -16,11 +18,39 @@ constexpr const char* kSchema =
     "  root INTEGER NOT NULL, path TEXT NOT NULL COLLATE NOCASE, name TEXT NOT NULL COLLATE NOCASE,"
     "  kind INTEGER NOT NULL, data BLOB NOT NULL, PRIMARY KEY (root, path, name));";
 
-// One prepared statement, finalized on every path out.
+// The statements of a connection, each prepared at its first use and kept.
+class CStatements {
+public:
+    explicit CStatements(sqlite3* db) : db_(db) {}
+    ~CStatements() {
+        for (const auto& [sql, s] : prepared_) sqlite3_finalize(s);
+    }
+    CStatements(const CStatements&) = delete;
+    CStatements& operator=(const CStatements&) = delete;
+    sqlite3* Db() const { return db_; }
+    // Null when it cannot be prepared.
+    sqlite3_stmt* Get(const char* sql) {
+        for (const auto& [text, s] : prepared_)
+            if (text == sql) return s;
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db_, sql, -1, &s, nullptr) != SQLITE_OK) return nullptr;
+        prepared_.emplace_back(sql, s);
+        return s;
+    }
+
+private:
+    sqlite3* db_;
+    std::vector<std::pair<const char*, sqlite3_stmt*>> prepared_;
+};
+
+// One use of a kept statement, reset on every path out: a statement left stepping would
+// keep its transaction open.
 class CStatement {
 public:
-    CStatement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &s_, nullptr); }
-    ~CStatement() { sqlite3_finalize(s_); }
+    CStatement(CStatements& statements, const char* sql) : s_(statements.Get(sql)) {}
+    ~CStatement() {
+        if (s_) sqlite3_reset(s_), sqlite3_clear_bindings(s_);
+    }
     CStatement(const CStatement&) = delete;
     CStatement& operator=(const CStatement&) = delete;
     bool Ok() const { return s_ != nullptr; }
@@ -31,6 +61,8 @@ public:
         sqlite3_bind_blob(s_, i, v.empty() ? "" : static_cast<const void*>(v.data()), static_cast<int>(v.size()), SQLITE_TRANSIENT);
     }
     int Step() { return sqlite3_step(s_); }
+    // A statement with nothing to read back, stepped and reset.
+    bool Run() { return Ok() && Step() == SQLITE_DONE && sqlite3_reset(s_) == SQLITE_OK; }
 
 private:
     sqlite3_stmt* s_ = nullptr;
@@ -40,7 +72,11 @@ private:
 
 struct CRegistryStore::RImpl {
     sqlite3* db = nullptr;
-    ~RImpl() { sqlite3_close(db); }
+    std::unique_ptr<CStatements> statements;
+    ~RImpl() {
+        statements.reset();
+        sqlite3_close(db);
+    }
 };
 
 std::string CRegistryStore::DefaultPath() { return UserDataDirectory() + "/registry.sqlite3"; }
@@ -79,6 +115,11 @@ bool CRegistryStore::Open(bool create) {
         sqlite3_free(message);
         return false;
     }
+    // Commits go to a log beside the store, written without waiting for the disk: a killed
+    // process loses nothing it committed and never leaves a torn store; a power cut may
+    // lose the last commits. Another process's store in the older mode stays in it.
+    sqlite3_exec(impl->db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+    impl->statements = std::make_unique<CStatements>(impl->db);
     impl_ = std::move(impl);
     return true;
 }
@@ -86,7 +127,7 @@ bool CRegistryStore::Open(bool create) {
 ERegistryRead CRegistryStore::KeyExists(ERegistryRoot root, const std::string& key) {
     error_.clear();
     if (!Open(false)) return error_.empty() ? ERegistryRead::kMissing : ERegistryRead::kFailed;
-    CStatement s(impl_->db, "SELECT 1 FROM registry_keys WHERE root = ? AND path = ?");
+    CStatement s(*impl_->statements, "SELECT 1 FROM registry_keys WHERE root = ? AND path = ?");
     if (!s.Ok()) return error_ = sqlite3_errmsg(impl_->db), ERegistryRead::kFailed;
     s.Bind(1, static_cast<int64_t>(root));
     s.Bind(2, NormalRegistryKey(key));
@@ -101,7 +142,7 @@ ERegistryRead CRegistryStore::Read(ERegistryRoot root, const std::string& key, c
                                    RRegistryValue& out) {
     error_.clear();
     if (!Open(false)) return error_.empty() ? ERegistryRead::kMissing : ERegistryRead::kFailed;
-    CStatement s(impl_->db, "SELECT kind, data FROM registry_values WHERE root = ? AND path = ? AND name = ?");
+    CStatement s(*impl_->statements, "SELECT kind, data FROM registry_values WHERE root = ? AND path = ? AND name = ?");
     if (!s.Ok()) return error_ = sqlite3_errmsg(impl_->db), ERegistryRead::kFailed;
     s.Bind(1, static_cast<int64_t>(root));
     s.Bind(2, NormalRegistryKey(key));
@@ -119,24 +160,24 @@ namespace {
 
 // The key and each of its parents, in one transaction with `more` (which may add to it).
 template <typename F>
-bool WriteKeyAnd(sqlite3* db, ERegistryRoot root, const std::string& key, std::string& error, F more) {
-    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return error = sqlite3_errmsg(db), false;
+bool WriteKeyAnd(CStatements& statements, ERegistryRoot root, const std::string& key, std::string& error, F more) {
+    sqlite3* db = statements.Db();
+    if (!CStatement(statements, "BEGIN IMMEDIATE").Run()) return error = sqlite3_errmsg(db), false;
     bool ok = true;
     {
-        CStatement s(db, "INSERT OR IGNORE INTO registry_keys (root, path) VALUES (?, ?)");
+        CStatement s(statements, "INSERT OR IGNORE INTO registry_keys (root, path) VALUES (?, ?)");
         ok = s.Ok();
         for (size_t end = 0; ok && end != std::string::npos;) {
             end = key.find('\\', end + 1);
-            sqlite3_reset(*s);
             s.Bind(1, static_cast<int64_t>(root));
             s.Bind(2, key.substr(0, end));
-            ok = s.Step() == SQLITE_DONE;
+            ok = s.Run();
         }
     }
     ok = ok && more();
-    if (ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+    if (ok && CStatement(statements, "COMMIT").Run()) return true;
     error = sqlite3_errmsg(db);
-    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    CStatement(statements, "ROLLBACK").Run();
     return false;
 }
 
@@ -145,7 +186,7 @@ bool WriteKeyAnd(sqlite3* db, ERegistryRoot root, const std::string& key, std::s
 bool CRegistryStore::CreateKey(ERegistryRoot root, const std::string& key) {
     error_.clear();
     if (!Open(true)) return false;
-    return WriteKeyAnd(impl_->db, root, NormalRegistryKey(key), error_, [] { return true; });
+    return WriteKeyAnd(*impl_->statements, root, NormalRegistryKey(key), error_, [] { return true; });
 }
 
 bool CRegistryStore::Write(ERegistryRoot root, const std::string& key, const std::string& name,
@@ -153,8 +194,8 @@ bool CRegistryStore::Write(ERegistryRoot root, const std::string& key, const std
     error_.clear();
     if (!Open(true)) return false;
     const std::string k = NormalRegistryKey(key);
-    return WriteKeyAnd(impl_->db, root, k, error_, [&] {
-        CStatement s(impl_->db,
+    return WriteKeyAnd(*impl_->statements, root, k, error_, [&] {
+        CStatement s(*impl_->statements,
                      "INSERT INTO registry_values (root, path, name, kind, data) VALUES (?, ?, ?, ?, ?) "
                      "ON CONFLICT (root, path, name) DO UPDATE SET kind = excluded.kind, data = excluded.data");
         if (!s.Ok()) return false;
@@ -163,7 +204,7 @@ bool CRegistryStore::Write(ERegistryRoot root, const std::string& key, const std
         s.Bind(3, name);
         s.Bind(4, static_cast<int64_t>(value.kind));
         s.BindBlob(5, value.data);
-        return s.Step() == SQLITE_DONE;
+        return s.Run();
     });
 }
 

@@ -38,7 +38,9 @@ public:
     // Reads never create the store; a store that does not exist holds nothing.
     ERegistryRead KeyExists(ERegistryRoot root, const std::string& key);
     ERegistryRead Read(ERegistryRoot root, const std::string& key, const std::string& name, RRegistryValue& out);
-    // Creates the key and its parents. Each write is one transaction.
+    // Creates the key and its parents. Each write is one transaction, committed to the
+    // store's write-ahead log without waiting for the disk: a killed process keeps every
+    // write it made.
     bool CreateKey(ERegistryRoot root, const std::string& key);
     bool Write(ERegistryRoot root, const std::string& key, const std::string& name, const RRegistryValue& value);
 

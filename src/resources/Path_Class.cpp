@@ -53,14 +53,24 @@ void CPath::Subdivide(int32_t depth, const RPathPoint& a, const RPathPoint& b, c
 
 void CPath::Recompute() {
     computed.clear();
+    ComputeFrom(0);
+}
+
+void CPath::ComputeFrom(int32_t first) {
+    const size_t start = computed.size();
     const int32_t n = static_cast<int32_t>(points.size());
+    size_t settled = start;
     if (kind == 0) {
-        for (const RPathPoint& p : points) Add(p);
+        for (int32_t i = first; i < n; ++i) Add(points[i]);
+        settled = computed.size();
         if (closed && n > 0) Add(points[0]);
     } else if (n > 0) {
-        if (!closed) Add(points[0]);
+        if (!closed && computed.empty()) Add(points[0]);
+        // Open, a point changes the segment after the last and the end; closed, the two
+        // segments that wrapped around to the start.
         const int32_t last = closed ? n - 1 : n - 3;
-        for (int32_t i = 0; i <= last; ++i) {
+        for (int32_t i = first; i <= last; ++i) {
+            if (i == std::max(0, n - 2)) settled = computed.size();
             const RPathPoint& p0 = points[i % n];
             const RPathPoint& p1 = points[(i + 1) % n];
             const RPathPoint& p2 = points[(i + 2) % n];
@@ -69,19 +79,28 @@ void CPath::Recompute() {
         if (closed) {
             if (!computed.empty()) computed.push_back(computed.front());
         } else {
+            settled = computed.size();
             Add(points[n - 1]);
         }
     }
-    length = 0;
-    for (size_t i = 0; i < computed.size(); ++i) {
+    from_ = {points.size(), kind, closed, precision, settled};
+    // Each distance adds to the one before, so the kept points keep theirs to the bit.
+    length = start > 0 ? computed[start - 1].distance : 0;
+    for (size_t i = start; i < computed.size(); ++i) {
         if (i > 0) length += std::hypot(computed[i].x - computed[i - 1].x, computed[i].y - computed[i - 1].y);
         computed[i].distance = length;
     }
 }
 
 void CPath::AddPoint(double x, double y, double speed) {
+    const int32_t n = static_cast<int32_t>(points.size());
     points.push_back({x, y, speed});
-    Recompute();
+    const RComputedFrom& f = from_;
+    if (f.points != static_cast<size_t>(n) || f.kind != kind || f.closed != closed || f.precision != precision ||
+        f.settled > computed.size())
+        return Recompute();
+    computed.resize(f.settled);
+    ComputeFrom(kind == 0 ? n : std::max(0, n - 2));
 }
 
 void CPath::InsertPoint(int32_t index, double x, double y, double speed) {
@@ -131,8 +150,16 @@ RPathPoint CPath::PositionAt(double t) const {
     if (t == 0) return at(0);
     if (t == 1) return at(n - 1);
     const double l = t * length;
+    // The segment holding l: the last point at or before it, short of the end. With a
+    // finite length the distances never fall, so it is found by halving.
     size_t i = 0;
-    while (i + 2 < n && l >= computed[i + 1].distance) ++i;
+    if (std::isfinite(l)) {
+        const auto next = std::upper_bound(computed.begin() + 1, computed.begin() + static_cast<std::ptrdiff_t>(n - 1), l,
+                                           [](double v, const RComputedPoint& c) { return v < c.distance; });
+        i = static_cast<size_t>(next - computed.begin()) - 1;
+    } else {
+        while (i + 2 < n && l >= computed[i + 1].distance) ++i;
+    }
     const RComputedPoint& a = computed[i];
     const RComputedPoint& b = computed[i + 1];
     if (b.distance == a.distance) return at(i);

@@ -1,6 +1,7 @@
 // CPath: a path's defining points and the points actually followed, with its length.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -29,6 +30,7 @@ public:
 
     void Assign(const CPath& other) { *this = other; }
     void Recompute();
+    // Recomputes only the end of the path that the new point changes.
     void AddPoint(double x, double y, double speed);
     // Index from 0 to the count; outside that nothing is inserted.
     void InsertPoint(int32_t index, double x, double y, double speed);
@@ -52,6 +54,20 @@ public:
     void Append(const CPath& other);
 
 private:
+    // What `computed` was made from, and how many of its points an added point leaves as
+    // they are: those before the segments that the next point changes.
+    struct RComputedFrom {
+        size_t points = 0;
+        int32_t kind = 0;
+        bool closed = true;
+        int32_t precision = 4;
+        size_t settled = 0;
+    };
+    RComputedFrom from_;
+
+    // Computes the followed points from segment `first` on (those before it are in
+    // `computed`), then their distances and the length.
+    void ComputeFrom(int32_t first);
     void Add(const RPathPoint& p);
     void Subdivide(int32_t depth, const RPathPoint& a, const RPathPoint& b, const RPathPoint& c);
     template <typename F>

@@ -11,6 +11,7 @@
 #include <csignal>
 
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -75,6 +76,8 @@ protected:
     std::string Text(const std::string& name, std::initializer_list<RValue> args = {}) { return Call(name, args).str.str(); }
     std::vector<std::string> TakeErrors() { return std::exchange(errors.messages, {}); }
     std::vector<std::string> Errors(std::initializer_list<std::string> e) { return e; }
+    // What the step loop does for files at the end of each step.
+    void EndStep() { FlushGameFiles(game->language, game->files); }
 };
 
 using Strings = std::vector<std::string>;
@@ -172,6 +175,13 @@ TEST_F(Files, TextFilesWriteReadAndKeepTheirSlots) {
     Call("file_text_readln", {r});
     EXPECT_EQ(Text("file_text_read_string", {r}), "line");
     Call("file_text_close", {r});
+    // A line longer than any buffer reads whole.
+    dir.Write("long.txt", std::string(100000, 'x') + "\r\nend");
+    const double l = Num("file_text_open_read", {S("long.txt")});
+    EXPECT_EQ(Text("file_text_read_string", {l}), std::string(100000, 'x'));
+    Call("file_text_readln", {l});
+    EXPECT_EQ(Text("file_text_read_string", {l}), "end");
+    Call("file_text_close", {l});
     EXPECT_EQ(TakeErrors(), Strings{});
 }
 
@@ -461,18 +471,20 @@ TEST_F(Files, IniFilesAreReadAndWrittenAsProfileFiles) {
     Call("ini_write_string", {S("audio"), S("music"), S("on")});
     Call("ini_write_real", {S("Player"), S("score"), 12.5});
     Call("ini_key_delete", {S("video"), S("nothing")});
+    EndStep();
     EXPECT_EQ(ReadText(dir.File("cfg.ini")),
               "\xEF\xBB\xBF; settings\r\n[Video]\r\nwidth=1024\r\n\r\n[audio]\r\nvolume=\"0.5\"\r\nmusic=on\r\n"
               "[VIDEO]\r\nwidth=800\r\nname=last\r\n[Player]\r\nscore=12.5\r\n");
     Call("ini_key_delete", {S("audio"), S("volume")});
     Call("ini_section_delete", {S("video")});
+    EndStep();
     EXPECT_EQ(ReadText(dir.File("cfg.ini")),
               "\xEF\xBB\xBF; settings\r\n[audio]\r\nmusic=on\r\n[VIDEO]\r\nwidth=800\r\nname=last\r\n"
               "[Player]\r\nscore=12.5\r\n");
     EXPECT_EQ(Num("ini_read_real", {S("player"), S("score"), 0}), 12.5);
     EXPECT_EQ(Text("ini_read_string", {S("p"), S("k"), S(std::string(3000, 'x'))}).size(), 2047u);
 
-    // Nothing is cached: a change made by another program is seen at the next call.
+    // A change made by another program is seen at the next call.
     dir.Write("cfg.ini", "[a]\nk=changed\n");
     EXPECT_EQ(Text("ini_read_string", {S("a"), S("k"), S("")}), "changed");
     EXPECT_EQ(TakeErrors(), Strings{});
@@ -491,14 +503,17 @@ TEST_F(Files, IniFilesLiveInTheWorkingDirectoryOnly) {
     Call("ini_open", {S("new.ini")});
     EXPECT_FALSE(Platform::FileExists(dir.File("new.ini")));  // created at the first write
     Call("ini_write_string", {S("s"), S("k"), S("v")});
+    EndStep();
     EXPECT_EQ(ReadText(dir.File("new.ini")), "[s]\r\nk=v\r\n");
     Call("ini_close");
     Call("ini_key_exists", {S("s"), S("k")});
     EXPECT_EQ(TakeErrors(), Errors({"Trying to read from undefined INI file"}));
-    // A file that cannot be written is an error naming it, never a silent success.
+    // A file that cannot be written is an error naming it at the end of the step, never a
+    // silent success.
     Call("ini_open", {S("ro.ini")});
     chmod(dir.Path().c_str(), 0555);
     Call("ini_write_string", {S("s"), S("k"), S("v")});
+    EndStep();
     chmod(dir.Path().c_str(), 0755);
     const Strings e = TakeErrors();
     if (geteuid() != 0) {  // root writes anyway
@@ -506,6 +521,85 @@ TEST_F(Files, IniFilesLiveInTheWorkingDirectoryOnly) {
         EXPECT_EQ(e[0].rfind("Cannot write the INI file ", 0), 0u) << e[0];
         EXPECT_NE(e[0].find("ro.ini"), std::string::npos);
     }
+}
+
+// Many writes in one step are held and read back at once; the file is written whole at the
+// end of the step, before a file function looks at it, and when the game ends; it keeps
+// everything over ini_close, a new ini_open and the next run.
+TEST_F(Files, IniWritesOfAStepAreHeldAndWrittenAtItsEnd) {
+    const std::string before = "; kept\r\n[s0]\r\nold=1\r\n\r\n[other]\r\nx=y\r\n";
+    dir.Write("big.ini", before);
+    Call("ini_open", {S("big.ini")});
+    constexpr int kKeys = 3000;
+    auto section = [](int i) { return "s" + std::to_string(i % 3); };
+    auto key = [](int i) { return "k" + std::to_string(i); };
+    for (int i = 0; i < kKeys; ++i) Call("ini_write_real", {S(section(i)), S(key(i)), double(i)});
+    for (int i = 0; i < kKeys; i += 2) Call("ini_write_string", {S("S" + section(i).substr(1)), S("K" + key(i).substr(1)), S("v")});
+    for (int i = 0; i < kKeys; i += 3) Call("ini_key_delete", {S("s0"), S(key(i))});
+    auto expectAll = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (int i = 0; i < kKeys; ++i) {
+            const std::string want = i % 3 == 0 ? "none" : i % 2 == 0 ? "v" : std::to_string(i);
+            ASSERT_EQ(Text("ini_read_string", {S(section(i)), S(key(i)), S("none")}), want) << i;
+        }
+        EXPECT_EQ(Text("ini_read_string", {S("s0"), S("old"), S("")}), "1");
+        EXPECT_EQ(Text("ini_read_string", {S("other"), S("x"), S("")}), "y");
+    };
+    expectAll("in the step");
+    EXPECT_EQ(ReadText(dir.File("big.ini")), before);
+    EXPECT_EQ(Num("file_exists", {S("big.ini")}), 1);  // a file function: written first
+    const std::string written = ReadText(dir.File("big.ini"));
+    EXPECT_EQ(written.rfind(before + "[s1]\r\nk1=1\r\nK4=v\r\nk7=7\r\n", 0), 0u);
+    EXPECT_NE(written.find("\r\n[s2]\r\nK2=v\r\nk5=5\r\n"), std::string::npos);
+    EXPECT_NE(written.find("\r\nk2999=2999\r\n"), std::string::npos);
+    Call("ini_write_real", {S("late"), S("x"), 5});
+    EndStep();
+    expectAll("after the step");
+    Call("ini_close");
+    Call("ini_open", {S("big.ini")});
+    expectAll("opened again");
+    Call("ini_write_real", {S("last"), S("x"), 6});
+    NewGame();  // the game ends with a write waiting
+    Call("ini_open", {S("big.ini")});
+    expectAll("in the next run");
+    EXPECT_EQ(Num("ini_read_real", {S("late"), S("x"), 0}), 5);
+    EXPECT_EQ(Num("ini_read_real", {S("last"), S("x"), 0}), 6);
+    EXPECT_EQ(TakeErrors(), Strings{});
+}
+
+// A section, key or value that would make a line of another kind, or more lines, is
+// refused with a run-time error and nothing is written; anything else reads back as written.
+TEST_F(Files, IniWritesReadBackAsWrittenOrAreRefused) {
+    Call("ini_open", {S("odd.ini")});
+    const std::string kSection = "a section name cannot hold ] or a line break";
+    const std::string kKey = "a key cannot hold = or a line break, nor begin with [ or ;";
+    const std::string kValue = "a value cannot hold a line break";
+    const struct {
+        const char *section, *key, *value;
+        const std::string& problem;
+    } kRefused[] = {
+        {"a\r\n[b", "k", "v", kSection}, {"a]x", "k", "v", kSection},       {"s", "k]\r\n[t", "v", kKey},
+        {"s", "k\nx", "v", kKey},         {"s", "a=b", "v", kKey},           {"s", " [k", "v", kKey},
+        {"s", ";k", "v", kKey},           {"s", "k", "one\ntwo=2", kValue}, {"s", "k", "one\r[t]", kValue},
+    };
+    for (const auto& c : kRefused) {
+        Call("ini_write_string", {S(c.section), S(c.key), S(c.value)});
+        const Strings e = TakeErrors();
+        ASSERT_EQ(e.size(), 1u) << c.key;
+        EXPECT_EQ(e[0].rfind("Cannot write the INI file ", 0), 0u) << e[0];
+        EXPECT_EQ(e[0].substr(e[0].size() - c.problem.size()), c.problem);
+    }
+    EndStep();
+    EXPECT_FALSE(Platform::FileExists(dir.File("odd.ini")));
+
+    const struct {
+        const char *section, *key, *value;
+    } kKept[] = {{"[s", "k]", "v"}, {"s t", "k ;x", "a=b;c"}, {"s", "k[", "[v]"}, {"s", "", "="}};
+    for (const auto& c : kKept) Call("ini_write_string", {S(c.section), S(c.key), S(c.value)});
+    NewGame();
+    Call("ini_open", {S("odd.ini")});
+    for (const auto& c : kKept) EXPECT_EQ(Text("ini_read_string", {S(c.section), S(c.key), S("none")}), c.value) << c.key;
+    EXPECT_EQ(TakeErrors(), Strings{});
 }
 
 // ---- registry ----
@@ -524,6 +618,18 @@ TEST_F(Files, RegistryKeepsStringsAndRealsAcrossGames) {
     EXPECT_EQ(Num("registry_read_real", {S("missing")}), 0);
     EXPECT_EQ(Num("registry_exists", {S("best")}), 1);
     EXPECT_EQ(Num("registry_exists", {S("missing")}), 0);
+    // Each write is stored as it is made: another user of the store sees every one.
+    for (int i = 0; i < 300; ++i) Call("registry_write_real", {S("v" + std::to_string(i)), i / 7.0});
+    Platform::CRegistryStore other(Platform::CRegistryStore::DefaultPath());
+    for (int i = 0; i < 300; ++i) {
+        Platform::RRegistryValue v;
+        ASSERT_EQ(other.Read(Platform::ERegistryRoot::kCurrentUser, "\\Software\\Kelvra\\4242", "V" + std::to_string(i), v),
+                  Platform::ERegistryRead::kFound);
+        double x = 0;
+        ASSERT_EQ(v.data.size(), 8u);
+        std::memcpy(&x, v.data.data(), 8);
+        ASSERT_EQ(x, i / 7.0) << i;
+    }
 
     // Stored as the reference did: the key path, a string value, an 8-byte double.
     Platform::CRegistryStore store(Platform::CRegistryStore::DefaultPath());

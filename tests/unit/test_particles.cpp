@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "TestSupport.h"
 #include "library/Degree_Trig.h"
@@ -205,6 +206,36 @@ TEST(Particles, ColoursAndAlphasOverLife) {
     EXPECT_EQ(t.Num("part_particles_count", {77.0}), 0);
     t.Call("part_emitter_burst", {s, 9.0, double(a), 5.0});
     t.Call("part_system_update", {-1.0});
+}
+
+// Types, systems and each kind of a system's elements: a new one takes the lowest free slot
+// (found without a scan), else the next past the end; a list emptied whole starts again at 0.
+TEST(Particles, NewOnesTakeTheLowestFreeSlot) {
+    RParticleGame t;
+    const double s = t.Num("part_system_create");
+    const struct {
+        const char *create, *destroy;
+        bool ofSystem;
+    } kKinds[] = {{"part_type_create", "part_type_destroy", false},
+                  {"part_system_create", "part_system_destroy", false},
+                  {"part_emitter_create", "part_emitter_destroy", true},
+                  {"part_attractor_create", "part_attractor_destroy", true},
+                  {"part_destroyer_create", "part_destroyer_destroy", true},
+                  {"part_deflector_create", "part_deflector_destroy", true},
+                  {"part_changer_create", "part_changer_destroy", true}};
+    for (const auto& k : kKinds) {
+        SCOPED_TRACE(k.create);
+        auto make = [&] { return k.ofSystem ? t.Num(k.create, {s}) : t.Num(k.create); };
+        auto drop = [&](double id) { k.ofSystem ? t.Call(k.destroy, {s, id}) : t.Call(k.destroy, {id}); };
+        const double first = make();
+        for (int i = 1; i < 10; ++i) EXPECT_EQ(make(), first + i);
+        for (double id : {first + 7, first + 2, first + 5, first + 2, first + 40}) drop(id);
+        for (double id : {first + 2, first + 5, first + 7, first + 10, first + 11}) EXPECT_EQ(make(), id);
+    }
+    t.Call("part_emitter_destroy", {s, 3.0});
+    t.Call("part_emitter_destroy_all", {s});
+    EXPECT_EQ(t.Num("part_emitter_create", {s}), 0);
+    EXPECT_EQ(t.Num("part_emitter_create", {s}), 1);
 }
 
 TEST(Particles, Effects) {

@@ -117,3 +117,51 @@ TEST(Paths, RecordRoundTripAndVersion) {
     bad.Seek(0);
     EXPECT_FALSE(CPath().LoadRecord(bad));
 }
+
+// A point added to a path recomputes only the end it changes: after every addition the
+// computed points, their distances and the length are those of the whole computation, to
+// the bit, for every kind, with repeated points (segments of no length) among them; and
+// positions along the path are those of the walk from its start.
+TEST(Paths, PointsAddedOneByOneGiveTheWholeComputation) {
+    std::vector<RPathPoint> points;
+    uint32_t r = 99;
+    for (int i = 0; i < 40; ++i) {
+        r = r * 1103515245u + 12345u;
+        if (i % 7 == 3) points.push_back(points.back());
+        else points.push_back({double(r >> 16 & 255), double(r >> 8 & 255) / 3, double(50 + (r & 63))});
+    }
+    // The position at t as the walk from the start finds it.
+    auto walked = [](const CPath& p, double t) {
+        const double l = t * p.length;
+        size_t i = 0;
+        while (i + 2 < p.computed.size() && l >= p.computed[i + 1].distance) ++i;
+        const RComputedPoint &a = p.computed[i], &b = p.computed[i + 1];
+        return b.distance == a.distance ? a.x : a.x + (l - a.distance) / (b.distance - a.distance) * (b.x - a.x);
+    };
+    for (int kind : {0, 1})
+        for (bool closed : {false, true})
+            for (int precision : {0, 1, 4, 8}) {
+                SCOPED_TRACE(testing::Message() << "kind " << kind << (closed ? " closed" : " open") << " precision "
+                                                << precision);
+                CPath grown = MakePath(kind, closed, precision, {});
+                for (size_t n = 1; n <= points.size(); ++n) {
+                    // A field set without recomputing makes the next addition compute it all.
+                    if (n == 30) grown.closed = !closed;
+                    grown.AddPoint(points[n - 1].x, points[n - 1].y, points[n - 1].speed);
+                    const CPath whole = MakePath(kind, n >= 30 ? !closed : closed, precision,
+                                                 std::vector<RPathPoint>(points.begin(), points.begin() + n));
+                    ASSERT_EQ(grown.computed.size(), whole.computed.size()) << n;
+                    for (size_t i = 0; i < whole.computed.size(); ++i) {
+                        const RComputedPoint &g = grown.computed[i], &w = whole.computed[i];
+                        ASSERT_TRUE(g.x == w.x && g.y == w.y && g.speed == w.speed && g.distance == w.distance) << n << " " << i;
+                    }
+                    ASSERT_EQ(grown.length, whole.length) << n;
+                }
+                if (grown.computed.size() < 2 || grown.length == 0) continue;
+                for (size_t i = 1; i + 1 < grown.computed.size(); ++i) {
+                    const double t = grown.computed[i].distance / grown.length;
+                    EXPECT_EQ(grown.PositionAt(t).x, walked(grown, t)) << t;
+                }
+                for (double t = 0.001; t < 1; t += 0.0137) EXPECT_EQ(grown.PositionAt(t).x, walked(grown, t)) << t;
+            }
+}
