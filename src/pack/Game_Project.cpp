@@ -1013,7 +1013,7 @@ private:
         };
         try {
             return Json::parse(bytes.begin(), bytes.end(), bounded);
-        } catch (const Json::parse_error& e) {
+        } catch (const Json::exception& e) {  // a syntax error, or a number out of range
             throw EProjectError(rel, "", std::string("bad JSON: ") + e.what());
         }
     }

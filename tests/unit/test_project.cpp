@@ -216,6 +216,7 @@ TEST(Project, MistakesNameTheFileAndTheField) {
          "rooms/rm.json: backgrounds[0].hspeed: expected a whole number (the game stores 0.5 as 0)"},
         {"rooms/rm.json", R"({"index": 0, "instances": [{"x": 1e12, "object": null}]})",
          "rooms/rm.json: instances[0].x: expected a whole number"},
+        {"objects/obj.json", R"({"index": 0, "depth": 1)" + std::string(400, '7') + "}", "objects/obj.json: bad JSON"},
         // refused at once and in little memory, however deep
         {"objects/obj.json", std::string(1000000, '['), "objects/obj.json: values nested deeper than 100 levels"},
         {"game.json", R"({"room_order": [0], "settings": )" + Repeat(R"({"a": )", 50000),
