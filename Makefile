@@ -40,11 +40,11 @@ bench: deps
 
 # Coverage-guided fuzzing (clang's libFuzzer) of every reader of outside input: game data,
 # saved games, data-structure texts, replay files, project folders, INI files, 3D
-# models and multiplayer records. The whole engine is instrumented; each target starts from seeds made from the
+# models, multiplayer records and MIDI tunes. The whole engine is instrumented; each target starts from seeds made from the
 # end-to-end games and runs FUZZ_SECONDS, after the inputs of earlier findings (tests/fuzz/regressions/TARGET/).
 # Only a finding (kept in build/fuzz/findings/) fails the run.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := loader saved_game structure_text replay project ini model multiplayer
+FUZZ_TARGETS := loader saved_game structure_text replay project ini model multiplayer midi
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVRA_TESTS=OFF -DKELVRA_FUZZ=ON
 	cmake --build build/fuzz -j$(JOBS) --target $(addprefix fuzz-,$(FUZZ_TARGETS)) fuzz-corpus
@@ -62,12 +62,20 @@ fuzz: deps
 	done
 
 # Installs under PREFIX (default /usr/local); DESTDIR stages it for a package. The file
-# type and the desktop entry take effect once the system's databases are brought up to date.
+# type and the desktop entry take effect once the system's databases are brought up to date:
+# here, or, for a staged tree (whose package must not carry this machine's caches), where
+# the package is installed.
 PREFIX ?= /usr/local
 install: release
 	cmake --install $(RELEASE) --prefix $(PREFIX)
-	-update-mime-database $(DESTDIR)$(PREFIX)/share/mime 2>/dev/null
-	-update-desktop-database $(DESTDIR)$(PREFIX)/share/applications 2>/dev/null
+	@if [ -n "$(DESTDIR)" ]; then \
+	  echo "staged in $(DESTDIR); once installed, run:"; \
+	  echo "  update-mime-database $(PREFIX)/share/mime"; \
+	  echo "  update-desktop-database $(PREFIX)/share/applications"; \
+	else \
+	  update-mime-database $(PREFIX)/share/mime 2>/dev/null; \
+	  update-desktop-database $(PREFIX)/share/applications 2>/dev/null; \
+	fi; true
 
 clean:
 	rm -rf build

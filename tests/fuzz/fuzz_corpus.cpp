@@ -1,5 +1,5 @@
 // Builds the seed corpus of every fuzz target into OUT/<target>/ from the end-to-end games
-// (project folders, their replays and INI files) and from small states of the engine:
+// (project folders, their MIDI tunes, replays and INI files) and from small states of the engine:
 //   fuzz-corpus OUT GAME_FOLDER...
 #include <cstdio>
 #include <random>
@@ -57,6 +57,8 @@ int main(int argc, char** argv) {
         Seed(out, "project", name + ".game", std::string(1, '\0') + Text(Platform::JoinPath(project, "game.json")));
         Seed(out, "project", name + ".room", std::string(1, '\1') + FirstJson(project, "rooms"));
         Seed(out, "project", name + ".object", std::string(1, '\2') + FirstJson(project, "objects"));
+        for (const Platform::RDirEntry& e : Platform::ListDirectory(Platform::JoinPath(project, "sounds")))
+            if (e.name.ends_with(".mid")) Seed(out, "midi", name + "." + e.name, Text(Platform::JoinPath(project, "sounds/" + e.name)));
         for (const Platform::RDirEntry& e : Platform::ListDirectory(folder)) {
             if (e.name.ends_with(".replay")) Seed(out, "replay", name + "." + e.name, Text(Platform::JoinPath(folder, e.name)));
             if (e.name.ends_with(".ini")) Seed(out, "ini", name + "." + e.name, Text(Platform::JoinPath(folder, e.name)));
