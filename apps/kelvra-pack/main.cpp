@@ -1,9 +1,12 @@
 // kelvra-pack: packs project folders into game files and programs, unpacks any game back
 // into a project folder, and shows what a game holds.
 
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -21,13 +24,16 @@
 namespace {
 
 const char kUsage[] =
-    "usage: kelvra-pack PROJECT -o FILE [--executable] [--runner RUNNER]\n"
+    "usage: kelvra-pack PROJECT -o FILE [--executable] [--runner RUNNER] [--seed N]\n"
     "       kelvra-pack GAMEFILE -o FILE [--executable] [--runner RUNNER]\n"
     "       kelvra-pack --unpack GAMEFILE DIR [--code-page N]\n"
     "       kelvra-pack --info GAMEFILE\n"
     "       kelvra-pack --check PROJECT\n"
     "\n"
-    "  PROJECT -o FILE      pack a project folder into a game file, started with kelvra-run\n"
+    "  PROJECT -o FILE      pack a project folder into a game file, started with kelvra-run;\n"
+    "                       the same folder always gives the same bytes\n"
+    "  --seed N             draw what the format leaves free (filler, scrambling) from N\n"
+    "                       instead of from the folder's content\n"
     "  GAMEFILE -o FILE     copy the game of a game file or game program into a new file\n"
     "  --executable         write a program that runs the game by itself: a copy of the\n"
     "                       runner (kelvra-run beside kelvra-pack, or RUNNER) with the game\n"
@@ -92,15 +98,36 @@ int WriteGame(const std::vector<uint8_t>& data, const std::string& output, bool 
     return 0;
 }
 
-int CommandPack(const std::string& input, const std::string& output, bool exe, const std::string& runner) {
+// A 64-bit FNV-1a hash of the bytes.
+uint64_t ContentHash(const std::vector<uint8_t>& bytes) {
+    uint64_t h = 14695981039346656037ull;
+    for (uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
+    return h;
+}
+
+// The game data of a project. What the format leaves free (the filler counts and the
+// scrambling) is drawn from `seed`, or, without one, from a hash of the data written with
+// seed 0: the same folder always gives the same bytes.
+std::vector<uint8_t> PackedData(const RGameFileContent& content, std::optional<uint64_t> seed) {
+    if (!seed) {
+        std::mt19937 zero(0);
+        CStream plain;
+        WriteGameData(plain, content, zero);
+        seed = ContentHash(plain.Bytes());
+    }
+    std::seed_seq words{static_cast<uint32_t>(*seed), static_cast<uint32_t>(*seed >> 32)};
+    std::mt19937 rng(words);
+    CStream out;
+    WriteGameData(out, content, rng);
+    return out.Bytes();
+}
+
+int CommandPack(const std::string& input, const std::string& output, bool exe, const std::string& runner,
+                std::optional<uint64_t> seed) {
     std::vector<uint8_t> data;
     if (Platform::DirectoryExists(input)) {
         try {
-            RGameFileContent content = ReadProject(input);
-            std::mt19937 rng(std::random_device{}());
-            CStream out;
-            WriteGameData(out, content, rng);
-            data = out.Bytes();
+            data = PackedData(ReadProject(input), seed);
         } catch (const EProjectError& e) {
             return Fail(std::string(e.what()));
         } catch (const std::exception& e) {
@@ -229,10 +256,20 @@ int main(int argc, char** argv) {
 
     std::string input, output, runner;
     bool exe = false;
+    std::optional<uint64_t> seed;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if ((a == "-o" || a == "--output") && i + 1 < args.size()) output = args[++i];
         else if (a == "--runner" && i + 1 < args.size()) runner = args[++i];
+        else if (a == "--seed") {
+            char* end = nullptr;
+            const std::string v = i + 1 < args.size() ? args[++i] : "";
+            errno = 0;
+            const unsigned long long n = std::strtoull(v.c_str(), &end, 10);
+            if (v.empty() || !std::isdigit(static_cast<unsigned char>(v[0])) || *end || errno == ERANGE)
+                return UsageError("--seed takes a whole number from 0 to 18446744073709551615");
+            seed = n;
+        }
         else if (a == "--executable") exe = true;
         else if (!a.empty() && a[0] == '-') return UsageError("unknown option '" + a + "'");
         else if (input.empty()) input = a;
@@ -247,5 +284,5 @@ int main(int argc, char** argv) {
         return Fail("the output '" + output + "' lies inside the project folder '" + input + "'");
     if (out == in || (!runner.empty() && out == Platform::ResolvedPath(runner)))
         return Fail("the output '" + output + "' is one of the inputs");
-    return CommandPack(input, output, exe, runner);
+    return CommandPack(input, output, exe, runner, seed);
 }

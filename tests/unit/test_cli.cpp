@@ -281,6 +281,36 @@ TEST(PackerCommandLine, ProjectFoldersPackUnpackAndReportMistakes) {
 
 // Numbers out of their limits, an output that would replace one of the inputs or land
 // in the project, and links out of the project are refused with file and field named.
+// The same folder always packs to the same bytes; --seed chooses other ones, which hold the
+// same game.
+TEST(PackerCommandLine, PacksAreReproducible) {
+    CScratchDir dir;
+    dir.Write("game.kvg", BuildGameFile(MarkerGame(), 9));
+    ASSERT_EQ(Shell(dir, kPack + " --unpack game.kvg project").status, 0);
+    for (const char* command : {" project -o a.kvg", " project -o b.kvg", " project -o c.kvg --seed 1",
+                                " project -o d.kvg --seed 2", " project -o e.kvg --seed 1"}) {
+        const RResult r = Shell(dir, kPack + command);
+        EXPECT_EQ(r.status, 0) << command << r.err;
+    }
+    const auto bytes = [&](const char* name) {
+        std::vector<uint8_t> b;
+        EXPECT_TRUE(Platform::ReadFile(dir.File(name), b)) << name;
+        return b;
+    };
+    EXPECT_TRUE(bytes("a.kvg") == bytes("b.kvg"));
+    EXPECT_TRUE(bytes("c.kvg") == bytes("e.kvg"));
+    EXPECT_FALSE(bytes("c.kvg") == bytes("d.kvg"));
+    EXPECT_FALSE(bytes("a.kvg") == bytes("c.kvg"));
+    const RResult info = Shell(dir, kPack + " --info d.kvg");
+    EXPECT_EQ(info.status, 0) << info.err;
+    EXPECT_EQ(info.out, Shell(dir, kPack + " --info a.kvg").out);
+    for (const char* bad : {"--seed", "--seed x", "--seed -1", "--seed 18446744073709551616"}) {
+        const RResult r = Shell(dir, kPack + " project -o f.kvg " + bad);
+        EXPECT_EQ(r.status, 2) << bad;
+        EXPECT_EQ(r.err, "kelvra-pack: --seed takes a whole number from 0 to 18446744073709551615 (see --help)\n") << bad;
+    }
+}
+
 TEST(PackerCommandLine, RefusesBadNumbersOutputsAmongTheInputsAndLinksOutside) {
     CScratchDir dir;
     RGameFileContent g = MarkerGame();
