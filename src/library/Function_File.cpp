@@ -764,10 +764,8 @@ std::string IniText(const CIniFile& ini, const RValue* a, std::string fallback) 
 void IniWrite(RLibraryCalls& g, const RValue* a, const std::string& value) {
     CIniFile* ini = CurrentIni(g, kIniWrite);
     if (!ini) return;
-    const std::string section = a[0].str.str(), key = a[1].str.str();
-    if (const std::string why = CIniFile::WriteProblem(section, key, value); !why.empty())
+    if (const std::string why = ini->Write(a[0].str.str(), a[1].str.str(), value); !why.empty())
         return Error(g, "Cannot write the INI file " + g.files.ini.path + ": " + why);
-    ini->Write(section, key, value);
     g.files.ini.changed = true;
 }
 

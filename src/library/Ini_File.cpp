@@ -42,6 +42,16 @@ std::optional<std::string> KeyName(const std::string& line) {
 
 bool Blank(const std::string& line) { return line.find_first_not_of(" \t") == kNone; }
 
+std::string WriteProblem(const std::string& section, const std::string& key, const std::string& value) {
+    auto lineBreak = [](const std::string& s) { return s.find_first_of("\r\n") != kNone; };
+    if (lineBreak(section) || section.find(']') != kNone) return "a section name cannot hold ] or a line break";
+    const std::string k = Trim(key);
+    if (lineBreak(key) || k.find('=') != kNone || (!k.empty() && (k[0] == '[' || k[0] == ';')))
+        return "a key cannot hold = or a line break, nor begin with [ or ;";
+    if (lineBreak(value)) return "a value cannot hold a line break";
+    return "";
+}
+
 }  // namespace
 
 CIniFile::RSection& CIniFile::AddSection(std::optional<std::string> header) {
@@ -124,18 +134,19 @@ std::optional<std::string> CIniFile::Read(const std::string& section, const std:
 
 bool CIniFile::HasSection(const std::string& section) const { return Find(section) != nullptr; }
 
-void CIniFile::Write(const std::string& section, const std::string& key, const std::string& value) {
-    if (!WriteProblem(section, key, value).empty()) return;
+std::string CIniFile::Write(const std::string& section, const std::string& key, const std::string& value) {
+    if (std::string why = WriteProblem(section, key, value); !why.empty()) return why;
     std::string line = Trim(key) + "=" + value;
     RSection* s = Find(section);
     if (!s) s = &AddSection("[" + Trim(section) + "]");
     if (const auto at = s->keys.find(IndexName(key)); at != s->keys.end()) {
         *at->second.front() = std::move(line);
-        return;
+        return "";
     }
     // After the section's last line that is not blank, so a blank line before the next
     // section stays where it is.
     s->keys[IndexName(key)].push_back(s->lines.insert(s->end, std::move(line)));
+    return "";
 }
 
 bool CIniFile::DeleteKey(const std::string& section, const std::string& key) {
@@ -160,14 +171,4 @@ bool CIniFile::DeleteSection(const std::string& section) {
     if (it->second.empty()) byName_.erase(it);
     sections_.erase(s);
     return true;
-}
-
-std::string CIniFile::WriteProblem(const std::string& section, const std::string& key, const std::string& value) {
-    auto lineBreak = [](const std::string& s) { return s.find_first_of("\r\n") != kNone; };
-    if (lineBreak(section) || section.find(']') != kNone) return "a section name cannot hold ] or a line break";
-    const std::string k = Trim(key);
-    if (lineBreak(key) || k.find('=') != kNone || (!k.empty() && (k[0] == '[' || k[0] == ';')))
-        return "a key cannot hold = or a line break, nor begin with [ or ;";
-    if (lineBreak(value)) return "a value cannot hold a line break";
-    return "";
 }

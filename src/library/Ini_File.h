@@ -28,17 +28,14 @@ public:
 
     std::optional<std::string> Read(const std::string& section, const std::string& key) const;
     bool HasSection(const std::string& section) const;
-    // Nothing is written when WriteProblem finds one.
-    void Write(const std::string& section, const std::string& key, const std::string& value);
+    // "" when written; else why it would not read back as written (it would make a line of
+    // another kind, or more lines), and nothing is written: a section name holding ']' or a
+    // line break, a key holding '=' or a line break or beginning with '[' or ';', a value
+    // holding a line break.
+    std::string Write(const std::string& section, const std::string& key, const std::string& value);
     // False when there was nothing to remove.
     bool DeleteKey(const std::string& section, const std::string& key);
     bool DeleteSection(const std::string& section);
-
-    // Why a write would not read back as written, since it would make a line of another
-    // kind or more lines ("" when it would): a section name holding ']' or a line break, a
-    // key holding '=' or a line break or beginning with '[' or ';', a value holding a line
-    // break.
-    static std::string WriteProblem(const std::string& section, const std::string& key, const std::string& value);
 
 private:
     using RLine = std::list<std::string>::iterator;

@@ -138,18 +138,15 @@ int NoFollow() { return gSecureWrites ? O_NOFOLLOW : 0; }
 }  // namespace
 
 void SetSecureWrites(bool on) { gSecureWrites = on; }
-bool SecureWrites() { return gSecureWrites; }
 
 bool NameHasFolderPart(const std::string& name) {
     const bool drive = name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]));
     return drive || name.find_first_of("\\/") != std::string::npos;
 }
 
-bool SecureWriteRefused(const std::string& name) { return gSecureWrites && NameHasFolderPart(name); }
-
 bool GameWritePath(const std::string& name, std::string& path) {
     path.clear();
-    if (SecureWriteRefused(name)) return false;
+    if (gSecureWrites && NameHasFolderPart(name)) return false;
     path = MapPath(name);
     return true;
 }

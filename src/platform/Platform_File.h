@@ -25,12 +25,9 @@ void SetReadThroughFolder(const std::string& folder);
 // names of its working directory: a name with a folder part (either slash) or a drive
 // letter is refused, and no write follows a symbolic link already there.
 void SetSecureWrites(bool on);
-bool SecureWrites();
 // Whether a name game code gives reaches outside the working directory: it has a folder
 // part (either slash) or a drive letter.
 bool NameHasFolderPart(const std::string& name);
-// Whether secure mode refuses to write a file game code names so.
-bool SecureWriteRefused(const std::string& name);
 // The host path of a file game code names for writing, as MapPath gives it: the one way
 // from a game's name to a file it writes. False (and no path) when secure mode refuses it.
 bool GameWritePath(const std::string& name, std::string& path);

@@ -142,20 +142,17 @@ void EndProgram(pid_t pid) {
 
 }  // namespace
 
-bool WaitForProgram(int64_t pid, const std::function<void()>& waiting) {
+void WaitForProgram(int64_t pid, const std::function<void()>& waiting) {
     SetWaitedProgram(pid);
-    bool ended = true;
     while (ProgramRunning(pid)) {
         if (StopRequested()) {
             EndProgram(static_cast<pid_t>(pid));
-            ended = false;
             break;
         }
         SleepMicroseconds(50000);
         if (waiting) waiting();
     }
     SetWaitedProgram(0);
-    return ended;
 }
 
 bool RunForOutput(const std::vector<std::string>& arguments, std::string& output, int& status,

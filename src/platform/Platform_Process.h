@@ -26,8 +26,8 @@ int64_t StartProgram(const std::vector<std::string>& arguments, std::string& err
 bool ProgramRunning(int64_t pid);
 // Waits for a started program to end, calling `waiting` about every 50 ms. A stop request
 // (a signal, a time limit) ends the wait and the program with it (SIGTERM, SIGKILL a second
-// later); false then.
-bool WaitForProgram(int64_t pid, const std::function<void()>& waiting);
+// later).
+void WaitForProgram(int64_t pid, const std::function<void()>& waiting);
 // Opens a document, folder or web address with the desktop's handler (xdg-open), without
 // waiting. False with `error` set when there is no handler to start.
 bool OpenWithDesktop(const std::string& target, std::string& error);

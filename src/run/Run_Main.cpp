@@ -475,10 +475,6 @@ void WaitForNextStep(RRun& run, int64_t microseconds) {
     }
 }
 
-}  // namespace
-
-namespace {
-
 // The steps from the game's start until it ends, is ended, or its code stops.
 void RunSteps(RRun& run) {
     GameStart(run);
