@@ -369,6 +369,10 @@ CRunner::~CRunner() {
     else if (!folder_.empty()) std::fprintf(stderr, "the runner's folder is kept: %s\n", folder_.c_str());
 }
 
+void CRunner::Signal(int signal) {
+    if (pid_ > 0) kill(pid_, signal);
+}
+
 bool CRunner::Running() {
     if (pid_ <= 0) return false;
     int status = 0;

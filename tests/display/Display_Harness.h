@@ -93,6 +93,8 @@ public:
     // Waits for the process to end; false at the timeout (the process is then killed).
     bool Wait(double seconds, int& status);
     bool Running();
+    // Sends the process a signal (SIGTERM, say), as a player's desktop would.
+    void Signal(int signal);
     std::string Out() const;  // what it wrote to standard output so far
     std::string Err() const;
     // Waits until standard output holds `text`.
